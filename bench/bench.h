@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvane::bench {
+
+// One benchmark section. Sections register themselves from their own files with
+// CORVANE_BENCH; `corvane_bench NAME...` runs the named ones, no name runs all.
+using Section = std::function<int(const QStringList& args)>;
+bool registerSection(const QString& name, const QString& summary, Section section);
+
+// Prints one result line: "<name>: <value> <unit>" and, with a target, "(target ...)".
+void report(const QString& name, double value, const QString& unit, const QString& target = {});
+
+} // namespace corvane::bench
+
+#define CORVANE_BENCH_CONCAT2(a, b) a##b
+#define CORVANE_BENCH_CONCAT(a, b) CORVANE_BENCH_CONCAT2(a, b)
+#define CORVANE_BENCH(name, summary, fn)                                                                     \
+    static const bool CORVANE_BENCH_CONCAT(corvaneBenchRegistered, __LINE__) =                               \
+        ::corvane::bench::registerSection(QStringLiteral(name), QStringLiteral(summary), fn)

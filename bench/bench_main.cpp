@@ -1,0 +1,64 @@
+#include "bench.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include <map>
+
+namespace corvane::bench {
+namespace {
+struct Entry {
+    QString summary;
+    Section section;
+};
+std::map<QString, Entry>& sections()
+{
+    static std::map<QString, Entry> all;
+    return all;
+}
+} // namespace
+
+bool registerSection(const QString& name, const QString& summary, Section section)
+{
+    sections()[name] = Entry{summary, std::move(section)};
+    return true;
+}
+
+void report(const QString& name, double value, const QString& unit, const QString& target)
+{
+    QTextStream out(stdout);
+    out << name << QStringLiteral(": ") << QString::number(value, 'g', 6) << QLatin1Char(' ') << unit;
+    if (!target.isEmpty())
+        out << QStringLiteral("  (target ") << target << QLatin1Char(')');
+    out << Qt::endl;
+}
+
+} // namespace corvane::bench
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QTextStream out(stdout);
+    auto& all = corvane::bench::sections();
+    if (args.contains(QStringLiteral("--list"))) {
+        for (const auto& [name, entry] : all)
+            out << name << QStringLiteral("  ") << entry.summary << Qt::endl;
+        return 0;
+    }
+    // The first argument names a section; the rest are that section's own arguments.
+    if (!args.isEmpty()) {
+        auto it = all.find(args.first());
+        if (it == all.end()) {
+            out << QStringLiteral("unknown section: ") << args.first() << Qt::endl;
+            return 2;
+        }
+        return it->second.section(args.mid(1));
+    }
+    int status = 0;
+    for (const auto& [name, entry] : all) {
+        out << QStringLiteral("== ") << name << QStringLiteral(": ") << entry.summary << Qt::endl;
+        status |= entry.section({});
+    }
+    return status;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace corvane {
+
+using Json = nlohmann::ordered_json;
+
+// Parse JSON text (UTF-8); raises FormatError with the parser's message on bad input.
+Json parseJson(const QByteArray& utf8);
+Json parseJson(const QString& text);
+// Compact text as stored: no blanks, non-ASCII written as is, 1.0 kept as 1.0.
+QString dumpJson(const Json& value);
+QByteArray dumpJsonUtf8(const Json& value);
+
+inline Json toJson(const QString& text) { return Json(text.toStdString()); }
+inline QString jsonString(const Json& value) { return QString::fromStdString(value.get_ref<const std::string&>()); }
+
+// Typed readers of an object's key. "Missing" is an absent key or null.
+// A present value of another kind raises TypeError naming the key.
+bool isMissing(const Json& object, const char* key);
+QString textOr(const Json& object, const char* key, const QString& fallback);
+std::optional<QString> optionalText(const Json& object, const char* key);
+bool boolOr(const Json& object, const char* key, bool fallback);
+qint64 integerOr(const Json& object, const char* key, qint64 fallback);
+double realOr(const Json& object, const char* key, double fallback); // any number
+
+// A JSON array of texts <-> QStringList; a non-text element raises TypeError.
+QStringList stringList(const Json& array);
+Json toJson(const QStringList& list);
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// Trim that stored data depends on: removes Unicode white space (including U+3000, the
+// ideographic space) and U+FEFF from both ends. QString::trimmed() keeps U+FEFF.
+QString trimText(const QString& text);
+
+// Integer reader: blanks around it ignored, an optional sign, then decimal digits or
+// hexadecimal digits after "0x" ("-0x1F" too). Anything else gives nullopt.
+std::optional<qint64> parseInteger(const QString& text);
+// The same, raising FormatError("无效的整数: " + text) on refusal.
+qint64 readInteger(const QString& text);
+
+// Real reader: blanks around it ignored, plain decimal and exponent forms ("2", " 1.5 ",
+// "-.5", "3e2"); rejects "inf", "nan", hexadecimal and every non-finite result ("1e999").
+std::optional<double> parseReal(const QString& text);
+
+// Shortest text that reads back as the same double, written with the C locale, always with
+// a fraction or exponent: 1.0 -> "1.0", 1.5 -> "1.5", 0.1 -> "0.1", 1e21 -> "1e+21".
+QString realText(double value);
+
+// Whole numbers without a fraction ("2", "0", "-1"), others as their shortest text ("1.5").
+QString wholeOrRealText(double value);
+
+// Fixed number of decimals, rounding half away from zero on the exact value
+// (0.125 with 2 decimals -> "0.13").
+QString fixedText(double value, int decimals);
+
+} // namespace corvane

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/moment.h"
+#include "models/employee.h"
+#include "models/leave_record.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSqlDatabase;
+class QThread;
+class DatabaseWorker;
+
+// Where the database file goes and how the write-access repair is done. Production uses
+// the process's working directory, the user's Documents folder and the real file system;
+// tests point both folders at their own directories and inject probes.
+struct DatabaseEnvironment {
+    std::function<QString()> workingDirectory;    // default: QDir::currentPath()
+    std::function<QString()> documentsDirectory;  // default: QStandardPaths::DocumentsLocation
+    // Writes "test" into write_test.tmp in the folder and deletes it; empty text on success,
+    // else the error. Default: the real file system.
+    std::function<QString(const QString& folder)> writeProbe;
+    // Grants the account that runs the program write access to one file. Gives the
+    // command's standard output; raises corvane::IoError when the command cannot be run.
+    std::function<QString(const QString& file)> grantWriteAccess;
+    // Extra open options handed to the QSQLITE driver (tests: "QSQLITE_OPEN_READONLY").
+    QString connectOptions;
+
+    static DatabaseEnvironment system();
+};
+
+// Filters of the leave-record search; every one optional.
+struct LeaveRecordQuery {
+    std::optional<QString> employeeId;   // substring (LIKE), skipped when empty
+    std::optional<QString> employeeName; // substring (LIKE), skipped when empty
+    std::optional<QStringList> leaveTypes; // IN (...), skipped when empty
+    std::optional<corvane::Moment> startDate; // end_date >= date text
+    std::optional<corvane::Moment> endDate;   // start_date <= date text
+};
+
+// The one owner of corvane.db. All SQL runs on one worker thread that owns the only
+// connection; every operation posts one job there and is awaited on the caller's thread.
+class DatabaseService final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DatabaseService)
+
+public:
+    explicit DatabaseService(DatabaseEnvironment environment = DatabaseEnvironment::system(),
+                             QObject* parent = nullptr);
+    ~DatabaseService() override;
+
+    // The shared instance, created on first use with the system environment. Tests install
+    // their own (a fresh one per test) and remove it afterwards.
+    static DatabaseService& instance();
+    static void installInstance(std::unique_ptr<DatabaseService> service);
+    static void removeInstance();
+
+    // --- placement, opening, versions ---
+    // Opens the database when it is not open yet (the whole sequence of placement, copy,
+    // write-access test, open, create/upgrade, structure check). A failed open is not kept.
+    QCoro::Task<void> database();
+    QCoro::Task<QString> getDatabasePath();
+    QCoro::Task<int> _getDatabaseVersion();
+
+    // Runs a job on the worker with the open connection (opening it first). The job runs
+    // alone; for a transaction it issues BEGIN EXCLUSIVE / COMMIT / ROLLBACK itself or uses
+    // corvane::SqlTransaction. Exceptions thrown by the job reach the awaiting caller.
+    template <typename T>
+    QCoro::Task<T> run(std::function<T(QSqlDatabase&)> job);
+
+    // --- employees ---
+    QCoro::Task<QList<Employee>> getEmployees();    // ORDER BY id ASC
+    QCoro::Task<QList<Employee>> getAllEmployees(); // no order asked
+    QCoro::Task<qint64> insertEmployee(Employee employee);
+    QCoro::Task<int> updateEmployee(Employee employee);
+    QCoro::Task<int> deleteEmployee(QString id);
+    QCoro::Task<int> setEmployeeResigned(QString oldId, QString originalId, QString newId);
+    QCoro::Task<QString> getNextResignedIdSuffix(QString id);
+    QCoro::Task<void> batchInsertEmployees(QList<Employee> employees);
+    QCoro::Task<void> insertDefaultEmployees();
+    QCoro::Task<int> deleteAllEmployees();
+
+    // --- leave records ---
+    QCoro::Task<QList<LeaveRecord>> getAllLeaveRecords(); // newest creation first
+    QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
+    QCoro::Task<qint64> insertLeaveRecord(LeaveRecord record);
+    QCoro::Task<int> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername);
+    QCoro::Task<int> deleteLeaveRecord(qint64 id);
+    QCoro::Task<void> batchInsertLeaveRecords(QList<LeaveRecord> records);
+    QCoro::Task<int> deleteAllLeaveRecords();
+
+    // --- key-value table ---
+    QCoro::Task<std::optional<QString>> getSystemConfig(QString key);
+    QCoro::Task<qint64> setSystemConfig(QString key, QString value);
+
+    // --- clearing ---
+    QCoro::Task<void> clearAllData();
+
+private:
+    QCoro::Task<void> postJob(std::function<void(QSqlDatabase&)> job); // opens first
+    QCoro::Task<void> postRaw(std::function<void()> job);              // no open
+
+    DatabaseEnvironment _environment;
+    QThread* _thread = nullptr;
+    DatabaseWorker* _worker = nullptr;
+    std::optional<QString> _path;
+    bool _open = false;
+
+    static std::unique_ptr<DatabaseService> _instance;
+};
+
+template <typename T>
+QCoro::Task<T> DatabaseService::run(std::function<T(QSqlDatabase&)> job)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    std::function<void(QSqlDatabase&)> wrapped = [job = std::move(job), result](QSqlDatabase& db) {
+        result->emplace(job(db));
+    };
+    co_await postJob(std::move(wrapped));
+    co_return std::move(**result);
+}
+
+template <>
+inline QCoro::Task<void> DatabaseService::run<void>(std::function<void(QSqlDatabase&)> job)
+{
+    co_await postJob(std::move(job));
+}
