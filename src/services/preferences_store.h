@@ -98,8 +98,10 @@ public:
 private:
     QVariant raw(const PreferenceKey& key) const;
     void checkKind(const PreferenceKey& key, PreferenceKind kind) const;
-    // Applies a change, syncs, and on failure undoes it in memory, reopens and raises.
-    void write(const Snapshot& before, const std::function<void(QSettings&)>& change);
+    void setRaw(const PreferenceKey& key, const QVariant& value);
+    // Applies a change to the touched entries, syncs, and on failure puts them back in
+    // memory, reopens and raises.
+    void write(const QStringList& touched, const std::function<void(QSettings&)>& change);
     void reopen();
 
     QString _filePath;

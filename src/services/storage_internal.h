@@ -1,0 +1,50 @@
+#pragma once
+
+// Helpers shared by the storage service's source files (not part of its interface).
+
+#include "core/json.h"
+#include "services/preferences_store.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::storage {
+
+// The JSON shape a configuration value must have.
+enum class Shape {
+    TextArray,   // option lists, custom working days
+    ObjectArray, // holiday records, overtime records, parental-leave entitlements
+    Object,      // include-holidays memory (values adjusted on reading)
+    BoolObject,  // workdays: every value a boolean
+};
+
+// Raises TypeError naming the key when the value is not of the shape.
+void checkShape(const Json& value, Shape shape, const QString& key);
+
+// The database text of a key; none when the row is absent or reading fails (then the
+// failure line and the error's text are printed).
+QCoro::Task<std::optional<QString>> readDatabaseText(QString key, QString failureLine);
+
+// The database copy of a key decoded and checked: none when the row is absent or "", or
+// when reading, decoding or the shape fails (then the failure line and the error's text
+// are printed).
+QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QString failureLine);
+
+// Writes the database copy (a failure is printed as failureLine + error), then the
+// preferences copy through `writePreferences` (a failure reaches the caller). Raises
+// PreferencesOnlyError when only the preferences copy was written.
+QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
+                            std::function<void(PreferencesStore&)> writePreferences);
+
+// The start-up defaults that clearing all data writes again.
+QStringList defaultPoliticalStatuses();
+QStringList defaultLeaveTypes();
+
+// "周一" .. "周五" true, "周六" and "周日" false.
+Json defaultWorkdays();
+
+} // namespace corvane::storage
