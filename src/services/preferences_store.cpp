@@ -208,6 +208,10 @@ void PreferencesStore::restore(const Snapshot& entries)
 
 void PreferencesStore::write(const QStringList& touched, const std::function<void(QSettings&)>& change)
 {
+    // An error met while opening (the file could not be read then) would stick to every
+    // later write: start from a fresh instance.
+    if (_settings->status() == QSettings::AccessError)
+        reopen();
     std::vector<std::optional<QVariant>> before;
     before.reserve(size_t(touched.size()));
     for (const QString& name : touched)
@@ -215,7 +219,8 @@ void PreferencesStore::write(const QStringList& touched, const std::function<voi
 
     change(*_settings);
     _settings->sync();
-    if (_settings->status() == QSettings::NoError)
+    // A FormatError only says the file read at opening was malformed; the write replaced it.
+    if (_settings->status() != QSettings::AccessError)
         return;
 
     // QSettings keeps a value that failed to reach the file in memory (and in its

@@ -1,0 +1,55 @@
+#include "storage_fixture.h"
+
+#include "services/auth_service.h"
+#include "services/initial_credentials.h"
+#include "services/storage_service.h"
+#include "wait.h"
+
+namespace corvane::test {
+
+namespace {
+
+void signOut()
+{
+    AuthService::currentUser.reset();
+    AuthService::isAdmin = false;
+    AuthService::_accountType = 1;
+}
+
+} // namespace
+
+StorageFixture::StorageFixture()
+{
+    StorageService::openPreferences(preferencesPath());
+    setInitialPasswords({{QStringLiteral("admin"), adminPassword()}, {QStringLiteral("cx"), queryPassword()}});
+    signOut();
+}
+
+StorageFixture::~StorageFixture()
+{
+    StorageService::closePreferences();
+    InitialCredentials::setSource({});
+    signOut();
+}
+
+void StorageFixture::setInitialPasswords(const QMap<QString, QString>& passwords)
+{
+    InitialCredentials::setSource([passwords](const QString& username) -> std::optional<QString> {
+        if (!passwords.contains(username))
+            return std::nullopt;
+        return passwords.value(username);
+    });
+}
+
+void StorageFixture::startStorage()
+{
+    corvane::test::waitFor(StorageService::init(preferencesPath()));
+}
+
+void StorageFixture::reopenPreferences()
+{
+    StorageService::closePreferences();
+    StorageService::openPreferences(preferencesPath());
+}
+
+} // namespace corvane::test
