@@ -13,21 +13,13 @@
 #include <memory>
 
 using corvane::ConsoleCapture;
+using corvane::test::L;
 using corvane::test::StorageFixture;
+using corvane::test::texts;
+using corvane::test::wait;
 namespace prefs = corvane::prefs;
 
 namespace {
-
-template <typename T>
-T wait(QCoro::Task<T>&& task)
-{
-    return corvane::test::waitFor(std::move(task));
-}
-
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 std::optional<UserAccount> account(const QString& username)
 {
@@ -71,13 +63,6 @@ class TestAuthService : public QObject {
         StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
         StorageService::preferences().restore(snapshot);
         return folder;
-    }
-
-    static void breakFolder(const QString& folder)
-    {
-        QVERIFY(QDir(folder).removeRecursively());
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
 
 private slots:
@@ -219,7 +204,7 @@ private slots:
     void loginWhoseStampCannotBeSavedSignsNobodyIn()
     {
         const QString folder = movePreferencesToOwnFolder();
-        breakFolder(folder);
+        corvane::test::makeUnwritable(folder);
         QVERIFY(!wait(AuthService::login(QStringLiteral("admin"), StorageFixture::adminPassword())));
         QVERIFY((signInState() == SignInState{std::nullopt, false, 1}));
         QVERIFY(!wait(AuthService::isLoggedIn()));

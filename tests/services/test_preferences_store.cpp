@@ -1,3 +1,4 @@
+#include "core/storage_fixture.h"
 #include "services/preferences_store.h"
 
 #include <QDir>
@@ -29,20 +30,6 @@ private:
         if (!QFile::copy(store.filePath(), copy))
             qFatal("cannot copy the preferences file");
         return std::make_unique<PreferencesStore>(copy);
-    }
-
-    // Turns the store's folder into a plain file, so no write can reach it.
-    static void breakFolder(const QString& folder)
-    {
-        QVERIFY(QDir(folder).removeRecursively());
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-    }
-
-    static void mendFolder(const QString& folder)
-    {
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(QDir().mkpath(folder));
     }
 
 private slots:
@@ -147,7 +134,7 @@ private slots:
         store.setText(prefs::currentUser, QStringLiteral("old"));
         store.setTextList(prefs::departments, {QStringLiteral("办公室")});
 
-        breakFolder(folder);
+        corvane::test::makeUnwritable(folder);
         QVERIFY_THROWS_EXCEPTION(PreferencesError, store.setText(prefs::currentUser, QStringLiteral("new")));
         QCOMPARE(store.getText(prefs::currentUser), std::optional<QString>(QStringLiteral("old")));
         QVERIFY_THROWS_EXCEPTION(PreferencesError, store.setBoolean(prefs::configMigrated, true));
@@ -156,7 +143,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PreferencesError, store.clear());
         QCOMPARE(store.getTextList(prefs::departments), std::optional<QStringList>({QStringLiteral("办公室")}));
 
-        mendFolder(folder);
+        corvane::test::makeWritable(folder);
         store.setText(prefs::currentUser, QStringLiteral("newer"));
         const auto fresh = reread(store);
         QCOMPARE(fresh->getText(prefs::currentUser), std::optional<QString>(QStringLiteral("newer")));

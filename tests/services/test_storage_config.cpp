@@ -13,32 +13,15 @@
 using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::parseJson;
+using corvane::test::L;
 using corvane::test::StorageFixture;
+using corvane::test::texts;
+using corvane::test::wait;
 namespace prefs = corvane::prefs;
 
 Q_DECLARE_METATYPE(Json)
 
 namespace {
-
-// The task's value (QCoro's own waitFor would be found too by argument lookup).
-template <typename T>
-T wait(QCoro::Task<T>&& task)
-{
-    return corvane::test::waitFor(std::move(task));
-}
-
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QStringList texts(std::initializer_list<const char*> list)
-{
-    QStringList result;
-    for (const char* text : list)
-        result.append(QString::fromUtf8(text));
-    return result;
-}
 
 // Markers of the table below: a database row that is not there, a preferences entry that
 // is not there.

@@ -5,6 +5,11 @@
 #include "services/storage_service.h"
 #include "wait.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
 namespace corvane::test {
 
 namespace {
@@ -17,6 +22,19 @@ void signOut()
 }
 
 } // namespace
+
+void makeUnwritable(const QString& folder)
+{
+    QFile blocker(folder);
+    if (!QDir(folder).removeRecursively() || !blocker.open(QIODevice::WriteOnly))
+        throw std::runtime_error("makeUnwritable: cannot replace the folder");
+}
+
+void makeWritable(const QString& folder)
+{
+    if (!QFile::remove(folder) || !QDir().mkpath(folder))
+        throw std::runtime_error("makeWritable: cannot restore the folder");
+}
 
 StorageFixture::StorageFixture()
 {

@@ -1,11 +1,41 @@
 #pragma once
 
 #include "fixture.h"
+#include "wait.h"
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
 
 namespace corvane::test {
+
+// The task's value (QCoro's own waitFor is found too by argument lookup, so tests call this).
+template <typename T>
+T wait(QCoro::Task<T>&& task)
+{
+    return corvane::test::waitFor(std::move(task));
+}
+
+// UTF-8 literals as texts (the build forbids implicit conversions from char strings).
+inline QString L(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+inline QStringList texts(std::initializer_list<const char*> list)
+{
+    QStringList result;
+    for (const char* text : list)
+        result.append(QString::fromUtf8(text));
+    return result;
+}
+
+// Turns a folder into a plain file, so that nothing can be written inside it (tests run as
+// root, where file modes do not stop a write), and back into an empty folder.
+void makeUnwritable(const QString& folder);
+void makeWritable(const QString& folder);
 
 // The world of a storage or account test: the base fixture (working directory, fresh
 // database service) plus a fresh, empty preferences store on the fixture's temporary file
