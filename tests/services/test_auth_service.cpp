@@ -15,20 +15,12 @@
 using corvane::ConsoleCapture;
 using corvane::test::L;
 using corvane::test::StorageFixture;
+using corvane::test::storedAccount;
 using corvane::test::texts;
 using corvane::test::wait;
 namespace prefs = corvane::prefs;
 
 namespace {
-
-std::optional<UserAccount> account(const QString& username)
-{
-    for (const UserAccount& candidate : wait(StorageService::getUserAccounts())) {
-        if (candidate.username == username)
-            return candidate;
-    }
-    return std::nullopt;
-}
 
 bool verifies(const UserAccount& account, const QString& password)
 {
@@ -89,8 +81,8 @@ private slots:
 
     void initCreatesTheBuiltInAccounts()
     {
-        const auto admin = account(QStringLiteral("admin"));
-        const auto query = account(QStringLiteral("cx"));
+        const auto admin = storedAccount(QStringLiteral("admin"));
+        const auto query = storedAccount(QStringLiteral("cx"));
         QVERIFY(admin && query);
         QCOMPARE(admin->accountType, 0);
         QVERIFY(admin->isAdmin);
@@ -112,7 +104,7 @@ private slots:
         // A second start leaves existing accounts as they are.
         QVERIFY(wait(AuthService::changePassword(QStringLiteral("cx"), QStringLiteral("x"))));
         wait(AuthService::init());
-        QVERIFY(verifies(*account(QStringLiteral("cx")), QStringLiteral("x")));
+        QVERIFY(verifies(*storedAccount(QStringLiteral("cx")), QStringLiteral("x")));
         QCOMPARE(wait(StorageService::getUserAccounts()).size(), 2);
     }
 
@@ -122,8 +114,8 @@ private slots:
         _fixture->setInitialPasswords({{QStringLiteral("admin"), QStringLiteral("only-admin-1")}, {QStringLiteral("cx"), QString()}});
         ConsoleCapture console;
         wait(AuthService::init());
-        QVERIFY(account(QStringLiteral("admin")));
-        QVERIFY(!account(QStringLiteral("cx")));
+        QVERIFY(storedAccount(QStringLiteral("admin")));
+        QVERIFY(!storedAccount(QStringLiteral("cx")));
         QVERIFY(console.contains(QStringLiteral("cx")));
         QVERIFY(!console.contains(QStringLiteral("only-admin-1")));
     }
@@ -174,11 +166,11 @@ private slots:
         QCOMPARE(wait(AuthService::login(username, password)), signedIn);
         if (!signedIn) {
             QVERIFY(signInState() == before);
-            QVERIFY(!account(QStringLiteral("cx"))->lastLoginTime);
+            QVERIFY(!storedAccount(QStringLiteral("cx"))->lastLoginTime);
             return;
         }
         QVERIFY((signInState() == SignInState{username, false, 2}));
-        QVERIFY(account(QStringLiteral("cx"))->lastLoginTime);
+        QVERIFY(storedAccount(QStringLiteral("cx"))->lastLoginTime);
         // Sign-in never writes the stored current user.
         QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
     }
@@ -243,12 +235,12 @@ private slots:
         QVERIFY(!wait(AuthService::needForcePasswordChange(QStringLiteral("nobody"))));
         for (const char* weak : {"Tq7#kz2", "xPASSWORD9", "xbcde9#q", "x1!!!!yz", "qhgtrnvm"})
             QVERIFY2(!wait(AuthService::changePassword(admin, L(weak))), weak);
-        QVERIFY(verifies(*account(admin), StorageFixture::adminPassword()));
+        QVERIFY(verifies(*storedAccount(admin), StorageFixture::adminPassword()));
 
-        const QString oldSalt = account(admin)->salt;
+        const QString oldSalt = storedAccount(admin)->salt;
         QVERIFY(wait(AuthService::changePassword(admin, QStringLiteral("Tq7#kz2!"))));
-        QVERIFY(!account(admin)->firstLogin);
-        QVERIFY(account(admin)->salt != oldSalt);
+        QVERIFY(!storedAccount(admin)->firstLogin);
+        QVERIFY(storedAccount(admin)->salt != oldSalt);
         QVERIFY(wait(AuthService::isSamePassword(admin, QStringLiteral("Tq7#kz2!"))));
         QVERIFY(wait(AuthService::changePassword(admin, QStringLiteral("a"))));
         QVERIFY(wait(AuthService::isSamePassword(admin, QStringLiteral("a"))));
@@ -259,7 +251,7 @@ private slots:
     void markPasswordChanged()
     {
         wait(AuthService::markPasswordChanged(QStringLiteral("admin")));
-        QVERIFY(!account(QStringLiteral("admin"))->firstLogin);
+        QVERIFY(!storedAccount(QStringLiteral("admin"))->firstLogin);
         wait(AuthService::markPasswordChanged(QStringLiteral("nobody"))); // nothing happens
     }
 
@@ -268,16 +260,16 @@ private slots:
         QVERIFY(!wait(AuthService::createAccount(QStringLiteral("cx"), QStringLiteral("p"), 1)));
         QCOMPARE(wait(StorageService::getUserAccounts()).size(), 2);
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("新管理员"), QString(), 0)));
-        const auto created = account(QStringLiteral("新管理员"));
+        const auto created = storedAccount(QStringLiteral("新管理员"));
         QVERIFY(created->isAdmin);
         QCOMPARE(created->accountType, 0);
         QVERIFY(created->firstLogin);
         QVERIFY(verifies(*created, QString()));
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("odd"), QStringLiteral("same"), 7)));
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("odd2"), QStringLiteral("same"), 1)));
-        QCOMPARE(account(QStringLiteral("odd"))->accountType, 7);
+        QCOMPARE(storedAccount(QStringLiteral("odd"))->accountType, 7);
         // Same password, own salts, different hashes.
-        QVERIFY(account(QStringLiteral("odd"))->passwordHash != account(QStringLiteral("odd2"))->passwordHash);
+        QVERIFY(storedAccount(QStringLiteral("odd"))->passwordHash != storedAccount(QStringLiteral("odd2"))->passwordHash);
         QCOMPARE(wait(AuthService::getAllAccounts()).size(), 5);
     }
 
@@ -285,18 +277,18 @@ private slots:
     {
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("boss"), QStringLiteral("p"), 0)));
         QVERIFY(wait(AuthService::login(QStringLiteral("boss"), QStringLiteral("p"))));
-        QVERIFY(!wait(AuthService::deleteAccount(account(QStringLiteral("admin"))->id)));
-        QVERIFY(account(QStringLiteral("admin")));
-        QVERIFY_THROWS_EXCEPTION(corvane::Error, wait(AuthService::deleteAccount(account(QStringLiteral("boss"))->id)));
+        QVERIFY(!wait(AuthService::deleteAccount(storedAccount(QStringLiteral("admin"))->id)));
+        QVERIFY(storedAccount(QStringLiteral("admin")));
+        QVERIFY_THROWS_EXCEPTION(corvane::Error, wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id)));
         try {
-            wait(AuthService::deleteAccount(account(QStringLiteral("boss"))->id));
+            wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id));
         } catch (const corvane::Error& error) {
             QCOMPARE(error.message(), QStringLiteral("不能删除自己的账户！"));
         }
         QVERIFY(wait(AuthService::deleteAccount(QStringLiteral("no-such-id"))));
         QCOMPARE(wait(StorageService::getUserAccounts()).size(), 3);
-        QVERIFY(wait(AuthService::deleteAccount(account(QStringLiteral("cx"))->id)));
-        QVERIFY(!account(QStringLiteral("cx")));
+        QVERIFY(wait(AuthService::deleteAccount(storedAccount(QStringLiteral("cx"))->id)));
+        QVERIFY(!storedAccount(QStringLiteral("cx")));
     }
 
     void securityQuestion()
@@ -308,7 +300,7 @@ private slots:
         QVERIFY(!wait(AuthService::updateSecurityInfo(QStringLiteral("nobody"), QStringLiteral("q"), QStringLiteral("a"))));
 
         QVERIFY(wait(AuthService::updateSecurityInfo(cx, QStringLiteral("出生地？"), QStringLiteral("杭州"))));
-        const auto stored = account(cx);
+        const auto stored = storedAccount(cx);
         QCOMPARE(stored->securityQuestion, std::optional<QString>(QStringLiteral("出生地？")));
         QCOMPARE(stored->securityAnswerHash,
                  std::optional<QString>(AuthService::_hashPassword(QStringLiteral("杭州"), *stored->securitySalt)));
@@ -316,7 +308,7 @@ private slots:
 
         QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州 "), QStringLiteral("n"))));
         QVERIFY(wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州"), QStringLiteral("n"))));
-        QVERIFY(!account(cx)->firstLogin);
+        QVERIFY(!storedAccount(cx)->firstLogin);
         QVERIFY(wait(AuthService::isSamePassword(cx, QStringLiteral("n"))));
 
         // An administrator on first login needs a strong password here too.

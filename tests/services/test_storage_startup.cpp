@@ -12,6 +12,7 @@ using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::test::L;
 using corvane::test::StorageFixture;
+using corvane::test::storedAccount;
 using corvane::test::texts;
 using corvane::test::wait;
 namespace prefs = corvane::prefs;
@@ -33,9 +34,8 @@ Json legacyRecord(const char* id, bool withCreationTime = true)
 const QStringList kDefaultDepartments = texts({"办公室", "人事部", "财务部", "技术部", "市场部"});
 const QStringList kDefaultPositions = texts({"主任", "副主任", "科长", "副科长", "科员", "职员"});
 const QStringList kDefaultIdentities = texts({"在编", "聘用", "临时", "实习"});
-const QStringList kDefaultStatuses = texts({"中共党员", "群众", "共青团员", "民主党派"});
-const QStringList kDefaultLeaveTypes =
-    texts({"年假", "事假", "病假", "婚假", "产假", "陪产假", "育儿假", "护理假", "探亲假", "补休", "丧假"});
+const QStringList kDefaultStatuses = corvane::test::defaultPoliticalStatuses();
+const QStringList kDefaultLeaveTypes = corvane::test::defaultLeaveTypes();
 
 } // namespace
 
@@ -43,14 +43,6 @@ class TestStorageStartup : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StorageFixture> _fixture;
-
-    QStringList configKeys() const
-    {
-        QStringList keys;
-        for (const auto& row : _fixture->select(QStringLiteral("SELECT key FROM system_config ORDER BY key")))
-            keys.append(row.textOr(QStringLiteral("key"), QString()));
-        return keys;
-    }
 
     QList<corvane::Row> configRows() const
     {
@@ -90,7 +82,7 @@ private slots:
         QVERIFY(first.contains(QStringLiteral("开始迁移配置数据到数据库...")));
         QVERIFY(first.contains(QStringLiteral("成功迁移7项配置数据到数据库")));
         // Besides the rows of a new database: the five lists and the default weekday map.
-        QCOMPARE(configKeys(), texts({"database_version", "default_username", "departments", "hide_political_status",
+        QCOMPARE(_fixture->configKeys(), texts({"database_version", "default_username", "departments", "hide_political_status",
                                       "identities", "leave_types", "political_status", "positions", "workdays"}));
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("workdays"))),
                  std::optional<QString>(L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})")));

@@ -23,6 +23,25 @@ void signOut()
 
 } // namespace
 
+std::optional<UserAccount> storedAccount(const QString& username)
+{
+    for (const UserAccount& candidate : wait(StorageService::getUserAccounts())) {
+        if (candidate.username == username)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QStringList defaultPoliticalStatuses()
+{
+    return texts({"中共党员", "群众", "共青团员", "民主党派"});
+}
+
+QStringList defaultLeaveTypes()
+{
+    return texts({"年假", "事假", "病假", "婚假", "产假", "陪产假", "育儿假", "护理假", "探亲假", "补休", "丧假"});
+}
+
 void makeUnwritable(const QString& folder)
 {
     QFile blocker(folder);
@@ -68,6 +87,18 @@ void StorageFixture::reopenPreferences()
 {
     StorageService::closePreferences();
     StorageService::openPreferences(preferencesPath());
+}
+
+} // namespace corvane::test
+
+namespace corvane::test {
+
+QStringList StorageFixture::configKeys() const
+{
+    QStringList keys;
+    for (const auto& row : select(QStringLiteral("SELECT key FROM system_config ORDER BY key")))
+        keys.append(row.textOr(QStringLiteral("key"), QString()));
+    return keys;
 }
 
 } // namespace corvane::test

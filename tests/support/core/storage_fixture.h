@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixture.h"
+#include "models/user_account.h"
 #include "wait.h"
 
 #include <QMap>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 
 namespace corvane::test {
 
@@ -31,6 +33,13 @@ inline QStringList texts(std::initializer_list<const char*> list)
         result.append(QString::fromUtf8(text));
     return result;
 }
+
+// The first stored account with that user name.
+std::optional<UserAccount> storedAccount(const QString& username);
+
+// The start-up defaults of the two lists that clearing all data writes again.
+QStringList defaultPoliticalStatuses();
+QStringList defaultLeaveTypes();
 
 // Turns a folder into a plain file, so that nothing can be written inside it (tests run as
 // root, where file modes do not stop a write), and back into an empty folder.
@@ -57,6 +66,9 @@ public:
     void startStorage();
     // Closes and reopens the preferences store, as the next start of the program does.
     void reopenPreferences();
+
+    // The keys of system_config in text order.
+    QStringList configKeys() const;
 };
 
 } // namespace corvane::test
