@@ -69,6 +69,18 @@ void Fixture::exec(const QString& sql, const QVariantList& values) const {
         database().run<void>([sql, values](QSqlDatabase& db) { corvane::execSql(db, sql, values); }));
 }
 
+QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) const {
+    QStringList lines;
+    for (const Row& row : select(sql, values)) {
+        QStringList cells;
+        for (const auto& [column, value] : row)
+            cells.append(column + QLatin1Char('=') +
+                         (value.isNull() ? QStringLiteral("NULL") : value.toString()));
+        lines.append(cells.join(QLatin1Char('|')));
+    }
+    return lines;
+}
+
 TestClock::TestClock(const Moment& start)
     : _usecs(std::make_shared<std::atomic<qint64>>(start.toUsecsSinceEpoch())) {
     Clock::setSource([usecs = _usecs] { return Moment::fromUsecsSinceEpoch(usecs->load()); });

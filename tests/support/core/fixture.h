@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
@@ -45,6 +46,9 @@ public:
     // Runs SQL on the service's own connection (opening it first) and waits.
     QList<Row> select(const QString& sql, const QVariantList& values = {}) const;
     void exec(const QString& sql, const QVariantList& values = {}) const;
+    // The rows of a query as "column=value|..." lines (NULL as "NULL"), for comparing
+    // table contents before and after.
+    QStringList snapshot(const QString& sql, const QVariantList& values = {}) const;
 
 private:
     QTemporaryDir _root;
