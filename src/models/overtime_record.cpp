@@ -26,12 +26,7 @@ OvertimeRecord OvertimeRecord::make(const Fields& fields)
 
 const Json* OvertimeRecord::value(const char* key) const
 {
-    if (!_object.is_object())
-        return nullptr;
-    const auto found = _object.find(key);
-    if (found == _object.end() || found->is_null())
-        return nullptr;
-    return &*found;
+    return corvane::isMissing(_object, key) ? nullptr : &_object.at(key);
 }
 
 QString OvertimeRecord::text(const char* key) const
