@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace corvane {
 
 // Plain console output of the services: one line on standard output, UTF-8.
@@ -19,6 +17,10 @@ public:
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
     QStringList lines() const;
     bool contains(const QString& fragment) const;
+
+private:
+    friend void consoleLine(const QString& line);
+    QStringList _lines; // guarded by the console's lock
 };
 
 } // namespace corvane

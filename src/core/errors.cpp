@@ -2,6 +2,11 @@
 
 namespace corvane {
 
+QString typeMismatchMessage(const QString& field, const QString& expectedKind)
+{
+    return QStringLiteral("字段 %1 的值不是%2").arg(field, expectedKind);
+}
+
 QString errorText(const std::exception& error)
 {
     if (const auto* own = dynamic_cast<const Error*>(&error))

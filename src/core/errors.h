@@ -44,6 +44,10 @@ public:
     using Error::Error;
 };
 
+// The message of a present value of the wrong kind: the field (column or key) and the kind
+// the reader wanted ("文本", "整数", ...).
+QString typeMismatchMessage(const QString& field, const QString& expectedKind);
+
 // The text of any exception that reaches a catch-all: our own message, else what().
 QString errorText(const std::exception& error);
 

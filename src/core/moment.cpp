@@ -1,0 +1,282 @@
+#include "core/moment.h"
+
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+// Four-digit years, as every stored text has them; years outside 0..9999 get a sign and
+// six digits so that they still read back.
+QString yearText(int year)
+{
+    if (year >= 0 && year <= 9999)
+        return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    return (year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        + QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
+}
+
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+
+// A small cursor over the text for the ISO reader: fixed-width ASCII digit groups only.
+class Scanner {
+public:
+    explicit Scanner(const QString& text) : _text(text) {}
+    bool atEnd() const { return _pos == _text.size(); }
+    QChar peek() const { return atEnd() ? QChar() : _text.at(_pos); }
+    bool take(char16_t c)
+    {
+        if (peek() != QChar(c))
+            return false;
+        ++_pos;
+        return true;
+    }
+    // Exactly `count` digits; -1 when they are not there.
+    int digits(int count)
+    {
+        int value = 0;
+        for (int i = 0; i < count; ++i) {
+            const QChar c = peek();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c.unicode() - u'0');
+            ++_pos;
+        }
+        return value;
+    }
+    // One to `most` digits, scaled to `most` digits (".5" is 500000 micros); -1 for none.
+    int fraction(int most)
+    {
+        int value = 0;
+        int count = 0;
+        while (count < most && peek() >= u'0' && peek() <= u'9') {
+            value = value * 10 + (peek().unicode() - u'0');
+            ++_pos;
+            ++count;
+        }
+        if (count == 0)
+            return -1;
+        for (int i = count; i < most; ++i)
+            value *= 10;
+        return value;
+    }
+
+private:
+    const QString& _text;
+    qsizetype _pos = 0;
+};
+
+// A local date and time; one that a change to daylight-saving time skips is taken with the
+// offset before the change, so it lands as far after the gap as it lay inside it.
+QDateTime localDateTime(QDate date, QTime time)
+{
+    const QDateTime direct(date, time);
+    if (direct.isValid())
+        return direct;
+    const QDateTime dayBefore(date.addDays(-1), time);
+    if (!dayBefore.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC).addSecs(-dayBefore.offsetFromUtc()).toLocalTime();
+}
+
+} // namespace
+
+Moment::Moment(const QDateTime& dateTime, int extraMicros)
+    : _dateTime(dateTime.isValid() ? dateTime.toLocalTime() : QDateTime())
+{
+    // Keep the invariant 0..999 by carrying whole milliseconds into the date-time.
+    const qint64 carry = floorDiv(extraMicros, 1000);
+    _extraMicros = int(extraMicros - carry * 1000);
+    if (carry != 0 && _dateTime.isValid())
+        _dateTime = _dateTime.addMSecs(carry);
+}
+
+Moment Moment::fromDate(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    // startOfDay: where a zone skips midnight, the day starts at its first valid moment.
+    return Moment(date.startOfDay());
+}
+
+Moment Moment::fromUsecsSinceEpoch(qint64 usecs)
+{
+    const qint64 msecs = floorDiv(usecs, 1000);
+    return Moment(QDateTime::fromMSecsSinceEpoch(msecs), int(usecs - msecs * 1000));
+}
+
+qint64 Moment::toUsecsSinceEpoch() const
+{
+    if (isNull())
+        return 0;
+    return _dateTime.toMSecsSinceEpoch() * 1000 + _extraMicros;
+}
+
+QString Moment::toText() const
+{
+    if (isNull())
+        return {};
+    const QTime time = _dateTime.time();
+    QString text = dateText() + u'T' + twoDigits(time.hour()) + u':' + twoDigits(time.minute()) + u':'
+        + twoDigits(time.second()) + u'.' + QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+    if (_extraMicros != 0)
+        text += QStringLiteral("%1").arg(_extraMicros, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString Moment::dateText() const
+{
+    return isNull() ? QString() : corvane::dateText(_dateTime.date());
+}
+
+Moment Moment::addDays(qint64 days) const
+{
+    if (isNull())
+        return {};
+    return Moment(_dateTime.addDays(days), _extraMicros);
+}
+
+std::optional<Moment> parseIsoMoment(const QString& text)
+{
+    Scanner in(text);
+    const int year = in.digits(4);
+    if (year < 0)
+        return std::nullopt;
+    const bool dashes = in.take(u'-');
+    const int month = in.digits(2);
+    if (month < 0 || (dashes && !in.take(u'-')))
+        return std::nullopt;
+    const int day = in.digits(2);
+    if (day < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    if (in.atEnd())
+        return Moment::fromDate(date);
+
+    if (!in.take(u'T') && !in.take(u' '))
+        return std::nullopt;
+    const int hour = in.digits(2);
+    if (hour < 0 || !in.take(u':'))
+        return std::nullopt;
+    const int minute = in.digits(2);
+    if (minute < 0)
+        return std::nullopt;
+    int second = 0;
+    int micros = 0;
+    if (in.take(u':')) {
+        second = in.digits(2);
+        if (second < 0)
+            return std::nullopt;
+        if (in.take(u'.')) {
+            micros = in.fraction(6);
+            if (micros < 0)
+                return std::nullopt;
+        }
+    }
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const QTime time(hour, minute, second, micros / 1000);
+
+    std::optional<int> offsetSeconds;
+    if (in.take(u'Z')) {
+        offsetSeconds = 0;
+    } else if (in.peek() == u'+' || in.peek() == u'-') {
+        const int sign = in.peek() == u'-' ? -1 : 1;
+        in.take(in.peek().unicode());
+        const int hours = in.digits(2);
+        if (hours < 0)
+            return std::nullopt;
+        int minutes = 0;
+        if (!in.atEnd()) {
+            in.take(u':');
+            minutes = in.digits(2);
+            if (minutes < 0)
+                return std::nullopt;
+        }
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (hours * 3600 + minutes * 60);
+    }
+    if (!in.atEnd())
+        return std::nullopt;
+
+    if (!offsetSeconds) {
+        const QDateTime localTime = localDateTime(date, time);
+        if (!localTime.isValid())
+            return std::nullopt;
+        return Moment(localTime, micros % 1000);
+    }
+    // That instant, shown in local time like every other moment of the program.
+    const QDateTime instant(date, time, Qt::OffsetFromUTC, *offsetSeconds);
+    return Moment(instant.toLocalTime(), micros % 1000);
+}
+
+QString isoFormatMessage(const QString& text)
+{
+    return QStringLiteral("无效的日期格式: ") + text;
+}
+
+Moment readIsoMoment(const QString& text)
+{
+    if (auto moment = parseIsoMoment(text))
+        return *moment;
+    throw FormatError(isoFormatMessage(text));
+}
+
+namespace {
+
+// "y<sep>m<sep>d" with month and day rolling over like the calendar arithmetic of the
+// personnel files: month 13 is January of the next year, day 0 the last day of the month before.
+std::optional<Moment> readSplitDate(const QString& text, QChar separator)
+{
+    const QStringList parts = text.split(separator);
+    if (parts.size() != 3)
+        return std::nullopt;
+    const auto year = parseInteger(parts.at(0));
+    const auto month = parseInteger(parts.at(1));
+    const auto day = parseInteger(parts.at(2));
+    if (!year || !month || !day)
+        return std::nullopt;
+    // Limits keep the arithmetic far from overflow; such dates are nonsense anyway.
+    constexpr qint64 bound = 100'000'000;
+    if (qAbs(*year) > bound || qAbs(*month) > bound || qAbs(*day) > bound * 400)
+        return std::nullopt;
+    const qint64 months = *year * 12 + (*month - 1);
+    const QDate first(int(floorDiv(months, 12)), int(months - floorDiv(months, 12) * 12) + 1, 1);
+    if (!first.isValid())
+        return std::nullopt;
+    const QDate date = first.addDays(*day - 1);
+    if (!date.isValid())
+        return std::nullopt;
+    const Moment moment = Moment::fromDate(date);
+    if (moment.isNull())
+        return std::nullopt;
+    return moment;
+}
+
+} // namespace
+
+Moment readLooseDate(const QString& text)
+{
+    if (auto moment = parseIsoMoment(text))
+        return *moment;
+    if (auto moment = readSplitDate(text, u'/'))
+        return *moment;
+    if (auto moment = readSplitDate(text, u'-'))
+        return *moment;
+    throw FormatError(QStringLiteral("无法识别的日期格式: ") + text);
+}
+
+QString dateText(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    return yearText(date.year()) + u'-' + twoDigits(date.month()) + u'-' + twoDigits(date.day());
+}
+
+} // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+// Reading and writing rules shared by the record types (not part of their interface).
+
+#include "core/moment.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace corvane::records {
+
+// A text to store: never a null QString, which the SQL driver would bind as NULL.
+QString storedText(const QString& text);
+
+// A moment or date text through the ISO reader (FormatError on refusal); a missing value
+// is the current moment.
+Moment momentOrNow(const std::optional<QString>& text);
+// The same, none when missing.
+std::optional<Moment> optionalMoment(const std::optional<QString>& text);
+
+// The integer a row value holds; none for a missing value, a text or a real.
+std::optional<qint64> integerValue(const QVariant& value);
+
+// Flags are stored as 1 or 0: set exactly when the value is the integer 1 (a missing
+// value, a text or a real is not).
+bool isIntegerOne(const QVariant& value);
+
+// Narrows a read integer to int; FormatError naming the field when out of range.
+int checkedInt(qint64 value, const QString& field);
+
+} // namespace corvane::records

@@ -1,0 +1,209 @@
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/moment.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using namespace corvane;
+
+namespace {
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+} // namespace
+
+class TestMoment : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A zone with daylight-saving time and a fixed offset from UTC on each date used.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
+    void momentText_data()
+    {
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<int>("micros");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("milliseconds only") << local(2024, 3, 5, 14, 3, 22, 517) << 0 << QStringLiteral("2024-03-05T14:03:22.517");
+        QTest::addRow("trailing zero of milliseconds kept") << local(2024, 3, 5, 14, 3, 22, 510) << 0 << QStringLiteral("2024-03-05T14:03:22.510");
+        QTest::addRow("with microseconds") << local(2024, 3, 5, 9, 15, 22, 517) << 208 << QStringLiteral("2024-03-05T09:15:22.517208");
+        QTest::addRow("microseconds padded") << local(2024, 3, 5, 9, 15, 22, 0) << 5 << QStringLiteral("2024-03-05T09:15:22.000005");
+        QTest::addRow("four-digit year") << local(800, 1, 2) << 0 << QStringLiteral("0800-01-02T00:00:00.000");
+        QTest::addRow("micros beyond 999 carry") << local(2024, 3, 5, 9, 15, 22, 999) << 1001 << QStringLiteral("2024-03-05T09:15:23.000001");
+    }
+    void momentText()
+    {
+        QFETCH(QDateTime, dateTime);
+        QFETCH(int, micros);
+        QFETCH(QString, expected);
+        const Moment moment(dateTime, micros);
+        QCOMPARE(moment.toText(), expected);
+        QCOMPARE(moment.dateText(), expected.left(expected.indexOf(u'T')));
+        QCOMPARE(readIsoMoment(expected), moment);
+        QCOMPARE(readIsoMoment(expected).toText(), expected);
+    }
+
+    void storedTextWrittenBackUnchanged()
+    {
+        const QString stored = QStringLiteral("2024-03-05T09:15:22.517208");
+        const Moment moment = readIsoMoment(stored);
+        QCOMPARE(moment.extraMicros(), 208);
+        QCOMPARE(moment.dateTime(), local(2024, 3, 5, 9, 15, 22, 517));
+        QCOMPARE(moment.toText(), stored);
+        QCOMPARE(Moment::fromUsecsSinceEpoch(moment.toUsecsSinceEpoch()).toText(), stored);
+    }
+
+    void usecsBeforeEpoch()
+    {
+        // Floor division: one microsecond before the epoch is ...59.999999, not ...00.00-1.
+        const Moment moment = Moment::fromUsecsSinceEpoch(-1);
+        QCOMPARE(moment.toText(), QStringLiteral("1970-01-01T00:59:59.999999"));
+        QCOMPARE(moment.toUsecsSinceEpoch(), qint64(-1));
+    }
+
+    void isoAccepted_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("date") << QStringLiteral("2024-03-05") << QStringLiteral("2024-03-05T00:00:00.000");
+        QTest::addRow("compact date") << QStringLiteral("20240305") << QStringLiteral("2024-03-05T00:00:00.000");
+        QTest::addRow("leap day") << QStringLiteral("2024-02-29") << QStringLiteral("2024-02-29T00:00:00.000");
+        QTest::addRow("T without seconds") << QStringLiteral("2024-03-05T14:03") << QStringLiteral("2024-03-05T14:03:00.000");
+        QTest::addRow("blank with seconds") << QStringLiteral("2024-03-05 14:03:22") << QStringLiteral("2024-03-05T14:03:22.000");
+        QTest::addRow("compact date with time") << QStringLiteral("20240305T14:03") << QStringLiteral("2024-03-05T14:03:00.000");
+        QTest::addRow("one fraction digit") << QStringLiteral("2024-03-05T14:03:22.5") << QStringLiteral("2024-03-05T14:03:22.500");
+        QTest::addRow("four fraction digits") << QStringLiteral("2024-03-05T14:03:22.5172") << QStringLiteral("2024-03-05T14:03:22.517200");
+        QTest::addRow("six fraction digits") << QStringLiteral("2024-03-05 14:03:22.517208") << QStringLiteral("2024-03-05T14:03:22.517208");
+        QTest::addRow("time skipped by daylight saving") << QStringLiteral("2024-03-31T02:30") << QStringLiteral("2024-03-31T03:30:00.000");
+        QTest::addRow("Z in winter") << QStringLiteral("2024-03-05T12:00:00Z") << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("Z in summer") << QStringLiteral("2024-07-01T12:00:00.25Z") << QStringLiteral("2024-07-01T14:00:00.250");
+        QTest::addRow("+hh:mm") << QStringLiteral("2024-03-05T20:00+08:00") << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("+hhmm") << QStringLiteral("2024-03-05T20:00:00+0800") << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("+hh") << QStringLiteral("2024-03-05T20:00:00+08") << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("-hh:mm across midnight") << QStringLiteral("2024-03-05T20:00:00.000001-05:30") << QStringLiteral("2024-03-06T02:30:00.000001");
+    }
+    void isoAccepted()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const auto moment = parseIsoMoment(input);
+        QVERIFY(moment.has_value());
+        QCOMPARE(moment->toText(), expected);
+    }
+
+    void isoRefused_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addRow("empty") << QString();
+        QTest::addRow("one-digit month and day") << QStringLiteral("2024-3-5");
+        QTest::addRow("mixed dashes") << QStringLiteral("2024-0305");
+        QTest::addRow("slashes") << QStringLiteral("2024/03/05");
+        QTest::addRow("30 February") << QStringLiteral("2024-02-30");
+        QTest::addRow("29 February of a common year") << QStringLiteral("2023-02-29");
+        QTest::addRow("month 13") << QStringLiteral("2024-13-01");
+        QTest::addRow("day 0") << QStringLiteral("2024-01-00");
+        QTest::addRow("hour 24") << QStringLiteral("2024-03-05T24:00");
+        QTest::addRow("minute 60") << QStringLiteral("2024-03-05T14:60");
+        QTest::addRow("second 60") << QStringLiteral("2024-03-05T14:03:60");
+        QTest::addRow("hours only") << QStringLiteral("2024-03-05T14");
+        QTest::addRow("empty fraction") << QStringLiteral("2024-03-05T14:03:22.");
+        QTest::addRow("seven fraction digits") << QStringLiteral("2024-03-05T14:03:22.5172081");
+        QTest::addRow("fraction without seconds") << QStringLiteral("2024-03-05T14:03.5");
+        QTest::addRow("leading blank") << QStringLiteral(" 2024-03-05");
+        QTest::addRow("trailing text") << QStringLiteral("2024-03-05x");
+        QTest::addRow("zone without time") << QStringLiteral("2024-03-05Z");
+        QTest::addRow("one-digit zone hour") << QStringLiteral("2024-03-05T14:03+8");
+        QTest::addRow("zone colon without minutes") << QStringLiteral("2024-03-05T14:03+08:");
+        QTest::addRow("zone hour 24") << QStringLiteral("2024-03-05T14:03+24:00");
+        QTest::addRow("other separator") << QStringLiteral("2024-03-05_14:03");
+    }
+    void isoRefused()
+    {
+        QFETCH(QString, input);
+        QVERIFY(!parseIsoMoment(input).has_value());
+        try {
+            readIsoMoment(input);
+            QFAIL("readIsoMoment accepted the text");
+        } catch (const FormatError& error) {
+            QCOMPARE(error.message(), QStringLiteral("无效的日期格式: ") + input);
+        }
+    }
+
+    void looseDate_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected"); // date text, or "" when refused
+        QTest::addRow("slashes") << QStringLiteral("2020/1/5") << QStringLiteral("2020-01-05");
+        QTest::addRow("one-digit dashes") << QStringLiteral("2020-1-5") << QStringLiteral("2020-01-05");
+        QTest::addRow("iso") << QStringLiteral("2020-01-05") << QStringLiteral("2020-01-05");
+        QTest::addRow("compact iso") << QStringLiteral("20200105") << QStringLiteral("2020-01-05");
+        QTest::addRow("parts with blanks") << QStringLiteral("2020 / 1 / 5") << QStringLiteral("2020-01-05");
+        QTest::addRow("month 13 rolls into next year") << QStringLiteral("2020/13/1") << QStringLiteral("2021-01-01");
+        QTest::addRow("day 0 is the last of the month before") << QStringLiteral("2020/3/0") << QStringLiteral("2020-02-29");
+        QTest::addRow("day 32 rolls over") << QStringLiteral("2021-1-32") << QStringLiteral("2021-02-01");
+        QTest::addRow("month 0 is December before") << QStringLiteral("2020/0/15") << QStringLiteral("2019-12-15");
+        QTest::addRow("invalid iso rolls over by dashes") << QStringLiteral("2023-02-29") << QStringLiteral("2023-03-01");
+        QTest::addRow("dots") << QStringLiteral("2020.1.5") << QString();
+        QTest::addRow("two parts") << QStringLiteral("2020/1") << QString();
+        QTest::addRow("four parts") << QStringLiteral("2020/1/5/1") << QString();
+        QTest::addRow("part not an integer") << QStringLiteral("2020/一/5") << QString();
+        QTest::addRow("empty") << QString() << QString();
+    }
+    void looseDate()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        if (expected.isEmpty()) {
+            try {
+                readLooseDate(input);
+                QFAIL("readLooseDate accepted the text");
+            } catch (const FormatError& error) {
+                QCOMPARE(error.message(), QStringLiteral("无法识别的日期格式: ") + input);
+            }
+            return;
+        }
+        const Moment moment = readLooseDate(input);
+        QCOMPARE(moment.dateText(), expected);
+        QCOMPARE(moment.dateTime().time(), QTime(0, 0));
+    }
+
+    void addDaysKeepsTheClockTimeOverDaylightSaving()
+    {
+        // 31 March 2024 has 23 hours in this zone: one day later is still 12:00.
+        const Moment noon(local(2024, 3, 30, 12, 0), 7);
+        QCOMPARE(noon.addDays(1).toText(), QStringLiteral("2024-03-31T12:00:00.000007"));
+        QCOMPARE(noon.addDays(-30).toText(), QStringLiteral("2024-02-29T12:00:00.000007"));
+    }
+
+    void ordering()
+    {
+        const Moment a = readIsoMoment(QStringLiteral("2024-03-05T09:15:22.517208"));
+        const Moment b = readIsoMoment(QStringLiteral("2024-03-05T09:15:22.517209"));
+        QVERIFY(a < b);
+        QVERIFY(!(a == b));
+        QVERIFY(Moment().isNull());
+        QVERIFY(!(Moment() == Moment::fromUsecsSinceEpoch(0)));
+    }
+
+    void clockSource()
+    {
+        const Moment fixed = readIsoMoment(QStringLiteral("2024-03-05T09:15:22.517208"));
+        Clock::setSource([fixed] { return fixed; });
+        QCOMPARE(Clock::now(), fixed);
+        QCOMPARE(Clock::today(), QDate(2024, 3, 5));
+        QCOMPARE(Clock::currentMsecsSinceEpoch(), fixed.dateTime().toMSecsSinceEpoch());
+        Clock::setSource({});
+        const qint64 drift = Clock::currentMsecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(qAbs(drift) < 60'000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoment)
+#include "test_moment.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/moment.h"
+#include "core/row.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <initializer_list>
+#include <utility>
+
+namespace corvane::test {
+
+// A row in the given column order, as the database layer delivers it.
+inline Row makeRow(std::initializer_list<std::pair<const char16_t*, QVariant>> entries) {
+    Row row;
+    for (const auto& [column, value] : entries)
+        row.set(QString::fromUtf16(column), value);
+    return row;
+}
+
+// A local moment (milliseconds, plus microseconds below the millisecond).
+inline Moment localMoment(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                          int msec = 0, int extraMicros = 0) {
+    return Moment(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)), extraMicros);
+}
+
+// Fixes the clock's "now" while it lives; the system clock returns afterwards.
+class FixedClock {
+public:
+    explicit FixedClock(Moment now) {
+        Clock::setSource([now] { return now; });
+    }
+    ~FixedClock() { Clock::setSource({}); }
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
+};
+
+// Every field of a record in its JSON form, for comparing records whose equality is by id.
+template <typename Record> QString allFields(const Record& record) {
+    return dumpJson(record.toJson());
+}
+
+// Checks that a conversion refuses its input: a value of the wrong kind raises TypeError,
+// a text the reader rejects FormatError.
+template <typename Conversion> void verifyRefused(bool wrongKind, Conversion&& conversion) {
+    if (wrongKind)
+        QVERIFY_THROWS_EXCEPTION(TypeError, conversion());
+    else
+        QVERIFY_THROWS_EXCEPTION(FormatError, conversion());
+}
+
+} // namespace corvane::test
