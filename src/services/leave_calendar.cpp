@@ -17,15 +17,23 @@ bool isLocalMidnight(const Moment& moment)
     return moment.extraMicros() == 0 && moment.dateTime().time() == QTime(0, 0);
 }
 
+// Instant order of two local moments. Comparing the local date-times directly spares the
+// conversion to UTC that Moment's own order makes, which asks the system's zone rules each
+// time and dominates a count otherwise.
+bool earlier(const Moment& a, const Moment& b)
+{
+    if (a.dateTime() != b.dateTime())
+        return a.dateTime() < b.dateTime();
+    return a.extraMicros() < b.extraMicros();
+}
+
 // The smallest date whose local midnight lies after the instant.
 qint64 firstDateAfter(const Moment& lower)
 {
     QDate day = lower.date();
-    if (isLocalMidnight(lower))
-        return day.toJulianDay() + 1;
-    while (Moment::fromDate(day) <= lower)
+    while (!earlier(lower, Moment::fromDate(day)))
         day = day.addDays(1);
-    while (Moment::fromDate(day.addDays(-1)) > lower)
+    while (earlier(lower, Moment::fromDate(day.addDays(-1))))
         day = day.addDays(-1);
     return day.toJulianDay();
 }
@@ -34,24 +42,60 @@ qint64 firstDateAfter(const Moment& lower)
 qint64 lastDateBefore(const Moment& upper)
 {
     QDate day = upper.date();
-    if (isLocalMidnight(upper))
-        return day.toJulianDay() - 1;
-    while (Moment::fromDate(day) >= upper)
+    while (!earlier(Moment::fromDate(day), upper))
         day = day.addDays(-1);
-    while (Moment::fromDate(day.addDays(1)) < upper)
+    while (earlier(Moment::fromDate(day.addDays(1)), upper))
         day = day.addDays(1);
     return day.toJulianDay();
 }
 
-// A date of a holiday record: a text that the ISO reader accepts.
-Moment readRecordDate(const Json& record, const char* key)
+// A plain "yyyy-MM-dd" text of a valid date, which the ISO reader takes as local midnight of
+// that day. Read here without building the moment: a calendar is built for every count.
+std::optional<QDate> plainDate(const QString& text)
+{
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int offset = 0; offset < lengths[part]; ++offset) {
+            const QChar c = text.at(starts[part] + offset);
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            parts[part] = parts[part] * 10 + (c.unicode() - u'0');
+        }
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// A date of a holiday record: a text that the ISO reader accepts. A date alone (local
+// midnight) comes back as its day; a text with a time of day as the instant.
+struct RecordDate {
+    QDate day;
+    std::optional<Moment> instant;
+};
+
+RecordDate readRecordDate(const Json& record, const char* key)
 {
     const auto found = record.is_object() ? record.find(key) : record.end();
     if (!record.is_object() || found == record.end() || found->is_null())
         throw corvane::FormatError(QStringLiteral("放假调休记录缺少%1").arg(QLatin1String(key)));
     if (!found->is_string())
         throw corvane::TypeError(QStringLiteral("放假调休记录的%1不是文本").arg(QLatin1String(key)));
-    return corvane::readIsoMoment(corvane::jsonString(*found));
+    const QString text = corvane::jsonString(*found);
+    if (const auto day = plainDate(text))
+        return {*day, std::nullopt};
+    const Moment moment = corvane::readIsoMoment(text);
+    if (isLocalMidnight(moment))
+        return {moment.date(), std::nullopt};
+    return {moment.date(), moment};
+}
+
+Moment momentOf(QDate day, const std::optional<Moment>& instant)
+{
+    return instant ? *instant : Moment::fromDate(day);
 }
 
 } // namespace
@@ -101,12 +145,15 @@ LeaveCalendar::Holiday LeaveCalendar::readHoliday(const Json& record)
 {
     Holiday holiday;
     try {
-        const Moment start = readRecordDate(record, "startDate");
-        const Moment end = readRecordDate(record, "endDate");
-        holiday.lower = start.addDays(-1);
-        holiday.upper = end.addDays(1);
-        holiday.firstDay = firstDateAfter(holiday.lower);
-        holiday.lastDay = lastDateBefore(holiday.upper);
+        const RecordDate start = readRecordDate(record, "startDate");
+        const RecordDate end = readRecordDate(record, "endDate");
+        holiday.startDay = start.day;
+        holiday.start = start.instant;
+        holiday.endDay = end.day;
+        holiday.end = end.instant;
+        // At local midnight the widened bounds let exactly the dates from start to end through.
+        holiday.firstDay = start.instant ? firstDateAfter(start.instant->addDays(-1)) : start.day.toJulianDay();
+        holiday.lastDay = end.instant ? lastDateBefore(end.instant->addDays(1)) : end.day.toJulianDay();
     } catch (...) {
         holiday.dateError = std::current_exception();
         return holiday;
@@ -173,7 +220,9 @@ int LeaveCalendar::decidingRecord(const Moment& day) const
         const Holiday& holiday = _holidays[index];
         if (holiday.dateError)
             std::rethrow_exception(holiday.dateError);
-        if (holiday.lower < day && day < holiday.upper)
+        const Moment lower = momentOf(holiday.startDay, holiday.start).addDays(-1);
+        const Moment upper = momentOf(holiday.endDay, holiday.end).addDays(1);
+        if (earlier(lower, day) && earlier(day, upper))
             return int(index);
     }
     return -1;
@@ -226,7 +275,7 @@ std::optional<double> LeaveCalendar::countWithoutCalendar(const LeaveDaysRequest
 {
     if (request.startDate.isNull() || request.endDate.isNull())
         throw corvane::FormatError(QStringLiteral("请假日期无效"));
-    if (request.startDate > request.endDate)
+    if (earlier(request.endDate, request.startDate))
         return 0.0;
     if (request.includeHolidays && _isSameDay(request.startDate, request.endDate))
         return standardValue(combined(period(request.startPeriod), period(request.endPeriod)), true, true);

@@ -80,10 +80,13 @@ private:
 
     struct Holiday {
         std::exception_ptr dateError; // set: the record fails every search that reaches it
-        // Covering bounds (start − 1 day, end + 1 day), both exclusive, and the dates
-        // they let through as Julian day numbers (empty when firstDay > lastDay).
-        corvane::Moment lower;
-        corvane::Moment upper;
+        // The record's dates; a text with a time of day also keeps its instant.
+        QDate startDay;
+        QDate endDay;
+        std::optional<corvane::Moment> start;
+        std::optional<corvane::Moment> end;
+        // The dates that the covering bounds (start − 1 day, end + 1 day, both exclusive)
+        // let through, as Julian day numbers (none when firstDay > lastDay).
         qint64 firstDay = 0;
         qint64 lastDay = -1;
         bool isWorkDay = false;
