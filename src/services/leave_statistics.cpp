@@ -39,11 +39,13 @@ QStringList OrderedTotals::keys() const
 
 namespace leave_statistics {
 
-QHash<QString, QList<LeaveRecord>> recordsByEmployee(const QList<LeaveRecord>& records)
+QHash<QString, QList<LeaveRecord>> recordsByEmployee(const QList<LeaveRecord>& records, int year)
 {
     QHash<QString, QList<LeaveRecord>> groups;
-    for (const LeaveRecord& record : records)
-        groups[record.employeeId].append(record);
+    for (const LeaveRecord& record : records) {
+        if (startsIn(record, year))
+            groups[record.employeeId].append(record);
+    }
     return groups;
 }
 
@@ -99,3 +101,8 @@ QueryStatistics queryStatistics(const QList<LeaveRecord>& records)
 }
 
 } // namespace leave_statistics
+
+QueryStatistics LeaveCalculationService::calculateQueryStatistics(const QList<LeaveRecord>& records)
+{
+    return leave_statistics::queryStatistics(records);
+}

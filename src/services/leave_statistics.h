@@ -60,8 +60,9 @@ namespace leave_statistics {
 // A record's days, subtracted when it is a revocation.
 inline double signedDays(const LeaveRecord& record) { return record.isRevoked ? -record.days : record.days; }
 
-// Each employee id's records in the order given.
-QHash<QString, QList<LeaveRecord>> recordsByEmployee(const QList<LeaveRecord>& records);
+// Each employee id's records that start in the year, in the order given: what the two
+// employee statistics of that year look at.
+QHash<QString, QList<LeaveRecord>> recordsByEmployee(const QList<LeaveRecord>& records, int year);
 
 // Per leave type, the employee's records that start in the year.
 LeaveTypeTotals employeeLeaveTypeTotals(const QList<LeaveRecord>& records, const QString& employeeId, int year);

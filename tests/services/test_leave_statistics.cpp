@@ -56,7 +56,7 @@ private slots:
     void annualLeave();
     void annualLeaveRecordsCounted();
     void unknownEmployee();
-    void recordsGroupedByExactId();
+    void recordsGroupedByIdAndYear();
 };
 
 void TestLeaveStatistics::queryStatisticsOfNothing()
@@ -167,13 +167,14 @@ void TestLeaveStatistics::unknownEmployee()
     QCOMPARE(raised, QStringLiteral("员工不存在"));
 }
 
-void TestLeaveStatistics::recordsGroupedByExactId()
+void TestLeaveStatistics::recordsGroupedByIdAndYear()
 {
     const auto groups = recordsByEmployee({
         leave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 1),
         leave(QStringLiteral("2"), QStringLiteral("e1"), sick, QStringLiteral("2025-03-04"), 1),
+        leave(QStringLiteral("4"), QStringLiteral("E1"), sick, QStringLiteral("2024-12-31"), 1),
         leave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 1),
-    });
+    }, 2025);
     QCOMPARE(ids(groups.value(QStringLiteral("E1"))), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
     QCOMPARE(ids(groups.value(QStringLiteral("e1"))), QStringList{QStringLiteral("2")});
 }
