@@ -296,6 +296,12 @@ void TestLeaveDayCount::failures_data()
         << list({wed, slashes}) << QStringLiteral("2024-05-08") << QStringLiteral("2024-05-08") << false << QString() << 0.0;
     QTest::addRow("bad record before the covering one fails")
         << list({slashes, wed}) << QStringLiteral("2024-05-08") << QStringLiteral("2024-05-08") << false << slashError << 0.0;
+    QTest::addRow("impossible date refused")
+        << QStringLiteral(R"([{"startDate":"2024-02-30","endDate":"2024-03-01","type":"休息日"}])") << mon << mon << false
+        << QStringLiteral("无效的日期格式: 2024-02-30") << 0.0;
+    QTest::addRow("compact date form read")
+        << QStringLiteral(R"([{"startDate":"20240506","endDate":"2024-05-06 00:00","type":"休息日"}])") << mon << mon << false
+        << QString() << 0.0;
     QTest::addRow("missing start date")
         << QStringLiteral(R"([{"endDate":"2024-05-08","type":"休息日"}])") << mon << mon << false
         << QStringLiteral("放假调休记录缺少startDate") << 0.0;
