@@ -121,8 +121,7 @@ LeaveCalendar::LeaveCalendar(const Json& holidayRecords, const QStringList& cust
 {
 }
 
-LeaveCalendar::LeaveCalendar(const Json& holidayRecords, std::vector<CustomWorkDay> customWorkDays)
-    : _customWorkDays(std::move(customWorkDays))
+LeaveCalendar::LeaveCalendar(const Json& holidayRecords, const std::vector<CustomWorkDay>& customWorkDays)
 {
     if (holidayRecords.is_array()) {
         _holidays.reserve(holidayRecords.size());
@@ -131,7 +130,7 @@ LeaveCalendar::LeaveCalendar(const Json& holidayRecords, std::vector<CustomWorkD
     }
     for (int weekday = 1; weekday <= 7; ++weekday) {
         const QString name = _getWeekdayName(QDate(2024, 1, weekday)); // 2024-01-01 is a Monday
-        for (const CustomWorkDay& entry : _customWorkDays) {
+        for (const CustomWorkDay& entry : customWorkDays) {
             if (entry.day == name) {
                 _weekdays[size_t(weekday)] = {true, period(entry.period)};
                 break;

@@ -42,7 +42,7 @@ class LeaveCalendar {
 public:
     LeaveCalendar(); // no holiday records, no custom working days
     LeaveCalendar(const corvane::Json& holidayRecords, const QStringList& customWorkDays);
-    LeaveCalendar(const corvane::Json& holidayRecords, std::vector<CustomWorkDay> customWorkDays);
+    LeaveCalendar(const corvane::Json& holidayRecords, const std::vector<CustomWorkDay>& customWorkDays);
 
     // The count of the cases that need no configuration: start after end gives 0, a
     // one-day leave with holidays included its calendar-day value. nullopt otherwise.
@@ -116,8 +116,7 @@ private:
     Period workPeriod(int record, int weekday) const;
 
     std::vector<Holiday> _holidays;
-    std::vector<CustomWorkDay> _customWorkDays;
-    std::array<Weekday, 8> _weekdays{}; // by ISO weekday number, 0 unused
+    std::array<Weekday, 8> _weekdays{}; // the custom working days by ISO weekday number, 0 unused
     // Elementary date segments [_segmentStarts[k], _segmentStarts[k + 1]) and the first
     // record covering each (-1 for none); dates outside the segments have no record.
     std::vector<qint64> _segmentStarts;
