@@ -12,7 +12,10 @@ target_compile_definitions(corvane_settings INTERFACE
   CORVANE_VERSION_TEXT="${PROJECT_VERSION}"
   CORVANE_UPDATE_BASE_URL="${CORVANE_UPDATE_BASE_URL}")
 if(CORVANE_SANITIZE)
+  # clang 14 cannot emit the function-type check for coroutine frames ("Cannot represent a
+  # difference across sections"), so that one check of -fsanitize=undefined is left out.
   target_compile_options(corvane_settings INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   target_link_options(corvane_settings INTERFACE -fsanitize=address,undefined)
 endif()

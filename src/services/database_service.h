@@ -21,25 +21,27 @@ class DatabaseWorker;
 // the process's working directory, the user's Documents folder and the real file system;
 // tests point both folders at their own directories and inject probes.
 struct DatabaseEnvironment {
-    std::function<QString()> workingDirectory;    // default: QDir::currentPath()
-    std::function<QString()> documentsDirectory;  // default: QStandardPaths::DocumentsLocation
+    std::function<QString()> workingDirectory;   // default: QDir::currentPath()
+    std::function<QString()> documentsDirectory; // default: QStandardPaths::DocumentsLocation
     // Writes "test" into write_test.tmp in the folder and deletes it; empty text on success,
     // else the error. Default: the real file system.
     std::function<QString(const QString& folder)> writeProbe;
     // Grants the account that runs the program write access to one file. Gives the
     // command's standard output; raises corvane::IoError when the command cannot be run.
     std::function<QString(const QString& file)> grantWriteAccess;
-    // Extra open options handed to the QSQLITE driver (tests: "QSQLITE_OPEN_READONLY").
-    QString connectOptions;
+    // Extra open options handed to the QSQLITE driver at each open (tests:
+    // "QSQLITE_OPEN_READONLY"). Asked at every open, so a test can let a repaired file
+    // open writable the next time. Empty function: no options.
+    std::function<QString()> connectOptions;
 
     static DatabaseEnvironment system();
 };
 
 // Filters of the leave-record search; every one optional.
 struct LeaveRecordQuery {
-    std::optional<QString> employeeId;   // substring (LIKE), skipped when empty
-    std::optional<QString> employeeName; // substring (LIKE), skipped when empty
-    std::optional<QStringList> leaveTypes; // IN (...), skipped when empty
+    std::optional<QString> employeeId;        // substring (LIKE), skipped when empty
+    std::optional<QString> employeeName;      // substring (LIKE), skipped when empty
+    std::optional<QStringList> leaveTypes;    // IN (...), skipped when empty
     std::optional<corvane::Moment> startDate; // end_date >= date text
     std::optional<corvane::Moment> endDate;   // start_date <= date text
 };
@@ -71,8 +73,7 @@ public:
     // Runs a job on the worker with the open connection (opening it first). The job runs
     // alone; for a transaction it issues BEGIN EXCLUSIVE / COMMIT / ROLLBACK itself or uses
     // corvane::SqlTransaction. Exceptions thrown by the job reach the awaiting caller.
-    template <typename T>
-    QCoro::Task<T> run(std::function<T(QSqlDatabase&)> job);
+    template <typename T> QCoro::Task<T> run(std::function<T(QSqlDatabase&)> job);
 
     // --- employees ---
     QCoro::Task<QList<Employee>> getEmployees();    // ORDER BY id ASC
@@ -103,31 +104,37 @@ public:
     QCoro::Task<void> clearAllData();
 
 private:
-    QCoro::Task<void> postJob(std::function<void(QSqlDatabase&)> job); // opens first
-    QCoro::Task<void> postRaw(std::function<void()> job);              // no open
+    QCoro::Task<void> postJob(std::function<void(QSqlDatabase&)> job);   // opens first
+    QCoro::Task<void> postRaw(std::function<void(DatabaseWorker&)> job); // no open
+    // Posts a job that gives a value through `post` and gives that value back.
+    template <typename T, typename Target>
+    QCoro::Task<T> valueOf(QCoro::Task<void> (DatabaseService::*post)(std::function<void(Target&)>),
+                           std::function<T(Target&)> job);
 
-    DatabaseEnvironment _environment;
+    // The worker keeps the path, the connection and whether it is open; it lives on
+    // _thread and is deleted there when the thread ends.
     QThread* _thread = nullptr;
     DatabaseWorker* _worker = nullptr;
-    std::optional<QString> _path;
-    bool _open = false;
 
     static std::unique_ptr<DatabaseService> _instance;
 };
 
-template <typename T>
-QCoro::Task<T> DatabaseService::run(std::function<T(QSqlDatabase&)> job)
-{
+template <typename T, typename Target>
+QCoro::Task<T>
+DatabaseService::valueOf(QCoro::Task<void> (DatabaseService::*post)(std::function<void(Target&)>),
+                         std::function<T(Target&)> job) {
     auto result = std::make_shared<std::optional<T>>();
-    std::function<void(QSqlDatabase&)> wrapped = [job = std::move(job), result](QSqlDatabase& db) {
-        result->emplace(job(db));
+    std::function<void(Target&)> wrapped = [job = std::move(job), result](Target& target) {
+        result->emplace(job(target));
     };
-    co_await postJob(std::move(wrapped));
+    co_await (this->*post)(std::move(wrapped));
     co_return std::move(**result);
 }
 
-template <>
-inline QCoro::Task<void> DatabaseService::run<void>(std::function<void(QSqlDatabase&)> job)
-{
+template <typename T> QCoro::Task<T> DatabaseService::run(std::function<T(QSqlDatabase&)> job) {
+    return valueOf<T, QSqlDatabase>(&DatabaseService::postJob, std::move(job));
+}
+
+template <> inline QCoro::Task<void> DatabaseService::run<void>(std::function<void(QSqlDatabase&)> job) {
     co_await postJob(std::move(job));
 }

@@ -1,0 +1,183 @@
+#include "core/sql.h"
+
+#include "core/errors.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace corvane {
+
+namespace {
+
+QVariant normalised(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return QVariant(qint64(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value;
+    default:
+        return QVariant(value.toString());
+    }
+}
+
+} // namespace
+
+QString sqlErrorText(const QSqlError& error) {
+    // SQLite's own message names the cause ("attempt to write a readonly database"); Qt's
+    // part only says which call failed ("Unable to fetch row").
+    if (!error.databaseText().isEmpty())
+        return error.databaseText();
+    return error.driverText().isEmpty() ? error.text() : error.driverText();
+}
+
+QSqlQuery prepareQuery(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(sqlErrorText(query.lastError()));
+    return query;
+}
+
+void bindText(QSqlQuery& query, int index, const QString& text) {
+    query.bindValue(index, text.isNull() ? QStringLiteral("") : text);
+}
+
+void bindValue(QSqlQuery& query, int index, const QVariant& value) {
+    if (value.metaType().id() == QMetaType::QString) {
+        bindText(query, index, value.toString());
+        return;
+    }
+    const QVariant bound = normalised(value);
+    // A null QVariant binds as NULL.
+    query.bindValue(index, bound);
+}
+
+void bindValues(QSqlQuery& query, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(query, i, values.at(i));
+}
+
+void execQuery(QSqlQuery& query) {
+    if (!query.exec())
+        throw DatabaseError(sqlErrorText(query.lastError()));
+}
+
+QSqlQuery execSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query = prepareQuery(db, sql);
+    bindValues(query, values);
+    execQuery(query);
+    return query;
+}
+
+int execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    return execSql(db, sql, values).numRowsAffected();
+}
+
+Row readRow(const QSqlQuery& query) {
+    const QSqlRecord record = query.record();
+    Row row;
+    for (int i = 0; i < record.count(); ++i)
+        row.set(record.fieldName(i), normalised(query.value(i)));
+    return row;
+}
+
+QList<Row> readRows(QSqlQuery& query) {
+    QList<Row> rows;
+    const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    while (query.next()) {
+        Row row;
+        for (int i = 0; i < names.size(); ++i)
+            row.set(names.at(i), normalised(query.value(i)));
+        rows.append(std::move(row));
+    }
+    query.finish();
+    return rows;
+}
+
+QList<Row> selectRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query = execSql(db, sql, values);
+    return readRows(query);
+}
+
+QStringList tableColumns(const QSqlDatabase& db, const QString& table) {
+    // PRAGMA takes no bound parameters; callers pass one of the program's table names.
+    QStringList names;
+    for (const Row& row : selectRows(db, QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
+        names.append(row.textOr(QStringLiteral("name"), {}));
+    return names;
+}
+
+SqlTransaction::SqlTransaction(const QSqlDatabase& db)
+    : _db(db) {
+    execSql(_db, QStringLiteral("BEGIN EXCLUSIVE"));
+}
+
+SqlTransaction::~SqlTransaction() {
+    if (_done)
+        return;
+    QSqlQuery query(_db);
+    query.exec(QStringLiteral("ROLLBACK")); // nothing to report from a destructor
+}
+
+void SqlTransaction::commit() {
+    execSql(_db, QStringLiteral("COMMIT"));
+    _done = true;
+}
+
+RowWriter::RowWriter(const QSqlDatabase& db, QString verb, QString table)
+    : _db(db)
+    , _verb(std::move(verb))
+    , _table(std::move(table)) {}
+
+qint64 RowWriter::write(const Row& row) {
+    const QStringList columns = row.columns();
+    auto it = _statements.find(columns);
+    if (it == _statements.end()) {
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), columns.size());
+        const QString sql = _verb + QStringLiteral(" INTO ") + _table + QStringLiteral(" (") +
+                            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                            marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        it = _statements.emplace(columns, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
+    }
+    QSqlQuery& query = *it->second;
+    int index = 0;
+    for (const auto& [column, value] : row)
+        bindValue(query, index++, value);
+    execQuery(query);
+    return query.lastInsertId().toLongLong();
+}
+
+int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,
+              const QVariantList& whereValues) {
+    QStringList assignments;
+    QVariantList values;
+    for (const auto& [column, value] : row) {
+        assignments.append(column + QStringLiteral(" = ?"));
+        values.append(value);
+    }
+    values.append(whereValues);
+    return execCount(db,
+                     QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                         assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where,
+                     values);
+}
+
+} // namespace corvane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/row.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+
+namespace corvane {
+
+// Small helpers over QSqlQuery used by every job that runs on the database worker.
+// Failures raise DatabaseError with the driver's text; values are always bound.
+
+// The message of a failed call: SQLite's text when the driver has it.
+QString sqlErrorText(const QSqlError& error);
+
+// Prepares the statement or raises.
+QSqlQuery prepareQuery(const QSqlDatabase& db, const QString& sql);
+
+// Binds text at a position. A null QString is bound as "" (the driver would bind NULL,
+// which breaks NOT NULL columns and turns "" into NULL).
+void bindText(QSqlQuery& query, int index, const QString& text);
+// Binds a value as the driver stores it: text through bindText, every integer kind as
+// qint64 (never as double), reals as double, a null QVariant as NULL.
+void bindValue(QSqlQuery& query, int index, const QVariant& value);
+void bindValues(QSqlQuery& query, const QVariantList& values);
+
+// Executes a prepared query or raises.
+void execQuery(QSqlQuery& query);
+// Prepares, binds and executes one statement.
+QSqlQuery execSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+// The same, giving the count of changed rows.
+int execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// The current row: NULL as a null QVariant, integers as qint64, reals as double, the
+// rest as QString.
+Row readRow(const QSqlQuery& query);
+// Every remaining row; the query is finished afterwards.
+QList<Row> readRows(QSqlQuery& query);
+QList<Row> selectRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// The column names of a table in their order (PRAGMA table_info).
+QStringList tableColumns(const QSqlDatabase& db, const QString& table);
+
+// An exclusive transaction issued as statements. Rolls back unless committed.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(const QSqlDatabase& db);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction&) = delete;
+    SqlTransaction& operator=(const SqlTransaction&) = delete;
+    void commit();
+
+private:
+    QSqlDatabase _db;
+    bool _done = false;
+};
+
+// Writes rows into one table with "<verb> INTO table (columns) VALUES (?, ...)". One
+// prepared statement per column set, reused for every row of that set.
+class RowWriter {
+public:
+    RowWriter(const QSqlDatabase& db, QString verb, QString table);
+    // Gives the rowid of the written row.
+    qint64 write(const Row& row);
+
+private:
+    QSqlDatabase _db;
+    QString _verb;
+    QString _table;
+    std::map<QStringList, std::unique_ptr<QSqlQuery>> _statements;
+};
+
+// "UPDATE table SET c1 = ?, ... WHERE <where>" with the row's columns, then whereValues.
+int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,
+              const QVariantList& whereValues);
+
+} // namespace corvane

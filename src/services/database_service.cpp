@@ -1,0 +1,406 @@
+#include "services/database_service.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/sql.h"
+#include "core/text.h"
+#include "services/database_worker.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
+
+#include <QCoroFuture>
+
+#include <atomic>
+
+using corvane::execCount;
+using corvane::execSql;
+using corvane::Row;
+using corvane::RowWriter;
+using corvane::selectRows;
+using corvane::SqlTransaction;
+
+std::unique_ptr<DatabaseService> DatabaseService::_instance;
+
+namespace {
+
+const QString kEmployees = QStringLiteral("employees");
+const QString kLeaveRecords = QStringLiteral("leave_records");
+const QString kInsert = QStringLiteral("INSERT");
+const QString kInsertOrReplace = QStringLiteral("INSERT OR REPLACE");
+
+QString nowText() {
+    return corvane::Clock::now().toText();
+}
+
+QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql) {
+    QList<Employee> employees;
+    for (const Row& row : selectRows(db, sql))
+        employees.append(Employee::fromMap(row));
+    return employees;
+}
+
+QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
+                                    const QVariantList& values = {}) {
+    QList<LeaveRecord> records;
+    for (const Row& row : selectRows(db, sql, values))
+        records.append(LeaveRecord::fromMap(row));
+    return records;
+}
+
+// A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
+// is dropped so that SQLite assigns the next one.
+void applyKeyRule(Row& row) {
+    const QVariant id = row.value(QStringLiteral("id"));
+    if (id.metaType().id() == QMetaType::QString) {
+        const QString text = id.toString();
+        if (!text.isEmpty() && text.size() <= 8) {
+            if (const auto key = corvane::parseInteger(text)) {
+                row.set(QStringLiteral("id"), QVariant(qint64(*key)));
+                return;
+            }
+        }
+    }
+    row.remove(QStringLiteral("id"));
+}
+
+} // namespace
+
+DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* parent)
+    : QObject(parent) {
+    static std::atomic<int> serial{0};
+    const QString connection = QStringLiteral("corvane-database-") + QString::number(++serial);
+    _thread = new QThread;
+    _thread->setObjectName(connection);
+    _worker = new DatabaseWorker(std::move(environment), connection);
+    _worker->moveToThread(_thread);
+    connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
+    _thread->start();
+}
+
+DatabaseService::~DatabaseService() {
+    // Jobs already queued run first; the connection is closed and removed on its own thread.
+    DatabaseWorker* worker = _worker;
+    QMetaObject::invokeMethod(
+        _worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    _thread->quit();
+    _thread->wait();
+    delete _thread;
+}
+
+DatabaseService& DatabaseService::instance() {
+    if (!_instance)
+        _instance = std::make_unique<DatabaseService>();
+    return *_instance;
+}
+
+void DatabaseService::installInstance(std::unique_ptr<DatabaseService> service) {
+    _instance = std::move(service);
+}
+
+void DatabaseService::removeInstance() {
+    _instance.reset();
+}
+
+QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> job) {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    DatabaseWorker* worker = _worker;
+    QMetaObject::invokeMethod(
+        _worker,
+        [promise, worker, job = std::move(job)] {
+            try {
+                job(*worker);
+            } catch (...) {
+                // The awaiting coroutine gets the exception with its type.
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    co_await future;
+}
+
+QCoro::Task<void> DatabaseService::postJob(std::function<void(QSqlDatabase&)> job) {
+    std::function<void(DatabaseWorker&)> opened = [job = std::move(job)](DatabaseWorker& worker) {
+        job(worker.database());
+    };
+    co_await postRaw(std::move(opened));
+}
+
+// --- placement, opening, versions ---
+
+QCoro::Task<void> DatabaseService::database() {
+    return postRaw([](DatabaseWorker& worker) { worker.database(); });
+}
+
+QCoro::Task<QString> DatabaseService::getDatabasePath() {
+    return valueOf<QString, DatabaseWorker>(&DatabaseService::postRaw,
+                                            [](DatabaseWorker& worker) { return worker.databasePath(); });
+}
+
+QCoro::Task<int> DatabaseService::_getDatabaseVersion() {
+    return valueOf<int, DatabaseWorker>(&DatabaseService::postRaw,
+                                        [](DatabaseWorker& worker) { return worker._getDatabaseVersion(); });
+}
+
+// --- employees ---
+
+QCoro::Task<QList<Employee>> DatabaseService::getEmployees() {
+    return run<QList<Employee>>([](QSqlDatabase& db) {
+        return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"));
+    });
+}
+
+QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees() {
+    return run<QList<Employee>>(
+        [](QSqlDatabase& db) { return readEmployees(db, QStringLiteral("SELECT * FROM employees")); });
+}
+
+QCoro::Task<qint64> DatabaseService::insertEmployee(Employee employee) {
+    return run<qint64>(
+        [employee](QSqlDatabase& db) { return RowWriter(db, kInsert, kEmployees).write(employee.toMap()); });
+}
+
+QCoro::Task<int> DatabaseService::updateEmployee(Employee employee) {
+    return run<int>([employee](QSqlDatabase& db) {
+        return corvane::updateRow(db, kEmployees, employee.toMap(), QStringLiteral("id = ?"), {employee.id});
+    });
+}
+
+QCoro::Task<int> DatabaseService::deleteEmployee(QString id) {
+    return run<int>([id](QSqlDatabase& db) {
+        return execCount(db, QStringLiteral("DELETE FROM employees WHERE id = ?"), {id});
+    });
+}
+
+QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString originalId, QString newId) {
+    return run<int>([oldId, originalId, newId](QSqlDatabase& db) {
+        SqlTransaction transaction(db);
+        const QList<Row> rows =
+            selectRows(db, QStringLiteral("SELECT name FROM employees WHERE id = ?"), {oldId});
+        if (rows.isEmpty())
+            throw corvane::Error(QStringLiteral("未找到员工信息"));
+        const QString name = rows.first().textOr(QStringLiteral("name"), {});
+        const int changed = execCount(
+            db,
+            QStringLiteral(
+                "UPDATE employees SET id = ?, is_resigned = ?, original_id = ?, identity = ? WHERE id = ?"),
+            {newId, qint64(1), originalId, QStringLiteral("已离职"), oldId});
+        execSql(db,
+                QStringLiteral("UPDATE leave_records SET employee_id = ?, employee_name = ?, edited_at = ? "
+                               "WHERE employee_id = ?"),
+                {newId, QString(name + QStringLiteral("(已离职)")), nowText(), oldId});
+        transaction.commit();
+        return changed;
+    });
+}
+
+QCoro::Task<QString> DatabaseService::getNextResignedIdSuffix(QString id) {
+    return run<QString>([id](QSqlDatabase& db) {
+        const QString prefix = QStringLiteral("LZ") + id;
+        const QList<Row> rows =
+            selectRows(db, QStringLiteral("SELECT id FROM employees WHERE id LIKE ? ORDER BY id DESC"),
+                       {QString(prefix + QLatin1Char('%'))});
+        // Only ids of the form prefix + one letter count: the resigned ids of employees whose
+        // own id merely begins with this one (LZ0012A for 0012 when 001 resigns) would
+        // otherwise decide the letter and could give an id that exists already.
+        for (const Row& row : rows) {
+            const QString taken = row.textOr(QStringLiteral("id"), {});
+            if (taken.size() == prefix.size() + 1)
+                return QString(QChar(char16_t(taken.back().unicode() + 1)));
+        }
+        return QStringLiteral("A");
+    });
+}
+
+QCoro::Task<void> DatabaseService::batchInsertEmployees(QList<Employee> employees) {
+    return run<void>([employees](QSqlDatabase& db) {
+        SqlTransaction transaction(db);
+        RowWriter writer(db, kInsertOrReplace, kEmployees);
+        for (const Employee& employee : employees)
+            writer.write(employee.toMap());
+        transaction.commit();
+    });
+}
+
+QCoro::Task<void> DatabaseService::insertDefaultEmployees() {
+    return run<void>([](QSqlDatabase& db) {
+        if (!selectRows(db, QStringLiteral("SELECT * FROM employees")).isEmpty())
+            return;
+        struct Sample {
+            const char* id;
+            const char* name;
+            const char* gender;
+            const char* department;
+            const char* position;
+            const char* identity;
+            const char* politicalStatus;
+            const char* workStartDate;
+        };
+        const Sample samples[] = {
+            {"EMP001", "张三", "男", "技术部", "软件工程师", "员工", "群众", "2020-01-15"},
+            {"EMP002", "李四", "女", "人事部", "人事专员", "员工", "党员", "2019-03-20"},
+            {"EMP003", "王五", "男", "财务部", "会计", "员工", "团员", "2021-06-10"},
+        };
+        RowWriter writer(db, QStringLiteral("INSERT OR IGNORE"), kEmployees);
+        for (const Sample& sample : samples) {
+            Row row;
+            row.set(QStringLiteral("id"), QString::fromUtf8(sample.id));
+            row.set(QStringLiteral("name"), QString::fromUtf8(sample.name));
+            row.set(QStringLiteral("gender"), QString::fromUtf8(sample.gender));
+            row.set(QStringLiteral("department"), QString::fromUtf8(sample.department));
+            row.set(QStringLiteral("position"), QString::fromUtf8(sample.position));
+            row.set(QStringLiteral("identity"), QString::fromUtf8(sample.identity));
+            row.set(QStringLiteral("political_status"), QString::fromUtf8(sample.politicalStatus));
+            row.set(QStringLiteral("work_start_date"), QString::fromUtf8(sample.workStartDate));
+            row.set(QStringLiteral("break_months"), QVariant(qint64(0)));
+            writer.write(row);
+        }
+    });
+}
+
+QCoro::Task<int> DatabaseService::deleteAllEmployees() {
+    return run<int>([](QSqlDatabase& db) { return execCount(db, QStringLiteral("DELETE FROM employees")); });
+}
+
+// --- leave records ---
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords() {
+    return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
+        return readLeaveRecords(db, QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC"));
+    });
+}
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query) {
+    QString condition = QStringLiteral("1=1");
+    QVariantList values;
+    if (query.employeeId && !query.employeeId->isEmpty()) {
+        condition += QStringLiteral(" AND employee_id LIKE ?");
+        values.append(QString(QLatin1Char('%') + *query.employeeId + QLatin1Char('%')));
+    }
+    if (query.employeeName && !query.employeeName->isEmpty()) {
+        condition += QStringLiteral(" AND employee_name LIKE ?");
+        values.append(QString(QLatin1Char('%') + *query.employeeName + QLatin1Char('%')));
+    }
+    if (query.leaveTypes && !query.leaveTypes->isEmpty()) {
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), query.leaveTypes->size());
+        condition += QStringLiteral(" AND leave_type IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        for (const QString& type : *query.leaveTypes)
+            values.append(type);
+    }
+    if (query.startDate) {
+        condition += QStringLiteral(" AND end_date >= ?");
+        values.append(query.startDate->dateText());
+    }
+    if (query.endDate) {
+        condition += QStringLiteral(" AND start_date <= ?");
+        values.append(query.endDate->dateText());
+    }
+    const QString sql = QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
+                                       "FROM leave_records lr\n"
+                                       "LEFT JOIN employees e ON lr.employee_id = e.id\n"
+                                       "WHERE ") +
+                        condition + QStringLiteral("\nORDER BY lr.created_at DESC");
+    return run<QList<LeaveRecord>>(
+        [sql, values](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
+}
+
+QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record) {
+    return valueOf<qint64, DatabaseWorker>(&DatabaseService::postRaw, [record](DatabaseWorker& worker) {
+        QSqlDatabase& db = worker.database();
+        Row row = record.toMap();
+        row.set(QStringLiteral("created_at"), nowText());
+        applyKeyRule(row);
+        try {
+            if (worker._getDatabaseVersion() < 4)
+                worker._ensureDatabaseStructure();
+        } catch (const std::exception& error) {
+            corvane::consoleLine(QStringLiteral("插入前版本检查异常: ") + corvane::errorText(error));
+        }
+        return RowWriter(db, kInsertOrReplace, kLeaveRecords).write(row);
+    });
+}
+
+QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record,
+                                                    std::optional<QString> editorUsername) {
+    return run<int>([record, editorUsername](QSqlDatabase& db) {
+        Row row = record.toMap();
+        if (editorUsername) {
+            row.set(QStringLiteral("edited_by"), *editorUsername);
+            row.set(QStringLiteral("edited_at"), nowText());
+        }
+        return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
+    });
+}
+
+QCoro::Task<int> DatabaseService::deleteLeaveRecord(qint64 id) {
+    return run<int>([id](QSqlDatabase& db) {
+        return execCount(db, QStringLiteral("DELETE FROM leave_records WHERE id = ?"), {id});
+    });
+}
+
+QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> records) {
+    return postRaw([records](DatabaseWorker& worker) {
+        QSqlDatabase& db = worker.database();
+        int level = 6;
+        try {
+            level = worker._getDatabaseVersion();
+        } catch (const std::exception& error) {
+            corvane::consoleLine(QStringLiteral("获取数据库版本失败，使用默认版本: ") +
+                                 corvane::errorText(error));
+        }
+        const QString createdAt = QStringLiteral("created_at");
+        SqlTransaction transaction(db);
+        RowWriter writer(db, kInsertOrReplace, kLeaveRecords);
+        for (const LeaveRecord& record : records) {
+            Row row = record.toMap();
+            if (row.isMissing(createdAt) || row.value(createdAt).toString().isEmpty())
+                row.set(createdAt, nowText());
+            applyKeyRule(row);
+            if (level < 4) {
+                row.remove(QStringLiteral("edited_by"));
+                row.remove(QStringLiteral("edited_at"));
+                corvane::consoleLine(QStringLiteral("数据库版本低于4，移除edited_by和edited_at字段"));
+            }
+            writer.write(row);
+        }
+        transaction.commit();
+    });
+}
+
+QCoro::Task<int> DatabaseService::deleteAllLeaveRecords() {
+    return run<int>(
+        [](QSqlDatabase& db) { return execCount(db, QStringLiteral("DELETE FROM leave_records")); });
+}
+
+// --- key-value table ---
+
+QCoro::Task<std::optional<QString>> DatabaseService::getSystemConfig(QString key) {
+    return run<std::optional<QString>>([key](QSqlDatabase& db) -> std::optional<QString> {
+        const QList<Row> rows =
+            selectRows(db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"), {key});
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first().value(QStringLiteral("value")).toString();
+    });
+}
+
+QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value) {
+    return run<qint64>([key, value](QSqlDatabase& db) {
+        return execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
+                       {key, value})
+            .lastInsertId()
+            .toLongLong();
+    });
+}
+
+// --- clearing ---
+
+QCoro::Task<void> DatabaseService::clearAllData() {
+    return postRaw([](DatabaseWorker& worker) { worker.clearAllData(); });
+}

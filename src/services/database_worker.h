@@ -1,0 +1,50 @@
+#pragma once
+
+#include "services/database_service.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// Lives on the database thread and owns the only connection: it is added, opened,
+// closed and removed there, and every job of DatabaseService runs through it, one at a
+// time. Nothing here is called from another thread.
+class DatabaseWorker final : public QObject {
+    Q_OBJECT
+
+public:
+    DatabaseWorker(DatabaseEnvironment environment, QString connectionName);
+    ~DatabaseWorker() override;
+
+    // Placement: the chosen path, choosing it on the first call.
+    QString databasePath();
+    // The whole open sequence when the connection is not open; a failed open leaves
+    // nothing behind, so the next call runs it again.
+    QSqlDatabase& database();
+    // Closes and removes the connection (every query of a job is gone by then).
+    void close();
+
+    int _getDatabaseVersion();
+    int _detectDatabaseVersion();
+    void _ensureDatabaseStructure();
+    void _createTables(int version);
+    void _upgradeDatabase(int oldVersion, int newVersion);
+    void _insertDefaultData();
+
+    void clearAllData();
+
+private:
+    void copyFromWorkingDirectory(const QString& path);
+    void testWriteAccess(const QString& path);
+    void openConnection(const QString& path);
+    void runVersionProtocol();
+    void clearTables();
+
+    DatabaseEnvironment _environment;
+    QString _connectionName;
+    std::optional<QString> _path;
+    QSqlDatabase _db;
+    bool _open = false;
+};

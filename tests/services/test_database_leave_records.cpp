@@ -1,0 +1,474 @@
+// The leave_records and system_config tables and clearing the database.
+
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/fixture.h"
+#include "core/wait.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using corvane::ConsoleCapture;
+using corvane::Moment;
+using corvane::Row;
+using corvane::test::Fixture;
+using corvane::test::TestClock;
+
+namespace {
+
+Moment day(int month, int dayOfMonth) {
+    return Moment::fromDate(QDate(2024, month, dayOfMonth));
+}
+
+Moment moment(const QString& text) {
+    return corvane::readIsoMoment(text);
+}
+
+LeaveRecord record(const QString& id, const QString& employeeId = QStringLiteral("001"),
+                   const QString& reason = QString()) {
+    LeaveRecord r;
+    r.id = id;
+    r.employeeId = employeeId;
+    r.employeeName = QStringLiteral("张三");
+    r.department = QStringLiteral("技术部");
+    r.leaveType = QStringLiteral("事假");
+    r.startDate = day(3, 5);
+    r.endDate = day(3, 6);
+    r.days = 1.5;
+    r.reason = reason;
+    return r;
+}
+
+QStringList employeeIds(const QList<LeaveRecord>& records) {
+    QStringList list;
+    for (const LeaveRecord& r : records)
+        list.append(r.employeeId);
+    return list;
+}
+
+const QStringList kDefaultLeaveTypes{
+    QStringLiteral("年假"),   QStringLiteral("事假"),   QStringLiteral("病假"),   QStringLiteral("婚假"),
+    QStringLiteral("产假"),   QStringLiteral("陪产假"), QStringLiteral("育儿假"), QStringLiteral("护理假"),
+    QStringLiteral("探亲假"), QStringLiteral("补休"),   QStringLiteral("丧假")};
+
+} // namespace
+
+class TestDatabaseLeaveRecords : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { _fixture.emplace(); }
+    void cleanup() { _fixture.reset(); }
+
+    void keyRuleOfTheSingleInsert_data();
+    void keyRuleOfTheSingleInsert();
+    void automaticKeyFollowsTheGreatestEverUsed();
+    void creationTime_data();
+    void creationTime();
+    void bulkInsertIsAllOrNothing();
+    void search_data();
+    void search();
+    void update_data();
+    void update();
+    void deleteOneAndAll();
+    void keyValueTable();
+    void jobsRunOneAtATimeInOrder();
+    void clearingLeavesOnlyTheDefaultRows();
+    void clearingARepairedFile_data();
+    void clearingARepairedFile();
+
+private:
+    DatabaseService& db() { return _fixture->database(); }
+    QStringList column(const QString& sql) {
+        QStringList values;
+        for (const Row& row : _fixture->select(sql))
+            values.append(row.entries().front().second.toString());
+        return values;
+    }
+    void fillTablesForClearing();
+    void compareClearedState();
+    std::optional<Fixture> _fixture;
+};
+
+void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<qint64>("key");
+    // The table holds keys 10 and 42 (reason "old") before each row.
+    QTest::addRow("decimal text replaces row 42") << QStringLiteral("42") << qint64(42);
+    QTest::addRow("eight digits are a key") << QStringLiteral("12345678") << qint64(12345678);
+    QTest::addRow("hexadecimal with blanks") << QStringLiteral(" 0x1F ") << qint64(31);
+    QTest::addRow("empty id is dropped") << QString() << qint64(43);
+    QTest::addRow("letters are dropped") << QStringLiteral("abc") << qint64(43);
+    QTest::addRow("nine digits are dropped") << QStringLiteral("123456789") << qint64(43);
+    QTest::addRow("a fraction is dropped") << QStringLiteral("2.5") << qint64(43);
+    QTest::addRow("a millisecond clock id is dropped") << QStringLiteral("1714982400000") << qint64(43);
+}
+
+void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert() {
+    QFETCH(QString, id);
+    QFETCH(qint64, key);
+    corvane::test::waitFor(
+        db().insertLeaveRecord(record(QStringLiteral("10"), QStringLiteral("001"), QStringLiteral("old"))));
+    corvane::test::waitFor(
+        db().insertLeaveRecord(record(QStringLiteral("42"), QStringLiteral("001"), QStringLiteral("old"))));
+
+    QCOMPARE(corvane::test::waitFor(
+                 db().insertLeaveRecord(record(id, QStringLiteral("002"), QStringLiteral("new")))),
+             key);
+    const QList<Row> rows =
+        _fixture->select(QStringLiteral("SELECT reason, employee_id, typeof(employee_id) AS kind "
+                                        "FROM leave_records WHERE id = ?"),
+                         {key});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().textOr(QStringLiteral("reason"), {}), QStringLiteral("new"));
+    QCOMPARE(rows.first().textOr(QStringLiteral("kind"), {}), QStringLiteral("text"));
+    QCOMPARE(column(QStringLiteral("SELECT count(*) FROM leave_records")).first(),
+             key == 42 ? QStringLiteral("2") : QStringLiteral("3"));
+}
+
+void TestDatabaseLeaveRecords::automaticKeyFollowsTheGreatestEverUsed() {
+    corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("10"))));
+    corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("900"))));
+    QCOMPARE(corvane::test::waitFor(db().deleteLeaveRecord(900)), 1);
+    QCOMPARE(corvane::test::waitFor(db().insertLeaveRecord(record(QString()))), qint64(901));
+}
+
+void TestDatabaseLeaveRecords::creationTime_data() {
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("stored");
+    const QString clock = QStringLiteral("2024-05-06T10:11:12.345678");
+    const QString own = QStringLiteral("2023-01-02T03:04:05.517208");
+    QTest::addRow("single insert stamps over its own") << false << own << clock;
+    QTest::addRow("single insert stamps a missing one") << false << QString() << clock;
+    QTest::addRow("bulk insert keeps its own, microseconds too") << true << own << own;
+    QTest::addRow("bulk insert stamps a missing one") << true << QString() << clock;
+}
+
+void TestDatabaseLeaveRecords::creationTime() {
+    QFETCH(bool, bulk);
+    QFETCH(QString, own);
+    QFETCH(QString, stored);
+    TestClock clock(moment(QStringLiteral("2024-05-06T10:11:12.345678")));
+    LeaveRecord r = record(QStringLiteral("5"));
+    if (!own.isEmpty())
+        r.createdAt = moment(own);
+    if (bulk)
+        corvane::test::waitFor(db().batchInsertLeaveRecords({r}));
+    else
+        corvane::test::waitFor(db().insertLeaveRecord(r));
+    QCOMPARE(column(QStringLiteral("SELECT created_at FROM leave_records")), QStringList{stored});
+}
+
+void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing() {
+    corvane::test::waitFor(
+        db().insertLeaveRecord(record(QStringLiteral("1"), QStringLiteral("001"), QStringLiteral("old"))));
+    // Two records with one key: the later replaces the earlier, in list order.
+    corvane::test::waitFor(db().batchInsertLeaveRecords(
+        {record(QStringLiteral("7"), QStringLiteral("A"), QStringLiteral("first")),
+         record(QStringLiteral("7"), QStringLiteral("B"), QStringLiteral("second")),
+         record(QStringLiteral("x"), QStringLiteral("C"), QStringLiteral("auto"))}));
+    QCOMPARE(column(QStringLiteral("SELECT id || ':' || reason FROM leave_records ORDER BY id")),
+             (QStringList{QStringLiteral("1:old"), QStringLiteral("7:second"), QStringLiteral("8:auto")}));
+
+    _fixture->exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON leave_records WHEN NEW.reason = 'bad' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QStringList before = _fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id"));
+    QVERIFY_THROWS_EXCEPTION(
+        corvane::DatabaseError,
+        corvane::test::waitFor(db().batchInsertLeaveRecords(
+            {record(QStringLiteral("1"), QStringLiteral("001"), QStringLiteral("replaced")),
+             record(QString(), QStringLiteral("D"), QStringLiteral("fine")),
+             record(QString(), QStringLiteral("E"), QStringLiteral("bad"))})));
+    QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
+}
+
+void TestDatabaseLeaveRecords::search_data() {
+    QTest::addColumn<LeaveRecordQuery>("query");
+    QTest::addColumn<QStringList>("employees");
+    const auto list = [](std::initializer_list<const char*> ids) {
+        QStringList l;
+        for (const char* id : ids)
+            l.append(QString::fromUtf8(id));
+        return l;
+    };
+    QTest::addRow("no filter gives all, newest first")
+        << LeaveRecordQuery{} << list({"2", "3", "21", "10", "1"});
+    QTest::addRow("id is a substring match")
+        << LeaveRecordQuery{QStringLiteral("1"), {}, {}, {}, {}} << list({"21", "10", "1"});
+    QTest::addRow("empty id filters nothing")
+        << LeaveRecordQuery{QString(), {}, {}, {}, {}} << list({"2", "3", "21", "10", "1"});
+    QTest::addRow("name is a substring match")
+        << LeaveRecordQuery{{}, QStringLiteral("张三"), {}, {}, {}} << list({"3", "1"});
+    QTest::addRow("leave types")
+        << LeaveRecordQuery{{}, {}, QStringList{QStringLiteral("年假"), QStringLiteral("补休")}, {}, {}}
+        << list({"2", "3", "1"});
+    QTest::addRow("an empty type list filters nothing")
+        << LeaveRecordQuery{{}, {}, QStringList{}, {}, {}} << list({"2", "3", "21", "10", "1"});
+    QTest::addRow("period overlaps 10 to 12 March")
+        << LeaveRecordQuery{{}, {}, {}, day(3, 10), day(3, 12)} << list({"2", "21", "1"});
+    QTest::addRow("start bound alone") << LeaveRecordQuery{{}, {}, {}, day(3, 13), {}} << list({"2", "10"});
+    QTest::addRow("end bound alone") << LeaveRecordQuery{{}, {}, {}, {}, day(2, 28)} << list({"3"});
+    QTest::addRow("filters combine") << LeaveRecordQuery{QStringLiteral("1"),
+                                                         {},
+                                                         QStringList{QStringLiteral("病假")},
+                                                         day(3, 1),
+                                                         day(3, 31)}
+                                     << list({"21"});
+}
+
+void TestDatabaseLeaveRecords::search() {
+    QFETCH(LeaveRecordQuery, query);
+    QFETCH(QStringList, employees);
+    struct Entry {
+        const char* employeeId;
+        const char* name;
+        const char* type;
+        Moment start, end;
+    };
+    const Entry entries[] = {{"1", "张三", "年假", day(3, 1), day(3, 10)},
+                             {"10", "李四", "事假", day(3, 13), day(3, 15)},
+                             {"21", "王五", "病假", day(3, 11), day(3, 11)},
+                             {"3", "张三丰", "年假", day(2, 1), day(2, 2)},
+                             {"2", "赵六", "补休", day(3, 12), day(3, 20)}};
+    QList<LeaveRecord> records;
+    int minute = 0;
+    for (const Entry& e : entries) {
+        LeaveRecord r = record(QString(), QString::fromUtf8(e.employeeId));
+        r.employeeName = QString::fromUtf8(e.name);
+        r.leaveType = QString::fromUtf8(e.type);
+        r.startDate = e.start;
+        r.endDate = e.end;
+        r.createdAt =
+            moment(QStringLiteral("2024-04-01T08:%1:00.000").arg(++minute, 2, 10, QLatin1Char('0')));
+        records.append(r);
+    }
+    corvane::test::waitFor(db().batchInsertLeaveRecords(records));
+    // Only some records have an employee row: the join keeps the others.
+    Employee known;
+    known.id = QStringLiteral("21");
+    known.joinDate = day(1, 1);
+    corvane::test::waitFor(db().insertEmployee(known));
+
+    QCOMPARE(employeeIds(corvane::test::waitFor(db().queryLeaveRecords(query))), employees);
+    if (!query.employeeId && !query.employeeName && !query.leaveTypes && !query.startDate && !query.endDate)
+        QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())), employees);
+}
+
+void TestDatabaseLeaveRecords::update_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<std::optional<QString>>("editor");
+    QTest::addColumn<std::optional<QString>>("ownEditor");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QString>("editedBy");
+    QTest::addColumn<QString>("editedAt");
+    const QString inserted = QStringLiteral("2024-01-01T09:00:00.000");
+    const QString now = QStringLiteral("2024-05-06T10:11:12.345");
+    QTest::addRow("without editor, record's editor unset: columns untouched")
+        << QStringLiteral("1") << std::optional<QString>() << std::optional<QString>() << 1
+        << QStringLiteral("clerk") << inserted;
+    QTest::addRow("without editor, record's own editor written")
+        << QStringLiteral("1") << std::optional<QString>() << std::optional<QString>(QStringLiteral("bob"))
+        << 1 << QStringLiteral("bob") << QStringLiteral("2024-02-02T02:02:02.000");
+    QTest::addRow("with editor: both columns set")
+        << QStringLiteral("1") << std::optional<QString>(QStringLiteral("admin"))
+        << std::optional<QString>(QStringLiteral("bob")) << 1 << QStringLiteral("admin") << now;
+    QTest::addRow("empty id changes nothing")
+        << QString() << std::optional<QString>(QStringLiteral("admin")) << std::optional<QString>() << 0
+        << QStringLiteral("clerk") << inserted;
+}
+
+void TestDatabaseLeaveRecords::update() {
+    QFETCH(QString, id);
+    QFETCH(std::optional<QString>, editor);
+    QFETCH(std::optional<QString>, ownEditor);
+    QFETCH(int, changed);
+    QFETCH(QString, editedBy);
+    QFETCH(QString, editedAt);
+    TestClock clock(moment(QStringLiteral("2024-05-06T10:11:12.345")));
+    LeaveRecord stored = record(QStringLiteral("1"));
+    stored.createdAt = moment(QStringLiteral("2024-01-01T08:00:00.000"));
+    stored.editedBy = QStringLiteral("clerk");
+    stored.editedAt = moment(QStringLiteral("2024-01-01T09:00:00.000"));
+    corvane::test::waitFor(db().batchInsertLeaveRecords({stored}));
+
+    LeaveRecord edited = record(id);
+    edited.days = 3;
+    if (ownEditor) {
+        edited.editedBy = ownEditor;
+        edited.editedAt = moment(QStringLiteral("2024-02-02T02:02:02.000"));
+    }
+    QCOMPARE(corvane::test::waitFor(db().updateLeaveRecord(edited, editor)), changed);
+    const Row row =
+        _fixture
+            ->select(QStringLiteral(
+                "SELECT days, edited_by, edited_at, created_at, include_holidays FROM leave_records"))
+            .first();
+    QCOMPARE(row.realOr(QStringLiteral("days"), 0), changed ? 3.0 : 1.5);
+    QCOMPARE(row.textOr(QStringLiteral("edited_by"), {}), editedBy);
+    QCOMPARE(row.textOr(QStringLiteral("edited_at"), {}), editedAt);
+    // A record without a creation time leaves the row's own.
+    QCOMPARE(row.textOr(QStringLiteral("created_at"), {}), QStringLiteral("2024-01-01T08:00:00.000"));
+}
+
+void TestDatabaseLeaveRecords::deleteOneAndAll() {
+    corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("1"))));
+    corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("2"))));
+    corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("3"))));
+    QCOMPARE(corvane::test::waitFor(db().deleteLeaveRecord(2)), 1);
+    QCOMPARE(corvane::test::waitFor(db().deleteLeaveRecord(2)), 0);
+    QCOMPARE(corvane::test::waitFor(db().deleteAllLeaveRecords()), 2);
+    QCOMPARE(corvane::test::waitFor(db().getAllLeaveRecords()).size(), 0);
+}
+
+void TestDatabaseLeaveRecords::keyValueTable() {
+    QCOMPARE(corvane::test::waitFor(db().getSystemConfig(QStringLiteral("holiday_records"))),
+             std::optional<QString>());
+    corvane::test::waitFor(db().setSystemConfig(QStringLiteral("holiday_records"), QStringLiteral("[1]")));
+    QVERIFY(corvane::test::waitFor(
+                db().setSystemConfig(QStringLiteral("holiday_records"), QStringLiteral(""))) > 0);
+    QCOMPARE(corvane::test::waitFor(db().getSystemConfig(QStringLiteral("holiday_records"))),
+             std::optional<QString>(QString()));
+    QCOMPARE(column(QStringLiteral("SELECT count(*) FROM system_config WHERE key = 'holiday_records'")),
+             QStringList{QStringLiteral("1")});
+}
+
+void TestDatabaseLeaveRecords::jobsRunOneAtATimeInOrder() {
+    // Tasks started together before the database is open: one open, then every job in order.
+    ConsoleCapture capture;
+    std::vector<QCoro::Task<qint64>> writes;
+    for (int i = 0; i < 50; ++i)
+        writes.push_back(db().setSystemConfig(QStringLiteral("k"), QString::number(i)));
+    QCOMPARE(corvane::test::waitFor(db().getSystemConfig(QStringLiteral("k"))),
+             std::optional<QString>(QStringLiteral("49")));
+    for (auto& write : writes)
+        corvane::test::waitFor(std::move(write));
+    int opens = 0;
+    for (const QString& line : capture.lines())
+        opens += line.startsWith(QStringLiteral("使用应用安装目录存储数据库")) ? 1 : 0;
+    QCOMPARE(opens, 1);
+}
+
+void TestDatabaseLeaveRecords::fillTablesForClearing() {
+    Employee e;
+    e.id = QStringLiteral("001");
+    e.joinDate = day(1, 1);
+    corvane::test::waitFor(db().insertEmployee(e));
+    corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("1"))));
+    corvane::test::waitFor(db().setSystemConfig(QStringLiteral("current_user"), QStringLiteral("admin")));
+    _fixture->exec(QStringLiteral("INSERT INTO workdays (date, type) VALUES ('2024-01-01', '休息日')"));
+    _fixture->exec(QStringLiteral("INSERT INTO leave_types (name) VALUES ('调休')"));
+}
+
+void TestDatabaseLeaveRecords::compareClearedState() {
+    for (const QString& table :
+         {QStringLiteral("employees"), QStringLiteral("leave_records"), QStringLiteral("workdays")})
+        QCOMPARE(column(QStringLiteral("SELECT count(*) FROM ") + table), QStringList{QStringLiteral("0")});
+    QCOMPARE(column(QStringLiteral("SELECT name FROM leave_types ORDER BY id")), kDefaultLeaveTypes);
+    QCOMPARE(column(QStringLiteral("SELECT key || '=' || value FROM system_config ORDER BY key")),
+             (QStringList{QStringLiteral("default_username=admin"),
+                          QStringLiteral("hide_political_status=false")}));
+}
+
+void TestDatabaseLeaveRecords::clearingLeavesOnlyTheDefaultRows() {
+    fillTablesForClearing();
+    ConsoleCapture capture;
+    corvane::test::waitFor(db().clearAllData());
+    QVERIFY(capture.contains(QStringLiteral("数据清空成功")));
+    compareClearedState();
+    QCOMPARE(corvane::test::waitFor(db()._getDatabaseVersion()), 4); // from the columns, the marker is gone
+}
+
+void TestDatabaseLeaveRecords::clearingARepairedFile_data() {
+    QTest::addColumn<QString>("repair");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addRow("repair runs but the file stays read-only")
+        << QStringLiteral("stays read-only")
+        << QStringList{
+               QStringLiteral("清空数据失败，可能是数据库只读: attempt to write a readonly database"),
+               QStringLiteral("修改数据库文件权限结果: "),
+               QStringLiteral("数据库权限修复成功，重新尝试清空数据"),
+               QStringLiteral("确保数据库结构失败: attempt to write a readonly database"),
+               QStringLiteral("修改权限或第二次尝试清空数据失败: attempt to write a readonly database")};
+    QTest::addRow("repair command cannot run")
+        << QStringLiteral("fails")
+        << QStringList{QStringLiteral("清空数据失败，可能是数据库只读: attempt to write a readonly database"),
+                       QStringLiteral("修改权限或第二次尝试清空数据失败: icacls 无法启动")};
+    // The connection opened before the repair stays read-only; only a new open sees the
+    // repaired file.
+    QTest::addRow("repair succeeds, the reopened file is cleared")
+        << QStringLiteral("succeeds")
+        << QStringList{QStringLiteral("清空数据失败，可能是数据库只读: attempt to write a readonly database"),
+                       QStringLiteral("修改数据库文件权限结果: "),
+                       QStringLiteral("数据库权限修复成功，重新尝试清空数据"),
+                       QStringLiteral("数据库结构检查完成，确保所有必要的列都存在"),
+                       QStringLiteral("数据清空成功（第二次尝试）")};
+    // Deleting and writing the default rows is one transaction: when the default rows
+    // cannot be written, nothing is deleted.
+    QTest::addRow("default rows refused on a writable file")
+        << QStringLiteral("refuse default rows")
+        << QStringList{QStringLiteral("清空数据失败，可能是数据库只读: refused"),
+                       QStringLiteral("修改数据库文件权限结果: "),
+                       QStringLiteral("数据库权限修复成功，重新尝试清空数据"),
+                       QStringLiteral("数据库结构检查完成，确保所有必要的列都存在"),
+                       QStringLiteral("修改权限或第二次尝试清空数据失败: refused")};
+}
+
+void TestDatabaseLeaveRecords::clearingARepairedFile() {
+    QFETCH(QString, repair);
+    QFETCH(QStringList, printed);
+    fillTablesForClearing();
+    const bool refuseDefaultRows = repair == QStringLiteral("refuse default rows");
+    if (refuseDefaultRows)
+        _fixture->exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON leave_types BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString tables = QStringLiteral("SELECT (SELECT count(*) FROM employees) || ',' || "
+                                          "(SELECT count(*) FROM leave_records) || ',' || "
+                                          "(SELECT count(*) FROM system_config)");
+    const QStringList before = column(tables);
+
+    // The file opens read-only until the repair has run (as a read-only file would).
+    auto writable = std::make_shared<std::atomic<bool>>(refuseDefaultRows);
+    DatabaseEnvironment environment = _fixture->environment();
+    environment.connectOptions = [writable] {
+        return writable->load() ? QString() : QStringLiteral("QSQLITE_OPEN_READONLY");
+    };
+    environment.grantWriteAccess = [writable, repair](const QString&) -> QString {
+        if (repair == QStringLiteral("fails"))
+            throw corvane::IoError(QStringLiteral("icacls 无法启动"));
+        if (repair == QStringLiteral("succeeds"))
+            writable->store(true);
+        return QString();
+    };
+    _fixture->reinstallDatabase(environment);
+    corvane::test::waitFor(db().database());
+
+    // The retry's lines include a second structure check: the whole open ran again.
+    ConsoleCapture capture;
+    std::optional<QString> failure;
+    try {
+        corvane::test::waitFor(db().clearAllData());
+    } catch (const corvane::Error& error) {
+        failure = error.message();
+    }
+    QCOMPARE(capture.lines(), printed);
+    if (repair == QStringLiteral("succeeds")) {
+        QCOMPARE(failure, std::optional<QString>());
+        compareClearedState();
+        corvane::test::waitFor(
+            db().insertLeaveRecord(record(QStringLiteral("5")))); // the new connection is kept
+    } else {
+        QVERIFY(failure);
+        QCOMPARE(*failure,
+                 QStringLiteral("清空数据失败，数据库可能是只读的。请确保应用有足够的权限或重新启动应用。"));
+        QVERIFY(failure->contains(QStringLiteral("只读")));
+        QCOMPARE(column(tables), before);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseLeaveRecords)
+#include "test_database_leave_records.moc"

@@ -1,0 +1,105 @@
+#include "fixture.h"
+
+#include "core/clock.h"
+#include "core/sql.h"
+#include "wait.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+
+#include <stdexcept>
+
+namespace corvane::test {
+
+Fixture::Fixture()
+    : _previousDirectory(QDir::currentPath()) {
+    if (!_root.isValid())
+        throw std::runtime_error("Fixture: no temporary directory");
+    QDir root(_root.path());
+    if (!root.mkpath(QStringLiteral("work")) || !root.mkpath(QStringLiteral("documents")))
+        throw std::runtime_error("Fixture: cannot create its folders");
+    if (!QDir::setCurrent(workingDirectory()))
+        throw std::runtime_error("Fixture: cannot enter the working directory");
+    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment()));
+}
+
+Fixture::~Fixture() {
+    DatabaseService::removeInstance();
+    QDir::setCurrent(_previousDirectory);
+}
+
+QString Fixture::workingDirectory() const {
+    return rootPath(QStringLiteral("work"));
+}
+
+QString Fixture::documentsDirectory() const {
+    return rootPath(QStringLiteral("documents"));
+}
+
+QString Fixture::preferencesPath() const {
+    return rootPath(QStringLiteral("preferences.ini"));
+}
+
+QString Fixture::rootPath(const QString& relative) const {
+    return QDir(_root.path()).filePath(relative);
+}
+
+DatabaseEnvironment Fixture::environment() const {
+    DatabaseEnvironment environment = DatabaseEnvironment::system();
+    const QString working = workingDirectory();
+    const QString documents = documentsDirectory();
+    environment.workingDirectory = [working] { return working; };
+    environment.documentsDirectory = [documents] { return documents; };
+    return environment;
+}
+
+DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment) {
+    DatabaseService::removeInstance();
+    DatabaseService::installInstance(std::make_unique<DatabaseService>(std::move(environment)));
+    return database();
+}
+
+QList<Row> Fixture::select(const QString& sql, const QVariantList& values) const {
+    return corvane::test::waitFor(database().run<QList<Row>>(
+        [sql, values](QSqlDatabase& db) { return corvane::selectRows(db, sql, values); }));
+}
+
+void Fixture::exec(const QString& sql, const QVariantList& values) const {
+    corvane::test::waitFor(
+        database().run<void>([sql, values](QSqlDatabase& db) { corvane::execSql(db, sql, values); }));
+}
+
+QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) const {
+    QStringList lines;
+    for (const Row& row : select(sql, values)) {
+        QStringList cells;
+        for (const auto& [column, value] : row)
+            cells.append(column + QLatin1Char('=') +
+                         (value.isNull() ? QStringLiteral("NULL") : value.toString()));
+        lines.append(cells.join(QLatin1Char('|')));
+    }
+    return lines;
+}
+
+TestClock::TestClock(const Moment& start)
+    : _usecs(std::make_shared<std::atomic<qint64>>(start.toUsecsSinceEpoch())) {
+    Clock::setSource([usecs = _usecs] { return Moment::fromUsecsSinceEpoch(usecs->load()); });
+}
+
+TestClock::~TestClock() {
+    Clock::setSource({});
+}
+
+void TestClock::set(const Moment& moment) {
+    _usecs->store(moment.toUsecsSinceEpoch());
+}
+
+void TestClock::advanceMsecs(qint64 msecs) {
+    _usecs->fetch_add(msecs * 1000);
+}
+
+Moment TestClock::now() const {
+    return Moment::fromUsecsSinceEpoch(_usecs->load());
+}
+
+} // namespace corvane::test

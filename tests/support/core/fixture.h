@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/moment.h"
+#include "core/row.h"
+#include "services/database_service.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <atomic>
+#include <memory>
+
+namespace corvane::test {
+
+// Each test's own world. Construct one per test (in init(), destroy in cleanup(), or as a
+// local): a temporary root holding
+//   work/            the working directory; the process chdir's into it while the fixture lives
+//   documents/       the Documents folder, beside work/ and not inside it (the database copy
+//                    rule compares path text)
+//   preferences.ini  a fresh preferences file path (nothing is written there by the fixture)
+// and a fresh DatabaseService installed as DatabaseService::instance(), removed again at the
+// end. The service's environment uses these folders with the real write probe and repair;
+// pass a changed environment() to reinstallDatabase() to inject others.
+class Fixture {
+public:
+    Fixture();
+    ~Fixture();
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+
+    QString workingDirectory() const;
+    QString documentsDirectory() const;
+    QString preferencesPath() const;
+    // A path inside the temporary root (outside the working directory).
+    QString rootPath(const QString& relative) const;
+
+    // The environment of this fixture's folders, with the system's probe and repair.
+    DatabaseEnvironment environment() const;
+    DatabaseService& database() const { return DatabaseService::instance(); }
+    // Replaces the installed service with a fresh one on the given environment.
+    DatabaseService& reinstallDatabase(DatabaseEnvironment environment);
+
+    // Runs SQL on the service's own connection (opening it first) and waits.
+    QList<Row> select(const QString& sql, const QVariantList& values = {}) const;
+    void exec(const QString& sql, const QVariantList& values = {}) const;
+    // The rows of a query as "column=value|..." lines (NULL as "NULL"), for comparing
+    // table contents before and after.
+    QStringList snapshot(const QString& sql, const QVariantList& values = {}) const;
+
+private:
+    QTemporaryDir _root;
+    QString _previousDirectory;
+};
+
+// A settable clock over corvane::Clock::setSource for as long as it lives. Safe to read from
+// the database thread.
+class TestClock {
+public:
+    explicit TestClock(const Moment& start);
+    ~TestClock();
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    void set(const Moment& moment);
+    void advanceMsecs(qint64 msecs);
+    Moment now() const;
+
+private:
+    std::shared_ptr<std::atomic<qint64>> _usecs;
+};
+
+} // namespace corvane::test
