@@ -25,6 +25,9 @@ using corvane::Json;
 using corvane::Row;
 using corvane::storage::Shape;
 using corvane::storage::checkShape;
+using corvane::storage::Duplicates;
+using corvane::storage::PreparedRow;
+using corvane::storage::TablePlan;
 
 namespace {
 
@@ -227,12 +230,6 @@ QVariant storedValue(const QVariant& bound, Affinity affinity)
     return bound;
 }
 
-// One element of a restored table section, ready to be written.
-struct PreparedRow {
-    Row row;             // quoted column names, bound values
-    qsizetype position;  // 1-based place in the section
-};
-
 QString elementLabel(const char* section, qsizetype position)
 {
     return QStringLiteral("%1 第%2项").arg(QString::fromLatin1(section)).arg(position);
@@ -338,8 +335,6 @@ QString duplicateMessage(const std::vector<const Json*>& duplicates)
     return text;
 }
 
-enum class Duplicates { Refuse, Keep, Overwrite };
-
 // Renames the lowerCamelCase keys of a leave-record element and gives it a creation time.
 void adjustLeaveRecord(Json& element, const QString& now)
 {
@@ -415,13 +410,61 @@ QCoro::Task<QSet<QString>> storedEmployeeIds()
     co_return co_await DatabaseService::instance().run<QSet<QString>>(std::move(job));
 }
 
-// The two tables, replaced in one transaction; any failure leaves both as they were.
-QCoro::Task<void> replaceTables(std::optional<std::vector<PreparedRow>> employees,
-                                std::optional<std::vector<PreparedRow>> leaveRecords, Duplicates mode)
+} // namespace
+
+namespace corvane::storage {
+
+TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds)
 {
-    auto rows = std::make_shared<std::pair<decltype(employees), decltype(leaveRecords)>>(std::move(employees),
-                                                                                          std::move(leaveRecords));
-    std::function<void(QSqlDatabase&)> job = [rows, mode](QSqlDatabase& db) {
+    TablePlan plan;
+    plan.mode = mode;
+    if (present(data, "employees")) {
+        auto elements = sectionElements(data["employees"], "employees");
+        std::vector<const Json*> duplicates;
+        for (const auto& element : elements) {
+            const QString id = elementText(element.first, "id");
+            if (!id.isEmpty() && storedIds.contains(id))
+                duplicates.push_back(&element.first);
+        }
+        if (mode == Duplicates::Refuse && !duplicates.empty())
+            throw corvane::Error(duplicateMessage(duplicates));
+        if (mode == Duplicates::Keep && !duplicates.empty()) {
+            std::erase_if(elements, [&storedIds](const auto& element) {
+                const QString id = elementText(element.first, "id");
+                return !id.isEmpty() && storedIds.contains(id);
+            });
+        }
+        plan.employees.emplace();
+        plan.employees->reserve(elements.size());
+        for (auto& [element, position] : elements) {
+            plan.employees->push_back(prepareRow(element, employeeColumns(), "employees", position,
+                                                 [](const Row& row) { Employee::fromMap(row); }));
+            element = nullptr;
+        }
+    }
+    if (present(data, "leaveRecords")) {
+        auto elements = sectionElements(data["leaveRecords"], "leaveRecords");
+        const QString now = corvane::Clock::now().toText();
+        plan.leaveRecords.emplace();
+        plan.leaveRecords->reserve(elements.size());
+        for (auto& [element, position] : elements) {
+            try {
+                adjustLeaveRecord(element, now);
+            } catch (const corvane::Error& error) {
+                throw corvane::FormatError(elementLabel("leaveRecords", position) + QStringLiteral(": ") + error.message());
+            }
+            plan.leaveRecords->push_back(prepareRow(element, leaveRecordColumns(), "leaveRecords", position,
+                                                    [](const Row& row) { LeaveRecord::fromMap(row); }));
+            element = nullptr;
+        }
+    }
+    return plan;
+}
+
+QCoro::Task<void> replaceTables(TablePlan tables)
+{
+    auto plan = std::make_shared<TablePlan>(std::move(tables));
+    std::function<void(QSqlDatabase&)> job = [plan](QSqlDatabase& db) {
         const auto writeAll = [&db](const std::vector<PreparedRow>& list, const QString& verb, const char* table,
                                     const char* section) {
             corvane::RowWriter writer(db, verb, QString::fromLatin1(table));
@@ -435,76 +478,37 @@ QCoro::Task<void> replaceTables(std::optional<std::vector<PreparedRow>> employee
             }
         };
         corvane::SqlTransaction transaction(db);
-        if (rows->first) {
-            if (mode != Duplicates::Keep)
+        if (plan->employees) {
+            const bool keep = plan->mode == Duplicates::Keep;
+            if (!keep)
                 corvane::execSql(db, QStringLiteral("DELETE FROM employees"));
-            writeAll(*rows->first, mode == Duplicates::Keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"),
-                     "employees", "employees");
+            writeAll(*plan->employees, keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees",
+                     "employees");
         }
-        if (rows->second) {
+        if (plan->leaveRecords) {
             corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
-            writeAll(*rows->second, QStringLiteral("INSERT OR REPLACE"), "leave_records", "leaveRecords");
+            writeAll(*plan->leaveRecords, QStringLiteral("INSERT OR REPLACE"), "leave_records", "leaveRecords");
         }
         transaction.commit();
     };
     co_await DatabaseService::instance().run<void>(std::move(job));
 }
 
+} // namespace corvane::storage
+
+namespace {
+
 QCoro::Task<void> restore(Json data, Duplicates mode)
 {
     if (!data.is_object())
         throw corvane::TypeError(QStringLiteral("备份数据不是 JSON 对象"));
 
-    // 1. Duplicate employee ids, before anything else.
-    std::optional<std::vector<std::pair<Json, qsizetype>>> employeeElements;
-    if (present(data, "employees")) {
-        employeeElements = sectionElements(data["employees"], "employees");
-        const QSet<QString> stored = co_await storedEmployeeIds();
-        std::vector<const Json*> duplicates;
-        for (const auto& element : *employeeElements) {
-            const QString id = elementText(element.first, "id");
-            if (!id.isEmpty() && stored.contains(id))
-                duplicates.push_back(&element.first);
-        }
-        if (mode == Duplicates::Refuse && !duplicates.empty())
-            throw corvane::Error(duplicateMessage(duplicates));
-        if (mode == Duplicates::Keep && !duplicates.empty()) {
-            std::erase_if(*employeeElements, [&stored](const auto& element) {
-                const QString id = elementText(element.first, "id");
-                return !id.isEmpty() && stored.contains(id);
-            });
-        }
-    }
-
-    // 2. Every present section, checked before anything is written.
-    std::optional<std::vector<PreparedRow>> employeeRows;
-    if (employeeElements) {
-        employeeRows.emplace();
-        employeeRows->reserve(employeeElements->size());
-        for (auto& [element, position] : *employeeElements) {
-            employeeRows->push_back(prepareRow(element, employeeColumns(), "employees", position,
-                                               [](const Row& row) { Employee::fromMap(row); }));
-            element = nullptr;
-        }
-        employeeElements.reset();
-    }
-    std::optional<std::vector<PreparedRow>> leaveRows;
-    if (present(data, "leaveRecords")) {
-        auto elements = sectionElements(data["leaveRecords"], "leaveRecords");
-        const QString now = corvane::Clock::now().toText();
-        leaveRows.emplace();
-        leaveRows->reserve(elements.size());
-        for (auto& [element, position] : elements) {
-            try {
-                adjustLeaveRecord(element, now);
-            } catch (const corvane::Error& error) {
-                throw corvane::FormatError(elementLabel("leaveRecords", position) + QStringLiteral(": ") + error.message());
-            }
-            leaveRows->push_back(prepareRow(element, leaveRecordColumns(), "leaveRecords", position,
-                                            [](const Row& row) { LeaveRecord::fromMap(row); }));
-            element = nullptr;
-        }
-    }
+    // 1. Duplicate employee ids, before anything else; 2. every present section checked
+    // before anything is written.
+    QSet<QString> storedIds;
+    if (present(data, "employees"))
+        storedIds = co_await storedEmployeeIds();
+    TablePlan tables = prepareTables(data, mode, storedIds);
     std::optional<QList<UserAccount>> accounts;
     if (present(data, "userAccounts")) {
         const Json& list = data["userAccounts"];
@@ -529,8 +533,8 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
             corvane::typeMismatchMessage(QStringLiteral("hidePoliticalStatus"), QStringLiteral("布尔值")));
 
     // 3. Both tables in one transaction.
-    if (employeeRows || leaveRows)
-        co_await replaceTables(std::move(employeeRows), std::move(leaveRows), mode);
+    if (tables.employees || tables.leaveRecords)
+        co_await replaceTables(std::move(tables));
 
     // 4. Accounts and settings.
     if (accounts)

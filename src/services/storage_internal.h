@@ -3,14 +3,17 @@
 // Helpers shared by the storage service's source files (not part of its interface).
 
 #include "core/json.h"
+#include "core/row.h"
 #include "services/preferences_store.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace corvane::storage {
 
@@ -43,6 +46,31 @@ QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLi
 // The start-up defaults that clearing all data writes again.
 QStringList defaultPoliticalStatuses();
 QStringList defaultLeaveTypes();
+
+// --- restore ---
+
+// How a restore treats employees whose ids are stored already.
+enum class Duplicates { Refuse, Keep, Overwrite };
+
+// One element of a restored table section, ready to be written.
+struct PreparedRow {
+    Row row;            // quoted column names, bound values
+    qsizetype position; // 1-based place in the section
+};
+
+// The table sections of a restore, checked and ready for the one transaction.
+struct TablePlan {
+    std::optional<std::vector<PreparedRow>> employees;
+    std::optional<std::vector<PreparedRow>> leaveRecords;
+    Duplicates mode = Duplicates::Refuse;
+};
+
+// Refuses (or, keeping, drops) the employees whose ids are stored, then checks every
+// element of `employees` and `leaveRecords`, consuming them from `data`. Raises with the
+// element and key of the first fault.
+TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds);
+// Replaces both tables in one transaction; a failure leaves both as they were.
+QCoro::Task<void> replaceTables(TablePlan plan);
 
 // "周一" .. "周五" true, "周六" and "周日" false.
 Json defaultWorkdays();
