@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/moment.h"
+#include "models/leave_record.h"
+#include "services/leave_calendar.h"
+#include "services/leave_statistics.h"
 
 #include <QDate>
+#include <QList>
 
 // The leave rules of the whole system. Static operations only: no instances, no state.
 // The definitions are spread over one .cpp file per topic.
@@ -21,4 +25,16 @@ public:
     static int workingYearsAt(QDate start, QDate reference, int breakMonths);
     // Annual-leave days for the working years: 0 below 1, 5 up to 9, 10 up to 19, else 15.
     static int annualLeaveQuota(int workingYears);
+
+    // ---- Leave-day count (leave_day_count.cpp) ----
+
+    // The count over a calendar that the caller read once for its batch (one statistics
+    // run, one export, one recount of a year). Raises the error of a holiday record that
+    // the count reaches.
+    static double calculateLeaveDays(const LeaveCalendar& calendar, const LeaveDaysRequest& request);
+
+    // ---- Leave statistics (leave_statistics.cpp) ----
+
+    // "totalRecords", "totalDays", "leaveTypeStats" and "departmentStats" of the records given.
+    static QueryStatistics calculateQueryStatistics(const QList<LeaveRecord>& records);
 };

@@ -1,0 +1,183 @@
+#include "core/errors.h"
+#include "core/moment.h"
+#include "services/leave_statistics.h"
+
+#include <QTest>
+
+using namespace leave_statistics;
+
+namespace {
+
+LeaveRecord leave(const QString& id, const QString& employeeId, const QString& type, const QString& start, double days,
+                  bool revoked = false, const QString& department = QStringLiteral("办公室"))
+{
+    LeaveRecord record;
+    record.id = id;
+    record.employeeId = employeeId;
+    record.leaveType = type;
+    record.department = department;
+    record.startDate = corvane::readIsoMoment(start);
+    record.endDate = record.startDate;
+    record.days = days;
+    record.isRevoked = revoked;
+    return record;
+}
+
+Employee employee(const QString& id, const QString& joinDate, int interruptionMonths)
+{
+    Employee person;
+    person.id = id;
+    person.joinDate = corvane::readIsoMoment(joinDate);
+    person.workInterruptionMonths = interruptionMonths;
+    return person;
+}
+
+QStringList ids(const QList<LeaveRecord>& records)
+{
+    QStringList list;
+    for (const LeaveRecord& record : records)
+        list << record.id;
+    return list;
+}
+
+const QString annual = QStringLiteral("年假");
+const QString sick = QStringLiteral("病假");
+
+} // namespace
+
+class TestLeaveStatistics : public QObject {
+    Q_OBJECT
+
+private slots:
+    void queryStatisticsOfNothing();
+    void queryStatisticsKeepFirstAppearance();
+    void leaveTypeTotalsOfTheYear();
+    void annualLeave_data();
+    void annualLeave();
+    void annualLeaveRecordsCounted();
+    void unknownEmployee();
+    void recordsGroupedByIdAndYear();
+};
+
+void TestLeaveStatistics::queryStatisticsOfNothing()
+{
+    const QueryStatistics statistics = queryStatistics({});
+    QCOMPARE(statistics.totalRecords, 0);
+    QCOMPARE(statistics.totalDays, 0.0);
+    QVERIFY(statistics.leaveTypeStats.isEmpty());
+    QVERIFY(statistics.departmentStats.isEmpty());
+}
+
+void TestLeaveStatistics::queryStatisticsKeepFirstAppearance()
+{
+    const QString office = QStringLiteral("办公室");
+    const QString finance = QStringLiteral("财务科");
+    const QueryStatistics statistics = queryStatistics({
+        leave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 2, false, office),
+        leave(QStringLiteral("2"), QStringLiteral("E2"), annual, QStringLiteral("2025-03-04"), 3, false, finance),
+        leave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 2, true, office),
+        leave(QStringLiteral("4"), QStringLiteral("E3"), QStringLiteral("事假"), QStringLiteral("2025-03-06"), 0.5, false, office),
+    });
+    QCOMPARE(statistics.totalRecords, 4);
+    QCOMPARE(statistics.totalDays, 3.5);
+    QCOMPARE(statistics.leaveTypeStats.keys(), (QStringList{sick, annual, QStringLiteral("事假")}));
+    QCOMPARE(statistics.leaveTypeStats.value(sick), 0.0); // cancelled out, still listed
+    QCOMPARE(statistics.leaveTypeStats.value(annual), 3.0);
+    QCOMPARE(statistics.departmentStats.keys(), (QStringList{office, finance}));
+    QCOMPARE(statistics.departmentStats.value(office), 0.5);
+}
+
+void TestLeaveStatistics::leaveTypeTotalsOfTheYear()
+{
+    const QList<LeaveRecord> records{
+        leave(QStringLiteral("1"), QStringLiteral("E1"), QStringLiteral("事假"), QStringLiteral("2025-12-30"), 5), // runs into January
+        leave(QStringLiteral("2"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-03"), 1.5),
+        leave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-10"), 1.5, true),
+        leave(QStringLiteral("4"), QStringLiteral("E1"), annual, QStringLiteral("2024-12-30"), 3), // year before
+        leave(QStringLiteral("5"), QStringLiteral("e1"), annual, QStringLiteral("2025-05-05"), 1),  // another id
+        leave(QStringLiteral("6"), QStringLiteral("E1"), annual, QStringLiteral("2025-05-06"), 2),
+    };
+    const LeaveTypeTotals totals = employeeLeaveTypeTotals(records, QStringLiteral("E1"), 2025);
+    QCOMPARE(totals.keys(), (QStringList{QStringLiteral("事假"), sick, annual}));
+    QCOMPARE(totals.value(QStringLiteral("事假")), 5.0);
+    QCOMPARE(totals.value(sick), 0.0);
+    QCOMPARE(totals.value(annual), 2.0);
+}
+
+void TestLeaveStatistics::annualLeave_data()
+{
+    QTest::addColumn<QString>("joinDate");
+    QTest::addColumn<int>("interruptionMonths");
+    QTest::addColumn<QList<double>>("days"); // negative: a revocation of that many days
+    QTest::addColumn<double>("quota");
+    QTest::addColumn<double>("used");
+    QTest::addColumn<double>("remaining");
+    QTest::addRow("interruption lowers the years") << QStringLiteral("2006-01-01") << 12 << QList<double>{} << 10.0 << 0.0 << 10.0;
+    QTest::addRow("ten years reached on 31 December") << QStringLiteral("2015-12-31") << 0 << QList<double>{} << 10.0 << 0.0 << 10.0;
+    QTest::addRow("ten years reached a day later") << QStringLiteral("2016-01-01") << 0 << QList<double>{} << 5.0 << 0.0 << 5.0;
+    QTest::addRow("signed sum of the year") << QStringLiteral("2020-01-01") << 0 << QList<double>{2, 1.5, -1} << 5.0 << 2.5 << 2.5;
+    QTest::addRow("remaining never negative") << QStringLiteral("2025-06-01") << 0 << QList<double>{2, 1.5, -1} << 0.0 << 2.5 << 0.0;
+    QTest::addRow("negative used raises remaining") << QStringLiteral("2020-01-01") << 0 << QList<double>{1, -2, -1} << 5.0 << -2.0 << 7.0;
+}
+
+void TestLeaveStatistics::annualLeave()
+{
+    QFETCH(QString, joinDate);
+    QFETCH(int, interruptionMonths);
+    QFETCH(QList<double>, days);
+    QFETCH(double, quota);
+    QFETCH(double, used);
+    QFETCH(double, remaining);
+    QList<LeaveRecord> records;
+    for (double value : days)
+        records << leave(QString::number(records.size()), QStringLiteral("E1"), annual, QStringLiteral("2025-04-01"),
+                         qAbs(value), value < 0);
+    const AnnualLeaveStats stats = employeeAnnualLeaveStats(records, employee(QStringLiteral("E1"), joinDate, interruptionMonths), 2025);
+    QCOMPARE(stats.quota, quota);
+    QCOMPARE(stats.used, used);
+    QCOMPARE(stats.remaining, remaining);
+}
+
+void TestLeaveStatistics::annualLeaveRecordsCounted()
+{
+    const QList<LeaveRecord> records{
+        leave(QStringLiteral("1"), QStringLiteral("E1"), annual, QStringLiteral("2025-09-01"), 1, true),
+        leave(QStringLiteral("2"), QStringLiteral("E1"), sick, QStringLiteral("2025-08-01"), 1),
+        leave(QStringLiteral("3"), QStringLiteral("E1"), annual, QStringLiteral("2024-08-01"), 1),
+        leave(QStringLiteral("4"), QStringLiteral("E2"), annual, QStringLiteral("2025-08-01"), 1),
+        leave(QStringLiteral("5"), QStringLiteral("E1"), annual, QStringLiteral("2025-01-02"), 2),
+    };
+    const QList<Employee> staff{employee(QStringLiteral("E2"), QStringLiteral("2000-01-01"), 0),
+                                employee(QStringLiteral("E1"), QStringLiteral("2020-01-01"), 0)};
+    const AnnualLeaveStats stats = employeeAnnualLeaveStats(records, staff, QStringLiteral("E1"), 2025);
+    QCOMPARE(ids(stats.records), (QStringList{QStringLiteral("1"), QStringLiteral("5")}));
+    QCOMPARE(stats.used, 1.0);
+    QCOMPARE(stats.quota, 5.0);
+}
+
+void TestLeaveStatistics::unknownEmployee()
+{
+    const QList<Employee> staff{employee(QStringLiteral("E1"), QStringLiteral("2020-01-01"), 0)};
+    QString raised;
+    try {
+        employeeAnnualLeaveStats({}, staff, QStringLiteral("e1"), 2025);
+    } catch (const corvane::Error& error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, QStringLiteral("员工不存在"));
+}
+
+void TestLeaveStatistics::recordsGroupedByIdAndYear()
+{
+    const auto groups = recordsByEmployee({
+        leave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 1),
+        leave(QStringLiteral("2"), QStringLiteral("e1"), sick, QStringLiteral("2025-03-04"), 1),
+        leave(QStringLiteral("4"), QStringLiteral("E1"), sick, QStringLiteral("2024-12-31"), 1),
+        leave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 1),
+    }, 2025);
+    QCOMPARE(ids(groups.value(QStringLiteral("E1"))), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    QCOMPARE(ids(groups.value(QStringLiteral("e1"))), QStringList{QStringLiteral("2")});
+}
+
+QTEST_GUILESS_MAIN(TestLeaveStatistics)
+#include "test_leave_statistics.moc"
