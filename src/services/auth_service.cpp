@@ -1,0 +1,332 @@
+#include "services/auth_service.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "services/initial_credentials.h"
+#include "services/password_hash.h"
+#include "services/storage_service.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+using corvane::consoleLine;
+using corvane::errorText;
+
+namespace {
+
+// The first account with that user name (exact, case-sensitive), or -1.
+qsizetype indexOfUser(const QList<UserAccount>& accounts, const QString& username)
+{
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].username == username)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype indexOfId(const QList<UserAccount>& accounts, const QString& id)
+{
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+// While the first-login flag of an administrator is set, a new password must be strong.
+bool passwordAllowed(const UserAccount& account, const QString& newPassword)
+{
+    return !(account.isAdmin && account.firstLogin) || AuthService::isPasswordStrong(newPassword);
+}
+
+// The account with a new salt and hash for the password and the first-login flag cleared.
+UserAccount withNewPassword(const UserAccount& account, const QString& password)
+{
+    const QString salt = AuthService::_generateSalt();
+    return account.copyWith({.passwordHash = AuthService::_hashPassword(password, salt), .salt = salt, .firstLogin = false});
+}
+
+// Puts the changed account in its place and saves the list; false when saving fails.
+QCoro::Task<bool> saveChanged(QList<UserAccount> accounts, qsizetype at, UserAccount changed)
+{
+    try {
+        accounts[at] = std::move(changed);
+        co_await StorageService::saveUserAccounts(std::move(accounts));
+        co_return true;
+    } catch (const std::exception&) {
+    }
+    co_return false;
+}
+
+UserAccount newAccount(const QString& username, const QString& passwordHash, const QString& salt, int accountType)
+{
+    UserAccount account;
+    account.id = AuthService::_generateId();
+    account.username = username;
+    account.passwordHash = passwordHash;
+    account.salt = salt;
+    account.isAdmin = accountType == 0;
+    account.accountType = accountType;
+    account.createTime = corvane::Clock::now();
+    account.firstLogin = true;
+    return account;
+}
+
+} // namespace
+
+void AuthService::_signOut()
+{
+    currentUser.reset();
+    isAdmin = false;
+    _accountType = 1;
+}
+
+QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accountType)
+{
+    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    if (indexOfUser(accounts, username) >= 0)
+        co_return;
+    const QString salt = _generateSalt();
+    const std::optional<QString> hash = InitialCredentials::hashInitialPassword(username, salt);
+    if (!hash) {
+        consoleLine(QStringLiteral("安装设置中没有内置账户 %1 的初始密码，未创建该账户").arg(username));
+        co_return;
+    }
+    accounts.append(newAccount(username, *hash, salt, accountType));
+    co_await StorageService::saveUserAccounts(accounts);
+}
+
+QCoro::Task<void> AuthService::init()
+{
+    co_await _ensureBuiltInAccount(QStringLiteral("admin"), 0);
+    co_await _ensureBuiltInAccount(QStringLiteral("cx"), 2);
+    co_await StorageService::clearCurrentUser();
+    _signOut();
+}
+
+QCoro::Task<bool> AuthService::login(QString username, QString password)
+{
+    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfUser(accounts, username);
+    if (at < 0 || _hashPassword(password, accounts[at].salt) != accounts[at].passwordHash)
+        co_return false;
+
+    const std::optional<QString> previousUser = currentUser;
+    const bool previousAdmin = isAdmin;
+    const int previousType = _accountType;
+    currentUser = username;
+    isAdmin = accounts[at].isAdmin;
+    _accountType = accounts[at].accountType;
+    try {
+        const UserAccount stamped = accounts[at].copyWith({.lastLoginTime = corvane::Clock::now()});
+        accounts[indexOfId(accounts, stamped.id)] = stamped;
+        co_await StorageService::saveUserAccounts(accounts);
+        co_return true;
+    } catch (const std::exception&) {
+    }
+    // A sign-in whose stamp was not saved does not count.
+    currentUser = previousUser;
+    isAdmin = previousAdmin;
+    _accountType = previousType;
+    co_return false;
+}
+
+QCoro::Task<void> AuthService::logout()
+{
+    _signOut();
+    co_await StorageService::clearCurrentUser();
+}
+
+QCoro::Task<bool> AuthService::isLoggedIn()
+{
+    co_return currentUser.has_value();
+}
+
+QCoro::Task<bool> AuthService::canRegisterLeave()
+{
+    co_return isAdmin || _accountType == 1;
+}
+
+QCoro::Task<bool> AuthService::needForcePasswordChange(QString username)
+{
+    const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfUser(accounts, username);
+    co_return at >= 0 && accounts[at].isAdmin && accounts[at].firstLogin;
+}
+
+QCoro::Task<void> AuthService::markPasswordChanged(QString username)
+{
+    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfUser(accounts, username);
+    if (at < 0)
+        co_return;
+    try {
+        accounts[at] = accounts[at].copyWith({.firstLogin = false});
+        co_await StorageService::saveUserAccounts(accounts);
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("标记密码已修改失败: ") + errorText(error));
+    }
+}
+
+QCoro::Task<bool> AuthService::changePassword(QString username, QString newPassword)
+{
+    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfUser(accounts, username);
+    if (at < 0 || !passwordAllowed(accounts[at], newPassword))
+        co_return false;
+    co_return co_await saveChanged(accounts, at, withNewPassword(accounts[at], newPassword));
+}
+
+QCoro::Task<bool> AuthService::isSamePassword(QString username, QString password)
+{
+    const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfUser(accounts, username);
+    co_return at >= 0 && _hashPassword(password, accounts[at].salt) == accounts[at].passwordHash;
+}
+
+QCoro::Task<std::optional<QString>> AuthService::getSecurityQuestion(QString username)
+{
+    const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfUser(accounts, username);
+    if (at < 0)
+        co_return std::nullopt;
+    co_return accounts[at].securityQuestion;
+}
+
+QCoro::Task<bool> AuthService::updateSecurityInfo(QString username, QString question, QString answer)
+{
+    try {
+        QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+        const qsizetype at = indexOfUser(accounts, username);
+        if (at < 0)
+            co_return false;
+        const QString salt = _generateSalt();
+        co_return co_await saveChanged(accounts, at,
+                                       accounts[at].copyWith({.securityQuestion = question,
+                                                              .securityAnswerHash = _hashPassword(answer, salt),
+                                                              .securitySalt = salt}));
+    } catch (const std::exception&) {
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username, QString answer, QString newPassword)
+{
+    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfUser(accounts, username);
+    if (at < 0)
+        co_return false;
+    const UserAccount& account = accounts[at];
+    if (!account.securityAnswerHash || !account.securitySalt ||
+        _hashPassword(answer, *account.securitySalt) != *account.securityAnswerHash ||
+        !passwordAllowed(account, newPassword))
+        co_return false;
+    co_return co_await saveChanged(accounts, at, withNewPassword(account, newPassword));
+}
+
+QCoro::Task<bool> AuthService::createAccount(QString username, QString password, int accountType)
+{
+    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    if (indexOfUser(accounts, username) >= 0)
+        co_return false;
+    const QString salt = _generateSalt();
+    accounts.append(newAccount(username, _hashPassword(password, salt), salt, accountType));
+    co_await StorageService::saveUserAccounts(accounts);
+    co_return true;
+}
+
+QCoro::Task<bool> AuthService::deleteAccount(QString id)
+{
+    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const qsizetype at = indexOfId(accounts, id);
+    if (at >= 0 && accounts[at].username == QStringLiteral("admin"))
+        co_return false;
+    if (at >= 0 && currentUser && accounts[at].username == *currentUser)
+        throw corvane::Error(QStringLiteral("不能删除自己的账户！"));
+    accounts.removeIf([&id](const UserAccount& account) { return account.id == id; });
+    co_await StorageService::saveUserAccounts(accounts);
+    co_return true;
+}
+
+QCoro::Task<QList<UserAccount>> AuthService::getAllAccounts()
+{
+    return StorageService::getUserAccounts();
+}
+
+bool AuthService::isPasswordStrong(const QString& password)
+{
+    if (password.size() < 8 || _isWeakPassword(password))
+        return false;
+    static const QString special = QStringLiteral("!@#$%^&*()_+-=[]{};:|,.<>/?\\\"");
+    bool digit = false;
+    bool letter = false;
+    bool other = false;
+    for (const QChar c : password) {
+        const char16_t u = c.unicode();
+        digit = digit || (u >= u'0' && u <= u'9');
+        letter = letter || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        other = other || special.contains(c);
+    }
+    return int(digit) + int(letter) + int(other) >= 2;
+}
+
+bool AuthService::_isWeakPassword(const QString& password)
+{
+    const QString lower = password.toLower();
+    static const QStringList sequences = [] {
+        const QString digits0 = QStringLiteral("0123456789");
+        const QString digits1 = QStringLiteral("1234567890");
+        const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        QStringList all{digits0, digits1, letters};
+        for (QString backward : QStringList{digits0, digits1, letters}) {
+            std::reverse(backward.begin(), backward.end());
+            all.append(backward);
+        }
+        return all;
+    }();
+    for (const QString& sequence : sequences) {
+        for (qsizetype i = 0; i + 4 <= sequence.size(); ++i) {
+            if (lower.contains(QStringView(sequence).mid(i, 4)))
+                return true;
+        }
+    }
+
+    qsizetype run = 1;
+    for (qsizetype i = 1; i < password.size(); ++i) {
+        run = password[i] == password[i - 1] ? run + 1 : 1;
+        if (run >= 4)
+            return true;
+    }
+
+    static const QStringList common{
+        QStringLiteral("password"), QStringLiteral("welcome"), QStringLiteral("letmein"), QStringLiteral("admin"),
+        QStringLiteral("qwerty"),   QStringLiteral("abc123"),  QStringLiteral("123456"),  QStringLiteral("12345678"),
+        QStringLiteral("654321"),   QStringLiteral("987654"),  QStringLiteral("000000"),  QStringLiteral("111111"),
+        QStringLiteral("888888"),   QStringLiteral("aaaaaa"),  QStringLiteral("abcdef"),  QStringLiteral("fedcba"),
+    };
+    for (const QString& entry : common) {
+        if (lower.contains(entry))
+            return true;
+    }
+    return false;
+}
+
+QString AuthService::_hashPassword(const QString& secret, const QString& salt)
+{
+    return corvane::hashSecret(secret, salt);
+}
+
+QString AuthService::_generateSalt()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QString AuthService::_generateId()
+{
+    return QString::number(corvane::Clock::currentMsecsSinceEpoch()) + u'_' +
+           QString::number(QRandomGenerator::global()->bounded(10000));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/user_account.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Owns the accounts (through StorageService's account list) and the sign-in state, which
+// lives in memory only. Static operations and fields only.
+class AuthService {
+public:
+    AuthService() = delete;
+
+    // Sign-in state; signed out: none, false, 1.
+    static inline std::optional<QString> currentUser;
+    static inline bool isAdmin = false;
+    static inline int _accountType = 1;
+
+    // Creates `admin` and `cx` when missing (with the installation's initial passwords),
+    // clears the stored current user and signs out.
+    static QCoro::Task<void> init();
+    static QCoro::Task<bool> login(QString username, QString password);
+    static QCoro::Task<void> logout();
+    static QCoro::Task<bool> isLoggedIn();
+    static QCoro::Task<bool> canRegisterLeave();
+
+    static QCoro::Task<bool> needForcePasswordChange(QString username);
+    static QCoro::Task<void> markPasswordChanged(QString username);
+    static QCoro::Task<bool> changePassword(QString username, QString newPassword);
+    static QCoro::Task<bool> isSamePassword(QString username, QString password);
+    static QCoro::Task<std::optional<QString>> getSecurityQuestion(QString username);
+    static QCoro::Task<bool> updateSecurityInfo(QString username, QString question, QString answer);
+    static QCoro::Task<bool> resetPasswordBySecurityQuestion(QString username, QString answer, QString newPassword);
+
+    static QCoro::Task<bool> createAccount(QString username, QString password, int accountType);
+    // False for `admin`; raises corvane::Error("不能删除自己的账户！") for the signed-in account.
+    static QCoro::Task<bool> deleteAccount(QString id);
+    static QCoro::Task<QList<UserAccount>> getAllAccounts();
+
+    static bool isPasswordStrong(const QString& password);
+    static bool _isWeakPassword(const QString& password);
+    static QString _hashPassword(const QString& secret, const QString& salt);
+    static QString _generateSalt(); // Base64 of 32 secure random bytes
+    static QString _generateId();   // msecs since epoch, "_", 0..9999
+
+private:
+    static QCoro::Task<void> _ensureBuiltInAccount(QString username, int accountType);
+    static void _signOut();
+};

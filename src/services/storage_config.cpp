@@ -1,0 +1,527 @@
+// The configuration store: every list and setting kept as text in `system_config` (the
+// copy that counts) and mirrored under the same key in the preferences store; the user
+// accounts in the preferences store only; leave records passed through to the database.
+
+#include "services/storage_service.h"
+
+#include "core/console.h"
+#include "core/text.h"
+#include "services/database_service.h"
+#include "services/storage_internal.h"
+
+#include <QSet>
+
+using corvane::Json;
+using corvane::PreferenceKey;
+using corvane::PreferencesStore;
+using corvane::consoleLine;
+using corvane::errorText;
+using corvane::storage::Shape;
+namespace prefs = corvane::prefs;
+
+std::unique_ptr<PreferencesStore> StorageService::_prefs;
+
+namespace corvane::storage {
+
+namespace {
+
+QString shapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::TextArray:
+        return QStringLiteral("文本数组");
+    case Shape::ObjectArray:
+        return QStringLiteral("对象数组");
+    case Shape::Object:
+        return QStringLiteral("对象");
+    case Shape::BoolObject:
+        return QStringLiteral("布尔值对象");
+    }
+    return {};
+}
+
+bool hasShape(const Json& value, Shape shape)
+{
+    switch (shape) {
+    case Shape::TextArray:
+        return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_string(); });
+    case Shape::ObjectArray:
+        return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); });
+    case Shape::Object:
+        return value.is_object();
+    case Shape::BoolObject:
+        return value.is_object() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_boolean(); });
+    }
+    return false;
+}
+
+} // namespace
+
+void checkShape(const Json& value, Shape shape, const QString& key)
+{
+    if (!hasShape(value, shape))
+        throw TypeError(typeMismatchMessage(key, shapeName(shape)));
+}
+
+QCoro::Task<std::optional<QString>> readDatabaseText(QString key, QString failureLine)
+{
+    try {
+        co_return co_await DatabaseService::instance().getSystemConfig(key);
+    } catch (const std::exception& error) {
+        consoleLine(failureLine + errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QString failureLine)
+{
+    const std::optional<QString> text = co_await readDatabaseText(key, failureLine);
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    try {
+        Json value = parseJson(*text);
+        checkShape(value, shape, key);
+        co_return value;
+    } catch (const std::exception& error) {
+        consoleLine(failureLine + errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
+                            std::function<void(PreferencesStore&)> writePreferences)
+{
+    std::optional<QString> databaseError;
+    try {
+        co_await DatabaseService::instance().setSystemConfig(key, databaseText);
+    } catch (const std::exception& error) {
+        databaseError = errorText(error);
+        consoleLine(failureLine + *databaseError);
+    }
+    writePreferences(StorageService::preferences());
+    if (databaseError)
+        throw PreferencesOnlyError(QStringLiteral("仅保存在偏好设置中，未能写入数据库: ") + *databaseError);
+}
+
+Json defaultWorkdays()
+{
+    Json map = Json::object();
+    for (const char* day : {"周一", "周二", "周三", "周四", "周五"})
+        map[day] = true;
+    map["周六"] = false;
+    map["周日"] = false;
+    return map;
+}
+
+} // namespace corvane::storage
+
+using namespace corvane::storage;
+
+namespace {
+
+QString keyName(const PreferenceKey& key)
+{
+    return QString::fromLatin1(key.name);
+}
+
+// The preferences copy of a key kept as JSON text, decoded; none when absent (or, with
+// emptyIsAbsent, when ""). Decoding and shape errors are raised.
+std::optional<Json> preferencesJson(const PreferenceKey& key, Shape shape, bool emptyIsAbsent)
+{
+    const std::optional<QString> text = StorageService::preferences().getText(key);
+    if (!text || (emptyIsAbsent && text->isEmpty()))
+        return std::nullopt;
+    Json value = corvane::parseJson(*text);
+    checkShape(value, shape, keyName(key));
+    return value;
+}
+
+// An option list: the database array (an empty array is a value unless emptyFallsThrough),
+// else the preferences list, else the empty list.
+QCoro::Task<QStringList> readOptionList(PreferenceKey key, QString failureLine, bool normalise)
+{
+    if (auto value = co_await readDatabaseJson(keyName(key), Shape::TextArray, failureLine)) {
+        QStringList list = corvane::stringList(*value);
+        if (normalise)
+            list = StorageService::normalizeLeaveTypes(list);
+        // For the leave types alone an empty list from the database is no value.
+        if (!normalise || !list.isEmpty())
+            co_return list;
+    }
+    QStringList list = StorageService::preferences().getTextList(key).value_or(QStringList{});
+    co_return normalise ? StorageService::normalizeLeaveTypes(list) : list;
+}
+
+QCoro::Task<void> saveOptionList(PreferenceKey key, QStringList list, QString failureLine)
+{
+    std::function<void(PreferencesStore&)> write = [key, list](PreferencesStore& store) {
+        store.setTextList(key, list);
+    };
+    co_await writeBoth(keyName(key), corvane::dumpJson(corvane::toJson(list)), failureLine, std::move(write));
+}
+
+// Keys kept as JSON text in both stores.
+QCoro::Task<void> saveJsonText(PreferenceKey key, Json value, Shape shape, QString failureLine)
+{
+    checkShape(value, shape, keyName(key));
+    const QString text = corvane::dumpJson(value);
+    std::function<void(PreferencesStore&)> write = [key, text](PreferencesStore& store) { store.setText(key, text); };
+    co_await writeBoth(keyName(key), text, failureLine, std::move(write));
+}
+
+// A list of objects: the database array, else the preferences array, else []. Preferences
+// errors reach the caller.
+QCoro::Task<Json> readObjectList(PreferenceKey key, QString failureLine)
+{
+    if (auto value = co_await readDatabaseJson(keyName(key), Shape::ObjectArray, failureLine))
+        co_return std::move(*value);
+    co_return preferencesJson(key, Shape::ObjectArray, false).value_or(Json::array());
+}
+
+bool isTrue(const Json& value)
+{
+    return value.is_boolean() && value.get<bool>();
+}
+
+void normaliseActiveFlags(Json& infos)
+{
+    for (Json& info : infos)
+        info["active"] = info.contains("active") ? isTrue(info["active"]) : true;
+}
+
+void normaliseMemory(Json& memory)
+{
+    for (auto& [type, choice] : memory.items())
+        choice = isTrue(choice);
+}
+
+} // namespace
+
+// --- the preferences store ---
+
+void StorageService::openPreferences(QString preferencesPath)
+{
+    if (preferencesPath.isEmpty())
+        preferencesPath = PreferencesStore::defaultFilePath();
+    _prefs = std::make_unique<PreferencesStore>(preferencesPath);
+}
+
+void StorageService::closePreferences()
+{
+    _prefs.reset();
+}
+
+PreferencesStore& StorageService::preferences()
+{
+    if (!_prefs)
+        throw corvane::Error(QStringLiteral("偏好设置尚未打开"));
+    return *_prefs;
+}
+
+// --- option lists ---
+
+QCoro::Task<QStringList> StorageService::getDepartments()
+{
+    return readOptionList(prefs::departments, QStringLiteral("从数据库获取部门列表失败: "), false);
+}
+
+QCoro::Task<QStringList> StorageService::getPositions()
+{
+    return readOptionList(prefs::positions, QStringLiteral("从数据库获取职务列表失败: "), false);
+}
+
+QCoro::Task<QStringList> StorageService::getIdentities()
+{
+    return readOptionList(prefs::identities, QStringLiteral("从数据库获取身份列表失败: "), false);
+}
+
+QCoro::Task<QStringList> StorageService::getPoliticalStatus()
+{
+    return readOptionList(prefs::politicalStatus, QStringLiteral("从数据库获取政治面貌列表失败: "), false);
+}
+
+QCoro::Task<QStringList> StorageService::getPoliticalStatuses()
+{
+    return getPoliticalStatus();
+}
+
+QCoro::Task<QStringList> StorageService::getLeaveTypes()
+{
+    return readOptionList(prefs::leaveTypes, QStringLiteral("从数据库获取请假类型列表失败: "), true);
+}
+
+QCoro::Task<void> StorageService::saveDepartments(QStringList departments)
+{
+    return saveOptionList(prefs::departments, std::move(departments), QStringLiteral("保存部门列表到数据库失败: "));
+}
+
+QCoro::Task<void> StorageService::savePositions(QStringList positions)
+{
+    return saveOptionList(prefs::positions, std::move(positions), QStringLiteral("保存职务列表到数据库失败: "));
+}
+
+QCoro::Task<void> StorageService::saveIdentities(QStringList identities)
+{
+    return saveOptionList(prefs::identities, std::move(identities), QStringLiteral("保存身份列表到数据库失败: "));
+}
+
+QCoro::Task<void> StorageService::savePoliticalStatus(QStringList statuses)
+{
+    return saveOptionList(prefs::politicalStatus, std::move(statuses), QStringLiteral("保存政治面貌列表到数据库失败: "));
+}
+
+QCoro::Task<void> StorageService::saveLeaveTypes(QStringList leaveTypes)
+{
+    return saveOptionList(prefs::leaveTypes, normalizeLeaveTypes(leaveTypes),
+                          QStringLiteral("保存请假类型列表到数据库失败: "));
+}
+
+QStringList StorageService::normalizeLeaveTypes(const QStringList& leaveTypes)
+{
+    static const QSet<QString> compensatory{QStringLiteral("调休"), QStringLiteral("调休假"), QStringLiteral("补休假")};
+    const QString funeral = QStringLiteral("丧假");
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& entry : leaveTypes) {
+        QString type = corvane::trimText(entry);
+        if (type.isEmpty())
+            continue;
+        if (compensatory.contains(type))
+            type = QStringLiteral("补休");
+        if (seen.contains(type))
+            continue;
+        seen.insert(type);
+        result.append(type);
+    }
+    const qsizetype at = result.indexOf(funeral);
+    if (at >= 0 && at != result.size() - 1)
+        result.move(at, result.size() - 1);
+    return result;
+}
+
+// --- weekday settings ---
+
+QCoro::Task<Json> StorageService::getWorkdays()
+{
+    if (auto value = co_await readDatabaseJson(QStringLiteral("workdays"), Shape::BoolObject,
+                                               QStringLiteral("从数据库获取工作日设置失败: ")))
+        co_return std::move(*value);
+    co_return preferencesJson(prefs::workdays, Shape::BoolObject, false).value_or(defaultWorkdays());
+}
+
+QCoro::Task<void> StorageService::saveWorkdays(Json workdays)
+{
+    return saveJsonText(prefs::workdays, std::move(workdays), Shape::BoolObject,
+                        QStringLiteral("保存工作日设置到数据库失败: "));
+}
+
+QCoro::Task<QStringList> StorageService::getWorkDays()
+{
+    if (auto value = co_await readDatabaseJson(QStringLiteral("custom_work_days"), Shape::TextArray,
+                                               QStringLiteral("从数据库获取自定义工作日设置失败: ")))
+        co_return corvane::stringList(*value);
+    try {
+        if (auto value = preferencesJson(prefs::customWorkDays, Shape::TextArray, false))
+            co_return corvane::stringList(*value);
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("Error loading custom work days: ") + errorText(error));
+    }
+    co_return QStringList{};
+}
+
+QCoro::Task<void> StorageService::saveWorkDays(QStringList workDays)
+{
+    const QString text = corvane::dumpJson(corvane::toJson(workDays));
+    std::function<void(PreferencesStore&)> write = [text](PreferencesStore& store) {
+        try {
+            store.setText(prefs::customWorkDays, text);
+        } catch (const std::exception& error) {
+            consoleLine(QStringLiteral("Error saving custom work days: ") + errorText(error));
+            throw;
+        }
+    };
+    co_await writeBoth(QStringLiteral("custom_work_days"), text, QStringLiteral("保存自定义工作日设置到数据库失败: "),
+                       std::move(write));
+}
+
+// --- lists of objects ---
+
+QCoro::Task<Json> StorageService::getHolidayRecords()
+{
+    return readObjectList(prefs::holidayRecords, QStringLiteral("从数据库获取放假调休记录失败: "));
+}
+
+QCoro::Task<void> StorageService::saveHolidayRecords(Json records)
+{
+    return saveJsonText(prefs::holidayRecords, std::move(records), Shape::ObjectArray,
+                        QStringLiteral("保存放假调休记录到数据库失败: "));
+}
+
+QCoro::Task<Json> StorageService::getOvertimeRecords()
+{
+    return readObjectList(prefs::overtimeRecords, QStringLiteral("从数据库获取加(值)班记录失败: "));
+}
+
+QCoro::Task<void> StorageService::saveOvertimeRecords(Json records)
+{
+    return saveJsonText(prefs::overtimeRecords, std::move(records), Shape::ObjectArray,
+                        QStringLiteral("保存加(值)班记录到数据库失败: "));
+}
+
+QCoro::Task<Json> StorageService::getParentalLeaveInfos()
+{
+    std::optional<Json> infos = co_await readDatabaseJson(QStringLiteral("parental_leave_infos"), Shape::ObjectArray,
+                                                          QStringLiteral("从数据库获取育儿假信息失败: "));
+    if (!infos) {
+        try {
+            infos = preferencesJson(prefs::parentalLeaveInfos, Shape::ObjectArray, true);
+        } catch (const std::exception& error) {
+            consoleLine(QStringLiteral("从偏好设置解析育儿假信息失败: ") + errorText(error));
+        }
+    }
+    Json result = infos ? std::move(*infos) : Json::array();
+    normaliseActiveFlags(result);
+    co_return result;
+}
+
+QCoro::Task<void> StorageService::saveParentalLeaveInfos(Json infos)
+{
+    return saveJsonText(prefs::parentalLeaveInfos, std::move(infos), Shape::ObjectArray,
+                        QStringLiteral("保存育儿假信息到数据库失败: "));
+}
+
+// --- include-holidays memory ---
+
+QCoro::Task<Json> StorageService::getIncludeHolidaysMemory()
+{
+    std::optional<Json> memory = co_await readDatabaseJson(QStringLiteral("include_holidays_memory"), Shape::Object,
+                                                           QStringLiteral("从数据库获取包含假日记忆失败: "));
+    if (!memory) {
+        try {
+            memory = preferencesJson(prefs::includeHolidaysMemory, Shape::Object, true);
+        } catch (const std::exception& error) {
+            consoleLine(QStringLiteral("解析包含假日记忆失败: ") + errorText(error));
+        }
+    }
+    Json result = memory ? std::move(*memory) : Json::object();
+    normaliseMemory(result);
+    co_return result;
+}
+
+QCoro::Task<void> StorageService::saveIncludeHolidaysMemory(Json memory)
+{
+    // Both stores under one guard: the preferences copy follows a successful database write.
+    try {
+        checkShape(memory, Shape::Object, QStringLiteral("include_holidays_memory"));
+        const QString text = corvane::dumpJson(memory);
+        co_await DatabaseService::instance().setSystemConfig(QStringLiteral("include_holidays_memory"), text);
+        preferences().setText(prefs::includeHolidaysMemory, text);
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("保存包含假日记忆失败: ") + errorText(error));
+    }
+}
+
+// --- flag and current user ---
+
+QCoro::Task<bool> StorageService::getHidePoliticalStatus()
+{
+    const std::optional<QString> text = co_await readDatabaseText(QStringLiteral("hide_political_status"),
+                                                                  QStringLiteral("从数据库获取政治面貌显示设置失败: "));
+    if (text && !text->isEmpty())
+        co_return text->compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    co_return preferences().getBoolean(prefs::hidePoliticalStatus).value_or(false);
+}
+
+QCoro::Task<void> StorageService::setHidePoliticalStatus(bool hide)
+{
+    std::function<void(PreferencesStore&)> write = [hide](PreferencesStore& store) {
+        store.setBoolean(prefs::hidePoliticalStatus, hide);
+    };
+    co_await writeBoth(QStringLiteral("hide_political_status"), hide ? QStringLiteral("true") : QStringLiteral("false"),
+                       QStringLiteral("保存政治面貌显示设置到数据库失败: "), std::move(write));
+}
+
+QCoro::Task<std::optional<QString>> StorageService::getCurrentUser()
+{
+    const std::optional<QString> text =
+        co_await readDatabaseText(QStringLiteral("current_user"), QStringLiteral("从数据库获取当前用户失败: "));
+    if (text && !text->isEmpty())
+        co_return text;
+    co_return preferences().getText(prefs::currentUser);
+}
+
+QCoro::Task<void> StorageService::setCurrentUser(QString username)
+{
+    std::function<void(PreferencesStore&)> write = [username](PreferencesStore& store) {
+        store.setText(prefs::currentUser, username);
+    };
+    try {
+        co_await writeBoth(QStringLiteral("current_user"), username, QStringLiteral("保存当前用户到数据库失败: "),
+                           std::move(write));
+    } catch (const PreferencesOnlyError&) {
+        // printed by the write; the stored current user is read by nothing that matters
+    }
+}
+
+QCoro::Task<void> StorageService::clearCurrentUser()
+{
+    std::function<void(PreferencesStore&)> write = [](PreferencesStore& store) { store.remove(prefs::currentUser); };
+    try {
+        co_await writeBoth(QStringLiteral("current_user"), QStringLiteral(""),
+                           QStringLiteral("从数据库清除当前用户失败: "), std::move(write));
+    } catch (const PreferencesOnlyError&) {
+        // printed by the write
+    }
+}
+
+// --- accounts ---
+
+QCoro::Task<QList<UserAccount>> StorageService::getUserAccounts()
+{
+    QList<UserAccount> accounts;
+    const std::optional<QString> text = preferences().getText(prefs::userAccounts);
+    if (!text)
+        co_return accounts;
+    const Json list = corvane::parseJson(*text);
+    checkShape(list, Shape::ObjectArray, QStringLiteral("user_accounts"));
+    for (const Json& account : list)
+        accounts.append(UserAccount::fromJson(account));
+    co_return accounts;
+}
+
+QCoro::Task<void> StorageService::saveUserAccounts(QList<UserAccount> accounts)
+{
+    Json list = Json::array();
+    for (const UserAccount& account : accounts)
+        list.push_back(account.toJson());
+    preferences().setText(prefs::userAccounts, corvane::dumpJson(list));
+    co_return;
+}
+
+// --- leave records ---
+
+QCoro::Task<QList<LeaveRecord>> StorageService::getLeaveRecords()
+{
+    return DatabaseService::instance().getAllLeaveRecords();
+}
+
+QCoro::Task<void> StorageService::addLeaveRecord(LeaveRecord record)
+{
+    co_await DatabaseService::instance().insertLeaveRecord(std::move(record));
+}
+
+QCoro::Task<void> StorageService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
+{
+    co_await DatabaseService::instance().updateLeaveRecord(std::move(record), std::move(editorUsername));
+}
+
+QCoro::Task<void> StorageService::deleteLeaveRecord(QString id)
+{
+    try {
+        const qint64 key = corvane::readInteger(id);
+        co_await DatabaseService::instance().deleteLeaveRecord(key);
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("删除请假记录失败: ") + errorText(error));
+        throw;
+    }
+}

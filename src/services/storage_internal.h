@@ -1,0 +1,78 @@
+#pragma once
+
+// Helpers shared by the storage service's source files (not part of its interface).
+
+#include "core/json.h"
+#include "core/row.h"
+#include "services/preferences_store.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace corvane::storage {
+
+// The JSON shape a configuration value must have.
+enum class Shape {
+    TextArray,   // option lists, custom working days
+    ObjectArray, // holiday records, overtime records, parental-leave entitlements
+    Object,      // include-holidays memory (values adjusted on reading)
+    BoolObject,  // workdays: every value a boolean
+};
+
+// Raises TypeError naming the key when the value is not of the shape.
+void checkShape(const Json& value, Shape shape, const QString& key);
+
+// The database text of a key; none when the row is absent or reading fails (then the
+// failure line and the error's text are printed).
+QCoro::Task<std::optional<QString>> readDatabaseText(QString key, QString failureLine);
+
+// The database copy of a key decoded and checked: none when the row is absent or "", or
+// when reading, decoding or the shape fails (then the failure line and the error's text
+// are printed).
+QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QString failureLine);
+
+// Writes the database copy (a failure is printed as failureLine + error), then the
+// preferences copy through `writePreferences` (a failure reaches the caller). Raises
+// PreferencesOnlyError when only the preferences copy was written.
+QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
+                            std::function<void(PreferencesStore&)> writePreferences);
+
+// The start-up defaults that clearing all data writes again.
+QStringList defaultPoliticalStatuses();
+QStringList defaultLeaveTypes();
+
+// --- restore ---
+
+// How a restore treats employees whose ids are stored already.
+enum class Duplicates { Refuse, Keep, Overwrite };
+
+// One element of a restored table section, ready to be written.
+struct PreparedRow {
+    Row row;            // quoted column names, bound values
+    qsizetype position; // 1-based place in the section
+};
+
+// The table sections of a restore, checked and ready for the one transaction.
+struct TablePlan {
+    std::optional<std::vector<PreparedRow>> employees;
+    std::optional<std::vector<PreparedRow>> leaveRecords;
+    Duplicates mode = Duplicates::Refuse;
+};
+
+// Refuses (or, keeping, drops) the employees whose ids are stored, then checks every
+// element of `employees` and `leaveRecords`, consuming them from `data`. Raises with the
+// element and key of the first fault.
+TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds);
+// Replaces both tables in one transaction; a failure leaves both as they were.
+QCoro::Task<void> replaceTables(TablePlan plan);
+
+// "周一" .. "周五" true, "周六" and "周日" false.
+Json defaultWorkdays();
+
+} // namespace corvane::storage

@@ -1,0 +1,266 @@
+// Start-up: the default option lists and the two one-time moves from the layout of
+// earlier versions, in which everything lived in the preferences store.
+
+#include "services/storage_service.h"
+
+#include "core/console.h"
+#include "core/sql.h"
+#include "services/database_service.h"
+#include "services/storage_internal.h"
+
+#include <QSqlDatabase>
+
+#include <vector>
+
+using corvane::Json;
+using corvane::consoleLine;
+using corvane::errorText;
+namespace prefs = corvane::prefs;
+
+namespace corvane::storage {
+
+QStringList defaultPoliticalStatuses()
+{
+    return {QStringLiteral("中共党员"), QStringLiteral("群众"), QStringLiteral("共青团员"), QStringLiteral("民主党派")};
+}
+
+QStringList defaultLeaveTypes()
+{
+    return {QStringLiteral("年假"),   QStringLiteral("事假"),   QStringLiteral("病假"), QStringLiteral("婚假"),
+            QStringLiteral("产假"),   QStringLiteral("陪产假"), QStringLiteral("育儿假"), QStringLiteral("护理假"),
+            QStringLiteral("探亲假"), QStringLiteral("补休"),   QStringLiteral("丧假")};
+}
+
+} // namespace corvane::storage
+
+namespace {
+
+using SaveList = QCoro::Task<void> (*)(QStringList);
+
+// Writes the default when the preferences store has no entry (an empty list is an entry).
+// A default that reached the preferences only is printed by the save and start-up goes on.
+QCoro::Task<void> writeDefaultWhenAbsent(corvane::PreferenceKey key, QStringList defaults, SaveList save)
+{
+    if (StorageService::preferences().contains(key))
+        co_return;
+    try {
+        co_await save(std::move(defaults));
+    } catch (const PreferencesOnlyError&) {
+    }
+}
+
+// The legacy records the database refused: their positions in the list and the errors.
+using Refusals = std::vector<std::pair<qsizetype, QString>>;
+
+// Appends the refused records' original objects to the keeping list.
+void keepUnmigrated(const Json& legacy, const Refusals& refusals)
+{
+    corvane::PreferencesStore& store = StorageService::preferences();
+    Json kept = Json::array();
+    if (const auto text = store.getText(prefs::unmigratedLeaveRecords); text && !text->isEmpty()) {
+        kept = corvane::parseJson(*text);
+        if (!kept.is_array())
+            kept = Json::array({kept});
+    }
+    for (const auto& refusal : refusals)
+        kept.push_back(legacy.at(size_t(refusal.first)));
+    store.setText(prefs::unmigratedLeaveRecords, corvane::dumpJson(kept));
+    consoleLine(QStringLiteral("%1条请休假记录未能迁移，原始记录已保存在 leave_records_unmigrated").arg(refusals.size()));
+}
+
+// The items of the configuration copy, in copy order.
+struct ConfigItem {
+    const char* key;
+    const char* failureLine;
+};
+
+const ConfigItem kConfigItems[] = {
+    {"departments", "迁移部门列表失败: "},
+    {"positions", "迁移职务列表失败: "},
+    {"identities", "迁移身份列表失败: "},
+    {"political_status", "迁移政治面貌列表失败: "},
+    {"leave_types", "迁移请假类型列表失败: "},
+    {"workdays", "迁移工作日设置失败: "},
+    {"custom_work_days", "迁移自定义工作日设置失败: "},
+    {"holiday_records", "迁移放假调休记录失败: "},
+    {"current_user", "迁移当前用户失败: "},
+    {"hide_political_status", "迁移政治面貌显示设置失败: "},
+    {"user_accounts", "迁移用户账户失败: "},
+    {"include_holidays_memory", "迁移包含假日记忆失败: "},
+};
+
+std::optional<QString> listText(const QStringList& list)
+{
+    if (list.isEmpty())
+        return std::nullopt;
+    return corvane::dumpJson(corvane::toJson(list));
+}
+
+std::optional<QString> nonEmptyText(const Json& value)
+{
+    if (value.empty())
+        return std::nullopt;
+    return corvane::dumpJson(value);
+}
+
+// The text the configuration copy writes for item `item`, or none when its condition
+// does not hold.
+QCoro::Task<std::optional<QString>> configItemText(int item)
+{
+    switch (item) {
+    case 0:
+        co_return listText(co_await StorageService::getDepartments());
+    case 1:
+        co_return listText(co_await StorageService::getPositions());
+    case 2:
+        co_return listText(co_await StorageService::getIdentities());
+    case 3:
+        co_return listText(co_await StorageService::getPoliticalStatus());
+    case 4:
+        co_return listText(co_await StorageService::getLeaveTypes());
+    case 5:
+        co_return corvane::dumpJson(co_await StorageService::getWorkdays());
+    case 6:
+        co_return listText(co_await StorageService::getWorkDays());
+    case 7:
+        co_return nonEmptyText(co_await StorageService::getHolidayRecords());
+    case 8:
+        co_return co_await StorageService::getCurrentUser();
+    case 9:
+        co_return (co_await StorageService::getHidePoliticalStatus()) ? QStringLiteral("true") : QStringLiteral("false");
+    case 10: {
+        const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+        if (accounts.isEmpty())
+            co_return std::nullopt;
+        Json list = Json::array();
+        for (const UserAccount& account : accounts)
+            list.push_back(account.toJson());
+        co_return corvane::dumpJson(list);
+    }
+    case 11:
+        co_return nonEmptyText(co_await StorageService::getIncludeHolidaysMemory());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<void> StorageService::init(QString preferencesPath)
+{
+    openPreferences(std::move(preferencesPath));
+    co_await _initializeDefaultData();
+    co_await _migrateConfigToDatabase();
+}
+
+QCoro::Task<void> StorageService::_initializeDefaultData()
+{
+    co_await writeDefaultWhenAbsent(prefs::departments,
+                                    {QStringLiteral("办公室"), QStringLiteral("人事部"), QStringLiteral("财务部"),
+                                     QStringLiteral("技术部"), QStringLiteral("市场部")},
+                                    &StorageService::saveDepartments);
+    co_await writeDefaultWhenAbsent(prefs::positions,
+                                    {QStringLiteral("主任"), QStringLiteral("副主任"), QStringLiteral("科长"),
+                                     QStringLiteral("副科长"), QStringLiteral("科员"), QStringLiteral("职员")},
+                                    &StorageService::savePositions);
+    co_await _migrateLeaveRecordsToDatabase();
+    co_await writeDefaultWhenAbsent(prefs::identities,
+                                    {QStringLiteral("在编"), QStringLiteral("聘用"), QStringLiteral("临时"),
+                                     QStringLiteral("实习")},
+                                    &StorageService::saveIdentities);
+    co_await writeDefaultWhenAbsent(prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses(),
+                                    &StorageService::savePoliticalStatus);
+    co_await writeDefaultWhenAbsent(prefs::leaveTypes, corvane::storage::defaultLeaveTypes(),
+                                    &StorageService::saveLeaveTypes);
+}
+
+QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
+{
+    try {
+        corvane::PreferencesStore& store = preferences();
+        if (store.getBoolean(prefs::leaveRecordsMigrated).value_or(false)) {
+            consoleLine(QStringLiteral("请休假记录已经迁移到数据库，无需重复迁移"));
+            co_return;
+        }
+        const std::optional<QString> text = store.getText(prefs::legacyLeaveRecords);
+        Json legacy = Json::array();
+        if (text && !text->isEmpty()) {
+            legacy = corvane::parseJson(*text);
+            corvane::storage::checkShape(legacy, corvane::storage::Shape::ObjectArray, QStringLiteral("leave_records"));
+        }
+        if (legacy.empty()) {
+            consoleLine(QStringLiteral("没有旧的请休假记录需要迁移"));
+            store.setBoolean(prefs::leaveRecordsMigrated, true);
+            co_return;
+        }
+
+        std::vector<corvane::Row> rows;
+        QStringList ids;
+        rows.reserve(legacy.size());
+        for (const Json& element : legacy) {
+            const LeaveRecord record = LeaveRecord::fromJson(element);
+            corvane::Row row = record.toMap();
+            // The key column is an integer; an id that is no integer stays text and is refused.
+            bool isNumber = false;
+            const qint64 key = record.id.toLongLong(&isNumber);
+            if (isNumber)
+                row.set(QStringLiteral("id"), key);
+            rows.push_back(std::move(row));
+            ids.append(record.id);
+        }
+        const qsizetype total = qsizetype(rows.size());
+        consoleLine(QStringLiteral("开始迁移%1条请休假记录到数据库...").arg(total));
+
+        std::function<Refusals(QSqlDatabase&)> insertAll = [rows = std::move(rows)](QSqlDatabase& db) {
+            Refusals refusals;
+            corvane::SqlTransaction transaction(db);
+            corvane::RowWriter writer(db, QStringLiteral("INSERT"), QStringLiteral("leave_records"));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                try {
+                    writer.write(rows[i]);
+                } catch (const std::exception& error) {
+                    refusals.emplace_back(qsizetype(i), errorText(error));
+                }
+            }
+            transaction.commit();
+            return refusals;
+        };
+        const Refusals refusals = co_await DatabaseService::instance().run<Refusals>(std::move(insertAll));
+        for (const auto& [index, error] : refusals)
+            consoleLine(QStringLiteral("迁移记录失败: ") + ids[index] + QStringLiteral(", 错误: ") + error);
+        consoleLine(QStringLiteral("成功迁移%1/%2条请休假记录到数据库").arg(total - qsizetype(refusals.size())).arg(total));
+        // Refused records are kept before the legacy list is emptied, so none is lost.
+        if (!refusals.empty())
+            keepUnmigrated(legacy, refusals);
+        store.setBoolean(prefs::leaveRecordsMigrated, true);
+        store.setText(prefs::legacyLeaveRecords, QStringLiteral("[]"));
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("迁移请休假记录到数据库失败: ") + errorText(error));
+    }
+}
+
+QCoro::Task<void> StorageService::_migrateConfigToDatabase()
+{
+    try {
+        if (preferences().getBoolean(prefs::configMigrated).value_or(false)) {
+            consoleLine(QStringLiteral("配置数据已经迁移到数据库，无需重复迁移"));
+            co_return;
+        }
+        consoleLine(QStringLiteral("开始迁移配置数据到数据库..."));
+        co_await DatabaseService::instance().database();
+        int count = 0;
+        for (int item = 0; item < int(std::size(kConfigItems)); ++item) {
+            try {
+                if (const std::optional<QString> text = co_await configItemText(item)) {
+                    co_await DatabaseService::instance().setSystemConfig(QString::fromUtf8(kConfigItems[item].key), *text);
+                    ++count;
+                }
+            } catch (const std::exception& error) {
+                consoleLine(QString::fromUtf8(kConfigItems[item].failureLine) + errorText(error));
+            }
+        }
+        consoleLine(QStringLiteral("成功迁移%1项配置数据到数据库").arg(count));
+        preferences().setBoolean(prefs::configMigrated, true);
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("迁移配置数据到数据库失败: ") + errorText(error));
+    }
+}

@@ -1,0 +1,330 @@
+#include "core/console.h"
+#include "core/storage_fixture.h"
+#include "core/wait.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "services/initial_credentials.h"
+#include "services/storage_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+using corvane::ConsoleCapture;
+using corvane::test::L;
+using corvane::test::StorageFixture;
+using corvane::test::storedAccount;
+using corvane::test::texts;
+using corvane::test::wait;
+namespace prefs = corvane::prefs;
+
+namespace {
+
+bool verifies(const UserAccount& account, const QString& password)
+{
+    return AuthService::_hashPassword(password, account.salt) == account.passwordHash;
+}
+
+struct SignInState {
+    std::optional<QString> user;
+    bool admin;
+    int type;
+    friend bool operator==(const SignInState&, const SignInState&) = default;
+};
+
+SignInState signInState()
+{
+    return {AuthService::currentUser, AuthService::isAdmin, AuthService::_accountType};
+}
+
+} // namespace
+
+class TestAuthService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> _fixture;
+
+    // Moves the preferences store into a folder of its own that a test can make unwritable.
+    QString movePreferencesToOwnFolder()
+    {
+        const QString folder = _fixture->rootPath(QStringLiteral("prefs"));
+        QDir().mkpath(folder);
+        const auto snapshot = StorageService::preferences().snapshot();
+        StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
+        StorageService::preferences().restore(snapshot);
+        return folder;
+    }
+
+private slots:
+    void init()
+    {
+        _fixture = std::make_unique<StorageFixture>();
+        wait(AuthService::init());
+    }
+    void cleanup() { _fixture.reset(); }
+
+    void hashForm()
+    {
+        QCOMPARE(AuthService::_hashPassword(L("口令abc"), L("盐")),
+                 QStringLiteral("ecacca5616beb598efb60b3ea868bab51d48c18bfab8001b2bef7dcfa983acd4"));
+        const QString salt = AuthService::_generateSalt();
+        QCOMPARE(salt.size(), 44);
+        QVERIFY(salt.endsWith(u'='));
+        QCOMPARE(QByteArray::fromBase64(salt.toLatin1()).size(), 32);
+        QVERIFY(salt != AuthService::_generateSalt());
+        const QString id = AuthService::_generateId();
+        QVERIFY(id.contains(u'_'));
+        QVERIFY(id.section(u'_', 1).toInt() < 10000);
+    }
+
+    void initCreatesTheBuiltInAccounts()
+    {
+        const auto admin = storedAccount(QStringLiteral("admin"));
+        const auto query = storedAccount(QStringLiteral("cx"));
+        QVERIFY(admin && query);
+        QCOMPARE(admin->accountType, 0);
+        QVERIFY(admin->isAdmin);
+        QVERIFY(admin->firstLogin);
+        QVERIFY(verifies(*admin, StorageFixture::adminPassword()));
+        QCOMPARE(query->accountType, 2);
+        QVERIFY(!query->isAdmin);
+        QVERIFY(query->firstLogin);
+        QVERIFY(verifies(*query, StorageFixture::queryPassword()));
+        QVERIFY(admin->salt != query->salt);
+        QVERIFY(!admin->securityQuestion && !admin->lastLoginTime);
+
+        QVERIFY(!wait(AuthService::isLoggedIn()));
+        QVERIFY(wait(AuthService::canRegisterLeave()));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
+                 std::optional<QString>(QStringLiteral("")));
+        QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
+
+        // A second start leaves existing accounts as they are.
+        QVERIFY(wait(AuthService::changePassword(QStringLiteral("cx"), QStringLiteral("x"))));
+        wait(AuthService::init());
+        QVERIFY(verifies(*storedAccount(QStringLiteral("cx")), QStringLiteral("x")));
+        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 2);
+    }
+
+    void missingInitialPasswordCreatesNoAccount()
+    {
+        wait(StorageService::saveUserAccounts({}));
+        _fixture->setInitialPasswords({{QStringLiteral("admin"), QStringLiteral("only-admin-1")}, {QStringLiteral("cx"), QString()}});
+        ConsoleCapture console;
+        wait(AuthService::init());
+        QVERIFY(storedAccount(QStringLiteral("admin")));
+        QVERIFY(!storedAccount(QStringLiteral("cx")));
+        QVERIFY(console.contains(QStringLiteral("cx")));
+        QVERIFY(!console.contains(QStringLiteral("only-admin-1")));
+    }
+
+    void initialPasswordsFile()
+    {
+        const QString path = _fixture->rootPath(QStringLiteral("corvane-install.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"initialPasswords": {"admin": "Secret-1", "cx": ""}})");
+        file.close();
+        InitialCredentials::setSource(InitialCredentials::fileSource(path));
+        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+                 std::optional<QString>(AuthService::_hashPassword(QStringLiteral("Secret-1"), QStringLiteral("s"))));
+        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("cx"), QStringLiteral("s")), std::nullopt);
+
+        // A broken file names itself, never its content.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"initialPasswords": {"admin": "Secret-2")");
+        file.close();
+        ConsoleCapture console;
+        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")), std::nullopt);
+        QVERIFY(console.contains(path));
+        QVERIFY(!console.contains(QStringLiteral("Secret")));
+
+        InitialCredentials::setSource(InitialCredentials::fileSource(_fixture->rootPath(QStringLiteral("none.json"))));
+        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")), std::nullopt);
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addRow("right password") << "cx" << StorageFixture::queryPassword() << true;
+        QTest::addRow("user name in another case") << "CX" << StorageFixture::queryPassword() << false;
+        QTest::addRow("user name with a blank") << "cx " << StorageFixture::queryPassword() << false;
+        QTest::addRow("wrong password") << "cx" << "cx-init#2" << false;
+        QTest::addRow("unknown user") << "nobody" << "x" << false;
+    }
+
+    void login()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(bool, signedIn);
+        const SignInState before = signInState();
+        QCOMPARE(wait(AuthService::login(username, password)), signedIn);
+        if (!signedIn) {
+            QVERIFY(signInState() == before);
+            QVERIFY(!storedAccount(QStringLiteral("cx"))->lastLoginTime);
+            return;
+        }
+        QVERIFY((signInState() == SignInState{username, false, 2}));
+        QVERIFY(storedAccount(QStringLiteral("cx"))->lastLoginTime);
+        // Sign-in never writes the stored current user.
+        QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
+    }
+
+    void canRegisterLeaveByAccountType()
+    {
+        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk"), QStringLiteral("p"), 1)));
+        const struct {
+            QString user;
+            QString password;
+            bool canRegister;
+        } rows[] = {{QStringLiteral("cx"), StorageFixture::queryPassword(), false},
+                    {QStringLiteral("clerk"), QStringLiteral("p"), true},
+                    {QStringLiteral("admin"), StorageFixture::adminPassword(), true}};
+        for (const auto& row : rows) {
+            QVERIFY(wait(AuthService::login(row.user, row.password)));
+            QCOMPARE(wait(AuthService::canRegisterLeave()), row.canRegister);
+        }
+        wait(AuthService::logout());
+        QVERIFY((signInState() == SignInState{std::nullopt, false, 1}));
+    }
+
+    void loginWhoseStampCannotBeSavedSignsNobodyIn()
+    {
+        const QString folder = movePreferencesToOwnFolder();
+        corvane::test::makeUnwritable(folder);
+        QVERIFY(!wait(AuthService::login(QStringLiteral("admin"), StorageFixture::adminPassword())));
+        QVERIFY((signInState() == SignInState{std::nullopt, false, 1}));
+        QVERIFY(!wait(AuthService::isLoggedIn()));
+    }
+
+    void passwordStrength_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("strong");
+        QTest::addRow("seven characters") << "Tq7#kz2" << false;
+        QTest::addRow("weak entry in capitals") << "xPASSWORD9" << false;
+        QTest::addRow("four letters in order") << "xbcde9#q" << false;
+        QTest::addRow("four digits descending") << "q#8765zk" << false;
+        QTest::addRow("0 after 9 counts as a run") << "q#7890zk" << false;
+        QTest::addRow("one character four times") << "x1!!!!yz" << false;
+        QTest::addRow("eight letters only") << "qhgtrnvm" << false;
+        QTest::addRow("keyboard row") << "1#QWERTY" << false;
+        QTest::addRow("letters and digits") << "qhgt7rn2" << true;
+        QTest::addRow("letters, digits, special") << "Tq7#kz2!" << true;
+        QTest::addRow("backslash and quote count as special") << "qh\\gt\"rn" << true;
+        QTest::addRow("three in a row is allowed") << "aaa1bbb2" << true;
+    }
+
+    void passwordStrength()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, strong);
+        QCOMPARE(AuthService::isPasswordStrong(password), strong);
+    }
+
+    void firstLoginAdministratorNeedsAStrongPassword()
+    {
+        const QString admin = QStringLiteral("admin");
+        QVERIFY(wait(AuthService::needForcePasswordChange(admin)));
+        QVERIFY(!wait(AuthService::needForcePasswordChange(QStringLiteral("cx")))); // no administrator
+        QVERIFY(!wait(AuthService::needForcePasswordChange(QStringLiteral("nobody"))));
+        for (const char* weak : {"Tq7#kz2", "xPASSWORD9", "xbcde9#q", "x1!!!!yz", "qhgtrnvm"})
+            QVERIFY2(!wait(AuthService::changePassword(admin, L(weak))), weak);
+        QVERIFY(verifies(*storedAccount(admin), StorageFixture::adminPassword()));
+
+        const QString oldSalt = storedAccount(admin)->salt;
+        QVERIFY(wait(AuthService::changePassword(admin, QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(!storedAccount(admin)->firstLogin);
+        QVERIFY(storedAccount(admin)->salt != oldSalt);
+        QVERIFY(wait(AuthService::isSamePassword(admin, QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(wait(AuthService::changePassword(admin, QStringLiteral("a"))));
+        QVERIFY(wait(AuthService::isSamePassword(admin, QStringLiteral("a"))));
+        QVERIFY(!wait(AuthService::isSamePassword(QStringLiteral("nobody"), QStringLiteral("a"))));
+        QVERIFY(!wait(AuthService::changePassword(QStringLiteral("nobody"), QStringLiteral("a"))));
+    }
+
+    void markPasswordChanged()
+    {
+        wait(AuthService::markPasswordChanged(QStringLiteral("admin")));
+        QVERIFY(!storedAccount(QStringLiteral("admin"))->firstLogin);
+        wait(AuthService::markPasswordChanged(QStringLiteral("nobody"))); // nothing happens
+    }
+
+    void createAccount()
+    {
+        QVERIFY(!wait(AuthService::createAccount(QStringLiteral("cx"), QStringLiteral("p"), 1)));
+        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 2);
+        QVERIFY(wait(AuthService::createAccount(QStringLiteral("新管理员"), QString(), 0)));
+        const auto created = storedAccount(QStringLiteral("新管理员"));
+        QVERIFY(created->isAdmin);
+        QCOMPARE(created->accountType, 0);
+        QVERIFY(created->firstLogin);
+        QVERIFY(verifies(*created, QString()));
+        QVERIFY(wait(AuthService::createAccount(QStringLiteral("odd"), QStringLiteral("same"), 7)));
+        QVERIFY(wait(AuthService::createAccount(QStringLiteral("odd2"), QStringLiteral("same"), 1)));
+        QCOMPARE(storedAccount(QStringLiteral("odd"))->accountType, 7);
+        // Same password, own salts, different hashes.
+        QVERIFY(storedAccount(QStringLiteral("odd"))->passwordHash != storedAccount(QStringLiteral("odd2"))->passwordHash);
+        QCOMPARE(wait(AuthService::getAllAccounts()).size(), 5);
+    }
+
+    void deleteAccount()
+    {
+        QVERIFY(wait(AuthService::createAccount(QStringLiteral("boss"), QStringLiteral("p"), 0)));
+        QVERIFY(wait(AuthService::login(QStringLiteral("boss"), QStringLiteral("p"))));
+        QVERIFY(!wait(AuthService::deleteAccount(storedAccount(QStringLiteral("admin"))->id)));
+        QVERIFY(storedAccount(QStringLiteral("admin")));
+        QVERIFY_THROWS_EXCEPTION(corvane::Error, wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id)));
+        try {
+            wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id));
+        } catch (const corvane::Error& error) {
+            QCOMPARE(error.message(), QStringLiteral("不能删除自己的账户！"));
+        }
+        QVERIFY(wait(AuthService::deleteAccount(QStringLiteral("no-such-id"))));
+        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 3);
+        QVERIFY(wait(AuthService::deleteAccount(storedAccount(QStringLiteral("cx"))->id)));
+        QVERIFY(!storedAccount(QStringLiteral("cx")));
+    }
+
+    void securityQuestion()
+    {
+        const QString cx = QStringLiteral("cx");
+        QCOMPARE(wait(AuthService::getSecurityQuestion(cx)), std::nullopt);
+        QCOMPARE(wait(AuthService::getSecurityQuestion(QStringLiteral("nobody"))), std::nullopt);
+        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("a"), QStringLiteral("n"))));
+        QVERIFY(!wait(AuthService::updateSecurityInfo(QStringLiteral("nobody"), QStringLiteral("q"), QStringLiteral("a"))));
+
+        QVERIFY(wait(AuthService::updateSecurityInfo(cx, QStringLiteral("出生地？"), QStringLiteral("杭州"))));
+        const auto stored = storedAccount(cx);
+        QCOMPARE(stored->securityQuestion, std::optional<QString>(QStringLiteral("出生地？")));
+        QCOMPARE(stored->securityAnswerHash,
+                 std::optional<QString>(AuthService::_hashPassword(QStringLiteral("杭州"), *stored->securitySalt)));
+        QCOMPARE(wait(AuthService::getSecurityQuestion(cx)), std::optional<QString>(QStringLiteral("出生地？")));
+
+        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州 "), QStringLiteral("n"))));
+        QVERIFY(wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州"), QStringLiteral("n"))));
+        QVERIFY(!storedAccount(cx)->firstLogin);
+        QVERIFY(wait(AuthService::isSamePassword(cx, QStringLiteral("n"))));
+
+        // An administrator on first login needs a strong password here too.
+        QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QString(), QString())));
+        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(), QStringLiteral("short"))));
+        QVERIFY(wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(), QStringLiteral("Tq7#kz2!"))));
+    }
+
+    void unreadableAccountList()
+    {
+        StorageService::preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::login(QStringLiteral("cx"), QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::getAllAccounts()));
+        QVERIFY(!wait(AuthService::updateSecurityInfo(QStringLiteral("cx"), QStringLiteral("q"), QStringLiteral("a"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuthService)
+#include "test_auth_service.moc"

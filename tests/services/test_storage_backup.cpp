@@ -1,0 +1,317 @@
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/storage_fixture.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+
+#include <QTest>
+
+#include <memory>
+
+using corvane::Json;
+using corvane::parseJson;
+using corvane::test::L;
+using corvane::test::StorageFixture;
+using corvane::test::texts;
+using corvane::test::wait;
+namespace prefs = corvane::prefs;
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+Json employeeRow(const QString& id, const char* name = "张三", const char* department = "办公室")
+{
+    Json row = parseJson(QStringLiteral(
+        R"({"gender":"男","position":"科员","identity":"在编","political_status":"群众","work_start_date":"2015-07-01",)"
+        R"("break_months":0,"annual_leave_quota":5,"remarks":"","is_resigned":0,"original_id":""})"));
+    Json result = Json::object();
+    result["id"] = id.toStdString();
+    result["name"] = name;
+    result["department"] = department;
+    result.update(row);
+    return result;
+}
+
+Json leaveRow(const char* id, const char* employeeId = "E1")
+{
+    Json row = parseJson(QStringLiteral(
+        R"({"employee_name":"张三","department":"办公室","leave_type":"事假","start_date":"2024-03-05","start_period":"上午",)"
+        R"("end_date":"2024-03-05","end_period":"下午","days":1.0,"reason":"","is_revoked":0,"include_holidays":0,)"
+        R"("created_at":"2024-03-01T08:00:00.000"})"));
+    Json result = Json::object();
+    result["id"] = id;
+    result["employee_id"] = employeeId;
+    result.update(row);
+    return result;
+}
+
+QString errorOf(QCoro::Task<void>&& task)
+{
+    try {
+        wait(std::move(task));
+    } catch (const std::exception& error) {
+        return corvane::errorText(error);
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestStorageBackup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> _fixture;
+
+    // Employees E1..E3, three leave records, two accounts and every setting.
+    void seed()
+    {
+        Json data = Json::object();
+        data["employees"] = Json::array({employeeRow(L("E1")), employeeRow(L("E2"), "李四", "财务部"), employeeRow(L("E3"), "王五")});
+        data["leaveRecords"] = Json::array({leaveRow("1"), leaveRow("2", "E2"), leaveRow("3", "E3")});
+        data["leaveRecords"][2]["edited_by"] = "admin";
+        data["leaveRecords"][2]["edited_at"] = "2024-03-02T09:00:00.123456";
+        data["userAccounts"] = parseJson(QStringLiteral(
+            R"([{"id":"1_1","username":"admin","passwordHash":"h","salt":"s","isAdmin":true,"accountType":0,)"
+            R"("createTime":"2024-01-01T00:00:00.000","lastLoginTime":null,"securityQuestion":"问","securityAnswerHash":"a",)"
+            R"("securitySalt":"b","firstLogin":false},{"id":"2_2","username":"clerk","passwordHash":"h2","salt":"s2",)"
+            R"("isAdmin":false,"accountType":1,"createTime":"2024-01-02T00:00:00.000","lastLoginTime":null,)"
+            R"("securityQuestion":null,"securityAnswerHash":null,"securitySalt":null,"firstLogin":true}])"));
+        data["departments"] = Json::array({"办公室", "财务部"});
+        data["positions"] = Json::array({"科员"});
+        data["identities"] = Json::array({"在编"});
+        data["politicalStatus"] = Json::array({"群众"});
+        data["leaveTypes"] = Json::array({"年假", "丧假"});
+        data["workdays"] = parseJson(QStringLiteral(R"({"周一":true,"周六":true})"));
+        data["customWorkDays"] = Json::array({"周六-上午"});
+        data["holidayRecords"] = parseJson(QStringLiteral(R"([{"id":"h1","startDate":"2024-10-01","endDate":"2024-10-07","type":"休息日"}])"));
+        data["parentalLeaveInfos"] = parseJson(QStringLiteral(R"([{"id":"p1","employeeId":"E1","active":true}])"));
+        data["hidePoliticalStatus"] = true;
+        wait(StorageService::restoreDataWithDuplicates(data, true));
+    }
+
+    // Everything a restore may change: the whole-data object and the raw preferences.
+    QString state()
+    {
+        QString text = corvane::dumpJson(wait(StorageService::backupData()));
+        for (const auto& [key, value] : StorageService::preferences().snapshot())
+            text += u'\n' + key + u'=' + value.toString() + value.toStringList().join(u'|');
+        return text;
+    }
+
+    QStringList employeeIds()
+    {
+        QStringList ids;
+        for (const Employee& employee : wait(DatabaseService::instance().getEmployees()))
+            ids.append(employee.id);
+        return ids;
+    }
+
+private slots:
+    void init()
+    {
+        _fixture = std::make_unique<StorageFixture>();
+        seed();
+    }
+    void cleanup() { _fixture.reset(); }
+
+    void backupThenRestore()
+    {
+        const Json backup = wait(StorageService::backupData());
+        QStringList keys;
+        for (const auto& [key, value] : backup.items())
+            keys.append(L(key.c_str()));
+        QCOMPARE(keys, texts({"employees", "leaveRecords", "userAccounts", "departments", "positions", "identities",
+                              "politicalStatus", "leaveTypes", "workdays", "customWorkDays", "holidayRecords",
+                              "parentalLeaveInfos", "hidePoliticalStatus"}));
+        QCOMPARE(backup["employees"].size(), size_t(3));
+        QCOMPARE(corvane::dumpJson(backup["leaveRecords"][0]),
+                 L(R"({"id":"1","employee_id":"E1","employee_name":"张三","department":"办公室","leave_type":"事假",)"
+                   R"("start_date":"2024-03-05","start_period":"上午","end_date":"2024-03-05","end_period":"下午",)"
+                   R"("days":1.0,"reason":"","is_revoked":0,"include_holidays":0,"created_at":"2024-03-01T08:00:00.000"})"));
+
+        // The same data refuses the restore, then overwriting reproduces it.
+        const QString before = state();
+        QVERIFY(errorOf(StorageService::restoreData(backup)).startsWith(QStringLiteral("重复ID员工信息：")));
+        QCOMPARE(state(), before);
+
+        wait(DatabaseService::instance().deleteEmployee(QStringLiteral("E2")));
+        wait(StorageService::deleteLeaveRecord(QStringLiteral("1")));
+        wait(StorageService::saveDepartments({}));
+        wait(StorageService::setHidePoliticalStatus(false));
+        wait(StorageService::saveUserAccounts({}));
+        wait(StorageService::restoreDataWithDuplicates(backup, true));
+        QCOMPARE(corvane::dumpJson(wait(StorageService::backupData())), corvane::dumpJson(backup));
+    }
+
+    void duplicateMessage()
+    {
+        Json data = Json::object();
+        data["employees"] = Json::array();
+        for (int i = 1; i <= 12; ++i)
+            data["employees"].push_back(employeeRow(QStringLiteral("D%1").arg(i)));
+        wait(StorageService::restoreDataWithDuplicates(data, true));
+        data["employees"][1].erase("department");
+
+        data["employees"].push_back(employeeRow(QStringLiteral("NEW")));
+        QString expected = QStringLiteral("重复ID员工信息：发现12个重复ID的员工：\n");
+        for (int i = 1; i <= 10; ++i)
+            expected += QStringLiteral("\nID: D%1, 姓名: 张三, 部门: %2").arg(i).arg(i == 2 ? QString() : QStringLiteral("办公室"));
+        expected += QStringLiteral("\n...等12个重复ID员工");
+        QCOMPARE(errorOf(StorageService::restoreData(data)), expected);
+    }
+
+    void employeesSection()
+    {
+        Json data = Json::object();
+        Json noId = employeeRow(L("X"));
+        noId.erase("id");
+        data["employees"] = Json::array({employeeRow(L("N1")), employeeRow(L("")), "[1]", 5, nullptr,
+                                         corvane::dumpJson(employeeRow(L("N2"))).toStdString()});
+        // An empty id is never a duplicate; texts holding an object are decoded; other kinds skipped.
+        wait(StorageService::restoreData(data));
+        QCOMPARE(employeeIds(), texts({"", "N1", "N2"}));
+
+        // Keeping: stored employees stay, new ids are added, the first of two wins.
+        Json keep = Json::object();
+        keep["employees"] = Json::array({employeeRow(L("N1"), "改名"), employeeRow(L("K1"), "甲"), employeeRow(L("K1"), "乙")});
+        wait(StorageService::restoreDataWithDuplicates(keep, false));
+        QCOMPARE(employeeIds(), texts({"", "K1", "N1", "N2"}));
+        for (const Employee& employee : wait(DatabaseService::instance().getEmployees())) {
+            if (employee.id == u"N1")
+                QCOMPARE(employee.name, QStringLiteral("张三"));
+            if (employee.id == u"K1")
+                QCOMPARE(employee.name, QStringLiteral("甲"));
+        }
+    }
+
+    void otherSectionsAlone()
+    {
+        Json data = Json::object();
+        data["hidePoliticalStatus"] = false;
+        const Json before = wait(StorageService::backupData());
+        wait(StorageService::restoreData(data));
+        Json after = wait(StorageService::backupData());
+        QCOMPARE(after["hidePoliticalStatus"].get<bool>(), false);
+        after["hidePoliticalStatus"] = true;
+        QCOMPARE(corvane::dumpJson(after), corvane::dumpJson(before));
+
+        data = Json::object();
+        data["leaveTypes"] = Json::array({"调休", "年假"});
+        data["employees"] = nullptr; // null leaves the section as it is
+        wait(StorageService::restoreData(data));
+        QCOMPARE(wait(StorageService::getLeaveTypes()), texts({"补休", "年假"}));
+        QCOMPARE(employeeIds(), texts({"E1", "E2", "E3"}));
+    }
+
+    void leaveRecordKeys()
+    {
+        Json record = leaveRow("7");
+        record["employeeId"] = "E2"; // wins over employee_id
+        record["isRevoked"] = true;
+        record["startDate"] = "2024-04-01";
+        record.erase("created_at");
+        record["DAYS"] = "1.5"; // a column in another case, a number as text
+        record.erase("days");
+        Json data = Json::object();
+        data["leaveRecords"] = Json::array({record});
+        const QString before = corvane::Clock::now().toText();
+        wait(StorageService::restoreData(data));
+        const auto rows = _fixture->select(QStringLiteral("SELECT * FROM leave_records"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(QStringLiteral("employee_id")), QVariant(QStringLiteral("E2")));
+        QCOMPARE(rows[0].value(QStringLiteral("is_revoked")), QVariant(qint64(1)));
+        QCOMPARE(rows[0].value(QStringLiteral("start_date")), QVariant(QStringLiteral("2024-04-01")));
+        QCOMPARE(rows[0].value(QStringLiteral("days")), QVariant(1.5));
+        QVERIFY(rows[0].textOr(QStringLiteral("created_at"), QString()) >= before);
+    }
+
+    // Every refused restore names the element and the key, and leaves everything as it was.
+    void failingRestoreChangesNothing_data()
+    {
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<QString>("fragment");
+        const auto withEmployees = [](Json employee) {
+            Json data = Json::object();
+            data["employees"] = Json::array({employeeRow(L("NEW")), std::move(employee)});
+            data["departments"] = Json::array({"新部门"});
+            return data;
+        };
+        const auto withRecord = [](Json record) {
+            Json data = Json::object();
+            data["employees"] = Json::array({employeeRow(L("NEW"))});
+            data["leaveRecords"] = Json::array({leaveRow("8"), std::move(record)});
+            return data;
+        };
+        Json employee = employeeRow(L("BAD"));
+        employee["break_months"] = "abc";
+        QTest::addRow("break_months no integer") << withEmployees(employee) << L("employees 第2项 的 break_months");
+        employee = employeeRow(L("BAD"));
+        employee["work_start_date"] = "2024/3/5";
+        QTest::addRow("work_start_date no date") << withEmployees(employee) << L("employees 第2项 的 work_start_date");
+        employee = employeeRow(L("BAD"));
+        employee["color"] = "red";
+        QTest::addRow("unknown key") << withEmployees(employee) << L("employees 第2项: 未知的列 color");
+        employee = employeeRow(L("BAD"));
+        employee["name\"; DROP TABLE employees; --"] = "x";
+        QTest::addRow("key that would change the statement") << withEmployees(employee) << L("未知的列 name\"; DROP TABLE");
+        employee = employeeRow(L("BAD"));
+        employee["remarks"] = Json::array({"a"});
+        QTest::addRow("array value") << withEmployees(employee) << L("employees 第2项: remarks");
+        employee = employeeRow(L("BAD"));
+        employee["ID"] = "BAD2";
+        QTest::addRow("one column twice") << withEmployees(employee) << L("重复的列 ID");
+        employee = employeeRow(L("BAD"));
+        employee.erase("name");
+        QTest::addRow("refused by the table") << withEmployees(employee) << L("employees 第2项: NOT NULL");
+        QTest::addRow("two elements with one id") << withEmployees(employeeRow(L("NEW"))) << L("employees 第2项: UNIQUE");
+        QTest::addRow("employee text no JSON") << withEmployees(Json("{")) << L("employees 第2项");
+
+        Json record = leaveRow("9");
+        record["start_date"] = "2024/3/5";
+        QTest::addRow("start_date no date") << withRecord(record) << L("leaveRecords 第2项 的 start_date");
+        record = leaveRow("9");
+        record["createdAt"] = "2024-03-01T08:00:00.000";
+        QTest::addRow("createdAt is no column") << withRecord(record) << L("leaveRecords 第2项: 未知的列 createdAt");
+        record = leaveRow("9");
+        record["isRevoked"] = "yes";
+        QTest::addRow("isRevoked no boolean") << withRecord(record) << L("leaveRecords 第2项: 字段 isRevoked");
+        record = leaveRow("x9");
+        QTest::addRow("id no integer, refused by the table") << withRecord(record) << L("leaveRecords 第2项: datatype mismatch");
+
+        Json data = withRecord(leaveRow("9"));
+        data["userAccounts"] = Json::array({1});
+        QTest::addRow("account no object") << data << L("userAccounts");
+        data = withRecord(leaveRow("9"));
+        data["userAccounts"] = parseJson(QStringLiteral(R"([{"id":"1","username":"u","isAdmin":"yes"}])"));
+        QTest::addRow("account refused by its reader") << data << L("userAccounts 第1项: ");
+        data = withRecord(leaveRow("9"));
+        data["workdays"] = parseJson(QStringLiteral(R"({"周一":"true"})"));
+        QTest::addRow("workdays value no boolean") << data << L("workdays");
+        data = withRecord(leaveRow("9"));
+        data["positions"] = Json::array({"a", 1});
+        QTest::addRow("option list with a number") << data << L("positions");
+        data = withRecord(leaveRow("9"));
+        data["holidayRecords"] = Json::array({"h"});
+        QTest::addRow("holiday list with a text") << data << L("holidayRecords");
+        data = withRecord(leaveRow("9"));
+        data["hidePoliticalStatus"] = "true";
+        QTest::addRow("flag no boolean") << data << L("hidePoliticalStatus");
+        data = withRecord(leaveRow("9"));
+        data["employees"] = Json::object();
+        QTest::addRow("employees no list") << data << L("employees");
+    }
+
+    void failingRestoreChangesNothing()
+    {
+        QFETCH(Json, data);
+        QFETCH(QString, fragment);
+        const QString before = state();
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QVERIFY2(error.contains(fragment), qPrintable(error));
+        QCOMPARE(state(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageBackup)
+#include "test_storage_backup.moc"

@@ -1,0 +1,232 @@
+#include "core/console.h"
+#include "core/json.h"
+#include "core/storage_fixture.h"
+#include "core/record_fixtures.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+
+#include <QTest>
+
+#include <memory>
+
+using corvane::ConsoleCapture;
+using corvane::Json;
+using corvane::parseJson;
+using corvane::test::L;
+using corvane::test::StorageFixture;
+using corvane::test::storedAccount;
+using corvane::test::texts;
+using corvane::test::wait;
+namespace prefs = corvane::prefs;
+
+namespace {
+
+QStringList usernames()
+{
+    QStringList names;
+    for (const UserAccount& candidate : wait(StorageService::getUserAccounts()))
+        names.append(candidate.username);
+    return names;
+}
+
+const QStringList kDefaultStatuses = corvane::test::defaultPoliticalStatuses();
+const QStringList kDefaultLeaveTypes = corvane::test::defaultLeaveTypes();
+
+} // namespace
+
+class TestStorageClear : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> _fixture;
+
+    // A workplace in use: accounts admin, cx and two ordinary ones, employees, leave
+    // records and every kind of setting in both stores.
+    void seed()
+    {
+        _fixture->startStorage();
+        wait(AuthService::init());
+        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
+        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk2"), QStringLiteral("p"), 1)));
+        QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"), QStringLiteral("答"))));
+        QVERIFY(wait(AuthService::changePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
+        _fixture->exec(QStringLiteral(
+            "INSERT INTO employees (id, name, gender, department, position, identity, political_status, work_start_date) "
+            "VALUES ('E1', '张三', '男', '办公室', '科员', '在编', '群众', '2015-07-01')"));
+        _fixture->exec(QStringLiteral(
+            "INSERT INTO leave_records (employee_id, employee_name, department, leave_type, start_date, start_period, "
+            "end_date, end_period, days, created_at) VALUES ('E1', '张三', '办公室', '事假', '2024-03-05', '上午', "
+            "'2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
+        wait(StorageService::saveDepartments(texts({"办公室"})));
+        wait(StorageService::savePoliticalStatus(texts({"群众"})));
+        wait(StorageService::saveLeaveTypes(texts({"年假"})));
+        wait(StorageService::saveWorkdays(parseJson(QStringLiteral(R"({"周六":true})"))));
+        wait(StorageService::saveWorkDays(texts({"周六-上午"})));
+        wait(StorageService::saveHolidayRecords(parseJson(QStringLiteral(R"([{"id":"1"}])"))));
+        wait(StorageService::saveOvertimeRecords(parseJson(QStringLiteral(R"([{"id":"2"}])"))));
+        wait(StorageService::saveParentalLeaveInfos(parseJson(QStringLiteral(R"([{"id":"3"}])"))));
+        wait(StorageService::saveIncludeHolidaysMemory(parseJson(QStringLiteral(R"({"年假":true})"))));
+        wait(StorageService::setHidePoliticalStatus(true));
+        wait(DatabaseService::instance().setSystemConfig(QStringLiteral("shiftFlexMembers"), QStringLiteral(R"(["E1"])")));
+        StorageService::preferences().setText(prefs::savedUsername, QStringLiteral("admin"));
+        StorageService::preferences().setInteger(prefs::lastVersionCheckTs, 1);
+    }
+
+    // What a failed clear must leave as it was: the accounts and the five lists as read.
+    QString readState()
+    {
+        QString state;
+        for (const UserAccount& user : wait(StorageService::getUserAccounts()))
+            state += corvane::dumpJson(user.toJson());
+        for (const QStringList& list :
+             {wait(StorageService::getDepartments()), wait(StorageService::getPositions()), wait(StorageService::getIdentities()),
+              wait(StorageService::getPoliticalStatus()), wait(StorageService::getLeaveTypes())})
+            state += u'\n' + list.join(u'|');
+        return state;
+    }
+
+private slots:
+    void init()
+    {
+        _fixture = std::make_unique<StorageFixture>();
+        seed();
+    }
+    void cleanup() { _fixture.reset(); }
+
+    void endState()
+    {
+        const UserAccount before = *storedAccount(QStringLiteral("admin"));
+        const corvane::Moment now = corvane::test::localMoment(2025, 1, 2, 3, 4, 5, 678);
+        corvane::test::FixedClock clock(now);
+        ConsoleCapture console;
+        wait(StorageService::clearAllData());
+        QVERIFY(console.contains(QStringLiteral("数据库数据清空成功")));
+        QVERIFY(console.contains(QStringLiteral("所有数据清空成功")));
+
+        QCOMPARE(usernames(), texts({"admin"}));
+        const UserAccount admin = *storedAccount(QStringLiteral("admin"));
+        const qint64 msecs = now.toUsecsSinceEpoch() / 1000;
+        QCOMPARE(admin.salt, L(QStringLiteral("%1-%2-admin").arg(msecs).arg(msecs % 1000000).toUtf8().toBase64()));
+        QCOMPARE(admin.passwordHash, AuthService::_hashPassword(StorageFixture::adminPassword(), admin.salt));
+        QVERIFY(admin.firstLogin);
+        QCOMPARE(admin.id, before.id);
+        QCOMPARE(admin.createTime, before.createTime);
+        QCOMPARE(admin.securityQuestion, before.securityQuestion);
+        QCOMPARE(admin.securityAnswerHash, before.securityAnswerHash);
+        QCOMPARE(admin.securitySalt, before.securitySalt);
+
+        QCOMPARE(wait(StorageService::getDepartments()), QStringList{});
+        QCOMPARE(wait(StorageService::getPositions()), QStringList{});
+        QCOMPARE(wait(StorageService::getIdentities()), QStringList{});
+        QCOMPARE(wait(StorageService::getPoliticalStatus()), kDefaultStatuses);
+        QCOMPARE(wait(StorageService::getLeaveTypes()), kDefaultLeaveTypes);
+        QCOMPARE(corvane::dumpJson(wait(StorageService::getWorkdays())),
+                 L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"));
+        QCOMPARE(wait(StorageService::getWorkDays()), QStringList{});
+        QCOMPARE(wait(StorageService::getHolidayRecords()).size(), size_t(0));
+        QCOMPARE(wait(StorageService::getOvertimeRecords()).size(), size_t(0));
+        QCOMPARE(wait(StorageService::getParentalLeaveInfos()).size(), size_t(0));
+        QCOMPARE(wait(StorageService::getIncludeHolidaysMemory()).size(), size_t(0));
+        QVERIFY(!wait(StorageService::getHidePoliticalStatus()));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("shiftFlexMembers"))), std::nullopt);
+        QCOMPARE(wait(DatabaseService::instance().getAllEmployees()).size(), 0);
+        QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 0);
+        // The lists live in the preferences only; system_config holds what a new database holds.
+        QCOMPARE(_fixture->configKeys(), texts({"default_username", "hide_political_status"}));
+        QStringList entries;
+        for (const auto& [key, value] : StorageService::preferences().snapshot())
+            entries.append(key);
+        entries.sort();
+        QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status", "positions", "user_accounts"}));
+
+        // The next start copies the non-empty lists back and creates cx again.
+        _fixture->reopenPreferences();
+        _fixture->startStorage();
+        wait(AuthService::init());
+        QCOMPARE(usernames(), texts({"admin", "cx"}));
+        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
+        QVERIFY(wait(AuthService::login(QStringLiteral("admin"), StorageFixture::adminPassword())));
+        QVERIFY(wait(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
+    }
+
+    void withoutAdministrator()
+    {
+        QList<UserAccount> accounts = wait(StorageService::getUserAccounts());
+        accounts.removeIf([](const UserAccount& a) { return a.username == u"admin"; });
+        wait(StorageService::saveUserAccounts(accounts));
+        ConsoleCapture console;
+        wait(StorageService::clearAllData());
+        QVERIFY(console.contains(QStringLiteral("未找到管理员账户，将在清空后重新创建")));
+        QCOMPARE(usernames(), QStringList{});
+        _fixture->reopenPreferences();
+        _fixture->startStorage();
+        wait(AuthService::init());
+        QCOMPARE(usernames(), texts({"admin", "cx"}));
+    }
+
+    void administratorPasswordReset()
+    {
+        corvane::test::TestClock clock(corvane::test::localMoment(2025, 1, 2));
+        const QList<UserAccount> kept{*storedAccount(QStringLiteral("admin"))};
+        const UserAccount first = StorageService::_resetAdminPasswordIfPresent(kept).first();
+        clock.advanceMsecs(1);
+        const UserAccount second = StorageService::_resetAdminPasswordIfPresent(kept).first();
+        QVERIFY(first.salt != second.salt);
+        for (const UserAccount& reset : {first, second})
+            QCOMPARE(reset.passwordHash, AuthService::_hashPassword(StorageFixture::adminPassword(), reset.salt));
+
+        // Without an installed initial password the reset fails and admin keeps its hash.
+        _fixture->setInitialPasswords({});
+        ConsoleCapture console;
+        const UserAccount unchanged = StorageService::_resetAdminPasswordIfPresent(kept).first();
+        QVERIFY(console.contains(QStringLiteral("重置管理员密码失败: ")));
+        QCOMPARE(unchanged.passwordHash, kept.first().passwordHash);
+        QCOMPARE(unchanged.firstLogin, false);
+        wait(StorageService::clearAllData());
+        QVERIFY(wait(AuthService::isSamePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
+    }
+
+    // A clear whose database step fails leaves the accounts and the lists as they were.
+    void failedDatabaseStep_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addRow("read-only database") << true;
+        QTest::addRow("database step refused otherwise") << false;
+    }
+
+    void failedDatabaseStep()
+    {
+        QFETCH(bool, readOnly);
+        DatabaseEnvironment environment = _fixture->environment();
+        if (readOnly) {
+            environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+            environment.grantWriteAccess = [](const QString&) -> QString {
+                throw corvane::IoError(QStringLiteral("cannot grant"));
+            };
+        } else {
+            _fixture->exec(QStringLiteral(
+                "CREATE TRIGGER refuse_clear BEFORE DELETE ON employees BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            environment.grantWriteAccess = [](const QString&) { return QStringLiteral("ok"); };
+        }
+        _fixture->reinstallDatabase(environment);
+        const QString before = readState();
+        const auto preferencesBefore = StorageService::preferences().snapshot();
+
+        ConsoleCapture console;
+        QString error;
+        try {
+            wait(StorageService::clearAllData());
+        } catch (const std::exception& e) {
+            error = corvane::errorText(e);
+        }
+        QVERIFY2(error.contains(QStringLiteral("只读")), qPrintable(error));
+        QVERIFY(console.contains(QStringLiteral("数据库清空失败: ")));
+        QVERIFY(console.contains(QStringLiteral("清空数据过程中出错: ")));
+        QCOMPARE(readState(), before);
+        QCOMPARE(StorageService::preferences().snapshot().size(), preferencesBefore.size());
+        QCOMPARE(StorageService::preferences().getText(prefs::savedUsername), std::optional<QString>(QStringLiteral("admin")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageClear)
+#include "test_storage_clear.moc"

@@ -1,0 +1,376 @@
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/json.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "core/storage_fixture.h"
+#include "core/wait.h"
+
+#include <QTest>
+
+#include <memory>
+
+using corvane::ConsoleCapture;
+using corvane::Json;
+using corvane::parseJson;
+using corvane::test::L;
+using corvane::test::StorageFixture;
+using corvane::test::texts;
+using corvane::test::wait;
+namespace prefs = corvane::prefs;
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+// Markers of the table below: a database row that is not there, a preferences entry that
+// is not there.
+const QString kNoRow = QStringLiteral("<no row>");
+
+const corvane::PreferenceKey& preferenceKey(const QString& key)
+{
+    static const corvane::PreferenceKey* const keys[] = {
+        &prefs::departments,     &prefs::positions,          &prefs::identities,
+        &prefs::politicalStatus, &prefs::leaveTypes,         &prefs::workdays,
+        &prefs::customWorkDays,  &prefs::holidayRecords,     &prefs::overtimeRecords,
+        &prefs::parentalLeaveInfos, &prefs::includeHolidaysMemory, &prefs::hidePoliticalStatus,
+        &prefs::currentUser,
+    };
+    for (const auto* candidate : keys) {
+        if (key == QLatin1String(candidate->name))
+            return *candidate;
+    }
+    qFatal("unknown key");
+}
+
+Json listJson(const QStringList& list)
+{
+    return corvane::toJson(list);
+}
+
+// The value the read operation of a key gives, as JSON (none as null).
+Json readValue(const QString& key)
+{
+    if (key == u"departments")
+        return listJson(wait(StorageService::getDepartments()));
+    if (key == u"positions")
+        return listJson(wait(StorageService::getPositions()));
+    if (key == u"political_status")
+        return listJson(wait(StorageService::getPoliticalStatuses()));
+    if (key == u"leave_types")
+        return listJson(wait(StorageService::getLeaveTypes()));
+    if (key == u"workdays")
+        return wait(StorageService::getWorkdays());
+    if (key == u"custom_work_days")
+        return listJson(wait(StorageService::getWorkDays()));
+    if (key == u"holiday_records")
+        return wait(StorageService::getHolidayRecords());
+    if (key == u"overtime_records")
+        return wait(StorageService::getOvertimeRecords());
+    if (key == u"parental_leave_infos")
+        return wait(StorageService::getParentalLeaveInfos());
+    if (key == u"include_holidays_memory")
+        return wait(StorageService::getIncludeHolidaysMemory());
+    if (key == u"hide_political_status")
+        return wait(StorageService::getHidePoliticalStatus());
+    if (key == u"current_user") {
+        const auto user = wait(StorageService::getCurrentUser());
+        return user ? corvane::toJson(*user) : Json(nullptr);
+    }
+    qFatal("unknown key");
+}
+
+// Saves a value through the key's write operation.
+void saveValue(const QString& key, const Json& value)
+{
+    if (key == u"departments")
+        return wait(StorageService::saveDepartments(corvane::stringList(value)));
+    if (key == u"leave_types")
+        return wait(StorageService::saveLeaveTypes(corvane::stringList(value)));
+    if (key == u"workdays")
+        return wait(StorageService::saveWorkdays(value));
+    if (key == u"custom_work_days")
+        return wait(StorageService::saveWorkDays(corvane::stringList(value)));
+    if (key == u"holiday_records")
+        return wait(StorageService::saveHolidayRecords(value));
+    if (key == u"parental_leave_infos")
+        return wait(StorageService::saveParentalLeaveInfos(value));
+    if (key == u"hide_political_status")
+        return wait(StorageService::setHidePoliticalStatus(value.get<bool>()));
+    qFatal("unknown key");
+}
+
+} // namespace
+
+class TestStorageConfig : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> _fixture;
+
+    void setDatabaseText(const QString& key, const QString& text)
+    {
+        if (text == kNoRow)
+            _fixture->exec(QStringLiteral("DELETE FROM system_config WHERE key = ?"), {key});
+        else
+            _fixture->exec(QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"), {key, text});
+    }
+
+    std::optional<QString> databaseText(const QString& key)
+    {
+        return wait(DatabaseService::instance().getSystemConfig(key));
+    }
+
+    // A JSON array sets a list entry (or a JSON text for keys kept as text), a string a
+    // text entry, a boolean a boolean entry; null leaves the entry absent.
+    void setPreference(const QString& key, const Json& value)
+    {
+        const corvane::PreferenceKey& entry = preferenceKey(key);
+        auto& store = StorageService::preferences();
+        if (value.is_null())
+            store.remove(entry);
+        else if (entry.kind == corvane::PreferenceKind::TextList)
+            store.setTextList(entry, corvane::stringList(value));
+        else if (entry.kind == corvane::PreferenceKind::Boolean)
+            store.setBoolean(entry, value.get<bool>());
+        else
+            store.setText(entry, value.is_string() ? corvane::jsonString(value) : corvane::dumpJson(value));
+    }
+
+    // Reopens the database read-only (the file exists and is complete by then).
+    void makeDatabaseReadOnly()
+    {
+        wait(DatabaseService::instance().database());
+        DatabaseEnvironment environment = _fixture->environment();
+        environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+        _fixture->reinstallDatabase(environment);
+    }
+
+private slots:
+    void init() { _fixture = std::make_unique<StorageFixture>(); }
+    void cleanup() { _fixture.reset(); }
+
+    void readOrder_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<Json>("preference");
+        QTest::addColumn<Json>("expected");
+        QTest::addColumn<QString>("line"); // a console line printed, or ""
+
+        const Json other = Json::array({"乙"});
+        const QString noLine;
+        const QString deptLine = QStringLiteral("从数据库获取部门列表失败: ");
+        QTest::addRow("list: database text wins") << L("departments") << L(R"(["甲"])") << other << Json::array({"甲"}) << noLine;
+        QTest::addRow("list: empty database array is a value") << L("departments") << L("[]") << other << Json::array() << noLine;
+        QTest::addRow("list: empty database text is absent") << L("departments") << L("") << other << other << noLine;
+        QTest::addRow("list: no row, preferences") << L("departments") << kNoRow << other << other << noLine;
+        QTest::addRow("list: no row, empty preferences list") << L("departments") << kNoRow << Json::array() << Json::array() << noLine;
+        QTest::addRow("list: undecodable database text") << L("departments") << L("[\"甲\"") << other << other << deptLine;
+        QTest::addRow("list: database text of another shape") << L("departments") << L(R"({"a":1})") << other << other << deptLine;
+        QTest::addRow("list: nothing stored") << L("departments") << kNoRow << Json() << Json::array() << noLine;
+        QTest::addRow("leave types: empty database array falls through")
+            << L("leave_types") << L("[]") << Json::array({" 年假", "调休", "年假"}) << Json::array({"年假", "补休"}) << noLine;
+        QTest::addRow("leave types: database list normalised")
+            << L("leave_types") << L(R"(["丧假","补休假"])") << Json() << Json::array({"补休", "丧假"}) << noLine;
+        QTest::addRow("workdays: nothing stored gives the default map")
+            << L("workdays") << kNoRow << Json()
+            << parseJson(QStringLiteral(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"))
+            << noLine;
+        QTest::addRow("workdays: a value that is no boolean fails the database copy")
+            << L("workdays") << L(R"({"周一":"是"})") << Json(R"({"周六":true})") << parseJson(QStringLiteral(R"({"周六":true})"))
+            << QStringLiteral("从数据库获取工作日设置失败: ");
+        QTest::addRow("workdays: empty database object is a value") << L("workdays") << L("{}") << Json(R"({"周六":true})") << Json::object() << noLine;
+        QTest::addRow("custom work days: undecodable preferences text")
+            << L("custom_work_days") << kNoRow << Json("[周六") << Json::array() << QStringLiteral("Error loading custom work days: ");
+        QTest::addRow("holiday records: empty database text, preferences text")
+            << L("holiday_records") << L("") << Json(R"([{"id":"1","type":"休息日"}])")
+            << parseJson(QStringLiteral(R"([{"id":"1","type":"休息日"}])")) << noLine;
+        QTest::addRow("overtime records: nothing stored") << L("overtime_records") << kNoRow << Json() << Json::array() << noLine;
+        QTest::addRow("parental leave: active normalised")
+            << L("parental_leave_infos") << L(R"([{"id":"a","active":"true"},{"id":"b"},{"id":"c","active":true}])") << Json()
+            << parseJson(QStringLiteral(R"([{"id":"a","active":false},{"id":"b","active":true},{"id":"c","active":true}])"))
+            << noLine;
+        QTest::addRow("parental leave: empty preferences text is absent")
+            << L("parental_leave_infos") << kNoRow << Json("") << Json::array() << noLine;
+        QTest::addRow("parental leave: undecodable preferences text")
+            << L("parental_leave_infos") << kNoRow << Json("{") << Json::array() << QStringLiteral("从偏好设置解析育儿假信息失败: ");
+        QTest::addRow("include-holidays memory: only true is true")
+            << L("include_holidays_memory") << L(R"({"年假":true,"病假":1,"事假":"true"})") << Json()
+            << parseJson(QStringLiteral(R"({"年假":true,"病假":false,"事假":false})")) << noLine;
+        QTest::addRow("include-holidays memory: undecodable preferences text")
+            << L("include_holidays_memory") << kNoRow << Json("x") << Json::object() << QStringLiteral("解析包含假日记忆失败: ");
+        QTest::addRow("hide flag: TRUE in capitals") << L("hide_political_status") << L("TRUE") << Json(false) << Json(true) << noLine;
+        QTest::addRow("hide flag: other text") << L("hide_political_status") << L("yes") << Json(true) << Json(false) << noLine;
+        QTest::addRow("hide flag: no row, preferences") << L("hide_political_status") << kNoRow << Json(true) << Json(true) << noLine;
+        QTest::addRow("hide flag: nothing stored") << L("hide_political_status") << kNoRow << Json() << Json(false) << noLine;
+        QTest::addRow("current user: empty database text, no entry") << L("current_user") << L("") << Json() << Json() << noLine;
+        QTest::addRow("current user: empty database text, preferences") << L("current_user") << L("") << Json("甲") << Json("甲") << noLine;
+    }
+
+    void readOrder()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, database);
+        QFETCH(Json, preference);
+        QFETCH(Json, expected);
+        QFETCH(QString, line);
+        setDatabaseText(key, database);
+        setPreference(key, preference);
+        ConsoleCapture console;
+        QCOMPARE(corvane::dumpJson(readValue(key)), corvane::dumpJson(expected));
+        if (!line.isEmpty())
+            QVERIFY2(console.contains(line), qPrintable(console.lines().join(u'\n')));
+        else
+            QCOMPARE(console.lines(), QStringList());
+    }
+
+    void preferencesErrorsReachTheCaller_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addRow("workdays") << L("workdays");
+        QTest::addRow("holiday records") << L("holiday_records");
+        QTest::addRow("overtime records") << L("overtime_records");
+    }
+
+    void preferencesErrorsReachTheCaller()
+    {
+        QFETCH(QString, key);
+        setDatabaseText(key, kNoRow);
+        setPreference(key, Json("not json"));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, readValue(key));
+    }
+
+    void normalizeLeaveTypes_data()
+    {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addRow("renames, blanks and duplicates")
+            << texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""}) << texts({"补休", "年假", "丧假"});
+        QTest::addRow("ideographic space and byte-order mark trimmed")
+            << QStringList{QStringLiteral("\u3000年假"), QStringLiteral("\uFEFF年假"), QStringLiteral("调休假")} << texts({"年假", "补休"});
+        QTest::addRow("without 丧假, order kept") << texts({"病假", "事假"}) << texts({"病假", "事假"});
+        QTest::addRow("丧假 already last") << texts({"事假", "丧假"}) << texts({"事假", "丧假"});
+        QTest::addRow("case-sensitive comparison") << texts({"a", "A"}) << texts({"a", "A"});
+    }
+
+    void normalizeLeaveTypes()
+    {
+        QFETCH(QStringList, input);
+        QFETCH(QStringList, expected);
+        QCOMPARE(StorageService::normalizeLeaveTypes(input), expected);
+    }
+
+    void saveWritesBothStores()
+    {
+        wait(StorageService::saveLeaveTypes(texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""})));
+        const QStringList expected = texts({"补休", "年假", "丧假"});
+        QCOMPARE(databaseText(QStringLiteral("leave_types")), std::optional<QString>(corvane::dumpJson(corvane::toJson(expected))));
+        QCOMPARE(StorageService::preferences().getTextList(prefs::leaveTypes), std::optional<QStringList>(expected));
+        QCOMPARE(wait(StorageService::getLeaveTypes()), expected);
+
+        wait(StorageService::saveDepartments(texts({"b", "", "b"}))); // stored as passed
+        QCOMPARE(wait(StorageService::getDepartments()), texts({"b", "", "b"}));
+
+        wait(StorageService::setHidePoliticalStatus(true));
+        QCOMPARE(databaseText(QStringLiteral("hide_political_status")), std::optional<QString>(QStringLiteral("true")));
+        QCOMPARE(StorageService::preferences().getBoolean(prefs::hidePoliticalStatus), std::optional<bool>(true));
+
+        QVERIFY_THROWS_EXCEPTION(corvane::TypeError, wait(StorageService::saveWorkdays(parseJson(QStringLiteral(R"({"周一":1})")))));
+    }
+
+    // A read-only database: the save prints its line, the preferences copy is written, and
+    // the caller learns that the value lives in the preferences only. Reads give the older
+    // database value while its row exists.
+    void saveOnReadOnlyDatabase_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("oldRow"); // kNoRow: none
+        QTest::addColumn<Json>("value");
+        QTest::addColumn<Json>("readAfter");
+        QTest::addColumn<QString>("line");
+        QTest::addRow("list with a row") << L("departments") << L(R"(["旧"])") << Json::array({"新"}) << Json::array({"旧"})
+                                         << QStringLiteral("保存部门列表到数据库失败: ");
+        QTest::addRow("list without a row") << L("departments") << kNoRow << Json::array({"新"}) << Json::array({"新"})
+                                            << QStringLiteral("保存部门列表到数据库失败: ");
+        QTest::addRow("holiday records") << L("holiday_records") << kNoRow << parseJson(QStringLiteral(R"([{"id":"1"}])"))
+                                         << parseJson(QStringLiteral(R"([{"id":"1"}])"))
+                                         << QStringLiteral("保存放假调休记录到数据库失败: ");
+        QTest::addRow("custom work days") << L("custom_work_days") << L(R"(["周六"])") << Json::array({"周日-上午"})
+                                          << Json::array({"周六"}) << QStringLiteral("保存自定义工作日设置到数据库失败: ");
+        QTest::addRow("hide flag") << L("hide_political_status") << L("false") << Json(true) << Json(false)
+                                   << QStringLiteral("保存政治面貌显示设置到数据库失败: ");
+    }
+
+    void saveOnReadOnlyDatabase()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, oldRow);
+        QFETCH(Json, value);
+        QFETCH(Json, readAfter);
+        QFETCH(QString, line);
+        setDatabaseText(key, oldRow);
+        makeDatabaseReadOnly();
+        ConsoleCapture console;
+        QVERIFY_THROWS_EXCEPTION(PreferencesOnlyError, saveValue(key, value));
+        QVERIFY(console.contains(line));
+        QCOMPARE(corvane::dumpJson(readValue(key)), corvane::dumpJson(readAfter));
+        const auto& entry = preferenceKey(key);
+        QVERIFY(StorageService::preferences().contains(entry));
+    }
+
+    void currentUserAndMemoryGoOnWhenTheDatabaseFails()
+    {
+        makeDatabaseReadOnly();
+        ConsoleCapture console;
+        wait(StorageService::setCurrentUser(QStringLiteral("甲")));
+        QVERIFY(console.contains(QStringLiteral("保存当前用户到数据库失败: ")));
+        QCOMPARE(StorageService::preferences().getText(prefs::currentUser), std::optional<QString>(QStringLiteral("甲")));
+        wait(StorageService::clearCurrentUser());
+        QVERIFY(console.contains(QStringLiteral("从数据库清除当前用户失败: ")));
+        QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
+
+        wait(StorageService::saveIncludeHolidaysMemory(parseJson(QStringLiteral(R"({"年假":true})"))));
+        QVERIFY(console.contains(QStringLiteral("保存包含假日记忆失败: ")));
+        QVERIFY(!StorageService::preferences().contains(prefs::includeHolidaysMemory));
+    }
+
+    void clearCurrentUser()
+    {
+        wait(StorageService::setCurrentUser(QStringLiteral("甲")));
+        QCOMPARE(wait(StorageService::getCurrentUser()), std::optional<QString>(QStringLiteral("甲")));
+        wait(StorageService::clearCurrentUser());
+        QCOMPARE(wait(StorageService::getCurrentUser()), std::nullopt);
+        QCOMPARE(databaseText(QStringLiteral("current_user")), std::optional<QString>(QStringLiteral("")));
+    }
+
+    void userAccountsRoundTrip()
+    {
+        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 0);
+        UserAccount first;
+        first.id = QStringLiteral("1_1");
+        first.username = QStringLiteral("张三");
+        first.createTime = corvane::Clock::now();
+        UserAccount second = first;
+        second.id = QStringLiteral("2_2");
+        second.username = QStringLiteral("李四");
+        wait(StorageService::saveUserAccounts({first, second}));
+        const QList<UserAccount> read = wait(StorageService::getUserAccounts());
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[0].username, QStringLiteral("张三"));
+        QCOMPARE(read[1].username, QStringLiteral("李四"));
+
+        StorageService::preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(StorageService::getUserAccounts()));
+    }
+
+    void deleteLeaveRecord()
+    {
+        ConsoleCapture console;
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(StorageService::deleteLeaveRecord(QStringLiteral("abc"))));
+        QVERIFY(console.contains(QStringLiteral("删除请假记录失败: ")));
+        wait(StorageService::deleteLeaveRecord(QStringLiteral("424242"))); // no such row: no failure
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageConfig)
+#include "test_storage_config.moc"

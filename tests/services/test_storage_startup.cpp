@@ -1,0 +1,216 @@
+#include "core/console.h"
+#include "core/json.h"
+#include "core/storage_fixture.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+
+#include <QTest>
+
+#include <memory>
+
+using corvane::ConsoleCapture;
+using corvane::Json;
+using corvane::test::L;
+using corvane::test::StorageFixture;
+using corvane::test::storedAccount;
+using corvane::test::texts;
+using corvane::test::wait;
+namespace prefs = corvane::prefs;
+
+namespace {
+
+// A legacy leave record in the JSON form of earlier versions.
+Json legacyRecord(const char* id, bool withCreationTime = true)
+{
+    Json record = corvane::parseJson(QStringLiteral(
+        R"({"employeeId":"E1","employeeName":"张三","department":"办公室","leaveType":"事假","startDate":"2024-03-05",)"
+        R"("startPeriod":"上午","endDate":"2024-03-05","endPeriod":"下午","days":1,"reason":"","isRevoked":false})"));
+    record["id"] = id;
+    if (withCreationTime)
+        record["createdAt"] = "2024-03-01T08:00:00.000";
+    return record;
+}
+
+const QStringList kDefaultDepartments = texts({"办公室", "人事部", "财务部", "技术部", "市场部"});
+const QStringList kDefaultPositions = texts({"主任", "副主任", "科长", "副科长", "科员", "职员"});
+const QStringList kDefaultIdentities = texts({"在编", "聘用", "临时", "实习"});
+const QStringList kDefaultStatuses = corvane::test::defaultPoliticalStatuses();
+const QStringList kDefaultLeaveTypes = corvane::test::defaultLeaveTypes();
+
+} // namespace
+
+class TestStorageStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> _fixture;
+
+    QList<corvane::Row> configRows() const
+    {
+        return _fixture->select(QStringLiteral("SELECT key, value FROM system_config ORDER BY key"));
+    }
+
+    QStringList leaveRecordIds() const
+    {
+        QStringList ids;
+        for (const auto& row : _fixture->select(QStringLiteral("SELECT id FROM leave_records ORDER BY id")))
+            ids.append(QString::number(row.integerOr(QStringLiteral("id"), 0)));
+        return ids;
+    }
+
+private slots:
+    void init() { _fixture = std::make_unique<StorageFixture>(); }
+    void cleanup() { _fixture.reset(); }
+
+    void firstAndSecondStart()
+    {
+        ConsoleCapture first;
+        _fixture->startStorage();
+        auto& store = StorageService::preferences();
+        const std::pair<const corvane::PreferenceKey*, QStringList> defaults[] = {
+            {&prefs::departments, kDefaultDepartments}, {&prefs::positions, kDefaultPositions},
+            {&prefs::identities, kDefaultIdentities},   {&prefs::politicalStatus, kDefaultStatuses},
+            {&prefs::leaveTypes, kDefaultLeaveTypes},
+        };
+        for (const auto& [key, list] : defaults) {
+            QCOMPARE(store.getTextList(*key), std::optional<QStringList>(list));
+            QCOMPARE(wait(DatabaseService::instance().getSystemConfig(L(key->name))),
+                     std::optional<QString>(corvane::dumpJson(corvane::toJson(list))));
+        }
+        QCOMPARE(store.getBoolean(prefs::leaveRecordsMigrated), std::optional<bool>(true));
+        QCOMPARE(store.getBoolean(prefs::configMigrated), std::optional<bool>(true));
+        QVERIFY(first.contains(QStringLiteral("没有旧的请休假记录需要迁移")));
+        QVERIFY(first.contains(QStringLiteral("开始迁移配置数据到数据库...")));
+        QVERIFY(first.contains(QStringLiteral("成功迁移7项配置数据到数据库")));
+        // Besides the rows of a new database: the five lists and the default weekday map.
+        QCOMPARE(_fixture->configKeys(), texts({"database_version", "default_username", "departments", "hide_political_status",
+                                      "identities", "leave_types", "political_status", "positions", "workdays"}));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("workdays"))),
+                 std::optional<QString>(L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})")));
+
+        const auto rows = configRows();
+        _fixture->reopenPreferences();
+        ConsoleCapture second;
+        _fixture->startStorage();
+        QVERIFY(second.contains(QStringLiteral("请休假记录已经迁移到数据库，无需重复迁移")));
+        QVERIFY(second.contains(QStringLiteral("配置数据已经迁移到数据库，无需重复迁移")));
+        QCOMPARE(configRows(), rows);
+    }
+
+    void emptiedListStaysEmpty()
+    {
+        StorageService::preferences().setTextList(prefs::departments, {});
+        _fixture->startStorage();
+        QCOMPARE(StorageService::preferences().getTextList(prefs::departments), std::optional<QStringList>(QStringList{}));
+        QCOMPARE(wait(StorageService::getDepartments()), QStringList{});
+        QCOMPARE(wait(StorageService::getPositions()), kDefaultPositions);
+    }
+
+    // The defaults written at a start whose database cannot be written live in the
+    // preferences store; the start goes on.
+    void defaultsOnReadOnlyDatabase()
+    {
+        wait(DatabaseService::instance().database());
+        DatabaseEnvironment environment = _fixture->environment();
+        environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+        _fixture->reinstallDatabase(environment);
+        ConsoleCapture console;
+        _fixture->startStorage();
+        QVERIFY(console.contains(QStringLiteral("保存部门列表到数据库失败: ")));
+        QVERIFY(console.contains(QStringLiteral("保存请假类型列表到数据库失败: ")));
+        QCOMPARE(wait(StorageService::getLeaveTypes()), kDefaultLeaveTypes);
+        QVERIFY(console.contains(QStringLiteral("迁移部门列表失败: ")));
+        QVERIFY(console.contains(QStringLiteral("成功迁移0项配置数据到数据库")));
+    }
+
+    void legacyLeaveRecords_data()
+    {
+        QTest::addColumn<Json>("legacy");
+        QTest::addColumn<QString>("countLine");
+        QTest::addColumn<QStringList>("tableIds");
+        QTest::addColumn<QStringList>("keptIds");
+        QTest::addRow("one id already in the table")
+            << Json::array({legacyRecord("1"), legacyRecord("2"), legacyRecord("3")})
+            << QStringLiteral("成功迁移2/3条请休假记录到数据库") << texts({"1", "2", "3"}) << texts({"2"});
+        QTest::addRow("no creation time, id no integer")
+            << Json::array({legacyRecord("5", false), legacyRecord("x1"), legacyRecord("6")})
+            << QStringLiteral("成功迁移1/3条请休假记录到数据库") << texts({"2", "6"}) << texts({"5", "x1"});
+    }
+
+    void legacyLeaveRecords()
+    {
+        QFETCH(Json, legacy);
+        QFETCH(QString, countLine);
+        QFETCH(QStringList, tableIds);
+        QFETCH(QStringList, keptIds);
+        _fixture->exec(QStringLiteral(
+            "INSERT INTO leave_records (id, employee_id, employee_name, department, leave_type, start_date, "
+            "start_period, end_date, end_period, days, created_at) VALUES "
+            "(2, 'E9', '李四', '财务部', '病假', '2024-01-02', '上午', '2024-01-02', '下午', 1, '2024-01-01T00:00:00.000')"));
+        StorageService::preferences().setText(prefs::legacyLeaveRecords, corvane::dumpJson(legacy));
+
+        ConsoleCapture console;
+        _fixture->startStorage();
+        QVERIFY(console.contains(QStringLiteral("开始迁移3条请休假记录到数据库...")));
+        QVERIFY2(console.contains(countLine), qPrintable(console.lines().join(u'\n')));
+        QVERIFY(console.contains(QStringLiteral("迁移记录失败: ") + keptIds.first() + QStringLiteral(", 错误: ")));
+        QCOMPARE(leaveRecordIds(), tableIds);
+
+        auto& store = StorageService::preferences();
+        QCOMPARE(store.getBoolean(prefs::leaveRecordsMigrated), std::optional<bool>(true));
+        QCOMPARE(store.getText(prefs::legacyLeaveRecords), std::optional<QString>(QStringLiteral("[]")));
+        // The refused records are kept as they were written.
+        const Json kept = corvane::parseJson(*store.getText(prefs::unmigratedLeaveRecords));
+        QCOMPARE(kept.size(), size_t(keptIds.size()));
+        for (qsizetype i = 0; i < keptIds.size(); ++i) {
+            Json original;
+            for (const Json& record : legacy) {
+                if (corvane::jsonString(record["id"]) == keptIds[i])
+                    original = record;
+            }
+            QCOMPARE(corvane::dumpJson(kept[size_t(i)]), corvane::dumpJson(original));
+        }
+    }
+
+    void legacyTextThatIsNoJson()
+    {
+        StorageService::preferences().setText(prefs::legacyLeaveRecords, QStringLiteral("[{"));
+        for (int start = 0; start < 2; ++start) {
+            ConsoleCapture console;
+            _fixture->startStorage();
+            QVERIFY(console.contains(QStringLiteral("迁移请休假记录到数据库失败: ")));
+            QVERIFY(!StorageService::preferences().contains(prefs::leaveRecordsMigrated));
+            QCOMPARE(StorageService::preferences().getText(prefs::legacyLeaveRecords),
+                     std::optional<QString>(QStringLiteral("[{")));
+            _fixture->reopenPreferences();
+        }
+        QCOMPARE(StorageService::preferences().getBoolean(prefs::configMigrated), std::optional<bool>(true));
+    }
+
+    // The configuration copy writes what the reads give, from either store.
+    void configurationCopyFromThePreferences()
+    {
+        auto& store = StorageService::preferences();
+        for (const auto* key : {&prefs::departments, &prefs::positions, &prefs::identities, &prefs::politicalStatus})
+            store.setTextList(*key, {});
+        store.setTextList(prefs::leaveTypes, texts({"调休", "年假"}));
+        store.setText(prefs::holidayRecords, QStringLiteral(R"([{"id":"1"}])"));
+        store.setText(prefs::currentUser, QStringLiteral(""));
+        store.setText(prefs::userAccounts, QStringLiteral(R"([{"id":"1","username":"u","createTime":"2024-01-01T00:00:00.000"}])"));
+        store.setText(prefs::includeHolidaysMemory, QStringLiteral(R"({"年假":true})"));
+        store.setText(prefs::workdays, QStringLiteral("{"));
+        ConsoleCapture console;
+        _fixture->startStorage();
+        QVERIFY(console.contains(QStringLiteral("迁移工作日设置失败: ")));
+        // leave types, holiday records, current user, flag, accounts, memory
+        QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")), qPrintable(console.lines().join(u'\n')));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))),
+                 std::optional<QString>(L(R"(["补休","年假"])")));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
+                 std::optional<QString>(QStringLiteral("")));
+        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("user_accounts"))));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageStartup)
+#include "test_storage_startup.moc"

@@ -1,0 +1,104 @@
+#include "storage_fixture.h"
+
+#include "services/auth_service.h"
+#include "services/initial_credentials.h"
+#include "services/storage_service.h"
+#include "wait.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace corvane::test {
+
+namespace {
+
+void signOut()
+{
+    AuthService::currentUser.reset();
+    AuthService::isAdmin = false;
+    AuthService::_accountType = 1;
+}
+
+} // namespace
+
+std::optional<UserAccount> storedAccount(const QString& username)
+{
+    for (const UserAccount& candidate : wait(StorageService::getUserAccounts())) {
+        if (candidate.username == username)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QStringList defaultPoliticalStatuses()
+{
+    return texts({"中共党员", "群众", "共青团员", "民主党派"});
+}
+
+QStringList defaultLeaveTypes()
+{
+    return texts({"年假", "事假", "病假", "婚假", "产假", "陪产假", "育儿假", "护理假", "探亲假", "补休", "丧假"});
+}
+
+void makeUnwritable(const QString& folder)
+{
+    QFile blocker(folder);
+    if (!QDir(folder).removeRecursively() || !blocker.open(QIODevice::WriteOnly))
+        throw std::runtime_error("makeUnwritable: cannot replace the folder");
+}
+
+void makeWritable(const QString& folder)
+{
+    if (!QFile::remove(folder) || !QDir().mkpath(folder))
+        throw std::runtime_error("makeWritable: cannot restore the folder");
+}
+
+StorageFixture::StorageFixture()
+{
+    StorageService::openPreferences(preferencesPath());
+    setInitialPasswords({{QStringLiteral("admin"), adminPassword()}, {QStringLiteral("cx"), queryPassword()}});
+    signOut();
+}
+
+StorageFixture::~StorageFixture()
+{
+    StorageService::closePreferences();
+    InitialCredentials::setSource({});
+    signOut();
+}
+
+void StorageFixture::setInitialPasswords(const QMap<QString, QString>& passwords)
+{
+    InitialCredentials::setSource([passwords](const QString& username) -> std::optional<QString> {
+        if (!passwords.contains(username))
+            return std::nullopt;
+        return passwords.value(username);
+    });
+}
+
+void StorageFixture::startStorage()
+{
+    corvane::test::waitFor(StorageService::init(preferencesPath()));
+}
+
+void StorageFixture::reopenPreferences()
+{
+    StorageService::closePreferences();
+    StorageService::openPreferences(preferencesPath());
+}
+
+} // namespace corvane::test
+
+namespace corvane::test {
+
+QStringList StorageFixture::configKeys() const
+{
+    QStringList keys;
+    for (const auto& row : select(QStringLiteral("SELECT key FROM system_config ORDER BY key")))
+        keys.append(row.textOr(QStringLiteral("key"), QString()));
+    return keys;
+}
+
+} // namespace corvane::test
