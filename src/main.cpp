@@ -7,5 +7,5 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     setupApplication(app);
-    return runApplication(app);
+    return runApplication(app, [] { return prepareStoresAndAccounts(); });
 }

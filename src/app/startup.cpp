@@ -11,9 +11,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-QCoro::Task<void> prepareStoresAndAccounts()
+QCoro::Task<void> prepareStoresAndAccounts(QString preferencesPath)
 {
-    co_await StorageService::init();
+    co_await StorageService::init(preferencesPath);
     co_await AuthService::init();
 }
 

@@ -14,8 +14,8 @@ class QMessageBox;
 using StartupStep = std::function<QCoro::Task<void>()>;
 
 // The program's own steps: the stores (defaults, one-time moves), then the built-in
-// accounts and a cleared sign-in state.
-QCoro::Task<void> prepareStoresAndAccounts();
+// accounts and a cleared sign-in state. An empty path: the program's own preferences file.
+QCoro::Task<void> prepareStoresAndAccounts(QString preferencesPath = {});
 
 // Start-up as a coroutine run from the event loop. A failing step must not end the
 // process without a word: it is printed, shown as "启动失败：" and the error's text, and
@@ -25,7 +25,7 @@ class Startup final : public QObject {
     Q_DISABLE_COPY_MOVE(Startup)
 
 public:
-    explicit Startup(StartupStep step = prepareStoresAndAccounts, QObject* parent = nullptr);
+    explicit Startup(StartupStep step, QObject* parent = nullptr);
     ~Startup() override;
 
     // True when the frame is shown; false when start-up failed (after its message closed).
@@ -39,4 +39,4 @@ private:
 };
 
 // main(): schedules the start-up on the event loop and runs it; gives the exit status.
-int runApplication(QApplication& app, StartupStep step = prepareStoresAndAccounts);
+int runApplication(QApplication& app, StartupStep step);

@@ -8,8 +8,8 @@
 #include "screens/entrance_effect.h"
 #include "screens/force_password_change_dialog.h"
 #include "screens/forgot_password_dialog.h"
-#include "screens/login_preferences.h"
 #include "services/auth_service.h"
+#include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/form_field.h"
 #include "widgets/icons.h"
@@ -78,8 +78,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     });
 
     _initializeAnimations();
-    // admin shows at once; the remembered name replaces it when it arrives (set first, so a
-    // read that completes at once is not overwritten).
+    // admin first; the remembered name replaces it.
     _usernameField->setText(builtInAdminName);
     _updateView();
     _loadSavedUsername();
@@ -143,18 +142,15 @@ void LoginScreen::_initializeAnimations()
     _animationController->start();
 }
 
-QCoro::Task<void> LoginScreen::_loadSavedUsername()
+void LoginScreen::_loadSavedUsername()
 {
-    QPointer<LoginScreen> self(this);
     std::optional<QString> saved;
     try {
-        saved = co_await loginPreferences::readSavedUsername();
+        saved = StorageService::preferences().getText(corvane::prefs::savedUsername);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取记住的用户名失败：") + corvane::errorText(error));
-        co_return; // the field keeps admin
+        return; // the field keeps admin
     }
-    if (!CorvaneApp::isMounted(self))
-        co_return;
     if (saved && !saved->isEmpty()) {
         _usernameField->setText(*saved);
         _rememberUsername = true;
@@ -192,9 +188,9 @@ QCoro::Task<void> LoginScreen::_handleLogin()
             co_return;
         if (ok) {
             if (_rememberUsername)
-                co_await loginPreferences::writeSavedUsername(username);
+                StorageService::preferences().setText(corvane::prefs::savedUsername, username);
             else
-                co_await loginPreferences::removeSavedUsername();
+                StorageService::preferences().remove(corvane::prefs::savedUsername);
             const bool mustChange = co_await AuthService::needForcePasswordChange(username);
             if (!self)
                 co_return;

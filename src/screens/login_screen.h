@@ -35,7 +35,7 @@ protected:
 
 private:
     void _initializeAnimations();
-    QCoro::Task<void> _loadSavedUsername();
+    void _loadSavedUsername();
     QCoro::Task<void> _handleLogin();
     void _showForcePasswordChangeDialog();
     void _showForgotPasswordDialog();
