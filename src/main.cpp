@@ -1,12 +1,11 @@
+#include "app/app_setup.h"
+#include "app/startup.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvane"));
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    setupApplication(app);
+    return runApplication(app, [] { return prepareStoresAndAccounts(); });
 }
