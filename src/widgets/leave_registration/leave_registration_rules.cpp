@@ -1,8 +1,8 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
 
-#include "core/json.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace leave_registration {
@@ -10,8 +10,6 @@ namespace leave_registration {
 namespace {
 
 // Id and name comparisons of the lookups: both sides lower-cased, blanks kept.
-bool sameText(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
-
 QList<Employee> matching(const QList<Employee>& employees, const QString& text, QString Employee::*field,
                          bool exact)
 {
@@ -183,72 +181,6 @@ NameLookup lookupByName(const QList<Employee>& employees, const QString& text)
 QString selectionRowDetail(const Employee& employee)
 {
     return QStringLiteral("ID: ") + employee.id + QStringLiteral(", 部门: ") + employee.department;
-}
-
-// ---- Shift/flexible-work members ----
-
-std::optional<QStringList> decodeMemberList(const std::optional<QString>& storedText)
-{
-    if (!storedText || storedText->isEmpty())
-        return std::nullopt;
-    corvane::Json list;
-    try {
-        list = corvane::parseJson(*storedText);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!list.is_array())
-        return std::nullopt;
-    QStringList members;
-    members.reserve(qsizetype(list.size()));
-    for (const corvane::Json& element : list)
-        members.append(element.is_string() ? corvane::jsonString(element) : corvane::dumpJson(element));
-    return members;
-}
-
-QString encodeMemberList(const QStringList& members) { return corvane::dumpJson(corvane::toJson(members)); }
-
-bool _isShiftFlexMember(const QStringList& members, const QString& id)
-{
-    const QString wanted = corvane::trimText(id).toLower();
-    if (wanted.isEmpty())
-        return false;
-    for (const QString& member : members) {
-        if (corvane::trimText(member).toLower() == wanted)
-            return true;
-    }
-    return false;
-}
-
-bool isListedAsStored(const QStringList& members, const QString& id)
-{
-    for (const QString& member : members) {
-        if (sameText(member, id))
-            return true;
-    }
-    return false;
-}
-
-bool _isShiftFlexActiveForCurrent(bool treatAsShiftFlex, const QStringList& members, const QString& idText)
-{
-    return treatAsShiftFlex || _isShiftFlexMember(members, idText);
-}
-
-ShiftFlexChange decideShiftFlexChange(const QStringList& members, const QString& id, bool ticked)
-{
-    if (ticked) {
-        if (isListedAsStored(members, id))
-            return {ShiftFlexChange::Unchanged, members};
-        return {ShiftFlexChange::Added, members + QStringList{id}};
-    }
-    if (!_isShiftFlexMember(members, id))
-        return {ShiftFlexChange::Unchanged, members};
-    QStringList kept;
-    for (const QString& member : members) {
-        if (!_isShiftFlexMember({member}, id))
-            kept.append(member);
-    }
-    return {ShiftFlexChange::Removed, kept};
 }
 
 // ---- The record a submission builds ----

@@ -127,31 +127,6 @@ NameLookup lookupByName(const QList<Employee>& employees, const QString& text);
 // The second line of a row of "选择员工".
 QString selectionRowDetail(const Employee& employee);
 
-// ---- Shift/flexible-work members ----
-
-// The stored member list: nullopt when the text is missing or empty, not JSON or not a
-// list; else each element in its text form (a number as its decimal text). A reload takes
-// nullopt as an empty list; a re-read after a lookup changes nothing on nullopt.
-std::optional<QStringList> decodeMemberList(const std::optional<QString>& storedText);
-QString encodeMemberList(const QStringList& members);
-
-// The membership test: both sides trimmed, without regard to case; never for an empty id.
-bool _isShiftFlexMember(const QStringList& members, const QString& id);
-// Whether an entry equals the id without regard to case, entries and id as they are.
-bool isListedAsStored(const QStringList& members, const QString& id);
-// The box is ticked, or the trimmed typed id is a member.
-bool _isShiftFlexActiveForCurrent(bool treatAsShiftFlex, const QStringList& members, const QString& idText);
-
-// A click on the shift/flexible-work box for a trimmed, non-empty id, decided over a list.
-struct ShiftFlexChange {
-    enum Outcome { Unchanged, Added, Removed };
-    Outcome outcome = Unchanged;
-    QStringList members; // the list after the change (the given one when Unchanged)
-};
-// Ticking appends the id unless an entry equals it as stored; unticking removes every
-// entry that the membership test matches.
-ShiftFlexChange decideShiftFlexChange(const QStringList& members, const QString& id, bool ticked);
-
 // ---- The record a submission builds ----
 
 // A leave's days and half-day periods.
