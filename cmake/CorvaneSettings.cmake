@@ -13,6 +13,9 @@ target_compile_definitions(corvane_settings INTERFACE
   CORVANE_UPDATE_BASE_URL="${CORVANE_UPDATE_BASE_URL}")
 if(CORVANE_SANITIZE)
   target_compile_options(corvane_settings INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    # clang 14 cannot emit the function-type check for some coroutine frames
+    # ("Cannot represent a difference across sections").
+    -fno-sanitize=function)
   target_link_options(corvane_settings INTERFACE -fsanitize=address,undefined)
 endif()

@@ -1,8 +1,8 @@
 #include "utils/file_chooser.h"
 
-#include "utils/dialog_await.h"
-
+#include <QCoroSignal>
 #include <QFileDialog>
+#include <QPointer>
 
 namespace {
 

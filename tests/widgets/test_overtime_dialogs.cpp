@@ -384,6 +384,10 @@ private slots:
         search->clear();
         QTest::keyClicks(search, u"zz"_s);
         QCOMPARE(visibleRows(dialog), 0);
+        // Enter in the search field presses no button.
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(_saved.isEmpty());
         QVERIFY(dialog->findChild<QLabel*>(u"emptyLabel"_s)->isVisible());
         click(dialog, "saveButton");
         QTRY_COMPARE(_saved.size(), 1);
