@@ -152,7 +152,7 @@ void SqlTransaction::commit() {
 namespace {
 
 // Rows per multi-row INSERT: fewer statements to run, well below SQLite's variable limit.
-constexpr int kRowsPerStatement = 64;
+constexpr int kRowsPerStatement = 32;
 
 bool hasColumns(const Row& row, const QStringList& columns) {
     if (row.size() != columns.size())
