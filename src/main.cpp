@@ -1,11 +1,16 @@
 #include "app/app_setup.h"
 #include "app/startup.h"
 
+#include "services/database_service.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     setupApplication(app);
-    return runApplication(app, [] { return prepareStoresAndAccounts(); });
+    const int status = runApplication(app, [] { return prepareStoresAndAccounts(); });
+    // The worker thread and its connection go while the application object still exists.
+    DatabaseService::removeInstance();
+    return status;
 }
