@@ -1,12 +1,16 @@
+#include "app/app_setup.h"
+#include "app/startup.h"
+
+#include "services/database_service.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvane"));
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    setupApplication(app);
+    const int status = runApplication(app, [] { return prepareStoresAndAccounts(); });
+    // The worker thread and its connection go while the application object still exists.
+    DatabaseService::removeInstance();
+    return status;
 }

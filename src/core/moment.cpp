@@ -9,17 +9,42 @@ namespace {
 
 constexpr qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-// Four-digit years, as every stored text has them; years outside 0..9999 get a sign and
-// six digits so that they still read back.
-QString yearText(int year)
+// Appends a non-negative value as decimal digits, zero-padded to `width`. Written by hand:
+// moment texts are made for every row a bulk insert writes, and QString::arg is slow there.
+void appendDigits(QString& out, qint64 value, int width)
 {
-    if (year >= 0 && year <= 9999)
-        return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-    return (year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-        + QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        out += u'0';
+    while (count > 0)
+        out += QChar(digits[--count]);
 }
 
-QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+// Four-digit years, as every stored text has them; years outside 0..9999 get a sign and
+// six digits so that they still read back.
+void appendYear(QString& out, int year)
+{
+    if (year >= 0 && year <= 9999) {
+        appendDigits(out, year, 4);
+        return;
+    }
+    out += year < 0 ? u'-' : u'+';
+    appendDigits(out, qAbs(qint64(year)), 6);
+}
+
+void appendDate(QString& out, QDate date)
+{
+    appendYear(out, date.year());
+    out += u'-';
+    appendDigits(out, date.month(), 2);
+    out += u'-';
+    appendDigits(out, date.day(), 2);
+}
 
 // A small cursor over the text for the ISO reader: fixed-width ASCII digit groups only.
 class Scanner {
@@ -120,10 +145,19 @@ QString Moment::toText() const
     if (isNull())
         return {};
     const QTime time = _dateTime.time();
-    QString text = dateText() + u'T' + twoDigits(time.hour()) + u':' + twoDigits(time.minute()) + u':'
-        + twoDigits(time.second()) + u'.' + QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+    QString text;
+    text.reserve(26);
+    appendDate(text, _dateTime.date());
+    text += u'T';
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
+    text += u'.';
+    appendDigits(text, time.msec(), 3);
     if (_extraMicros != 0)
-        text += QStringLiteral("%1").arg(_extraMicros, 3, 10, QLatin1Char('0'));
+        appendDigits(text, _extraMicros, 3);
     return text;
 }
 
@@ -276,7 +310,10 @@ QString dateText(QDate date)
 {
     if (!date.isValid())
         return {};
-    return yearText(date.year()) + u'-' + twoDigits(date.month()) + u'-' + twoDigits(date.day());
+    QString text;
+    text.reserve(10);
+    appendDate(text, date);
+    return text;
 }
 
 } // namespace corvane

@@ -57,13 +57,21 @@ void bindText(QSqlQuery& query, int index, const QString& text) {
 }
 
 void bindValue(QSqlQuery& query, int index, const QVariant& value) {
-    if (value.metaType().id() == QMetaType::QString) {
-        bindText(query, index, value.toString());
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        if (static_cast<const QString*>(value.constData())->isNull())
+            bindText(query, index, QString());
+        else
+            query.bindValue(index, value); // no copy of the value: bulk inserts bind many
         return;
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        query.bindValue(index, value);
+        return;
+    default:
+        // Other integer kinds as qint64, a null QVariant as NULL.
+        query.bindValue(index, normalised(value));
     }
-    const QVariant bound = normalised(value);
-    // A null QVariant binds as NULL.
-    query.bindValue(index, bound);
 }
 
 void bindValues(QSqlQuery& query, const QVariantList& values) {
@@ -141,28 +149,77 @@ void SqlTransaction::commit() {
     _done = true;
 }
 
+namespace {
+
+// Rows per multi-row INSERT: fewer statements to run, well below SQLite's variable limit.
+constexpr int kRowsPerStatement = 32;
+
+bool hasColumns(const Row& row, const QStringList& columns) {
+    if (row.size() != columns.size())
+        return false;
+    int i = 0;
+    for (const auto& [column, value] : row)
+        if (column != columns.at(i++))
+            return false;
+    return true;
+}
+
+} // namespace
+
 RowWriter::RowWriter(const QSqlDatabase& db, QString verb, QString table)
     : _db(db)
     , _verb(std::move(verb))
     , _table(std::move(table)) {}
 
-qint64 RowWriter::write(const Row& row) {
-    const QStringList columns = row.columns();
-    auto it = _statements.find(columns);
+QSqlQuery& RowWriter::statement(const QStringList& columns, int rows) {
+    const auto key = std::make_pair(columns, rows);
+    auto it = _statements.find(key);
     if (it == _statements.end()) {
         QStringList marks;
         marks.fill(QStringLiteral("?"), columns.size());
+        const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        QStringList groups;
+        groups.fill(group, rows);
         const QString sql = _verb + QStringLiteral(" INTO ") + _table + QStringLiteral(" (") +
-                            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                            marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        it = _statements.emplace(columns, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
+                            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
+                            groups.join(QStringLiteral(", "));
+        it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
     }
-    QSqlQuery& query = *it->second;
+    return *it->second;
+}
+
+qint64 RowWriter::write(const Row& row) {
+    QSqlQuery& query = statement(row.columns(), 1);
     int index = 0;
     for (const auto& [column, value] : row)
         bindValue(query, index++, value);
     execQuery(query);
     return query.lastInsertId().toLongLong();
+}
+
+void RowWriter::add(Row row) {
+    if (!_pending.empty() && !hasColumns(row, _pendingColumns))
+        flush();
+    if (_pending.empty())
+        _pendingColumns = row.columns();
+    _pending.push_back(std::move(row));
+    if (int(_pending.size()) == kRowsPerStatement)
+        writePending();
+}
+
+void RowWriter::flush() {
+    if (!_pending.empty())
+        writePending();
+}
+
+void RowWriter::writePending() {
+    QSqlQuery& query = statement(_pendingColumns, int(_pending.size()));
+    int index = 0;
+    for (const Row& row : _pending)
+        for (const auto& [column, value] : row)
+            bindValue(query, index++, value);
+    _pending.clear();
+    execQuery(query);
 }
 
 int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,

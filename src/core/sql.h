@@ -12,6 +12,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -63,19 +65,29 @@ private:
     bool _done = false;
 };
 
-// Writes rows into one table with "<verb> INTO table (columns) VALUES (?, ...)". One
-// prepared statement per column set, reused for every row of that set.
+// Writes rows into one table with "<verb> INTO table (columns) VALUES (?, ...)", each value
+// bound. One prepared statement per column set (and group size), reused for every row.
 class RowWriter {
 public:
     RowWriter(const QSqlDatabase& db, QString verb, QString table);
-    // Gives the rowid of the written row.
+    // Writes one row now and gives its rowid.
     qint64 write(const Row& row);
+    // Bulk form: rows that follow each other with the same columns are written together,
+    // several to one statement, in the order added. flush() writes what is still pending;
+    // call it before committing (rows still pending when the writer goes are dropped).
+    void add(Row row);
+    void flush();
 
 private:
+    QSqlQuery& statement(const QStringList& columns, int rows);
+    void writePending();
+
     QSqlDatabase _db;
     QString _verb;
     QString _table;
-    std::map<QStringList, std::unique_ptr<QSqlQuery>> _statements;
+    std::map<std::pair<QStringList, int>, std::unique_ptr<QSqlQuery>> _statements;
+    QStringList _pendingColumns;
+    std::vector<Row> _pending;
 };
 
 // "UPDATE table SET c1 = ?, ... WHERE <where>" with the row's columns, then whereValues.

@@ -29,17 +29,6 @@ bool isTrimmedChar(char16_t c)
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-int hexValue(QChar c)
-{
-    if (isAsciiDigit(c))
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // Digits, decimal exponent and sign of a real number's shortest round-trip form.
 struct ShortestDigits {
     bool negative = false;
@@ -78,6 +67,17 @@ QString nonFiniteText(double value)
 }
 
 } // namespace
+
+int hexValue(QChar c)
+{
+    if (isAsciiDigit(c))
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
 
 QString trimText(const QString& text)
 {

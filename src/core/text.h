@@ -10,6 +10,9 @@ namespace corvane {
 // ideographic space) and U+FEFF from both ends. QString::trimmed() keeps U+FEFF.
 QString trimText(const QString& text);
 
+// The value of one hexadecimal digit (either case), or -1.
+int hexValue(QChar c);
+
 // Integer reader: blanks around it ignored, an optional sign, then decimal digits or
 // hexadecimal digits after "0x" ("-0x1F" too). Anything else gives nullopt.
 std::optional<qint64> parseInteger(const QString& text);

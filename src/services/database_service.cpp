@@ -222,7 +222,8 @@ QCoro::Task<void> DatabaseService::batchInsertEmployees(QList<Employee> employee
         SqlTransaction transaction(db);
         RowWriter writer(db, kInsertOrReplace, kEmployees);
         for (const Employee& employee : employees)
-            writer.write(employee.toMap());
+            writer.add(employee.toMap());
+        writer.flush();
         transaction.commit();
     });
 }
@@ -367,8 +368,9 @@ QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> re
                 row.remove(QStringLiteral("edited_at"));
                 corvane::consoleLine(QStringLiteral("数据库版本低于4，移除edited_by和edited_at字段"));
             }
-            writer.write(row);
+            writer.add(std::move(row));
         }
+        writer.flush();
         transaction.commit();
     });
 }

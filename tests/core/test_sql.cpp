@@ -24,6 +24,7 @@ private slots:
     void transactionRollsBackUnlessCommitted();
     void failuresCarrySqliteText();
     void writerReusesOneStatementPerColumnSet();
+    void bulkWritesKeepTheOrderAcrossGroups();
 
 private:
     QTemporaryDir _dir;
@@ -134,6 +135,33 @@ void TestSql::writerReusesOneStatementPerColumnSet() {
                  .first()
                  .textOr(QStringLiteral("text"), {}),
              QStringLiteral("again"));
+}
+
+void TestSql::bulkWritesKeepTheOrderAcrossGroups() {
+    // Runs of rows with one column set go out several to a statement; a change of columns
+    // and the end of a full group start the next statement. Later rows replace earlier ones.
+    corvane::RowWriter writer(*_db, QStringLiteral("INSERT OR REPLACE"), QStringLiteral("t"));
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        Row row;
+        if ((i / 70) % 2 == 0)
+            row.set(QStringLiteral("id"), QVariant(qint64(i % 100 + 1)));
+        row.set(QStringLiteral("text"), QString::number(i));
+        writer.add(row);
+    }
+    writer.flush();
+    // As if written one by one: rows 0-69 take keys 1-70, 70-139 get 71-140, 140-209 replace
+    // keys 41-100 and 1-10, 210-279 get 141-210, 280-299 replace 81-100.
+    QStringList texts;
+    for (const Row& row : corvane::selectRows(*_db, QStringLiteral("SELECT id, text FROM t ORDER BY id")))
+        texts.append(row.textOr(QStringLiteral("text"), {}));
+    QCOMPARE(texts.size(), 210);
+    QCOMPARE(texts.at(0), QStringLiteral("200"));   // key 1
+    QCOMPARE(texts.at(10), QStringLiteral("10"));   // key 11
+    QCOMPARE(texts.at(40), QStringLiteral("140"));  // key 41
+    QCOMPARE(texts.at(80), QStringLiteral("280"));  // key 81
+    QCOMPARE(texts.at(100), QStringLiteral("100")); // key 101
+    QCOMPARE(texts.at(209), QStringLiteral("279")); // key 210
 }
 
 QTEST_GUILESS_MAIN(TestSql)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+// The start page: a progress indicator for a moment, then the sign-in screen, or the main
+// screen when somebody is signed in already.
+class AuthWrapper final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthWrapper)
+
+public:
+    explicit AuthWrapper(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<void> _checkAuthStatus();
+
+    bool _checkStarted = false;
+};

@@ -1,0 +1,112 @@
+#include "app/corvane_app.h"
+
+#include "app/auth_wrapper.h"
+#include "app/snack_bar_host.h"
+#include "core/console.h"
+#include "debug_db.h"
+#include "screens/login_screen.h"
+#include "screens/main_screen.h"
+
+#include <QStackedWidget>
+#include <QVariant>
+
+namespace {
+constexpr const char* droppedProperty = "corvaneRouteDropped";
+}
+
+CorvaneApp::CorvaneApp(QWidget* parent)
+    : QMainWindow(parent), _routeStack(new QStackedWidget(this)), _snackBarHost(nullptr)
+{
+    setObjectName(QStringLiteral("corvaneApp"));
+    setWindowTitle(QStringLiteral("Corvane"));
+    resize(1280, 800);
+    _routeStack->setObjectName(QStringLiteral("routeStack"));
+    setCentralWidget(_routeStack);
+    _snackBarHost = new SnackBarHost(_routeStack);
+    showPage(new AuthWrapper);
+}
+
+CorvaneApp::~CorvaneApp() = default;
+
+CorvaneApp* CorvaneApp::of(const QWidget* widget)
+{
+    for (QWidget* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
+        if (auto* app = qobject_cast<CorvaneApp*>(w))
+            return app;
+    }
+    return nullptr;
+}
+
+bool CorvaneApp::isMounted(const QObject* object)
+{
+    if (!object)
+        return false;
+    for (const QObject* o = object; o; o = o->parent()) {
+        if (o->property(droppedProperty).toBool())
+            return false;
+    }
+    return true;
+}
+
+QWidget* CorvaneApp::createPage(const QString& name)
+{
+    if (name == routes::login)
+        return new LoginScreen;
+    if (name == routes::main)
+        return new MainScreen;
+    if (name == routes::debugDb)
+        return new DebugDbScreen;
+    corvane::consoleLine(QStringLiteral("未知路由: ") + name);
+    return nullptr;
+}
+
+void CorvaneApp::replaceRoute(const QString& name)
+{
+    QWidget* page = createPage(name);
+    if (!page)
+        return;
+    while (_routeStack->count() > 0)
+        dropPage(_routeStack->widget(_routeStack->count() - 1));
+    showPage(page);
+}
+
+void CorvaneApp::pushRoute(const QString& name)
+{
+    if (QWidget* page = createPage(name))
+        showPage(page);
+}
+
+void CorvaneApp::popRoute()
+{
+    if (_routeStack->count() < 2)
+        return; // the first page has nothing to return to
+    dropPage(_routeStack->widget(_routeStack->count() - 1));
+    _routeStack->setCurrentIndex(_routeStack->count() - 1);
+}
+
+QWidget* CorvaneApp::currentPage() const
+{
+    return _routeStack->currentWidget();
+}
+
+int CorvaneApp::pageCount() const
+{
+    return _routeStack->count();
+}
+
+void CorvaneApp::showPage(QWidget* page)
+{
+    _routeStack->addWidget(page);
+    _routeStack->setCurrentWidget(page);
+    _snackBarHost->raise();
+}
+
+void CorvaneApp::dropPage(QWidget* page)
+{
+    // The call that drops a page usually runs inside that page's own coroutine, which goes
+    // on afterwards: hide it now, delete it once control is back in the event loop.
+    page->setProperty(droppedProperty, true);
+    _routeStack->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}

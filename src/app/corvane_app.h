@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QStackedWidget;
+class SnackBarHost;
+
+namespace routes {
+inline const QString login = QStringLiteral("/login");
+inline const QString main = QStringLiteral("/main");
+inline const QString debugDb = QStringLiteral("/debug_db");
+} // namespace routes
+
+// The application frame: the one main window, its theme-coloured page stack and the snack
+// bar above it. Pages move only through the route names: a replacement drops every page
+// on the stack with its state and shows the new page; a push lays a page over the current
+// one, which stays alive, and a pop returns to it. Pages change at once, without animation.
+class CorvaneApp final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CorvaneApp)
+
+public:
+    // Shows the start page, which moves on to the sign-in or the main screen.
+    explicit CorvaneApp(QWidget* parent = nullptr);
+    ~CorvaneApp() override;
+
+    // The frame a widget (a page, or a dialog opened over one) belongs to; null for none.
+    static CorvaneApp* of(const QWidget* widget);
+    // False once the widget, or the page it lies on, was dropped from the stack (it may
+    // still await its deferred deletion) or destroyed.
+    static bool isMounted(const QObject* object);
+
+    void replaceRoute(const QString& name);
+    void pushRoute(const QString& name);
+    void popRoute();
+
+    QWidget* currentPage() const;
+    int pageCount() const;
+    SnackBarHost* snackBarHost() const { return _snackBarHost; }
+
+private:
+    QWidget* createPage(const QString& name);
+    void showPage(QWidget* page);
+    void dropPage(QWidget* page);
+
+    QStackedWidget* _routeStack;
+    SnackBarHost* _snackBarHost;
+};

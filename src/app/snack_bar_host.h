@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+
+class QLabel;
+class QTimer;
+
+enum class SnackStyle {
+    Default, // the toolkit's own look: light text on dark grey
+    WarningBold, // white bold on orange (the sign-in screen's warnings)
+    Warning, // white on orange
+    Error,   // white on red
+    Success, // white on green
+};
+
+// The toolkit's default display time of a snack bar.
+inline constexpr int defaultSnackMs = 4000;
+
+// The window's one snack bar: a first-in, first-out queue shown one message at a time at the
+// bottom of the window, above the pages. A queued message whose requesting widget is gone by
+// its turn is dropped; a message on screen stays for its whole time.
+class SnackBarHost final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SnackBarHost)
+
+public:
+    explicit SnackBarHost(QWidget* parent);
+
+    void enqueue(const QObject* requester, const QString& text, SnackStyle style, int durationMs);
+    // The text on screen, empty while none shows.
+    QString currentText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Message {
+        QPointer<const QObject> requester;
+        QString text;
+        SnackStyle style;
+        int durationMs;
+    };
+    void showNext();
+    void place();
+
+    std::deque<Message> _queue;
+    QLabel* _label;
+    QTimer* _timer;
+    bool _showing = false;
+};
+
+// Shows a snack bar in the window of requester (dropped when requester is null or belongs to
+// no application window).
+void showSnackBar(const QWidget* requester, const QString& text, SnackStyle style, int durationMs);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class CorvaneApp;
+class QApplication;
+class QMessageBox;
+
+// The steps that must finish before the frame opens, each awaited.
+using StartupStep = std::function<QCoro::Task<void>()>;
+
+// The program's own steps: the stores (defaults, one-time moves), then the built-in
+// accounts and a cleared sign-in state. An empty path: the program's own preferences file.
+QCoro::Task<void> prepareStoresAndAccounts(QString preferencesPath = {});
+
+// Start-up as a coroutine run from the event loop. A failing step must not end the
+// process without a word: it is printed, shown as "启动失败：" and the error's text, and
+// once that message is closed the event loop ends with status 1.
+class Startup final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Startup)
+
+public:
+    explicit Startup(StartupStep step, QObject* parent = nullptr);
+    ~Startup() override;
+
+    // True when the frame is shown; false when start-up failed (after its message closed).
+    QCoro::Task<bool> run();
+    CorvaneApp* frame() const { return _frame.get(); }
+
+private:
+    StartupStep _step;
+    std::unique_ptr<CorvaneApp> _frame;
+    std::unique_ptr<QMessageBox> _failure;
+};
+
+// main(): schedules the start-up on the event loop and runs it; gives the exit status.
+int runApplication(QApplication& app, StartupStep step);

@@ -1,0 +1,157 @@
+#include "core/csv.h"
+
+#include "core/errors.h"
+
+#include <QStringDecoder>
+
+namespace corvane::csv {
+
+namespace {
+
+bool needsQuotes(const QString& cell, QChar field, QChar quote)
+{
+    for (const QChar c : cell) {
+        if (c == field || c == quote || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+void appendCell(QString& out, const QString& cell, QChar field, QChar quote)
+{
+    if (!needsQuotes(cell, field, quote)) {
+        out += cell;
+        return;
+    }
+    out += quote;
+    qsizetype from = 0;
+    for (qsizetype at = cell.indexOf(quote); at >= 0; at = cell.indexOf(quote, at + 1)) {
+        out += QStringView(cell).mid(from, at + 1 - from);
+        out += quote;
+        from = at + 1;
+    }
+    out += QStringView(cell).mid(from);
+    out += quote;
+}
+
+// Drops the CR of a CR LF line end from an unquoted cell's last character.
+qsizetype withoutLineEndCr(const QChar* begin, const QChar* end)
+{
+    return (end > begin && end[-1] == u'\r') ? (end - begin - 1) : (end - begin);
+}
+
+} // namespace
+
+QString write(const Rows& rows, const Format& format)
+{
+    qsizetype estimate = 0;
+    for (const QStringList& row : rows) {
+        for (const QString& cell : row)
+            estimate += cell.size() + 1;
+        estimate += format.lineEnd.size();
+    }
+    QString out;
+    out.reserve(estimate + estimate / 16);
+    bool firstRow = true;
+    for (const QStringList& row : rows) {
+        if (!firstRow)
+            out += format.lineEnd;
+        firstRow = false;
+        bool firstCell = true;
+        for (const QString& cell : row) {
+            if (!firstCell)
+                out += format.fieldDelimiter;
+            firstCell = false;
+            appendCell(out, cell, format.fieldDelimiter, format.textDelimiter);
+        }
+    }
+    return out;
+}
+
+Rows read(const QString& text, const Format& format)
+{
+    const QChar field = format.fieldDelimiter;
+    const QChar quote = format.textDelimiter;
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    Rows rows;
+    QStringList row;
+    while (p < end) {
+        // One cell, starting at p.
+        QString cell;
+        if (*p == quote) {
+            ++p;
+            for (;;) {
+                const QChar* segment = p;
+                while (p < end && *p != quote)
+                    ++p;
+                cell.append(segment, p - segment);
+                if (p >= end)
+                    break; // never closed: the rest of the text
+                ++p;       // the delimiter
+                if (p < end && *p == quote) {
+                    cell.append(quote);
+                    ++p;
+                    continue;
+                }
+                break;
+            }
+            // Anything after the closing delimiter up to the cell's end is kept as it is.
+            const QChar* rest = p;
+            while (p < end && *p != field && *p != u'\n')
+                ++p;
+            if (p < end && *p == u'\n')
+                cell.append(rest, withoutLineEndCr(rest, p));
+            else
+                cell.append(rest, p - rest);
+        } else {
+            const QChar* begin = p;
+            while (p < end && *p != field && *p != u'\n')
+                ++p;
+            cell = QString(begin, (p < end && *p == u'\n') ? withoutLineEndCr(begin, p) : (p - begin));
+        }
+        row.append(std::move(cell));
+        if (p >= end)
+            break;
+        if (*p == field) {
+            ++p;
+            if (p >= end)
+                row.append(QString()); // a delimiter at the very end opens one more, empty cell
+            continue;
+        }
+        ++p; // LF: the row ends
+        rows.append(std::move(row));
+        row = QStringList();
+    }
+    if (!row.isEmpty())
+        rows.append(std::move(row));
+    return rows;
+}
+
+QByteArray utf8Bom()
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF");
+}
+
+QByteArray encodeUtf8WithBom(const QString& text)
+{
+    QByteArray bytes = utf8Bom();
+    bytes += text.toUtf8();
+    return bytes;
+}
+
+QString decodeUtf8(const QByteArray& bytes, Bom bom)
+{
+    // The default decoder drops a leading BOM; ConvertInitialBom keeps it as U+FEFF.
+    // Stateless: a sequence cut off at the end is an error, not kept for more input.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless
+                               | (bom == Bom::Keep ? QStringConverter::Flag::ConvertInitialBom
+                                                   : QStringConverter::Flag::Default));
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatError(QStringLiteral("文件不是有效的UTF-8编码"));
+    return text;
+}
+
+} // namespace corvane::csv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace corvane::csv {
+
+// The files we exchange differ in their line ends and in what they quote, so every file
+// kind states its own format.
+struct Format {
+    QChar fieldDelimiter = u',';
+    QChar textDelimiter = u'"';
+    QString lineEnd = QStringLiteral("\r\n"); // written between rows, never after the last
+};
+
+using Rows = QList<QStringList>;
+
+// Rows as CSV text. A cell holding the field delimiter, the text delimiter, CR or LF is
+// enclosed in text delimiters, each text delimiter inside it doubled; every other cell is
+// written as it is. Rows are joined by the line end; the last row has none.
+QString write(const Rows& rows, const Format& format = {});
+
+// CSV text as rows of cells, each cell as it stands in the file (no trimming, no type
+// guessing). A row ends at LF, a CR just before it belonging to the line end, whatever
+// the format's line end. A line end after the last row adds no row; every other line,
+// a blank one included, is a row (a blank line is a row with one empty cell). A cell
+// that begins with the text delimiter ends at the next delimiter that is not doubled;
+// inside it, field delimiters, CR and LF belong to the cell and a doubled delimiter stands
+// for one. A text delimiter inside a cell that does not begin with one is an ordinary
+// character. Characters between a closing delimiter and the end of the cell are kept;
+// a quoted cell that is never closed takes the rest of the text. "" gives no row.
+Rows read(const QString& text, const Format& format = {});
+
+// The UTF-8 byte-order mark, EF BB BF.
+QByteArray utf8Bom();
+// UTF-8 bytes of the text, preceded by the byte-order mark.
+QByteArray encodeUtf8WithBom(const QString& text);
+
+enum class Bom { Keep, Strip };
+// Whole bytes as UTF-8 text; a byte sequence that is not valid UTF-8 raises
+// FormatError("文件不是有效的UTF-8编码"). A leading byte-order mark is kept as U+FEFF
+// (Bom::Keep) or dropped (Bom::Strip).
+QString decodeUtf8(const QByteArray& bytes, Bom bom);
+
+} // namespace corvane::csv

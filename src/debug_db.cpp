@@ -1,0 +1,156 @@
+#include "debug_db.h"
+
+#include "app/corvane_app.h"
+#include "app/snack_bar_host.h"
+#include "core/errors.h"
+#include "services/database_service.h"
+#include "widgets/icons.h"
+#include "widgets/page_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TableColumn {
+    QString name;
+    QString type;
+};
+
+struct DatabaseInfo {
+    qint64 version = 0;
+    QList<TableColumn> columns;
+};
+
+void exec(QSqlQuery& query, const QString& sql)
+{
+    if (!query.exec(sql))
+        throw corvane::DatabaseError(query.lastError().text());
+}
+
+DatabaseInfo readDatabaseInfo(QSqlDatabase& db)
+{
+    DatabaseInfo info;
+    QSqlQuery query(db);
+    exec(query, QStringLiteral("PRAGMA user_version"));
+    if (query.next())
+        info.version = query.value(0).toLongLong();
+    exec(query, QStringLiteral("PRAGMA table_info(leave_records)"));
+    while (query.next())
+        info.columns.append({query.value(1).toString(), query.value(2).toString()});
+    return info;
+}
+
+QString statusOf(const DatabaseInfo& info)
+{
+    bool hasEditedBy = false;
+    bool hasEditedAt = false;
+    QString text = QStringLiteral("Database version: ") + QString::number(info.version) + QStringLiteral("\n\n");
+    text += QStringLiteral("Table structure for leave_records:\n");
+    for (const TableColumn& column : info.columns) {
+        text += column.name + QStringLiteral(" (") + column.type + QStringLiteral(")\n");
+        hasEditedBy = hasEditedBy || column.name == QStringLiteral("edited_by");
+        hasEditedAt = hasEditedAt || column.name == QStringLiteral("edited_at");
+    }
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    text += QStringLiteral("\nHas edited_by column: ") + flag(hasEditedBy) + QStringLiteral("\n");
+    text += QStringLiteral("Has edited_at column: ") + flag(hasEditedAt) + QStringLiteral("\n");
+    return text;
+}
+
+void addEditorColumns(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    exec(query, QStringLiteral("ALTER TABLE leave_records ADD COLUMN edited_by TEXT DEFAULT NULL"));
+    exec(query, QStringLiteral("ALTER TABLE leave_records ADD COLUMN edited_at TEXT DEFAULT NULL"));
+}
+
+} // namespace
+
+DebugDbScreen::DebugDbScreen(QWidget* parent) : QWidget(parent), _status(new QLabel(QStringLiteral("Loading...")))
+{
+    setObjectName(QStringLiteral("debugDbScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* back = new QPushButton;
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(icons::icon(icons::Kind::Back, Qt::white));
+    back->setToolTip(QStringLiteral("返回"));
+    back->setProperty("variant", QStringLiteral("text"));
+    back->setFixedSize(48, 48);
+    layout->addWidget(buildAppBar(QStringLiteral("数据库调试"), back));
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("debugDbScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(16, 16, 16, 16);
+    bodyLayout->setSpacing(12);
+    _status->setObjectName(QStringLiteral("debugStatusText"));
+    _status->setTextFormat(Qt::PlainText);
+    _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* refresh = new QPushButton(QStringLiteral("刷新数据库信息"));
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    auto* addColumns = new QPushButton(QStringLiteral("手动添加edited_by和edited_at列"));
+    addColumns->setObjectName(QStringLiteral("addColumnsButton"));
+    bodyLayout->addWidget(_status, 0, Qt::AlignLeft);
+    bodyLayout->addWidget(refresh, 0, Qt::AlignLeft);
+    bodyLayout->addWidget(addColumns, 0, Qt::AlignLeft);
+    bodyLayout->addStretch();
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (CorvaneApp* app = CorvaneApp::of(this))
+            app->popRoute();
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] { _checkDatabase(); });
+    connect(addColumns, &QPushButton::clicked, this, [this] { _addEditorColumns(); });
+    _checkDatabase();
+}
+
+QString DebugDbScreen::statusText() const
+{
+    return _status->text();
+}
+
+QCoro::Task<void> DebugDbScreen::_checkDatabase()
+{
+    QPointer<DebugDbScreen> self(this);
+    QString text;
+    try {
+        std::function<DatabaseInfo(QSqlDatabase&)> job = readDatabaseInfo;
+        text = statusOf(co_await DatabaseService::instance().run<DatabaseInfo>(std::move(job)));
+    } catch (const std::exception& error) {
+        text = QStringLiteral("Error checking database: ") + corvane::errorText(error);
+    }
+    if (self)
+        _status->setText(text);
+}
+
+QCoro::Task<void> DebugDbScreen::_addEditorColumns()
+{
+    QPointer<DebugDbScreen> self(this);
+    try {
+        std::function<void(QSqlDatabase&)> job = addEditorColumns;
+        co_await DatabaseService::instance().run<void>(std::move(job));
+    } catch (const std::exception& error) {
+        showSnackBar(self, QStringLiteral("添加列失败: ") + corvane::errorText(error), SnackStyle::Default, 4000);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    showSnackBar(this, QStringLiteral("已添加edited_by和edited_at列"), SnackStyle::Default, 4000);
+    co_await _checkDatabase();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+
+class BusyButton;
+class FormField;
+class LoginScreen;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The password reset by security question: stage 1 looks the question up for a user name,
+// stage 2 takes the answer and the new password. It signs nobody in. Only "取消" or a
+// successful reset closes it.
+class ForgotPasswordDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ForgotPasswordDialog)
+
+public:
+    explicit ForgotPasswordDialog(LoginScreen* loginScreen);
+
+    void reject() override; // Esc and the close button do not close it
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QCoro::Task<void> checkUsername();
+    QCoro::Task<void> resetPassword();
+    void _updateView();
+
+    QPointer<LoginScreen> _loginScreen;
+    FormField* _username;
+    FormField* _answer;
+    FormField* _newPassword;
+    FormField* _confirmPassword;
+    BusyButton* _queryButton;
+    BusyButton* _resetButton;
+    QPushButton* _cancelButton;
+    QWidget* _stage2;
+    QLabel* _questionLabel;
+    QFrame* _errorBox;
+    QLabel* _errorText;
+
+    std::optional<QString> _question;
+    QString _error;
+    bool _querying = false;
+    bool _resetting = false;
+};

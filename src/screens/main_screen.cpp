@@ -1,0 +1,234 @@
+#include "screens/main_screen.h"
+
+#include "app/corvane_app.h"
+#include "app/snack_bar_host.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "services/auth_service.h"
+#include "utils/next_frame.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/data_query_tab.h"
+#include "widgets/icons.h"
+#include "widgets/leave_registration_tab.h"
+#include "widgets/page_parts.h"
+#include "widgets/system_management_tab.h"
+#include "widgets/theme.h"
+
+#include <QCoroTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString flagText(bool flag)
+{
+    return flag ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+MainScreen::MainScreen(QWidget* parent)
+    : QWidget(parent), _tabBarArea(new QStackedWidget), _tabViewArea(new QStackedWidget)
+{
+    setObjectName(QStringLiteral("mainScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The title bar; its help, user chip and logout come with the app bar.
+    layout->addWidget(buildAppBar(QStringLiteral("Corvane"), nullptr));
+
+    // Until the tabs are known: a blue bar with a white progress indicator, and one in the tab area.
+    auto* loadingBar = new QFrame;
+    loadingBar->setObjectName(QStringLiteral("tabBarLoading"));
+    loadingBar->setStyleSheet(QStringLiteral("QFrame#tabBarLoading { background: %1; }").arg(theme::css(theme::primary)));
+    auto* loadingLayout = new QHBoxLayout(loadingBar);
+    loadingLayout->setContentsMargins(0, 0, 0, 0);
+    loadingLayout->addWidget(new BusyIndicator(24, 3, Qt::white), 0, Qt::AlignCenter);
+    _tabBarArea->setFixedHeight(48);
+    _tabBarArea->addWidget(loadingBar);
+    layout->addWidget(_tabBarArea);
+
+    auto* loadingView = new QWidget;
+    auto* loadingViewLayout = new QVBoxLayout(loadingView);
+    loadingViewLayout->addWidget(new BusyIndicator(36, 4), 0, Qt::AlignCenter);
+    _tabViewArea->addWidget(loadingView);
+    layout->addWidget(_tabViewArea, 1);
+
+    _initializeTabController();
+}
+
+MainScreen::~MainScreen() = default;
+
+QCoro::Task<void> MainScreen::_initializeTabController()
+{
+    QPointer<MainScreen> self(this);
+    bool canRegister = false;
+    try {
+        canRegister = co_await AuthService::canRegisterLeave();
+    } catch (const std::exception& error) {
+        corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
+    }
+    if (!CorvaneApp::isMounted(self))
+        co_return;
+    _canRegister = canRegister;
+    _canQuery = true;
+    _canManage = AuthService::isAdmin;
+    corvane::consoleLine(QStringLiteral("权限状态: canRegister=") + flagText(_canRegister) +
+                         QStringLiteral(", canQuery=") + flagText(_canQuery) + QStringLiteral(", canManage=") +
+                         flagText(_canManage));
+    const int count = qMax(1, 1 + (_canRegister ? 1 : 0) + (_canManage ? 1 : 0));
+    corvane::consoleLine(QStringLiteral("计算得到的标签页数量: ") + QString::number(count));
+
+    _selectedIndex = 0;
+    _previousIndex = 0;
+    _tabsReady = true;
+    _buildTabBar();
+    _buildTabBarView();
+    corvane::consoleLine(QStringLiteral("TabController 长度设置为: ") + QString::number(_tabBar->count()));
+    connect(_tabBar, &QTabBar::currentChanged, this, &MainScreen::_onTabChanged);
+
+    // Let the events already queued run first, then read who is signed in.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!CorvaneApp::isMounted(self))
+        co_return;
+    _loadCurrentUser();
+}
+
+QCoro::Task<void> MainScreen::_loadCurrentUser()
+{
+    _currentUserName = AuthService::currentUser.value_or(QStringLiteral("未知用户"));
+    _isAdmin = AuthService::isAdmin;
+    co_return;
+}
+
+void MainScreen::_buildTabBar()
+{
+    _tabBar = new QTabBar;
+    _tabBar->setObjectName(QStringLiteral("mainTabBar"));
+    _tabBar->setExpanding(true);
+    _tabBar->setDrawBase(false);
+    _tabBar->setDocumentMode(true);
+    _tabBar->setIconSize(QSize(20, 20));
+    _tabBar->setStyleSheet(QStringLiteral(
+        "QTabBar#mainTabBar { background: %1; }"
+        " QTabBar#mainTabBar::tab { background: %1; color: %2; font-size: 16px; font-weight: bold; height: 45px;"
+        " border: none; border-bottom: 3px solid %1; padding: 0 24px; }"
+        " QTabBar#mainTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
+                               .arg(theme::css(theme::primary), theme::css(0xFFFFFFFF, 0.7)));
+    if (_canRegister)
+        _tabBar->addTab(icons::icon(icons::Kind::EditNote, Qt::white, 20), QStringLiteral("请休假登记"));
+    _tabBar->addTab(icons::icon(icons::Kind::Search, Qt::white, 20), QStringLiteral("数据查询"));
+    if (_canManage)
+        _tabBar->addTab(icons::icon(icons::Kind::Settings, Qt::white, 20), QStringLiteral("系统管理"));
+    _tabBar->setCurrentIndex(0);
+    _tabBarArea->addWidget(_tabBar);
+    _tabBarArea->setCurrentWidget(_tabBar);
+    corvane::consoleLine(QStringLiteral("_buildTabBar 标签数量: ") + QString::number(_tabBar->count()));
+}
+
+void MainScreen::_buildTabBarView()
+{
+    _tabStack = new QStackedWidget;
+    _tabStack->setObjectName(QStringLiteral("mainTabStack"));
+    if (_canRegister) {
+        _registrationTabKey = new LeaveRegistrationTab([this] {
+            if (_systemManagementTabKey)
+                _systemManagementTabKey->openParentalLeaveDialog();
+        });
+        _tabStack->addWidget(_registrationTabKey);
+    }
+    _dataQueryTabKey = new DataQueryTab([this](LeaveRecord record) { _handleEditRecord(std::move(record)); },
+                                        [this] {
+                                            if (_registrationTabKey)
+                                                _registrationTabKey->refreshTodayRecords();
+                                        });
+    _tabStack->addWidget(_dataQueryTabKey);
+    if (_canManage) {
+        _systemManagementTabKey = new SystemManagementTab([this] { _handleDataUpdated(); });
+        _tabStack->addWidget(_systemManagementTabKey);
+    }
+    _tabStack->setCurrentIndex(0);
+    _tabViewArea->addWidget(_tabStack);
+    _tabViewArea->setCurrentWidget(_tabStack);
+    corvane::consoleLine(QStringLiteral("_buildTabBarView 标签数量: ") + QString::number(_tabStack->count()));
+}
+
+void MainScreen::_onTabChanged(int index)
+{
+    if (!CorvaneApp::isMounted(this) || index < 0)
+        return;
+    _previousIndex = _selectedIndex;
+    _selectedIndex = index;
+    _tabStack->setCurrentIndex(index);
+    try {
+        const int q = queryTabIndex();
+        // Registration tab entered: its list of today's records, unless a record is edited there.
+        if (_canRegister && _selectedIndex == 0 && (!_registrationTabKey || !_registrationTabKey->isEditMode())) {
+            afterNextFrame(this, [this] {
+                if (_registrationTabKey)
+                    _registrationTabKey->refreshTodayRecords();
+            });
+        }
+        // Query tab left: its filters back to their defaults.
+        if (_previousIndex == q && _selectedIndex != q) {
+            afterNextFrame(this, [this] {
+                if (_dataQueryTabKey)
+                    _dataQueryTabKey->resetQueryConditions();
+            });
+        }
+        // Query tab selected: the full reload of its lists.
+        if (_selectedIndex == q) {
+            afterNextFrame(this, [this] {
+                if (_dataQueryTabKey)
+                    _dataQueryTabKey->refreshData();
+            });
+        }
+    } catch (...) {
+        // a tab change never fails
+    }
+}
+
+void MainScreen::_handleDataUpdated()
+{
+    if (_registrationTabKey)
+        _registrationTabKey->refreshDropdownData();
+    if (_dataQueryTabKey)
+        _dataQueryTabKey->refreshData();
+}
+
+QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
+{
+    QPointer<MainScreen> self(this);
+    bool allowed = false;
+    try {
+        allowed = co_await AuthService::canRegisterLeave();
+    } catch (const std::exception& error) {
+        corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
+    }
+    if (!CorvaneApp::isMounted(self))
+        co_return;
+    if (!allowed) {
+        showSnackBar(this, QStringLiteral("您没有编辑权限"), SnackStyle::Error, 4000);
+        co_return;
+    }
+    if (_tabBar)
+        _tabBar->setCurrentIndex(0);
+    afterNextFrame(this, [this, record] { _scheduleEdit(record, 0); });
+}
+
+void MainScreen::_scheduleEdit(LeaveRecord record, int attempt)
+{
+    if (_registrationTabKey) {
+        _registrationTabKey->editLeaveRecord(record);
+        return;
+    }
+    if (attempt < 5) {
+        afterNextFrame(this, [this, record, attempt] { _scheduleEdit(record, attempt + 1); });
+        return;
+    }
+    showSnackBar(this, QStringLiteral("登记页尚未就绪，请稍后重试"), SnackStyle::Warning, 4000);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/leave_record.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class DataQueryTab;
+class LeaveRegistrationTab;
+class QStackedWidget;
+class QTabBar;
+class SystemManagementTab;
+
+// The page of "/main": the tabs the signed-in account may use, built once and kept alive
+// while the page is shown, and every notice that passes between them.
+class MainScreen final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainScreen)
+
+public:
+    explicit MainScreen(QWidget* parent = nullptr);
+    ~MainScreen() override;
+
+    bool tabsReady() const { return _tabsReady; }
+    QString currentUserName() const { return _currentUserName; }
+    bool isAdmin() const { return _isAdmin; }
+
+private:
+    QCoro::Task<void> _initializeTabController();
+    QCoro::Task<void> _loadCurrentUser();
+    void _buildTabBar();
+    void _buildTabBarView();
+    void _onTabChanged(int index);
+    void _handleDataUpdated();
+    QCoro::Task<void> _handleEditRecord(LeaveRecord record);
+    void _scheduleEdit(LeaveRecord record, int attempt);
+    int queryTabIndex() const { return _canRegister ? 1 : 0; }
+
+    // Tab selection: the selected and the previous index.
+    int _selectedIndex = 0;
+    int _previousIndex = 0;
+    QString _currentUserName;
+    bool _isAdmin = false;
+    bool _canRegister = false;
+    bool _canQuery = true;
+    bool _canManage = false;
+    bool _tabsReady = false;
+
+    // Typed handles: null while the tab is not built.
+    QPointer<LeaveRegistrationTab> _registrationTabKey;
+    QPointer<DataQueryTab> _dataQueryTabKey;
+    QPointer<SystemManagementTab> _systemManagementTabKey;
+
+    QStackedWidget* _tabBarArea;
+    QStackedWidget* _tabViewArea;
+    QTabBar* _tabBar = nullptr;
+    QStackedWidget* _tabStack = nullptr;
+};

@@ -1,0 +1,55 @@
+#include "utils/file_chooser.h"
+
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+QString filterOf(const QString& extension)
+{
+    return QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
+}
+
+QCoro::Task<std::optional<QString>> runDialog(QFileDialog* dialog)
+{
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(static_cast<QDialog*>(dialog), &QDialog::finished);
+    if (!guard)
+        co_return std::nullopt;
+    const QStringList files = guard->selectedFiles();
+    guard->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> FileChooser::chooseSaveFile(QWidget* parent, QString title,
+                                                                QString defaultName, QString extension)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(filterOf(extension));
+    dialog->setDefaultSuffix(extension);
+    dialog->selectFile(defaultName);
+    return runDialog(dialog);
+}
+
+QCoro::Task<std::optional<QString>> FileChooser::chooseOpenFile(QWidget* parent, QString title, QString extension)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(filterOf(extension));
+    return runDialog(dialog);
+}
+
+std::shared_ptr<FileChooser> FileChooser::standard()
+{
+    static const auto chooser = std::make_shared<FileChooser>();
+    return chooser;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "models/leave_record.h"
+
+#include <QWidget>
+
+#include <functional>
+
+// The data-query tab. Its query form, results and exports arrive with the query screens;
+// until then it is an empty page with the operations and callbacks the main screen uses.
+class DataQueryTab final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DataQueryTab)
+
+public:
+    DataQueryTab(std::function<void(LeaveRecord)> onEditRecord, std::function<void()> onTodayRecordsChanged,
+                 QWidget* parent = nullptr);
+
+    // Starts the reload of the tab's lists and returns at once; failures stay in the tab.
+    void refreshData();
+    // Every filter back to its default, results emptied.
+    void resetQueryConditions();
+
+    void handlePageUp();
+    void handlePageDown();
+    void handleHome();
+    void handleEnd();
+
+    // Called with a result row's record when its edit button is pressed.
+    std::function<void(LeaveRecord)> onEditRecord;
+    // Called after deleting a record whose last change falls on today.
+    std::function<void()> onTodayRecordsChanged;
+};

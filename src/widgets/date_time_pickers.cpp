@@ -1,0 +1,68 @@
+#include "widgets/date_time_pickers.h"
+
+#include "utils/dialog_await.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QDialog* pickerDialog(QWidget* parent, const QString& objectName, QWidget* editor)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(objectName);
+    dialog->setModal(true);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(editor);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    cancel->setObjectName(QStringLiteral("pickerCancelButton"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(QStringLiteral("确定"));
+    ok->setObjectName(QStringLiteral("pickerOkButton"));
+    ok->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QDate>> pickDate(QWidget* parent, QDate initial, QDate first, QDate last)
+{
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial);
+    QDialog* dialog = pickerDialog(parent, QStringLiteral("datePicker"), calendar);
+    // Choosing a day by double click or Enter confirms it at once.
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    QPointer<QCalendarWidget> guard(calendar);
+    const int result = co_await openAndAwait(dialog);
+    if (result != QDialog::Accepted || !guard)
+        co_return std::nullopt;
+    co_return guard->selectedDate();
+}
+
+QCoro::Task<std::optional<QTime>> pickTime(QWidget* parent, QTime initial)
+{
+    auto* editor = new QTimeEdit;
+    editor->setObjectName(QStringLiteral("timePickerEdit"));
+    editor->setDisplayFormat(QStringLiteral("HH:mm"));
+    editor->setTime(QTime(initial.hour(), initial.minute()));
+    QDialog* dialog = pickerDialog(parent, QStringLiteral("timePicker"), editor);
+    QPointer<QTimeEdit> guard(editor);
+    const int result = co_await openAndAwait(dialog);
+    if (result != QDialog::Accepted || !guard)
+        co_return std::nullopt;
+    const QTime chosen = guard->time();
+    co_return QTime(chosen.hour(), chosen.minute());
+}

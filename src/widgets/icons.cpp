@@ -1,0 +1,148 @@
+#include "widgets/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace icons {
+
+namespace {
+
+// Every icon is drawn on a 24 x 24 grid.
+void draw(QPainter& p, Kind kind, const QColor& colour)
+{
+    QPen pen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case Kind::CheckCircle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(10.5, 15.5), QPointF(16.5, 9)}));
+        break;
+    case Kind::Error:
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(12, 12), 10, 10);
+        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 16.8));
+        break;
+    case Kind::Person:
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+        break;
+    case Kind::Lock:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 3.5, 8, 12), 0, 180 * 16);
+        p.drawLine(QPointF(8, 9.5), QPointF(8, 10.5));
+        p.drawLine(QPointF(16, 9.5), QPointF(16, 10.5));
+        p.drawPoint(QPointF(12, 15.5));
+        break;
+    case Kind::Eye:
+    case Kind::EyeOff: {
+        QPainterPath eye;
+        eye.moveTo(2, 12);
+        eye.quadTo(12, 2, 22, 12);
+        eye.quadTo(12, 22, 2, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        if (kind == Kind::EyeOff)
+            p.drawLine(QPointF(4, 4), QPointF(20, 20));
+        break;
+    }
+    case Kind::Shield: {
+        QPainterPath shield;
+        shield.moveTo(12, 2.5);
+        shield.lineTo(19.5, 5.5);
+        shield.lineTo(19.5, 11);
+        shield.cubicTo(19.5, 16, 16, 19.5, 12, 21.5);
+        shield.cubicTo(8, 19.5, 4.5, 16, 4.5, 11);
+        shield.lineTo(4.5, 5.5);
+        shield.closeSubpath();
+        p.drawPath(shield);
+        break;
+    }
+    case Kind::Help: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        QPainterPath hook;
+        hook.moveTo(9.5, 9.5);
+        hook.cubicTo(9.5, 6.5, 14.5, 6.5, 14.5, 9.5);
+        hook.cubicTo(14.5, 11.5, 12, 11.5, 12, 14);
+        p.drawPath(hook);
+        p.drawPoint(QPointF(12, 17));
+        break;
+    }
+    case Kind::Pencil:
+        p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(5, 15.5), QPointF(15.5, 5), QPointF(19, 8.5),
+                                 QPointF(8.5, 19)}));
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+        break;
+    case Kind::Delete:
+        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
+        p.drawPolygon(QPolygonF({QPointF(6, 6.5), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6.5)}));
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+        break;
+    case Kind::EditNote:
+        p.drawLine(QPointF(3, 6), QPointF(14, 6));
+        p.drawLine(QPointF(3, 11), QPointF(14, 11));
+        p.drawLine(QPointF(3, 16), QPointF(9, 16));
+        p.drawPolygon(QPolygonF({QPointF(12, 20.5), QPointF(12.5, 18), QPointF(19, 11.5), QPointF(21, 13.5),
+                                 QPointF(14.5, 20)}));
+        break;
+    case Kind::Search:
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));
+        break;
+    case Kind::Settings: {
+        QPainterPath gear;
+        const int teeth = 8;
+        for (int i = 0; i < teeth * 2; ++i) {
+            const double angle = M_PI * i / teeth;
+            const double radius = (i % 2 == 0) ? 9.5 : 7.0;
+            const QPointF point(12 + radius * std::cos(angle), 12 + radius * std::sin(angle));
+            if (i == 0)
+                gear.moveTo(point);
+            else
+                gear.lineTo(point);
+        }
+        gear.closeSubpath();
+        p.drawPath(gear);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        break;
+    }
+    case Kind::Back:
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(4, 12), QPointF(11, 19)}));
+        break;
+    }
+}
+
+} // namespace
+
+QPixmap pixmap(Kind kind, const QColor& colour, int size, qreal devicePixelRatio)
+{
+    QPixmap result(QSize(size, size) * devicePixelRatio);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 24.0, size / 24.0);
+    draw(painter, kind, colour);
+    return result;
+}
+
+QIcon icon(Kind kind, const QColor& colour, int size)
+{
+    QIcon result;
+    result.addPixmap(pixmap(kind, colour, size), QIcon::Normal);
+    result.addPixmap(pixmap(kind, colour, size), QIcon::Active);
+    QColor disabled = colour;
+    disabled.setAlphaF(0.38f);
+    result.addPixmap(pixmap(kind, disabled, size), QIcon::Disabled);
+    return result;
+}
+
+} // namespace icons

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// Small line icons drawn with QPainter, so the program needs no icon theme or image files.
+namespace icons {
+
+enum class Kind {
+    CheckCircle,
+    Error,
+    Person,
+    Lock,
+    Eye,
+    EyeOff,
+    Shield,
+    Help,
+    Pencil,
+    Delete,
+    EditNote,
+    Search,
+    Settings,
+    Back,
+};
+
+QPixmap pixmap(Kind kind, const QColor& colour, int size, qreal devicePixelRatio = 2.0);
+QIcon icon(Kind kind, const QColor& colour, int size = 24);
+
+} // namespace icons

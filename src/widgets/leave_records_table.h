@@ -1,0 +1,100 @@
+#pragma once
+
+#include "models/leave_record.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QLabel;
+class QStackedLayout;
+class QTableView;
+
+// Today's leave records (and any short list of them) as a table model; read-only.
+class LeaveRecordsModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LeaveRecordsModel)
+
+public:
+    enum Column {
+        EmployeeId,
+        EmployeeName,
+        Department,
+        LeaveType,
+        StartTime,
+        EndTime,
+        Days,
+        Reason,
+        ChangedAt,
+        Actions,
+        ColumnCount
+    };
+
+    explicit LeaveRecordsModel(QObject* parent = nullptr);
+
+    void setRecords(QList<LeaveRecord> records);
+    const QList<LeaveRecord>& records() const { return _records; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // "登记/修改时间": the edit time when set, else the creation time; local "yyyy-MM-dd HH:mm".
+    static QString changedAtText(const LeaveRecord& record);
+
+private:
+    QList<LeaveRecord> _records;
+};
+
+// Draws the two icon buttons of the "操作" column and turns clicks on them into requests.
+class LeaveRecordActionsDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LeaveRecordActionsDelegate)
+
+public:
+    enum Button { EditButton, DeleteButton };
+
+    explicit LeaveRecordActionsDelegate(QObject* parent = nullptr);
+
+    // Where a button sits inside its cell.
+    static QRect buttonRect(const QRect& cell, Button button);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+signals:
+    void buttonClicked(int row, LeaveRecordActionsDelegate::Button button);
+};
+
+// The table of leave records with its edit and delete buttons, or "暂无请假记录" when the
+// list is empty. It asks nothing itself: the owner decides what a delete means.
+class LeaveRecordsTable final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LeaveRecordsTable)
+
+public:
+    explicit LeaveRecordsTable(QWidget* parent = nullptr);
+
+    void setRecords(QList<LeaveRecord> records);
+    QTableView* view() const { return _view; }
+    LeaveRecordsModel* model() const { return _model; }
+
+signals:
+    void editRequested(const LeaveRecord& record);
+    void deleteRequested(const LeaveRecord& record);
+
+private:
+    void fitHeightToRows();
+
+    LeaveRecordsModel* _model;
+    QTableView* _view;
+    QLabel* _emptyLabel;
+    QStackedLayout* _stack;
+};

@@ -1,0 +1,96 @@
+#include "widgets/leave_registration/shift_flex_rules.h"
+
+#include "core/json.h"
+#include "core/sql.h"
+#include "core/text.h"
+
+#include <QSqlDatabase>
+
+#include <functional>
+
+namespace leave_registration {
+
+std::optional<QStringList> decodeMemberList(const std::optional<QString>& storedText)
+{
+    if (!storedText || storedText->isEmpty())
+        return std::nullopt;
+    corvane::Json list;
+    try {
+        list = corvane::parseJson(*storedText);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!list.is_array())
+        return std::nullopt;
+    QStringList members;
+    members.reserve(qsizetype(list.size()));
+    for (const corvane::Json& element : list)
+        members.append(element.is_string() ? corvane::jsonString(element) : corvane::dumpJson(element));
+    return members;
+}
+
+QString encodeMemberList(const QStringList& members) { return corvane::dumpJson(corvane::toJson(members)); }
+
+bool _isShiftFlexMember(const QStringList& members, const QString& id)
+{
+    const QString wanted = corvane::trimText(id).toLower();
+    if (wanted.isEmpty())
+        return false;
+    for (const QString& member : members) {
+        if (corvane::trimText(member).toLower() == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool isListedAsStored(const QStringList& members, const QString& id)
+{
+    const QString wanted = id.toLower();
+    for (const QString& member : members) {
+        if (member.toLower() == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool _isShiftFlexActiveForCurrent(bool treatAsShiftFlex, const QStringList& members, const QString& idText)
+{
+    return treatAsShiftFlex || _isShiftFlexMember(members, idText);
+}
+
+ShiftFlexChange decideShiftFlexChange(const QStringList& members, const QString& id, bool ticked)
+{
+    if (ticked) {
+        if (isListedAsStored(members, id))
+            return {ShiftFlexChange::Unchanged, members};
+        return {ShiftFlexChange::Added, members + QStringList{id}};
+    }
+    if (!_isShiftFlexMember(members, id))
+        return {ShiftFlexChange::Unchanged, members};
+    QStringList kept;
+    for (const QString& member : members) {
+        if (!_isShiftFlexMember({member}, id))
+            kept.append(member);
+    }
+    return {ShiftFlexChange::Removed, kept};
+}
+
+QCoro::Task<ShiftFlexChange> applyShiftFlexClick(DatabaseService& database, QString id, bool ticked)
+{
+    // Jobs run one at a time on the worker, so nothing is written between this read and write.
+    std::function<ShiftFlexChange(QSqlDatabase&)> job = [id, ticked](QSqlDatabase& db) {
+        const QList<corvane::Row> rows = corvane::selectRows(
+            db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"), {kShiftFlexMembersKey});
+        std::optional<QString> stored;
+        if (!rows.isEmpty())
+            stored = rows.first().value(QStringLiteral("value")).toString();
+        ShiftFlexChange change = decideShiftFlexChange(decodeMemberList(stored).value_or(QStringList{}), id, ticked);
+        if (change.outcome != ShiftFlexChange::Unchanged)
+            corvane::execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
+                             {kShiftFlexMembersKey, encodeMemberList(change.members)});
+        return change;
+    };
+    co_return co_await database.run<ShiftFlexChange>(std::move(job));
+}
+
+} // namespace leave_registration

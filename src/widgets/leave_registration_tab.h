@@ -1,0 +1,35 @@
+#pragma once
+
+#include "models/leave_record.h"
+
+#include <QWidget>
+
+#include <functional>
+
+// The leave-registration tab. Its form, lists and rules arrive with the registration
+// screens; until then it is an empty page with the operations the main screen calls.
+class LeaveRegistrationTab final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
+
+public:
+    explicit LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent = nullptr);
+
+    // A record is loaded into the form for editing.
+    bool isEditMode() const { return _isEditMode; }
+
+    void refreshTodayRecords();
+    void editLeaveRecord(const LeaveRecord& record);
+    // The full reload of the tab's lists; returns at once.
+    void refreshDropdownData();
+
+    void handlePageUp();
+    void handlePageDown();
+    void handleHome();
+    void handleEnd();
+
+    std::function<void()> onOpenParentalLeaveDialog;
+
+private:
+    bool _isEditMode = false;
+};

@@ -1,0 +1,276 @@
+#include "widgets/overtime/overtime_list_dialog.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/file_io.h"
+#include "widgets/overtime/overtime_csv_rules.h"
+#include "widgets/overtime/overtime_entry_dialog.h"
+#include "widgets/overtime/overtime_list_rules.h"
+#include "widgets/overtime/overtime_list_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString primaryCss()
+{
+    return QStringLiteral("#165DFF");
+}
+
+QPushButton* outlinedButton(const QString& text, const QString& objectName)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                         " border-radius: 8px; padding: 8px 16px; }")
+                              .arg(primaryCss()));
+    return button;
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return corvane::errorText(e);
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+} // namespace
+
+OvertimeListDialog::OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees,
+                                       OvertimeListServices services, QWidget* parent)
+    : ButtonClosedDialog(parent), _working(std::move(records)), _employees(std::move(employees)),
+      _services(std::move(services))
+{
+    setObjectName(QStringLiteral("overtimeListDialog"));
+    setWindowTitle(QStringLiteral("加(值)班列表"));
+    if (!_services.showMessage)
+        _services.showMessage = [](const QString&, bool) {};
+    _buildLayout();
+    applyFilter();
+}
+
+QCoro::Task<void> OvertimeListDialog::_openOvertimeListDialog(QWidget* parent, QList<Employee> employees,
+                                                              OvertimeListServices services)
+{
+    QPointer<QWidget> parentGuard(parent);
+    corvane::Json stored;
+    try {
+        stored = co_await services.load();
+    } catch (...) {
+        co_return; // the dialog does not open; the read has reported its failure itself
+    }
+    if (parent && !parentGuard)
+        co_return;
+    auto* dialog = new OvertimeListDialog(OvertimeRecord::listFromJson(stored), std::move(employees),
+                                          std::move(services), parent);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->open();
+}
+
+void OvertimeListDialog::_buildLayout()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("overtimeListContent"));
+    content->setFixedSize(700, 420);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* searchLabel = new QLabel(QStringLiteral("搜索关键字（ID/姓名/日期/原因/事项）"));
+    searchLabel->setProperty("role", QStringLiteral("fieldLabel"));
+    _searchField = new QLineEdit;
+    _searchField->setObjectName(QStringLiteral("searchField"));
+    _searchField->setPlaceholderText(QStringLiteral("支持部分匹配"));
+    column->addWidget(searchLabel);
+    column->addWidget(_searchField);
+
+    _model = new OvertimeListModel(&_working, this);
+    auto* delegate = new OvertimeRowDelegate(this);
+    _listView = new QListView;
+    _listView->setObjectName(QStringLiteral("overtimeList"));
+    _listView->setModel(_model);
+    _listView->setItemDelegate(delegate);
+    _listView->setUniformItemSizes(true);
+    _listView->setMouseTracking(true);
+    _listView->setSelectionMode(QAbstractItemView::NoSelection);
+    _listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _listView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _listView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    auto* empty = new QLabel(QStringLiteral("暂无加(值)班记录"));
+    empty->setObjectName(QStringLiteral("emptyLabel"));
+    empty->setAlignment(Qt::AlignCenter);
+    _listArea = new QStackedWidget;
+    _listArea->setObjectName(QStringLiteral("listArea"));
+    _listArea->addWidget(empty);
+    _listArea->addWidget(_listView);
+    column->addWidget(_listArea, 1);
+
+    auto* add = outlinedButton(QStringLiteral("添加"), QStringLiteral("addButton"));
+    auto* exportButton = outlinedButton(QStringLiteral("导出CSV"), QStringLiteral("exportButton"));
+    auto* importButton = outlinedButton(QStringLiteral("导入CSV"), QStringLiteral("importButton"));
+    auto* cancel = outlinedButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));
+    auto* save = new QPushButton(QStringLiteral("保存"));
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setAutoDefault(false);
+    save->setDefault(false);
+    save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                       " border-radius: 8px; padding: 8px 16px; }")
+                            .arg(primaryCss()));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(add);
+    buttons->addWidget(exportButton);
+    buttons->addWidget(importButton);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addSpacing(12 - buttons->spacing());
+    buttons->addWidget(save);
+
+    auto* title = new QLabel(QStringLiteral("加(值)班列表"));
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(content);
+    layout->addLayout(buttons);
+
+    connect(_searchField, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    connect(delegate, &OvertimeRowDelegate::editClicked, this, [this](int row) { _edit(row); });
+    connect(delegate, &OvertimeRowDelegate::deleteClicked, this, [this](int row) { _delete(row); });
+    connect(add, &QPushButton::clicked, this, [this] { _add(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { _exportOvertimeCsv(); });
+    connect(importButton, &QPushButton::clicked, this, [this] { _importOvertimeCsv(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(save, &QPushButton::clicked, this, [this] { _save(); });
+}
+
+void OvertimeListDialog::applyFilter()
+{
+    _model->setVisibleRows(overtime::applyFilter(_working, _searchField->text()));
+    _listArea->setCurrentIndex(_model->rowCount() == 0 ? 0 : 1);
+}
+
+QCoro::Task<void> OvertimeListDialog::_add()
+{
+    QPointer<OvertimeListDialog> self(this);
+    const auto record = co_await OvertimeEntryDialog::_showAddOvertimeDialog(this, _employees);
+    if (!self || !record)
+        co_return;
+    _working.append(*record);
+    applyFilter();
+}
+
+QCoro::Task<void> OvertimeListDialog::_edit(int row)
+{
+    QPointer<OvertimeListDialog> self(this);
+    if (row < 0 || row >= _model->visibleRows().size())
+        co_return;
+    // The row stands for one entry of the working copy; the edited record replaces that
+    // very entry, as "删除" removes it, whatever other entries share its id or moments.
+    const qsizetype index = _model->visibleRows().at(row);
+    const auto record = co_await OvertimeEntryDialog::_showAddOvertimeDialog(this, _employees, _working.at(index));
+    if (!self || !record || index >= _working.size())
+        co_return;
+    _working[index] = *record;
+    applyFilter();
+}
+
+void OvertimeListDialog::_delete(int row)
+{
+    if (row < 0 || row >= _model->visibleRows().size())
+        return;
+    _working.removeAt(_model->visibleRows().at(row));
+    applyFilter();
+}
+
+QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
+{
+    QPointer<OvertimeListDialog> self(this);
+    const auto showMessage = _services.showMessage;
+    std::exception_ptr failure;
+    try {
+        QList<const OvertimeRecord*> records;
+        records.reserve(_model->visibleRows().size());
+        for (const qsizetype index : _model->visibleRows())
+            records.append(&_working.at(index));
+        const corvane::Moment now = corvane::Clock::now();
+        const QByteArray bytes = overtime::exportCsv(records, now);
+        const auto chooser = _services.fileChooser;
+        const auto path = co_await chooser->chooseSaveFile(this, QStringLiteral("导出加(值)班记录CSV"),
+                                                           overtime::defaultExportFileName(now), QStringLiteral("csv"));
+        if (!path)
+            co_return;
+        corvane::writeWholeFile(*path, bytes);
+        showMessage(QStringLiteral("导出成功"), true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        showMessage(QStringLiteral("导出失败: ") + failureText(failure), false);
+}
+
+QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
+{
+    QPointer<OvertimeListDialog> self(this);
+    const auto showMessage = _services.showMessage;
+    std::exception_ptr failure;
+    try {
+        const auto chooser = _services.fileChooser;
+        const auto path = co_await chooser->chooseOpenFile(this, QString(), QStringLiteral("csv"));
+        if (!path || path->isEmpty() || !self)
+            co_return;
+        const QByteArray bytes = corvane::readWholeFile(*path);
+        const overtime::ImportOutcome outcome =
+            overtime::importCsv(bytes, corvane::Clock::now().toUsecsSinceEpoch(), [] { return corvane::Clock::now(); });
+        if (outcome.refusal) {
+            showMessage(*outcome.refusal, false);
+            co_return;
+        }
+        overtime::mergeImported(_working, outcome.records);
+        applyFilter();
+        showMessage(QStringLiteral("导入成功，共%1条").arg(outcome.records.size()), true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        showMessage(QStringLiteral("导入失败: ") + failureText(failure), false);
+}
+
+QCoro::Task<void> OvertimeListDialog::_save()
+{
+    if (_saving)
+        co_return;
+    _saving = true;
+    QPointer<OvertimeListDialog> self(this);
+    const auto showMessage = _services.showMessage;
+    std::exception_ptr failure;
+    try {
+        const auto save = _services.save;
+        co_await save(OvertimeRecord::listToJson(_working));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        _saving = false;
+    if (failure) {
+        // The dialog stays open with every edit and import, and the clerk learns why.
+        showMessage(QStringLiteral("保存失败：") + failureText(failure), false);
+        co_return;
+    }
+    if (self)
+        done(QDialog::Accepted);
+    showMessage(QStringLiteral("加(值)班记录已保存"), true);
+}

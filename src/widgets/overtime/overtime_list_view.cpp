@@ -1,0 +1,136 @@
+#include "widgets/overtime/overtime_list_view.h"
+
+#include "core/clock.h"
+#include "widgets/overtime/overtime_list_rules.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int rowHeight = 92;
+constexpr int buttonWidth = 56;
+constexpr int buttonHeight = 30;
+constexpr int margin = 10;
+constexpr int numberWidth = 48;
+const QColor primary = QColor::fromRgba(0xFF165DFF);
+const QColor errorColour = QColor::fromRgba(0xFFF53F3F);
+const QColor secondary = QColor::fromRgba(0xFF4E5969);
+const QColor divider = QColor::fromRgba(0xFFCEDCF7);
+
+} // namespace
+
+OvertimeListModel::OvertimeListModel(const QList<OvertimeRecord>* working, QObject* parent)
+    : QAbstractListModel(parent), _working(working)
+{
+}
+
+void OvertimeListModel::setVisibleRows(QList<qsizetype> workingIndices)
+{
+    beginResetModel();
+    _visible = std::move(workingIndices);
+    endResetModel();
+}
+
+int OvertimeListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_visible.size());
+}
+
+QVariant OvertimeListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= _visible.size())
+        return {};
+    const qsizetype workingIndex = _visible.at(index.row());
+    if (role == WorkingIndexRole)
+        return qlonglong(workingIndex);
+    if (role != Qt::DisplayRole && role != TitleRole && role != PeriodRole && role != DaysRole && role != ReasonRole)
+        return {};
+    // A moment that cannot be read shows the moment of drawing.
+    const overtime::RowTexts texts = overtime::rowTexts(_working->at(workingIndex), corvane::Clock::now());
+    switch (role) {
+    case PeriodRole:
+        return texts.period;
+    case DaysRole:
+        return texts.days;
+    case ReasonRole:
+        return texts.reason;
+    default:
+        return texts.title;
+    }
+}
+
+OvertimeRowDelegate::OvertimeRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QRect OvertimeRowDelegate::buttonRect(const QRect& rowRect, Button button)
+{
+    const int right = rowRect.right() - margin - (button == Button::Edit ? buttonWidth + 4 : 0);
+    const int top = rowRect.top() + (rowRect.height() - buttonHeight) / 2;
+    return QRect(right - buttonWidth + 1, top, buttonWidth, buttonHeight);
+}
+
+void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    const QRect rect = option.rect;
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(rect, QColor::fromRgba(0xFFF7F9FC));
+    painter->setPen(divider);
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    QFont font = option.font;
+    painter->setFont(font);
+    painter->setPen(secondary);
+    const QRect numberRect(rect.left() + margin, rect.top(), numberWidth - margin, rect.height());
+    painter->drawText(numberRect, Qt::AlignCenter, QString::number(index.row() + 1));
+
+    const int textLeft = rect.left() + numberWidth + margin;
+    const int textRight = buttonRect(rect, Button::Edit).left() - margin;
+    const int lineHeight = (rect.height() - 2 * 6) / 4;
+    auto line = [&](int n) { return QRect(textLeft, rect.top() + 6 + n * lineHeight, textRight - textLeft, lineHeight); };
+    QFont bold = font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(option.palette.color(QPalette::Text));
+    auto draw = [&](int n, int role) {
+        const QRect r = line(n);
+        const QString text = painter->fontMetrics().elidedText(index.data(role).toString().simplified(), Qt::ElideRight, r.width());
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    draw(0, OvertimeListModel::TitleRole);
+    painter->setFont(font);
+    painter->setPen(secondary);
+    draw(1, OvertimeListModel::PeriodRole);
+    draw(2, OvertimeListModel::DaysRole);
+    draw(3, OvertimeListModel::ReasonRole);
+
+    painter->setPen(primary);
+    painter->drawText(buttonRect(rect, Button::Edit), Qt::AlignCenter, QStringLiteral("编辑"));
+    painter->setPen(errorColour);
+    painter->drawText(buttonRect(rect, Button::Delete), Qt::AlignCenter, QStringLiteral("删除"));
+    painter->restore();
+}
+
+QSize OvertimeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width(), rowHeight);
+}
+
+bool OvertimeRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (mouse->button() == Qt::LeftButton && buttonRect(option.rect, Button::Edit).contains(at)) {
+            emit editClicked(index.row());
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && buttonRect(option.rect, Button::Delete).contains(at)) {
+            emit deleteClicked(index.row());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

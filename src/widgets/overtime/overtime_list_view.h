@@ -1,0 +1,54 @@
+#pragma once
+
+#include "models/overtime_record.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QStyledItemDelegate>
+
+// The visible list of the overtime list dialog: positions into the working copy, which
+// the model reads but never changes. Each row is the very entry of the working copy.
+class OvertimeListModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OvertimeListModel)
+
+public:
+    enum Role { TitleRole = Qt::UserRole + 1, PeriodRole, DaysRole, ReasonRole, WorkingIndexRole };
+
+    explicit OvertimeListModel(const QList<OvertimeRecord>* working, QObject* parent = nullptr);
+
+    // Replaces the visible list (after every change of the working copy or the search).
+    void setVisibleRows(QList<qsizetype> workingIndices);
+    const QList<qsizetype>& visibleRows() const { return _visible; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const QList<OvertimeRecord>* _working;
+    QList<qsizetype> _visible;
+};
+
+// Draws one record per row (its position from 1, the title, three lines) with the text
+// buttons "编辑" and "删除" at the right, and reports their clicks.
+class OvertimeRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OvertimeRowDelegate)
+
+public:
+    enum class Button { Edit, Delete };
+
+    explicit OvertimeRowDelegate(QObject* parent = nullptr);
+
+    // Where a row's button lies, within the row's rectangle.
+    static QRect buttonRect(const QRect& rowRect, Button button);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+signals:
+    void editClicked(int row);
+    void deleteClicked(int row);
+};

@@ -1,0 +1,54 @@
+#include "app_fixture.h"
+
+#include "core/wait.h"
+#include "services/auth_service.h"
+#include "services/initial_credentials.h"
+#include "services/storage_service.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace corvane::test {
+
+AppFixture::AppFixture() : _files(std::make_unique<Fixture>())
+{
+    InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
+        if (username == QStringLiteral("admin"))
+            return adminInitialPassword;
+        if (username == QStringLiteral("cx"))
+            return queryInitialPassword;
+        return std::nullopt;
+    });
+    const QString preferences = _files->preferencesPath();
+    _startup = std::make_unique<Startup>([preferences] { return prepareStoresAndAccounts(preferences); });
+}
+
+AppFixture::~AppFixture()
+{
+    _startup.reset();
+    // Pages dropped by the test are deleted before their database goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AuthService::currentUser.reset();
+    AuthService::isAdmin = false;
+    AuthService::_accountType = 1;
+    StorageService::closePreferences();
+    InitialCredentials::setSource({});
+    _files.reset();
+}
+
+bool AppFixture::start()
+{
+    return corvane::test::waitFor(_startup->run());
+}
+
+CorvaneApp* AppFixture::frame() const
+{
+    return _startup->frame();
+}
+
+QWidget* AppFixture::page() const
+{
+    return frame() ? frame()->currentPage() : nullptr;
+}
+
+} // namespace corvane::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/corvane_app.h"
+#include "app/startup.h"
+#include "core/fixture.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace corvane::test {
+
+// Initial passwords the test installation supplies for the built-in accounts.
+inline const QString adminInitialPassword = QStringLiteral("Init-Adm1n#");
+inline const QString queryInitialPassword = QStringLiteral("Init-Qry2$");
+
+// One test's program: its own folders, database and preferences file, started with the
+// program's own start-up steps.
+class AppFixture {
+public:
+    AppFixture();
+    ~AppFixture();
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+
+    const Fixture& files() const { return *_files; }
+    // Runs start-up; gives whether the frame opened.
+    bool start();
+    CorvaneApp* frame() const;
+    QWidget* page() const; // the page on top of the stack
+
+private:
+    std::unique_ptr<Fixture> _files;
+    std::unique_ptr<Startup> _startup;
+};
+
+} // namespace corvane::test

@@ -1,0 +1,39 @@
+#include "gui_test.h"
+
+namespace corvane::test {
+
+QWidget* visibleWindow(const QString& objectName)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->objectName() == objectName)
+            return window;
+    }
+    return nullptr;
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    bool latin1 = true;
+    for (QChar c : text)
+        latin1 = latin1 && c.unicode() < 0x100;
+    if (latin1) {
+        QTest::keyClicks(field, text);
+        return;
+    }
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(field, &event);
+}
+
+void clickButton(QAbstractButton* button)
+{
+    QVERIFY2(button, "no button");
+    QVERIFY2(button->isVisible(), qPrintable(button->objectName() + QStringLiteral(" is not visible")));
+    QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + QStringLiteral(" is not enabled")));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace corvane::test

@@ -1,0 +1,190 @@
+// The shared screen elements: status box, leave-records table, yes/no dialogs.
+
+#include "gui/gui_test.h"
+
+#include "core/wait.h"
+#include "widgets/common_rules.h"
+#include "widgets/common_widgets.h"
+#include "widgets/leave_records_table.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <optional>
+
+using namespace corvane::test;
+
+namespace {
+
+QStringList texts(std::initializer_list<const char16_t*> items)
+{
+    QStringList list;
+    for (const char16_t* item : items)
+        list.append(QString::fromUtf16(item));
+    return list;
+}
+
+LeaveRecord record(const QString& id, const QString& department, const QString& reason)
+{
+    LeaveRecord r;
+    r.id = id;
+    r.employeeId = QStringLiteral("E") + id;
+    r.employeeName = QStringLiteral("张三");
+    r.department = department;
+    r.leaveType = QStringLiteral("年假");
+    r.startDate = corvane::Moment::fromDate(QDate(2024, 3, 5));
+    r.startPeriod = QStringLiteral("上午");
+    r.endDate = corvane::Moment::fromDate(QDate(2024, 3, 6));
+    r.endPeriod = QStringLiteral("全天");
+    r.days = 1.5;
+    r.reason = reason;
+    return r;
+}
+
+corvane::Moment at(int day, int hour, int minute)
+{
+    return corvane::Moment(QDateTime(QDate(2024, 3, day), QTime(hour, minute, 30)));
+}
+
+} // namespace
+
+class TestCommonWidgets final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statusBox()
+    {
+        std::unique_ptr<StatusBox> empty(CommonWidgets::buildMessage(QString(), false));
+        QVERIFY(!empty->findChild<QLabel*>(QStringLiteral("statusBoxIcon"))->pixmap().isNull());
+        QCOMPARE(empty->text(), QString());
+        std::unique_ptr<StatusBox> ok(CommonWidgets::buildMessage(QStringLiteral("查询完成"), true));
+        QCOMPARE(ok->text(), QStringLiteral("查询完成"));
+        QVERIFY(ok->styleSheet().contains(QStringLiteral("rgba(0, 180, 42, 255)")));
+        QVERIFY(empty->styleSheet().contains(QStringLiteral("rgba(245, 63, 63, 255)")));
+    }
+
+    void emptyTableShowsNotice()
+    {
+        std::unique_ptr<LeaveRecordsTable> table(CommonWidgets::buildLeaveRecordsTable({}, {}, {}));
+        table->show();
+        QVERIFY(table->findChild<QLabel*>(QStringLiteral("leaveRecordsEmpty"))->isVisible());
+        QCOMPARE(table->findChild<QLabel*>(QStringLiteral("leaveRecordsEmpty"))->text(), QStringLiteral("暂无请假记录"));
+        QVERIFY(!table->view()->isVisible());
+    }
+
+    void tableCells()
+    {
+        LeaveRecord edited = record(QStringLiteral("1"), QStringLiteral("综合管理部与信息技术中心联合办公室"),
+                                    QStringLiteral("回老家探亲，顺便处理家中事务"));
+        edited.createdAt = at(9, 8, 0);
+        edited.editedAt = at(5, 17, 45); // shown though the creation is later
+        LeaveRecord created = record(QStringLiteral("2"), QStringLiteral("财务部"), QString());
+        created.createdAt = at(4, 9, 5);
+        LeaveRecord neither = record(QStringLiteral("3"), QString(), QString());
+        std::unique_ptr<LeaveRecordsTable> table(
+            CommonWidgets::buildLeaveRecordsTable({edited, created, neither}, {}, {}));
+        LeaveRecordsModel* model = table->model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        QStringList headers;
+        for (int c = 0; c < model->columnCount(); ++c)
+            headers.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        QCOMPARE(headers, texts({u"员工ID", u"姓名", u"部门", u"请假类型", u"开始时间", u"结束时间", u"天数", u"说明",
+                                       u"登记/修改时间", u"操作"}));
+        const auto cell = [model](int row, int column) {
+            return model->data(model->index(row, column), Qt::DisplayRole).toString();
+        };
+        QCOMPARE(cell(0, LeaveRecordsModel::StartTime), QStringLiteral("2024/03/05 上午"));
+        QCOMPARE(cell(0, LeaveRecordsModel::Days), QStringLiteral("1.5"));
+        QCOMPARE(cell(0, LeaveRecordsModel::ChangedAt), QStringLiteral("2024-03-05 17:45"));
+        QCOMPARE(cell(1, LeaveRecordsModel::ChangedAt), QStringLiteral("2024-03-04 09:05"));
+        QCOMPARE(cell(2, LeaveRecordsModel::ChangedAt), QString());
+        // Clipped cells: one line cut at 120 (plus the column gap), the whole text as tooltip.
+        QCOMPARE(model->data(model->index(0, LeaveRecordsModel::Reason), Qt::ToolTipRole).toString(), edited.reason);
+        QCOMPARE(table->view()->horizontalHeader()->sectionSize(LeaveRecordsModel::Department), 140);
+        QVERIFY(!table->view()->wordWrap());
+        QCOMPARE(table->view()->textElideMode(), Qt::ElideRight);
+        QCOMPARE(model->flags(model->index(0, 0)) & Qt::ItemIsSelectable, Qt::ItemFlags());
+    }
+
+    void actionButtonsCallOnceWithTheRow()
+    {
+        QList<LeaveRecord> deleted;
+        QList<LeaveRecord> editedRecords;
+        const QList<LeaveRecord> records = {record(QStringLiteral("7"), QStringLiteral("A"), QString()),
+                                            record(QStringLiteral("8"), QStringLiteral("B"), QString())};
+        std::unique_ptr<LeaveRecordsTable> table(CommonWidgets::buildLeaveRecordsTable(
+            records, [&](LeaveRecord r) { deleted.append(r); }, [&](LeaveRecord r) { editedRecords.append(r); }));
+        table->resize(1400, 400);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        QTableView* view = table->view();
+        const auto press = [view](int row, LeaveRecordActionsDelegate::Button button) {
+            const QRect cell = view->visualRect(view->model()->index(row, LeaveRecordsModel::Actions));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              LeaveRecordActionsDelegate::buttonRect(cell, button).center());
+        };
+        press(1, LeaveRecordActionsDelegate::DeleteButton);
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(deleted.first().id, QStringLiteral("8"));
+        QVERIFY(editedRecords.isEmpty());
+        QCOMPARE(table->model()->rowCount(), 2); // the owner rebuilds the list, not the table
+        press(0, LeaveRecordActionsDelegate::EditButton);
+        QCOMPARE(editedRecords.size(), 1);
+        QCOMPARE(editedRecords.first().id, QStringLiteral("7"));
+        QCOMPARE(deleted.size(), 1);
+    }
+
+    void confirmDialogAnswers_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<std::optional<bool>>("answer");
+        QTest::addRow("确定") << "yesButton" << std::optional<bool>(true);
+        QTest::addRow("取消") << "noButton" << std::optional<bool>(false);
+        QTest::addRow("Esc") << "escape" << std::optional<bool>();
+    }
+
+    void confirmDialogAnswers()
+    {
+        QFETCH(QString, action);
+        QFETCH(std::optional<bool>, answer);
+        QWidget parent;
+        parent.show();
+        QTimer answerer;
+        answerer.setInterval(10);
+        QString text;
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            QWidget* dialog = visibleWindow(QStringLiteral("yesNoDialog"));
+            if (!dialog)
+                return;
+            answerer.stop();
+            text = dialog->findChild<QLabel*>(QStringLiteral("dialogText"))->text();
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("确认提交"));
+            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("yesButton"))->text(), QStringLiteral("确定"));
+            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("noButton"))->text(), QStringLiteral("取消"));
+            if (action == QStringLiteral("escape"))
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->findChild<QPushButton*>(action)->click();
+        });
+        answerer.start();
+        QCOMPARE(corvane::test::waitFor(CommonWidgets::showConfirmDialog(&parent)), answer);
+        QCOMPARE(text, QStringLiteral("可补休额度不足，请修改请休假天数。您也可以无视警告继续提交表单。确认提交表单吗？"));
+    }
+
+    void sharedTextRules()
+    {
+        QCOMPARE(common_rules::valueTexts(corvane::parseJson(QStringLiteral(R"(["A01", 3, 1.5, true, null])"))),
+                 texts({u"A01", u"3", u"1.5", u"true", u"null"}));
+        QCOMPARE(common_rules::valueTexts(corvane::parseJson(QStringLiteral(R"({"a": 1})"))), QStringList());
+        QVERIFY(!common_rules::isNotBlank(QStringLiteral(" \u3000\uFEFF")));
+        QVERIFY(common_rules::isNotBlank(QStringLiteral(" x ")));
+    }
+};
+
+CORVANE_GUI_TEST_MAIN(TestCommonWidgets)
+#include "test_common_widgets.moc"
