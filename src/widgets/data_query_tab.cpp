@@ -7,9 +7,15 @@ DataQueryTab::DataQueryTab(std::function<void(LeaveRecord)> onEditRecord, std::f
     setObjectName(QStringLiteral("dataQueryTab"));
 }
 
-void DataQueryTab::refreshData() {}
+void DataQueryTab::refreshData()
+{
+    emit dataRefreshed();
+}
 
-void DataQueryTab::resetQueryConditions() {}
+void DataQueryTab::resetQueryConditions()
+{
+    emit queryConditionsReset();
+}
 
 void DataQueryTab::handlePageUp() {}
 

@@ -6,9 +6,15 @@ LeaveRegistrationTab::LeaveRegistrationTab(std::function<void()> onOpenParentalL
     setObjectName(QStringLiteral("leaveRegistrationTab"));
 }
 
-void LeaveRegistrationTab::refreshTodayRecords() {}
+void LeaveRegistrationTab::refreshTodayRecords()
+{
+    emit todayRecordsRefreshed();
+}
 
-void LeaveRegistrationTab::editLeaveRecord(const LeaveRecord&) {}
+void LeaveRegistrationTab::editLeaveRecord(const LeaveRecord&)
+{
+    _isEditMode = true;
+}
 
 void LeaveRegistrationTab::refreshDropdownData() {}
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QFrame;
 class QLabel;
 class QVBoxLayout;
@@ -17,3 +18,7 @@ QLabel* buildDialogTitle(const QString& title);
 
 // Adds a vertically scrolling area to `into` (stretching) and gives the column inside it.
 QVBoxLayout* addScrollingColumn(QVBoxLayout* into);
+
+// Makes a dialog whose body is a scrolling column (from addScrollingColumn) tall enough to
+// show the whole column when the screen has room; it never shrinks the dialog.
+void growToContent(QDialog* dialog, QVBoxLayout* column);
