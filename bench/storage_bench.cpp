@@ -166,12 +166,11 @@ int tables(const QString& root, const QStringList& args)
         Json data = corvane::parseJson(readText(root));
         QElapsedTimer timer;
         timer.start();
-        corvane::storage::TablePlan plan =
-            corvane::storage::prepareTables(data, corvane::storage::Duplicates::Overwrite, {});
+        const auto plan = std::make_shared<const corvane::storage::TablePlan>(
+            corvane::storage::prepareTables(data, corvane::storage::Duplicates::Overwrite, {}));
         const double checked = seconds(timer);
-        data = Json();
         timer.restart();
-        wait(corvane::storage::replaceTables(std::move(plan)));
+        wait(corvane::storage::replaceTables(plan));
         const double written = seconds(timer);
         closeStores();
         check = std::min(checked, check.value_or(checked));
