@@ -508,9 +508,10 @@ private slots:
         test::typeInto(field(entry, "reasonField"), u"乙改"_s);
         click(entry, "saveButton");
         QTRY_COMPARE(column(dialog->workingCopy(), "reason"), (QStringList{u"乙改"_s}));
+        QPointer<OvertimeListDialog> guard(dialog);
         click(dialog, "saveButton");
-        QTRY_VERIFY(!dialog->isVisible());
-        QCOMPARE(lastMessage(), u"加(值)班记录已保存"_s);
+        QTRY_COMPARE(lastMessage(), u"加(值)班记录已保存"_s);
+        QTRY_VERIFY(!guard); // closed, and deleted once closed
         QCOMPARE(dumpJson(test::wait(StorageService::getOvertimeRecords())),
                  u"[{\"id\":\"2\",\"employeeId\":\"E004\",\"employeeName\":\"李四\",\"startDateTime\":\"2024-03-06T08:00:00.000\","
                  "\"endDateTime\":\"2024-03-06T18:00:00.000\",\"overtimeDays\":0.5,\"compensatoryDays\":0.5,\"reason\":\"乙改\","
