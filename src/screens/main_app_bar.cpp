@@ -58,13 +58,15 @@ MainAppBar::MainAppBar(QWidget* parent)
     _userName->setObjectName(QStringLiteral("userNameLabel"));
     _userName->setTextFormat(Qt::PlainText);
     _userName->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
-    chipLayout->addWidget(_userName);
+    chipLayout->addWidget(_userName, 0, Qt::AlignVCenter);
     _adminBadge->setObjectName(QStringLiteral("adminBadge"));
     _adminBadge->setTextFormat(Qt::PlainText);
     _adminBadge->setStyleSheet(QStringLiteral("color: white; font-size: 10px; font-weight: bold; background: %1;"
                                               " border-radius: 10px; padding: 2px 6px; margin-left: 4px;")
                                    .arg(theme::css(theme::warning)));
-    chipLayout->addWidget(_adminBadge);
+    // Qt drops a corner radius above half the height: 20 high keeps the radius of 10.
+    _adminBadge->setFixedHeight(20);
+    chipLayout->addWidget(_adminBadge, 0, Qt::AlignVCenter);
     layout->addWidget(chip);
 
     auto* logout = iconButton(icons::Kind::Logout, QStringLiteral("退出登录"), QStringLiteral("logoutButton"));
