@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/sql.h"
 #include "core/text.h"
+#include "models/record_reads.h"
 #include "services/database_service.h"
 #include "services/storage_internal.h"
 
@@ -241,7 +242,7 @@ template <typename Reader>
 PreparedRow prepareRow(Json& element, const std::vector<Column>& table, const char* section, qsizetype position,
                        Reader read)
 {
-    PreparedRow prepared{{}, position};
+    PreparedRow prepared{{}, position, std::nullopt};
     Row stored;
     quint32 seen = 0; // one bit per column
     try {
@@ -260,6 +261,8 @@ PreparedRow prepareRow(Json& element, const std::vector<Column>& table, const ch
     } catch (const corvane::Error& error) {
         throw corvane::FormatError(elementLabel(section, position) + QStringLiteral(": ") + error.message());
     }
+    if (const auto key = corvane::records::integerValue(stored.value(QStringLiteral("id"))))
+        prepared.key = *key;
     try {
         read(stored);
     } catch (const std::exception& error) {
@@ -457,6 +460,14 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
                                                     [](const Row& row) { LeaveRecord::fromMap(row); }));
             element = nullptr;
         }
+        // Rows written in key order fill the table's tree from one end, which is faster
+        // than in the backup's order (newest first). Only when every row has its key: a row
+        // without one gets the next free key, which depends on what came before it. The sort
+        // is stable, so of two rows with one key the later still wins.
+        auto& rows = *plan.leaveRecords;
+        if (std::all_of(rows.begin(), rows.end(), [](const PreparedRow& row) { return row.key.has_value(); }))
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const PreparedRow& a, const PreparedRow& b) { return *a.key < *b.key; });
     }
     return plan;
 }

@@ -56,6 +56,7 @@ enum class Duplicates { Refuse, Keep, Overwrite };
 struct PreparedRow {
     Row row;            // quoted column names, bound values
     qsizetype position; // 1-based place in the section
+    std::optional<qint64> key; // the integer `id` as stored, when it is one
 };
 
 // The table sections of a restore, checked and ready for the one transaction.

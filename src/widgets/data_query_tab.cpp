@@ -16,9 +16,15 @@ DataQueryTab::DataQueryTab(std::function<void(LeaveRecord)> onEditRecord, std::f
     layout->addWidget(_scrollArea);
 }
 
-void DataQueryTab::refreshData() {}
+void DataQueryTab::refreshData()
+{
+    emit dataRefreshed();
+}
 
-void DataQueryTab::resetQueryConditions() {}
+void DataQueryTab::resetQueryConditions()
+{
+    emit queryConditionsReset();
+}
 
 void DataQueryTab::handlePageUp()
 {

@@ -38,6 +38,12 @@ public:
     // Called after deleting a record whose last change falls on today.
     std::function<void()> onTodayRecordsChanged;
 
+signals:
+    // The reload started by refreshData has ended.
+    void dataRefreshed();
+    // The filters are back at their defaults and the results empty.
+    void queryConditionsReset();
+
 private:
     QScrollArea* _scrollArea;
 };

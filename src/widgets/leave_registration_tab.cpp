@@ -15,8 +15,14 @@ LeaveRegistrationTab::LeaveRegistrationTab(std::function<void()> onOpenParentalL
     layout->addWidget(_scrollArea);
 }
 
-void LeaveRegistrationTab::refreshTodayRecords() {}
+void LeaveRegistrationTab::refreshTodayRecords()
+{
+    emit todayRecordsRefreshed();
+}
 
-void LeaveRegistrationTab::editLeaveRecord(const LeaveRecord&) {}
+void LeaveRegistrationTab::editLeaveRecord(const LeaveRecord&)
+{
+    _isEditMode = true;
+}
 
 void LeaveRegistrationTab::refreshDropdownData() {}

@@ -35,6 +35,10 @@ public:
 
     std::function<void()> onOpenParentalLeaveDialog;
 
+signals:
+    // The list of today's records has been reloaded.
+    void todayRecordsRefreshed();
+
 private:
     bool _isEditMode = false;
     QScrollArea* _scrollArea;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -75,11 +76,27 @@ QVBoxLayout* addScrollingColumn(QVBoxLayout* into)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column sits on the dialog's own background, not on the style's grey window colour.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(0);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
     into->addWidget(scroll, 1);
     return column;
+}
+
+void growToContent(QDialog* dialog, QVBoxLayout* column)
+{
+    QWidget* content = column->parentWidget();
+    auto* scroll = content ? qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()) : nullptr;
+    if (!scroll || !dialog->layout())
+        return;
+    dialog->layout()->activate();
+    const int wanted = dialog->sizeHint().height() - scroll->sizeHint().height() + content->sizeHint().height();
+    const QScreen* screen = dialog->screen();
+    const int room = screen ? screen->availableGeometry().height() - 80 : wanted;
+    dialog->resize(dialog->width(), qMax(dialog->height(), qMin(wanted, room)));
 }

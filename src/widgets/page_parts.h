@@ -28,3 +28,7 @@ QPushButton* buildTextButton(const QString& text, const QString& objectName);
 
 // Adds a vertically scrolling area to `into` (stretching) and gives the column inside it.
 QVBoxLayout* addScrollingColumn(QVBoxLayout* into);
+
+// Makes a dialog whose body is a scrolling column (from addScrollingColumn) tall enough to
+// show the whole column when the screen has room; it never shrinks the dialog.
+void growToContent(QDialog* dialog, QVBoxLayout* column);
