@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 // The leave-registration tab. Its form, lists and rules arrive with the registration
 // screens; until then it is an empty page with the operations the main screen calls.
 class LeaveRegistrationTab final : public QWidget {
@@ -28,6 +30,9 @@ public:
     void handleHome();
     void handleEnd();
 
+    // The tab's scrolling page, on which the page keys act.
+    QScrollArea* scrollArea() const { return _scrollArea; }
+
     std::function<void()> onOpenParentalLeaveDialog;
 
 signals:
@@ -36,4 +41,5 @@ signals:
 
 private:
     bool _isEditMode = false;
+    QScrollArea* _scrollArea;
 };

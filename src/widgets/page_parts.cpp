@@ -1,9 +1,12 @@
 #include "widgets/page_parts.h"
 
+#include "widgets/theme.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,6 +37,38 @@ QLabel* buildDialogTitle(const QString& title)
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("font-size: 20px;"));
     return label;
+}
+
+QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, const QString& title,
+                                const QString& text)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setMinimumWidth(360);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    auto* textLabel = new QLabel(text);
+    textLabel->setObjectName(QStringLiteral("dialogText"));
+    textLabel->setTextFormat(Qt::PlainText);
+    textLabel->setWordWrap(true);
+    textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::secondaryText)));
+    layout->addWidget(buildDialogTitle(title));
+    layout->addWidget(textLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    return buttons;
+}
+
+QPushButton* buildTextButton(const QString& text, const QString& objectName)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setAutoDefault(false);
+    return button;
 }
 
 QVBoxLayout* addScrollingColumn(QVBoxLayout* into)
