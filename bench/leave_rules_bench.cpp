@@ -1,7 +1,8 @@
-// Leave rules over a synthetic workplace: 5,000 employees, 200,000 leave records over ten
+// Leave rules over the synthetic workplace: 5,000 employees, 200,000 leave records over ten
 // years, a holiday calendar of ten years of holidays and adjusted working days.
 
 #include "bench.h"
+#include "workplace.h"
 
 #include "core/json.h"
 #include "core/moment.h"
@@ -14,23 +15,15 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <random>
-
 namespace {
 
 using corvane::Json;
 using corvane::Moment;
 
-constexpr int kEmployees = 5000;
-constexpr int kRecords = 200000;
-constexpr int kFirstYear = 2015;
-constexpr int kYears = 10;
-
-struct Workplace {
-    QList<Employee> employees;
-    QList<LeaveRecord> records;
-    Json holidays = Json::array();
-};
+const corvane::bench::WorkplaceShape kShape{5000, 200000};
+// The ten calendar years that end with the workplace's own year.
+const int kLastYear = kShape.today.year();
+const int kFirstYear = kLastYear - 9;
 
 Json holiday(QDate start, QDate end, const QString& type)
 {
@@ -49,7 +42,7 @@ Json holidayCalendar()
     const QString rest = QStringLiteral("休息日");
     const QString work = QStringLiteral("工作日");
     Json records = Json::array();
-    for (int year = kFirstYear; year < kFirstYear + kYears; ++year) {
+    for (int year = kFirstYear; year <= kLastYear; ++year) {
         const QDate festival = QDate(year, 1, 21).addDays((year * 11) % 29);
         const std::pair<QDate, int> periods[] = {{QDate(year, 1, 1), 3},  {festival, 7},           {QDate(year, 4, 4), 3},
                                                  {QDate(year, 5, 1), 5},  {QDate(year, 6, 10), 3}, {QDate(year, 9, 15), 3},
@@ -63,57 +56,6 @@ Json holidayCalendar()
     return records;
 }
 
-Workplace workplace()
-{
-    Workplace place;
-    place.holidays = holidayCalendar();
-    std::mt19937 random(20251027);
-    const QStringList departments{QStringLiteral("办公室"), QStringLiteral("财务科"), QStringLiteral("人事科"),
-                                  QStringLiteral("业务一科"), QStringLiteral("业务二科"), QStringLiteral("后勤中心")};
-    for (int index = 0; index < kEmployees; ++index) {
-        Employee employee;
-        employee.id = QStringLiteral("E%1").arg(index + 1, 5, 10, QLatin1Char('0'));
-        employee.name = QStringLiteral("职工%1").arg(index + 1);
-        employee.department = departments.at(index % departments.size());
-        employee.joinDate = Moment::fromDate(QDate(1985, 1, 1).addDays(random() % 13000));
-        employee.workInterruptionMonths = random() % 10 == 0 ? int(random() % 36) : 0;
-        place.employees.append(employee);
-    }
-    // Leave type, share in per mille, longest length in days.
-    const struct {
-        QString type;
-        unsigned share;
-        unsigned longest;
-    } kinds[] = {{QStringLiteral("年假"), 450, 10}, {QStringLiteral("病假"), 200, 14}, {QStringLiteral("事假"), 200, 3},
-                 {QStringLiteral("补休"), 120, 2},  {QStringLiteral("探亲假"), 20, 30}, {QStringLiteral("产假"), 10, 158}};
-    const QString periods[] = {QStringLiteral("上午"), QStringLiteral("下午"), QStringLiteral("全天")};
-    const QDate first(kFirstYear, 1, 1);
-    const qint64 span = first.daysTo(QDate(kFirstYear + kYears, 1, 1));
-    place.records.reserve(kRecords);
-    for (int index = 0; index < kRecords; ++index) {
-        unsigned pick = random() % 1000;
-        size_t kind = 0;
-        while (kind + 1 < std::size(kinds) && pick >= kinds[kind].share)
-            pick -= kinds[kind++].share;
-        const Employee& employee = place.employees.at(qsizetype(random() % kEmployees));
-        const QDate start = first.addDays(qint64(random() % span));
-        LeaveRecord record;
-        record.id = QString::number(index + 1);
-        record.employeeId = employee.id;
-        record.employeeName = employee.name;
-        record.department = employee.department;
-        record.leaveType = kinds[kind].type;
-        record.startDate = Moment::fromDate(start);
-        record.endDate = Moment::fromDate(start.addDays(random() % kinds[kind].longest));
-        record.startPeriod = periods[random() % 3];
-        record.endPeriod = periods[random() % 3];
-        record.days = 1;
-        record.isRevoked = random() % 40 == 0;
-        place.records.append(record);
-    }
-    return place;
-}
-
 // The recount's choice: holidays counted for home leave and maternity leave only.
 LeaveDaysRequest requestOf(const LeaveRecord& record)
 {
@@ -123,22 +65,24 @@ LeaveDaysRequest requestOf(const LeaveRecord& record)
 
 int countsSection(const QStringList&)
 {
-    const Workplace place = workplace();
+    const QList<LeaveRecord> records = corvane::bench::generateWorkplace(kShape).leaveRecords;
+    const Json holidays = holidayCalendar();
     QElapsedTimer timer;
     timer.start();
-    const LeaveCalendar calendar(place.holidays, QStringList{QStringLiteral("周六-上午")});
-    corvane::bench::report(QStringLiteral("calendar of %1 holiday records built").arg(place.holidays.size()),
+    const LeaveCalendar calendar(holidays, QStringList{QStringLiteral("周六-上午")});
+    corvane::bench::report(QStringLiteral("calendar of %1 holiday records built").arg(holidays.size()),
                            double(timer.nsecsElapsed()) / 1e6, QStringLiteral("ms"));
     double best = 0;
     double total = 0;
     for (int round = 0; round < 3; ++round) {
         timer.restart();
         total = 0;
-        for (const LeaveRecord& record : place.records)
+        for (const LeaveRecord& record : records)
             total += LeaveCalculationService::calculateLeaveDays(calendar, requestOf(record));
-        best = std::max(best, double(place.records.size()) / (double(timer.nsecsElapsed()) / 1e9));
+        best = std::max(best, double(records.size()) / (double(timer.nsecsElapsed()) / 1e9));
     }
-    corvane::bench::report(QStringLiteral("leave counts, calendar built once (%1 days in all)").arg(total), best,
+    corvane::bench::report(
+        QStringLiteral("counts of %1 leave records, calendar built once (%2 days in all)").arg(records.size()).arg(total), best,
                            QStringLiteral("counts/s"), QStringLiteral(">= 500000"));
     return best >= 500000 ? 0 : 1;
 }
@@ -177,14 +121,14 @@ int storedCountSection(const QStringList&)
 
 int statisticsSection(const QStringList&)
 {
-    const Workplace place = workplace();
-    const int year = kFirstYear + kYears - 1;
+    const corvane::bench::Workplace place = corvane::bench::generateWorkplace(kShape);
+    const int year = kLastYear - 1; // the last whole year of records
     double best = 1e300;
     double check = 0;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const auto byEmployee = leave_statistics::recordsByEmployee(place.records, year);
+        const auto byEmployee = leave_statistics::recordsByEmployee(place.leaveRecords, year);
         check = 0;
         for (const Employee& employee : place.employees) {
             const QList<LeaveRecord> own = byEmployee.value(employee.id);
@@ -195,8 +139,8 @@ int statisticsSection(const QStringList&)
         best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
     }
     corvane::bench::report(QStringLiteral("annual statistics of %1 employees from %2 records in memory (check %3)")
-                               .arg(kEmployees)
-                               .arg(kRecords)
+                               .arg(place.employees.size())
+                               .arg(place.leaveRecords.size())
                                .arg(check),
                            best, QStringLiteral("ms"), QStringLiteral("< 200 ms"));
     return best < 200 ? 0 : 1;

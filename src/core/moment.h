@@ -35,11 +35,24 @@ public:
 
     Moment addDays(qint64 days) const; // calendar days, local time (QDateTime::addDays)
 
+    // Instant order. QDateTime compares two local date-times of the same daylight-saving
+    // status by their wall-clock values and converts to UTC only when the statuses differ
+    // (across a change, where a fall-back hour repeats wall-clock times), so the common case
+    // never asks the system's zone rules; the epoch form costs microseconds per call.
+    // A null moment orders as the epoch instant 0, as toUsecsSinceEpoch gives it.
     friend bool operator==(const Moment& a, const Moment& b) {
-        return a.toUsecsSinceEpoch() == b.toUsecsSinceEpoch() && a.isNull() == b.isNull();
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull();
+        return a._extraMicros == b._extraMicros && a._dateTime == b._dateTime;
     }
     friend std::strong_ordering operator<=>(const Moment& a, const Moment& b) {
-        return a.toUsecsSinceEpoch() <=> b.toUsecsSinceEpoch();
+        if (a.isNull() || b.isNull())
+            return a.toUsecsSinceEpoch() <=> b.toUsecsSinceEpoch();
+        if (a._dateTime < b._dateTime)
+            return std::strong_ordering::less;
+        if (b._dateTime < a._dateTime)
+            return std::strong_ordering::greater;
+        return a._extraMicros <=> b._extraMicros;
     }
 
 private:

@@ -17,23 +17,13 @@ bool isLocalMidnight(const Moment& moment)
     return moment.extraMicros() == 0 && moment.dateTime().time() == QTime(0, 0);
 }
 
-// Instant order of two local moments. Comparing the local date-times directly spares the
-// conversion to UTC that Moment's own order makes, which asks the system's zone rules each
-// time and dominates a count otherwise.
-bool earlier(const Moment& a, const Moment& b)
-{
-    if (a.dateTime() != b.dateTime())
-        return a.dateTime() < b.dateTime();
-    return a.extraMicros() < b.extraMicros();
-}
-
 // The smallest date whose local midnight lies after the instant.
 qint64 firstDateAfter(const Moment& lower)
 {
     QDate day = lower.date();
-    while (!earlier(lower, Moment::fromDate(day)))
+    while (!(lower < Moment::fromDate(day)))
         day = day.addDays(1);
-    while (earlier(lower, Moment::fromDate(day.addDays(-1))))
+    while (lower < Moment::fromDate(day.addDays(-1)))
         day = day.addDays(-1);
     return day.toJulianDay();
 }
@@ -42,9 +32,9 @@ qint64 firstDateAfter(const Moment& lower)
 qint64 lastDateBefore(const Moment& upper)
 {
     QDate day = upper.date();
-    while (!earlier(Moment::fromDate(day), upper))
+    while (!(Moment::fromDate(day) < upper))
         day = day.addDays(-1);
-    while (earlier(Moment::fromDate(day.addDays(1)), upper))
+    while (Moment::fromDate(day.addDays(1)) < upper)
         day = day.addDays(1);
     return day.toJulianDay();
 }
@@ -221,7 +211,7 @@ int LeaveCalendar::decidingRecord(const Moment& day) const
             std::rethrow_exception(holiday.dateError);
         const Moment lower = momentOf(holiday.startDay, holiday.start).addDays(-1);
         const Moment upper = momentOf(holiday.endDay, holiday.end).addDays(1);
-        if (earlier(lower, day) && earlier(day, upper))
+        if (lower < day && day < upper)
             return int(index);
     }
     return -1;
@@ -274,7 +264,7 @@ std::optional<double> LeaveCalendar::countWithoutCalendar(const LeaveDaysRequest
 {
     if (request.startDate.isNull() || request.endDate.isNull())
         throw corvane::FormatError(QStringLiteral("请假日期无效"));
-    if (earlier(request.endDate, request.startDate))
+    if (request.endDate < request.startDate)
         return 0.0;
     if (request.includeHolidays && _isSameDay(request.startDate, request.endDate))
         return standardValue(combined(period(request.startPeriod), period(request.endPeriod)), true, true);

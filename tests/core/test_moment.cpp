@@ -182,14 +182,45 @@ private slots:
         QCOMPARE(noon.addDays(-30).toText(), QStringLiteral("2024-02-29T12:00:00.000007"));
     }
 
+    void ordering_data()
+    {
+        // Moment texts (an offset gives that instant in local time); an empty text is a null
+        // moment, which orders as the epoch instant.
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("order");
+        QTest::addRow("microseconds below the millisecond")
+            << QStringLiteral("2024-03-05T09:15:22.517208") << QStringLiteral("2024-03-05T09:15:22.517209") << -1;
+        QTest::addRow("same instant, local and with offset")
+            << QStringLiteral("2024-07-01T10:00:00") << QStringLiteral("2024-07-01T08:00:00Z") << 0;
+        // 27 October 2024: 03:00 summer time falls back to 02:00, so 02:00-03:00 comes twice.
+        QTest::addRow("fall-back: later wall clock, earlier instant")
+            << QStringLiteral("2024-10-27T02:50:00+02:00") << QStringLiteral("2024-10-27T02:10:00+01:00") << -1;
+        QTest::addRow("fall-back: same wall clock, an hour apart")
+            << QStringLiteral("2024-10-27T02:30:00+01:00") << QStringLiteral("2024-10-27T02:30:00+02:00") << 1;
+        QTest::addRow("fall-back: summer and winter time of one instant")
+            << QStringLiteral("2024-10-27T00:30:00Z") << QStringLiteral("2024-10-27T02:30:00+02:00") << 0;
+        QTest::addRow("over the spring-forward gap")
+            << QStringLiteral("2024-03-31T01:59:59.999999") << QStringLiteral("2024-03-31T03:00:00") << -1;
+        QTest::addRow("null and the epoch") << QString() << QStringLiteral("1970-01-01T00:00:00Z") << 0;
+        QTest::addRow("null before a later moment") << QString() << QStringLiteral("2024-03-05T00:00:00") << -1;
+        QTest::addRow("null after an earlier moment") << QString() << QStringLiteral("1960-03-05T00:00:00") << 1;
+        QTest::addRow("two nulls") << QString() << QString() << 0;
+    }
+
     void ordering()
     {
-        const Moment a = readIsoMoment(QStringLiteral("2024-03-05T09:15:22.517208"));
-        const Moment b = readIsoMoment(QStringLiteral("2024-03-05T09:15:22.517209"));
-        QVERIFY(a < b);
-        QVERIFY(!(a == b));
-        QVERIFY(Moment().isNull());
-        QVERIFY(!(Moment() == Moment::fromUsecsSinceEpoch(0)));
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, order);
+        const Moment a = first.isEmpty() ? Moment() : readIsoMoment(first);
+        const Moment b = second.isEmpty() ? Moment() : readIsoMoment(second);
+        const auto sign = [](std::strong_ordering value) { return value < 0 ? -1 : value > 0 ? 1 : 0; };
+        QCOMPARE(sign(a <=> b), order);
+        QCOMPARE(sign(b <=> a), -order);
+        QCOMPARE(sign(a.toUsecsSinceEpoch() <=> b.toUsecsSinceEpoch()), order);
+        // A null moment equals only a null one, never the epoch instant it orders as.
+        QCOMPARE(a == b, order == 0 && a.isNull() == b.isNull());
     }
 
     void clockSource()
