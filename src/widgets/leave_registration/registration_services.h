@@ -1,0 +1,25 @@
+#pragma once
+
+// The service calls of the registration tab that no service offers in this form yet.
+
+#include "models/leave_record.h"
+#include "models/overtime_record.h"
+#include "services/leave_calendar.h"
+#include "services/leave_statistics.h"
+#include "widgets/overtime/overtime_list_dialog.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+// The leave-day count over the holiday records and custom working days as stored now,
+// each read once; a list that cannot be read counts as empty.
+QCoro::Task<double> countLeaveDays(LeaveDaysRequest request);
+
+// The employee's annual leave of the year; raises "员工不存在" for an unknown id. Reads the
+// employee's own records through the indexed search, which holds every record that the
+// statistics count (those with exactly the id).
+QCoro::Task<AnnualLeaveStats> annualLeaveStats(QString employeeId, int year);
+
+// The overtime list dialog's reading and saving: the stored list of the storage service.
+OvertimeListServices registrationOvertimeServices();
