@@ -114,8 +114,6 @@ private:
     // The own records of an owner for a search built by ownRecordsQuery: by id through the
     // indexed equality search, without an id by the name.
     static QCoro::Task<QList<LeaveRecord>> _ownRecordsOf(leave_registration::Owner owner, LeaveRecordQuery query);
-    // The overtime entries as stored now.
-    static QCoro::Task<QList<OvertimeRecord>> _overtimeEntries();
     // Whether the compensatory balance allows the days, asking the clerk when it does not.
     QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
     QCoro::Task<void> _finishSaved(QString message);

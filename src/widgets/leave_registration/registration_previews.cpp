@@ -133,11 +133,10 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
         co_return;
     try {
         const QDate today = corvane::Clock::now().date();
-        const QList<OvertimeRecord> entries = co_await _overtimeEntries();
+        const double earned =
+            co_await storedEarnedCompensatoryDays(form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
         if (!self)
             co_return;
-        const double earned =
-            earnedCompensatoryDays(entries, form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
         const QList<LeaveRecord> own =
             co_await _ownRecordsOf(form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1,
                                                                today.year()));

@@ -6,6 +6,14 @@
 #include "services/storage_service.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 QCoro::Task<corvane::Json> holidayRecordsOrEmpty()
@@ -26,7 +34,71 @@ QCoro::Task<QStringList> workDaysOrEmpty()
     }
 }
 
+// The overtime list decoded last, with the text it came from. Touched only inside worker
+// jobs; the lock guards against a second database service's worker in tests.
+struct DecodedOvertime {
+    QMutex lock;
+    std::optional<QString> text;
+    QList<OvertimeRecord> entries;
+};
+
+std::shared_ptr<DecodedOvertime> decodedOvertime()
+{
+    static const auto decoded = std::make_shared<DecodedOvertime>();
+    return decoded;
+}
+
+// The entries of the stored text, or nullopt where the storage service's own reading
+// applies (no text, an empty one, or one that is not a list of objects).
+std::optional<QList<OvertimeRecord>> decodeStoredOvertime(QSqlDatabase& db, DecodedOvertime& decoded)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT value FROM system_config WHERE key = ?"));
+    query.addBindValue(QStringLiteral("overtime_records"));
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    const QString text = query.value(0).toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QMutexLocker locker(&decoded.lock);
+    if (decoded.text == text)
+        return decoded.entries;
+    corvane::Json value;
+    try {
+        value = corvane::parseJson(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const corvane::Json& e) { return e.is_object(); }))
+        return std::nullopt;
+    decoded.entries = OvertimeRecord::listFromJson(value);
+    decoded.text = text;
+    return decoded.entries;
+}
+
 } // namespace
+
+QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner,
+                                                 leave_registration::OvertimeMatch match,
+                                                 leave_registration::BalanceWindow window)
+{
+    std::function<std::optional<double>(QSqlDatabase&)> job = [decoded = decodedOvertime(), owner, match,
+                                                               window](QSqlDatabase& db) -> std::optional<double> {
+        const std::optional<QList<OvertimeRecord>> entries = decodeStoredOvertime(db, *decoded);
+        if (!entries)
+            return std::nullopt;
+        return leave_registration::earnedCompensatoryDays(*entries, owner, match, window);
+    };
+    std::optional<double> earned;
+    try {
+        earned = co_await DatabaseService::instance().run(std::move(job));
+    } catch (const std::exception&) {
+    }
+    if (earned)
+        co_return *earned;
+    const QList<OvertimeRecord> entries = OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
+    co_return leave_registration::earnedCompensatoryDays(entries, owner, match, window);
+}
 
 QCoro::Task<double> countLeaveDays(LeaveDaysRequest request)
 {

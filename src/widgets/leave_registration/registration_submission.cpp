@@ -37,11 +37,6 @@ QCoro::Task<QList<LeaveRecord>> LeaveRegistrationTab::_ownRecordsOf(Owner owner,
     co_return ownRecords(rows, owner);
 }
 
-QCoro::Task<QList<OvertimeRecord>> LeaveRegistrationTab::_overtimeEntries()
-{
-    co_return OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
-}
-
 QCoro::Task<void> LeaveRegistrationTab::_submitLeaveApplication()
 {
     // One submission at a time, whatever other operation clears the busy flag meanwhile.
@@ -177,8 +172,8 @@ QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, do
     QPointer<LeaveRegistrationTab> self(this);
     const QDate today = corvane::Clock::today();
     const Owner owner{employee.id, employee.name};
-    const QList<OvertimeRecord> entries = co_await _overtimeEntries();
-    const double earned = earnedCompensatoryDays(entries, owner, OvertimeMatch::IdOrName, balanceWindow(today));
+    const double earned =
+        co_await storedEarnedCompensatoryDays(owner, OvertimeMatch::IdOrName, balanceWindow(today));
     const QList<LeaveRecord> taken =
         co_await _ownRecordsOf(owner, ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
     if (!self)
