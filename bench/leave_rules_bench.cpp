@@ -5,9 +5,14 @@
 
 #include "core/json.h"
 #include "core/moment.h"
+#include "services/database_service.h"
 #include "services/leave_calculation_service.h"
+#include "services/storage_service.h"
 
+#include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <random>
 
@@ -138,6 +143,38 @@ int countsSection(const QStringList&)
     return best >= 500000 ? 0 : 1;
 }
 
+// One count as the registration form makes it: both lists read from a database of its own.
+int storedCountSection(const QStringList&)
+{
+    QTemporaryDir root;
+    const QString work = root.filePath(QStringLiteral("work"));
+    const QString documents = root.filePath(QStringLiteral("documents"));
+    QDir().mkpath(work);
+    QDir().mkpath(documents);
+    DatabaseEnvironment environment = DatabaseEnvironment::system();
+    environment.workingDirectory = [work] { return work; };
+    environment.documentsDirectory = [documents] { return documents; };
+    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
+    StorageService::openPreferences(root.filePath(QStringLiteral("preferences.ini")));
+    QCoro::waitFor(StorageService::saveHolidayRecords(holidayCalendar()));
+    QCoro::waitFor(StorageService::saveWorkDays({QStringLiteral("周六-上午")}));
+
+    const LeaveDaysRequest leave{Moment::fromDate(QDate(2024, 9, 2)), QStringLiteral("上午"),
+                                 Moment::fromDate(QDate(2024, 11, 30)), QStringLiteral("下午"), false};
+    constexpr int kCounts = 200;
+    double days = QCoro::waitFor(LeaveCalculationService::calculateLeaveDays(leave)); // opens the database
+    QElapsedTimer timer;
+    timer.start();
+    for (int index = 0; index < kCounts; ++index)
+        days = QCoro::waitFor(LeaveCalculationService::calculateLeaveDays(leave));
+    const double each = double(timer.nsecsElapsed()) / 1e6 / kCounts;
+    corvane::bench::report(QStringLiteral("one 90-day count through the stores (%1 days)").arg(days), each,
+                           QStringLiteral("ms"), QStringLiteral("< 2 ms"));
+    StorageService::closePreferences();
+    DatabaseService::removeInstance();
+    return each < 2 ? 0 : 1;
+}
+
 int statisticsSection(const QStringList&)
 {
     const Workplace place = workplace();
@@ -168,4 +205,5 @@ int statisticsSection(const QStringList&)
 } // namespace
 
 CORVANE_BENCH("leave-counts", "recount of 200,000 leave records over a calendar built once", countsSection);
+CORVANE_BENCH("leave-count-stored", "one 90-day leave counted through the stores, lists read at each count", storedCountSection);
 CORVANE_BENCH("leave-statistics", "annual leave statistics of 5,000 employees from records in memory", statisticsSection);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <limits>
+#include <vector>
 
 namespace corvane {
 
@@ -24,12 +25,91 @@ const Json* presentValue(const Json& object, const char* key)
     return &*it;
 }
 
+// Builds the document as the library's own parser does, but gives every object room for
+// the keys of a table row at once: an ordered object is a vector of pairs with constant
+// keys, so each regrowth copies every key, which made whole-data texts decode several
+// times slower than with the library's parse.
+class DocumentBuilder final : public nlohmann::json_sax<Json> {
+public:
+    explicit DocumentBuilder(Json& root) : _root(root) {}
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool value) override { return put(value); }
+    bool number_integer(number_integer_t value) override { return put(value); }
+    bool number_unsigned(number_unsigned_t value) override { return put(value); }
+    bool number_float(number_float_t value, const string_t&) override { return put(value); }
+    bool string(string_t& value) override { return put(std::move(value)); }
+    bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
+    bool start_object(std::size_t size) override
+    {
+        put(Json::object());
+        _last->get_ptr<Json::object_t*>()->reserve(size != std::size_t(-1) ? size : kRowKeys);
+        _open.push_back(_last);
+        return true;
+    }
+    bool key(string_t& key) override
+    {
+        _slot = &(*_open.back())[std::move(key)];
+        return true;
+    }
+    bool end_object() override
+    {
+        _open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t size) override
+    {
+        put(Json::array());
+        if (size != std::size_t(-1))
+            _last->get_ptr<Json::array_t*>()->reserve(size);
+        _open.push_back(_last);
+        return true;
+    }
+    bool end_array() override
+    {
+        _open.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
+    {
+        throw FormatError(QString::fromUtf8(error.what()));
+    }
+
+private:
+    static constexpr std::size_t kRowKeys = 16; // the widest table row
+
+    template <typename Value>
+    bool put(Value&& value)
+    {
+        if (_open.empty()) {
+            _root = Json(std::forward<Value>(value));
+            _last = &_root;
+        } else if (Json* array = _open.back(); array->is_array()) {
+            auto* elements = array->get_ptr<Json::array_t*>();
+            elements->emplace_back(std::forward<Value>(value));
+            _last = &elements->back();
+        } else {
+            *_slot = Json(std::forward<Value>(value));
+            _last = _slot;
+        }
+        return true;
+    }
+
+    Json& _root;
+    std::vector<Json*> _open; // the objects and arrays being filled, innermost last
+    Json* _slot = nullptr;    // the value of the key just read
+    Json* _last = nullptr;    // the value just put
+};
+
 } // namespace
 
 Json parseJson(const QByteArray& utf8)
 {
     try {
-        return Json::parse(utf8.cbegin(), utf8.cend());
+        Json document;
+        DocumentBuilder builder(document);
+        Json::sax_parse(utf8.cbegin(), utf8.cend(), &builder);
+        return document;
     } catch (const Json::exception& error) {
         throw FormatError(QString::fromUtf8(error.what()));
     }

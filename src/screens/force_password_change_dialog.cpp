@@ -84,6 +84,7 @@ ForcePasswordChangeDialog::ForcePasswordChangeDialog(LoginScreen* loginScreen)
     layout->addLayout(actions);
 
     connect(_submitButton, &QPushButton::clicked, this, [this] { _submit(); });
+    growToContent(this, column);
 }
 
 void ForcePasswordChangeDialog::reject() {}

@@ -47,7 +47,8 @@ ForgotPasswordDialog::ForgotPasswordDialog(LoginScreen* loginScreen)
     layout->setSpacing(16);
     layout->addWidget(buildDialogTitle(QStringLiteral("忘记密码")));
 
-    QVBoxLayout* column = addScrollingColumn(layout);
+    _column = addScrollingColumn(layout);
+    QVBoxLayout* column = _column;
     column->addWidget(_username);
     column->addSpacing(16);
     _queryButton->setObjectName(QStringLiteral("queryQuestionButton"));
@@ -125,6 +126,8 @@ void ForgotPasswordDialog::_updateView()
     _resetButton->setBusy(_resetting);
     _errorText->setText(_error);
     _errorBox->setVisible(!_error.isEmpty());
+    if (stage2)
+        growToContent(this, _column); // the answer and both password fields without scrolling
 }
 
 QCoro::Task<void> ForgotPasswordDialog::checkUsername()

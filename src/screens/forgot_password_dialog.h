@@ -11,6 +11,7 @@ class FormField;
 class LoginScreen;
 class QFrame;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -46,6 +47,7 @@ private:
     QLabel* _questionLabel;
     QFrame* _errorBox;
     QLabel* _errorText;
+    QVBoxLayout* _column = nullptr;
 
     std::optional<QString> _question;
     QString _error;

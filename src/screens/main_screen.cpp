@@ -4,19 +4,19 @@
 #include "app/snack_bar_host.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "screens/main_app_bar.h"
+#include "screens/page_key_filter.h"
 #include "services/auth_service.h"
 #include "utils/next_frame.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/data_query_tab.h"
 #include "widgets/icons.h"
 #include "widgets/leave_registration_tab.h"
-#include "widgets/page_parts.h"
 #include "widgets/system_management_tab.h"
 #include "widgets/theme.h"
 
 #include <QCoroTimer>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -31,15 +31,23 @@ QString flagText(bool flag)
 } // namespace
 
 MainScreen::MainScreen(QWidget* parent)
-    : QWidget(parent), _tabBarArea(new QStackedWidget), _tabViewArea(new QStackedWidget)
+    : QWidget(parent), _appBar(new MainAppBar), _rootFocusNode(new QWidget), _tabBarArea(new QStackedWidget),
+      _tabViewArea(new QStackedWidget)
 {
     setObjectName(QStringLiteral("mainScreen"));
-    auto* layout = new QVBoxLayout(this);
+    auto* screenLayout = new QVBoxLayout(this);
+    screenLayout->setContentsMargins(0, 0, 0, 0);
+    screenLayout->setSpacing(0);
+    screenLayout->addWidget(_appBar);
+    connect(_appBar, &MainAppBar::helpClicked, this, &MainScreen::_showHelpDialog);
+    connect(_appBar, &MainAppBar::logoutClicked, this, [this] { _handleLogout(); });
+
+    _rootFocusNode->setObjectName(QStringLiteral("MainScreenRoot"));
+    _rootFocusNode->setFocusPolicy(Qt::ClickFocus);
+    screenLayout->addWidget(_rootFocusNode, 1);
+    auto* layout = new QVBoxLayout(_rootFocusNode);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    // The title bar; its help, user chip and logout come with the app bar.
-    layout->addWidget(buildAppBar(QStringLiteral("Corvane"), nullptr));
 
     // Until the tabs are known: a blue bar with a white progress indicator, and one in the tab area.
     auto* loadingBar = new QFrame;
@@ -59,6 +67,9 @@ MainScreen::MainScreen(QWidget* parent)
     layout->addWidget(_tabViewArea, 1);
 
     _initializeTabController();
+    _pageKeyFilter = new PageKeyFilter(this, _rootFocusNode, [this](int key) { _handleGlobalKeyEvent(key); });
+    // The weekly check starts once the screen has been drawn, and nobody waits for it.
+    afterNextFrame(this, [this] { _maybeAutoCheckNewVersionWeekly(); });
 }
 
 MainScreen::~MainScreen() = default;
@@ -102,6 +113,7 @@ QCoro::Task<void> MainScreen::_loadCurrentUser()
 {
     _currentUserName = AuthService::currentUser.value_or(QStringLiteral("未知用户"));
     _isAdmin = AuthService::isAdmin;
+    _appBar->setUser(_currentUserName, _isAdmin);
     co_return;
 }
 

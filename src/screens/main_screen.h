@@ -8,6 +8,8 @@
 
 class DataQueryTab;
 class LeaveRegistrationTab;
+class MainAppBar;
+class PageKeyFilter;
 class QStackedWidget;
 class QTabBar;
 class SystemManagementTab;
@@ -37,6 +39,21 @@ private:
     void _scheduleEdit(LeaveRecord record, int attempt);
     int queryTabIndex() const { return _canRegister ? 1 : 0; }
 
+    // App bar actions.
+    void _showHelpDialog();
+    QCoro::Task<void> _checkNewVersion();
+    QCoro::Task<void> _maybeAutoCheckNewVersionWeekly();
+    QCoro::Task<void> _handleLogout();
+
+    // Page keys: each routes its key to the visible tab.
+    void _handleGlobalKeyEvent(int key);
+    void _handleGlobalPageUp();
+    void _handleGlobalPageDown();
+    void _handleGlobalHome();
+    void _handleGlobalEnd();
+    template <typename Registration, typename Query, typename Management>
+    void routePageKey(Registration registration, Query query, Management management);
+
     // Tab selection: the selected and the previous index.
     int _selectedIndex = 0;
     int _previousIndex = 0;
@@ -52,6 +69,11 @@ private:
     QPointer<DataQueryTab> _dataQueryTabKey;
     QPointer<SystemManagementTab> _systemManagementTabKey;
 
+    MainAppBar* _appBar;
+    // The body under the app bar: the tab bar and the tab area. Page keys pressed alone
+    // while the focus lies inside it are consumed.
+    QWidget* _rootFocusNode;
+    PageKeyFilter* _pageKeyFilter = nullptr;
     QStackedWidget* _tabBarArea;
     QStackedWidget* _tabViewArea;
     QTabBar* _tabBar = nullptr;

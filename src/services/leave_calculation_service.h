@@ -5,8 +5,12 @@
 #include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
 
+#include <QCoroTask>
 #include <QDate>
 #include <QList>
+#include <QString>
+
+#include <vector>
 
 // The leave rules of the whole system. Static operations only: no instances, no state.
 // The definitions are spread over one .cpp file per topic.
@@ -28,6 +32,15 @@ public:
 
     // ---- Leave-day count (leave_day_count.cpp) ----
 
+    // The number of days of one leave. Reads the holiday records and then the custom working
+    // days afresh, each once, so a change saved in system management applies to the next
+    // count; reads nothing for start after end or a one-day leave with holidays included.
+    // Raises the error of a holiday record that the count reaches; a list that cannot be
+    // read counts as empty.
+    static QCoro::Task<double> calculateLeaveDays(LeaveDaysRequest request);
+    // The holiday records and custom working days as a count reads them now, for a batch of
+    // counts over one calendar. Never keep one across user actions.
+    static QCoro::Task<LeaveCalendar> readLeaveCalendar();
     // The count over a calendar that the caller read once for its batch (one statistics
     // run, one export, one recount of a year). Raises the error of a holiday record that
     // the count reaches.
@@ -35,6 +48,16 @@ public:
 
     // ---- Leave statistics (leave_statistics.cpp) ----
 
+    // Per leave type, the employee's records (exact id) that start in the current year.
+    static QCoro::Task<LeaveTypeTotals> calculateEmployeeLeaveStats(QString employeeId);
+    // The employee's annual leave of the year; raises "员工不存在" for an unknown id after
+    // the records have been read.
+    static QCoro::Task<AnnualLeaveStats> calculateEmployeeAnnualLeaveStats(QString employeeId, int year);
     // "totalRecords", "totalDays", "leaveTypeStats" and "departmentStats" of the records given.
     static QueryStatistics calculateQueryStatistics(const QList<LeaveRecord>& records);
+
+private:
+    // The stored lists as the count reads them; an error of the store gives an empty list.
+    static QCoro::Task<corvane::Json> _getHolidayRecords();
+    static QCoro::Task<std::vector<CustomWorkDay>> _getWorkDaySettings();
 };

@@ -1,7 +1,10 @@
 #include "services/leave_statistics.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
+#include "services/database_service.h"
 #include "services/leave_calculation_service.h"
+#include "services/storage_service.h"
 
 namespace {
 
@@ -105,4 +108,17 @@ QueryStatistics queryStatistics(const QList<LeaveRecord>& records)
 QueryStatistics LeaveCalculationService::calculateQueryStatistics(const QList<LeaveRecord>& records)
 {
     return leave_statistics::queryStatistics(records);
+}
+
+QCoro::Task<LeaveTypeTotals> LeaveCalculationService::calculateEmployeeLeaveStats(QString employeeId)
+{
+    const QList<LeaveRecord> records = co_await StorageService::getLeaveRecords();
+    co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, corvane::Clock::today().year());
+}
+
+QCoro::Task<AnnualLeaveStats> LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QString employeeId, int year)
+{
+    const QList<LeaveRecord> records = co_await StorageService::getLeaveRecords();
+    const QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
+    co_return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }

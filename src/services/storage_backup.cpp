@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/sql.h"
 #include "core/text.h"
+#include "models/record_reads.h"
 #include "services/database_service.h"
 #include "services/storage_internal.h"
 
@@ -34,18 +35,29 @@ namespace {
 // Column affinity as SQLite applies it to a bound value.
 enum class Affinity { Text, Integer, Real };
 
+// What the table demands of a column beyond its affinity: NOT NULL without a default, or
+// the integer key (which refuses any other value than an integer or NULL).
+enum class Demand { None, Required, IntegerKey };
+
 struct Column {
     QString name;
     QString quoted; // as written into the statement
     Affinity affinity;
+    Demand demand;
 };
 
-std::vector<Column> columns(std::initializer_list<std::pair<const char*, Affinity>> list)
+struct ColumnSpec {
+    const char* name;
+    Affinity affinity;
+    Demand demand = Demand::None;
+};
+
+std::vector<Column> columns(std::initializer_list<ColumnSpec> list)
 {
     std::vector<Column> result;
-    for (const auto& [name, affinity] : list) {
-        const QString text = QString::fromLatin1(name);
-        result.push_back({text, u'"' + text + u'"', affinity});
+    for (const ColumnSpec& spec : list) {
+        const QString text = QString::fromLatin1(spec.name);
+        result.push_back({text, u'"' + text + u'"', spec.affinity, spec.demand});
     }
     return result;
 }
@@ -54,13 +66,13 @@ const std::vector<Column>& employeeColumns()
 {
     static const std::vector<Column> list = columns({
         {"id", Affinity::Text},
-        {"name", Affinity::Text},
-        {"gender", Affinity::Text},
-        {"department", Affinity::Text},
-        {"position", Affinity::Text},
-        {"identity", Affinity::Text},
-        {"political_status", Affinity::Text},
-        {"work_start_date", Affinity::Text},
+        {"name", Affinity::Text, Demand::Required},
+        {"gender", Affinity::Text, Demand::Required},
+        {"department", Affinity::Text, Demand::Required},
+        {"position", Affinity::Text, Demand::Required},
+        {"identity", Affinity::Text, Demand::Required},
+        {"political_status", Affinity::Text, Demand::Required},
+        {"work_start_date", Affinity::Text, Demand::Required},
         {"break_months", Affinity::Integer},
         {"annual_leave_quota", Affinity::Integer},
         {"remarks", Affinity::Text},
@@ -73,18 +85,18 @@ const std::vector<Column>& employeeColumns()
 const std::vector<Column>& leaveRecordColumns()
 {
     static const std::vector<Column> list = columns({
-        {"id", Affinity::Integer},
-        {"employee_id", Affinity::Text},
-        {"employee_name", Affinity::Text},
-        {"department", Affinity::Text},
-        {"leave_type", Affinity::Text},
-        {"start_date", Affinity::Text},
-        {"start_period", Affinity::Text},
-        {"end_date", Affinity::Text},
-        {"end_period", Affinity::Text},
-        {"days", Affinity::Real},
+        {"id", Affinity::Integer, Demand::IntegerKey},
+        {"employee_id", Affinity::Text, Demand::Required},
+        {"employee_name", Affinity::Text, Demand::Required},
+        {"department", Affinity::Text, Demand::Required},
+        {"leave_type", Affinity::Text, Demand::Required},
+        {"start_date", Affinity::Text, Demand::Required},
+        {"start_period", Affinity::Text, Demand::Required},
+        {"end_date", Affinity::Text, Demand::Required},
+        {"end_period", Affinity::Text, Demand::Required},
+        {"days", Affinity::Real, Demand::Required},
         {"reason", Affinity::Text},
-        {"created_at", Affinity::Text},
+        {"created_at", Affinity::Text, Demand::Required},
         {"is_revoked", Affinity::Integer},
         {"include_holidays", Affinity::Integer},
         {"edited_by", Affinity::Text},
@@ -235,17 +247,26 @@ QString elementLabel(const char* section, qsizetype position)
     return QStringLiteral("%1 第%2项").arg(QString::fromLatin1(section)).arg(position);
 }
 
-// The row of one element: every key must name a column of the table; each value is bound
-// as it is; the row as SQLite would store it must satisfy the record reader.
+// The statement row of a checked element: quoted column names, every value bound.
+Row boundRow(const Json& element, const std::vector<Column>& table)
+{
+    Row row;
+    for (const auto& [key, value] : element.items())
+        row.set(table[size_t(findColumn(table, key))].quoted, boundValue(value, keyText(key)));
+    return row;
+}
+
+// Checks one element: every key must name a column of the table, once; each value must be
+// bindable; the row as SQLite would store it must be one the table accepts and the record
+// reader reads. The element is kept as it is for the table step.
 template <typename Reader>
-PreparedRow prepareRow(Json& element, const std::vector<Column>& table, const char* section, qsizetype position,
+PreparedRow prepareRow(Json&& element, const std::vector<Column>& table, const char* section, qsizetype position,
                        Reader read)
 {
-    PreparedRow prepared{{}, position};
     Row stored;
     quint32 seen = 0; // one bit per column
     try {
-        for (auto& [key, value] : element.items()) {
+        for (const auto& [key, value] : element.items()) {
             const int index = findColumn(table, key);
             if (index < 0)
                 throw corvane::FormatError(QStringLiteral("未知的列 %1").arg(keyText(key)));
@@ -253,9 +274,18 @@ PreparedRow prepareRow(Json& element, const std::vector<Column>& table, const ch
                 throw corvane::FormatError(QStringLiteral("重复的列 %1").arg(keyText(key)));
             seen |= 1u << index;
             const Column& column = table[size_t(index)];
-            const QVariant bound = boundValue(value, keyText(key));
-            prepared.row.set(column.quoted, bound);
-            stored.set(column.name, storedValue(bound, column.affinity));
+            stored.set(column.name, storedValue(boundValue(value, keyText(key)), column.affinity));
+        }
+        // What the table itself would refuse, found here so that the refusal names its
+        // element and the table step has nothing left to refuse but a failing database.
+        for (size_t i = 0; i < table.size(); ++i) {
+            const Column& column = table[i];
+            const bool missing = !(seen & (1u << i)) || stored.isMissing(column.name);
+            if (column.demand == Demand::Required && missing)
+                throw corvane::FormatError(QStringLiteral("缺少 %1").arg(column.name));
+            if (column.demand == Demand::IntegerKey && !missing &&
+                !corvane::records::integerValue(stored.value(column.name)))
+                throw corvane::FormatError(QStringLiteral("%1 不是整数").arg(column.name));
         }
     } catch (const corvane::Error& error) {
         throw corvane::FormatError(elementLabel(section, position) + QStringLiteral(": ") + error.message());
@@ -279,7 +309,7 @@ PreparedRow prepareRow(Json& element, const std::vector<Column>& table, const ch
         throw corvane::FormatError(elementLabel(section, position) + QStringLiteral(" 的 ") + key +
                                    QStringLiteral(": ") + corvane::errorText(error));
     }
-    return prepared;
+    return PreparedRow{std::move(element), position, stored.value(QStringLiteral("id"))};
 }
 
 // The elements of a table section: objects, and texts holding an object (decoded);
@@ -436,10 +466,17 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
         }
         plan.employees.emplace();
         plan.employees->reserve(elements.size());
+        QSet<QString> ids; // a plain INSERT refuses a second row with one id
         for (auto& [element, position] : elements) {
-            plan.employees->push_back(prepareRow(element, employeeColumns(), "employees", position,
-                                                 [](const Row& row) { Employee::fromMap(row); }));
-            element = nullptr;
+            PreparedRow row = prepareRow(std::move(element), employeeColumns(), "employees", position,
+                                         [](const Row& row) { Employee::fromMap(row); });
+            if (mode != Duplicates::Keep && !row.storedId.isNull()) {
+                const QString id = row.storedId.toString();
+                if (ids.contains(id))
+                    throw corvane::FormatError(elementLabel("employees", position) + QStringLiteral(": 重复的 id ") + id);
+                ids.insert(id);
+            }
+            plan.employees->push_back(std::move(row));
         }
     }
     if (present(data, "leaveRecords")) {
@@ -453,28 +490,36 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
             } catch (const corvane::Error& error) {
                 throw corvane::FormatError(elementLabel("leaveRecords", position) + QStringLiteral(": ") + error.message());
             }
-            plan.leaveRecords->push_back(prepareRow(element, leaveRecordColumns(), "leaveRecords", position,
-                                                    [](const Row& row) { LeaveRecord::fromMap(row); }));
-            element = nullptr;
+            plan.leaveRecords->push_back(prepareRow(std::move(element), leaveRecordColumns(), "leaveRecords",
+                                                    position, [](const Row& row) { LeaveRecord::fromMap(row); }));
         }
+        // Rows written in key order fill the table's tree from one end, which is faster
+        // than in the backup's order (newest first). Only when every row has its key: a row
+        // without one gets the next free key, which depends on what came before it. The sort
+        // is stable, so of two rows with one key the later still wins.
+        auto& rows = *plan.leaveRecords;
+        if (std::none_of(rows.begin(), rows.end(), [](const PreparedRow& row) { return row.storedId.isNull(); }))
+            std::stable_sort(rows.begin(), rows.end(), [](const PreparedRow& a, const PreparedRow& b) {
+                return a.storedId.toLongLong() < b.storedId.toLongLong();
+            });
     }
     return plan;
 }
 
-QCoro::Task<void> replaceTables(TablePlan tables)
+QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan)
 {
-    auto plan = std::make_shared<TablePlan>(std::move(tables));
     std::function<void(QSqlDatabase&)> job = [plan](QSqlDatabase& db) {
-        const auto writeAll = [&db](const std::vector<PreparedRow>& list, const QString& verb, const char* table,
-                                    const char* section) {
-            corvane::RowWriter writer(db, verb, QString::fromLatin1(table));
-            for (const PreparedRow& prepared : list) {
-                try {
-                    writer.write(prepared.row);
-                } catch (const corvane::Error& error) {
-                    throw corvane::DatabaseError(elementLabel(section, prepared.position) + QStringLiteral(": ") +
-                                                 error.message());
-                }
+        // Several rows to one statement; each statement row is built from its element when
+        // it is written.
+        const auto writeAll = [&db](const std::vector<PreparedRow>& list, const std::vector<Column>& columns,
+                                    const QString& verb, const char* table, const char* section) {
+            try {
+                corvane::RowWriter writer(db, verb, QString::fromLatin1(table));
+                for (const PreparedRow& prepared : list)
+                    writer.add(boundRow(prepared.element, columns));
+                writer.flush();
+            } catch (const corvane::Error& error) {
+                throw corvane::DatabaseError(QString::fromLatin1(section) + QStringLiteral(": ") + error.message());
             }
         };
         corvane::SqlTransaction transaction(db);
@@ -482,12 +527,13 @@ QCoro::Task<void> replaceTables(TablePlan tables)
             const bool keep = plan->mode == Duplicates::Keep;
             if (!keep)
                 corvane::execSql(db, QStringLiteral("DELETE FROM employees"));
-            writeAll(*plan->employees, keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees",
-                     "employees");
+            writeAll(*plan->employees, employeeColumns(),
+                     keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees", "employees");
         }
         if (plan->leaveRecords) {
             corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
-            writeAll(*plan->leaveRecords, QStringLiteral("INSERT OR REPLACE"), "leave_records", "leaveRecords");
+            writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"), "leave_records",
+                     "leaveRecords");
         }
         transaction.commit();
     };
@@ -508,7 +554,8 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
     QSet<QString> storedIds;
     if (present(data, "employees"))
         storedIds = co_await storedEmployeeIds();
-    TablePlan tables = prepareTables(data, mode, storedIds);
+    // The checked elements stay until the restore ends: the table step only reads them.
+    const auto tables = std::make_shared<const TablePlan>(prepareTables(data, mode, storedIds));
     std::optional<QList<UserAccount>> accounts;
     if (present(data, "userAccounts")) {
         const Json& list = data["userAccounts"];
@@ -533,8 +580,8 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
             corvane::typeMismatchMessage(QStringLiteral("hidePoliticalStatus"), QStringLiteral("布尔值")));
 
     // 3. Both tables in one transaction.
-    if (tables.employees || tables.leaveRecords)
-        co_await replaceTables(std::move(tables));
+    if (tables->employees || tables->leaveRecords)
+        co_await replaceTables(tables);
 
     // 4. Accounts and settings.
     if (accounts)

@@ -8,10 +8,12 @@
 
 #include <QCoroTask>
 #include <QSet>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,10 +54,11 @@ QStringList defaultLeaveTypes();
 // How a restore treats employees whose ids are stored already.
 enum class Duplicates { Refuse, Keep, Overwrite };
 
-// One element of a restored table section, ready to be written.
+// One element of a restored table section, checked and ready to be written.
 struct PreparedRow {
-    Row row;            // quoted column names, bound values
+    Json element;       // its keys name columns of the table
     qsizetype position; // 1-based place in the section
+    QVariant storedId;  // the `id` as SQLite stores it (null when none)
 };
 
 // The table sections of a restore, checked and ready for the one transaction.
@@ -69,8 +72,9 @@ struct TablePlan {
 // element of `employees` and `leaveRecords`, consuming them from `data`. Raises with the
 // element and key of the first fault.
 TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds);
-// Replaces both tables in one transaction; a failure leaves both as they were.
-QCoro::Task<void> replaceTables(TablePlan plan);
+// Replaces both tables in one transaction; a failure leaves both as they were. Every fault
+// of an element is found by prepareTables; what fails here is the database.
+QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan);
 
 // "周一" .. "周五" true, "周六" and "周日" false.
 Json defaultWorkdays();

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 // The data-query tab. Its query form, results and exports arrive with the query screens;
 // until then it is an empty page with the operations and callbacks the main screen uses.
 class DataQueryTab final : public QWidget {
@@ -21,13 +23,27 @@ public:
     // Every filter back to its default, results emptied.
     void resetQueryConditions();
 
+    // Page keys: up or down by 0.8 of the window's height, or to the top or the bottom,
+    // without animation.
     void handlePageUp();
     void handlePageDown();
     void handleHome();
     void handleEnd();
 
+    // The tab's scrolling page.
+    QScrollArea* scrollArea() const { return _scrollArea; }
+
     // Called with a result row's record when its edit button is pressed.
     std::function<void(LeaveRecord)> onEditRecord;
     // Called after deleting a record whose last change falls on today.
     std::function<void()> onTodayRecordsChanged;
+
+signals:
+    // The reload started by refreshData has ended.
+    void dataRefreshed();
+    // The filters are back at their defaults and the results empty.
+    void queryConditionsReset();
+
+private:
+    QScrollArea* _scrollArea;
 };

@@ -9,6 +9,25 @@ namespace icons {
 
 namespace {
 
+// A shield with its top edge centred at (x, top), `width` wide and `height` high.
+QPainterPath shieldPath(double x, double top, double width, double height)
+{
+    const double left = x - width / 2;
+    const double right = x + width / 2;
+    const double shoulder = top + height * 0.16;
+    const double waist = top + height * 0.45;
+    const double bottom = top + height;
+    QPainterPath shield;
+    shield.moveTo(x, top);
+    shield.lineTo(right, shoulder);
+    shield.lineTo(right, waist);
+    shield.cubicTo(right, top + height * 0.71, x + width * 0.27, top + height * 0.89, x, bottom);
+    shield.cubicTo(x - width * 0.27, top + height * 0.89, left, top + height * 0.71, left, waist);
+    shield.lineTo(left, shoulder);
+    shield.closeSubpath();
+    return shield;
+}
+
 // Every icon is drawn on a 24 x 24 grid.
 void draw(QPainter& p, Kind kind, const QColor& colour)
 {
@@ -51,18 +70,9 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
             p.drawLine(QPointF(4, 4), QPointF(20, 20));
         break;
     }
-    case Kind::Shield: {
-        QPainterPath shield;
-        shield.moveTo(12, 2.5);
-        shield.lineTo(19.5, 5.5);
-        shield.lineTo(19.5, 11);
-        shield.cubicTo(19.5, 16, 16, 19.5, 12, 21.5);
-        shield.cubicTo(8, 19.5, 4.5, 16, 4.5, 11);
-        shield.lineTo(4.5, 5.5);
-        shield.closeSubpath();
-        p.drawPath(shield);
+    case Kind::Shield:
+        p.drawPath(shieldPath(12, 2.5, 15, 19));
         break;
-    }
     case Kind::Help: {
         p.drawEllipse(QPointF(12, 12), 9, 9);
         QPainterPath hook;
@@ -116,6 +126,20 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
     case Kind::Back:
         p.drawLine(QPointF(4, 12), QPointF(20, 12));
         p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(4, 12), QPointF(11, 19)}));
+        break;
+    case Kind::AdminPanel:
+        // A person with a small shield at the lower right.
+        p.drawEllipse(QPointF(9.5, 7.5), 3.5, 3.5);
+        p.drawArc(QRectF(3, 13, 13, 11), 90 * 16, 90 * 16);
+        p.drawLine(QPointF(3, 18.5), QPointF(3, 20.5));
+        p.drawLine(QPointF(3, 20.5), QPointF(11, 20.5));
+        p.drawPath(shieldPath(17.5, 11.5, 8, 10));
+        break;
+    case Kind::Logout:
+        // A door frame open on the right and an arrow leaving through it.
+        p.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(5, 4), QPointF(5, 20), QPointF(13, 20)}));
+        p.drawLine(QPointF(10, 12), QPointF(21, 12));
+        p.drawPolyline(QPolygonF({QPointF(17, 8), QPointF(21, 12), QPointF(17, 16)}));
         break;
     }
 }

@@ -22,6 +22,8 @@ enum class Kind {
     Search,
     Settings,
     Back,
+    AdminPanel,
+    Logout,
 };
 
 QPixmap pixmap(Kind kind, const QColor& colour, int size, qreal devicePixelRatio = 2.0);

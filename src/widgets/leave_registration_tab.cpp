@@ -11,6 +11,7 @@
 #include "widgets/leave_records_table.h"
 #include "widgets/leave_registration/leave_form_card.h"
 #include "widgets/leave_registration/shift_flex_rules.h"
+#include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
 
 #include <QCheckBox>
@@ -21,30 +22,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 using namespace leave_registration;
 
 namespace {
 
 constexpr int kMessageMsecs = 5000;
-
-// Moves the scroll view by a jump, clamped to its range.
-void jumpTo(QScrollArea* area, int offset)
-{
-    if (!area)
-        return;
-    QScrollBar* bar = area->verticalScrollBar();
-    bar->setValue(std::clamp(offset, 0, std::max(0, bar->maximum())));
-}
-
-int pageStep(QScrollArea* area) { return int(area->viewport()->height() * 0.8); }
 
 } // namespace
 
@@ -73,10 +61,7 @@ void LeaveRegistrationTab::_buildLayout()
     loadingLayout->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
     _pages->addWidget(loading);
 
-    _scrollController = new QScrollArea;
-    _scrollController->setObjectName(QStringLiteral("registrationScrollArea"));
-    _scrollController->setWidgetResizable(true);
-    _scrollController->setFrameShape(QFrame::NoFrame);
+    _scrollController = newPageScrollArea(QStringLiteral("leaveRegistrationScroll"));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("registrationContent"));
     auto* column = new QVBoxLayout(content);
@@ -285,24 +270,4 @@ void LeaveRegistrationTab::_saveIncludeHolidaysMemory()
 void LeaveRegistrationTab::refreshDropdownData()
 {
     _loadData();
-}
-
-void LeaveRegistrationTab::handlePageUp()
-{
-    jumpTo(_scrollController, _scrollController->verticalScrollBar()->value() - pageStep(_scrollController));
-}
-
-void LeaveRegistrationTab::handlePageDown()
-{
-    jumpTo(_scrollController, _scrollController->verticalScrollBar()->value() + pageStep(_scrollController));
-}
-
-void LeaveRegistrationTab::handleHome()
-{
-    jumpTo(_scrollController, 0);
-}
-
-void LeaveRegistrationTab::handleEnd()
-{
-    jumpTo(_scrollController, _scrollController->verticalScrollBar()->maximum());
 }

@@ -55,6 +55,10 @@ public:
 
     std::function<void()> onOpenParentalLeaveDialog;
 
+signals:
+    // The list of today's records has been reloaded at the main screen's request.
+    void todayRecordsRefreshed();
+
 private:
     friend class LeaveRegistrationTabProbe;
 

@@ -1,8 +1,13 @@
 #include "widgets/page_parts.h"
 
+#include "widgets/theme.h"
+
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -34,16 +39,64 @@ QLabel* buildDialogTitle(const QString& title)
     return label;
 }
 
+QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, const QString& title,
+                                const QString& text)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setMinimumWidth(360);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    auto* textLabel = new QLabel(text);
+    textLabel->setObjectName(QStringLiteral("dialogText"));
+    textLabel->setTextFormat(Qt::PlainText);
+    textLabel->setWordWrap(true);
+    textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::secondaryText)));
+    layout->addWidget(buildDialogTitle(title));
+    layout->addWidget(textLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    return buttons;
+}
+
+QPushButton* buildTextButton(const QString& text, const QString& objectName)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setAutoDefault(false);
+    return button;
+}
+
 QVBoxLayout* addScrollingColumn(QVBoxLayout* into)
 {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column sits on the dialog's own background, not on the style's grey window colour.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(0);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
     into->addWidget(scroll, 1);
     return column;
+}
+
+void growToContent(QDialog* dialog, QVBoxLayout* column)
+{
+    QWidget* content = column->parentWidget();
+    auto* scroll = content ? qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()) : nullptr;
+    if (!scroll || !dialog->layout())
+        return;
+    dialog->layout()->activate();
+    const int wanted = dialog->sizeHint().height() - scroll->sizeHint().height() + content->sizeHint().height();
+    const QScreen* screen = dialog->screen();
+    const int room = screen ? screen->availableGeometry().height() - 80 : wanted;
+    dialog->resize(dialog->width(), qMax(dialog->height(), qMin(wanted, room)));
 }

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+class QDialog;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -15,5 +18,17 @@ QFrame* buildAppBar(const QString& title, QWidget* leading);
 // A dialog's title line.
 QLabel* buildDialogTitle(const QString& title);
 
+// Sets up a modal question or message dialog: its title line and its wrapping plain text
+// over a right-aligned row, returned, for the dialog's buttons.
+QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, const QString& title,
+                                const QString& text);
+
+// A flat text button that Enter in a field does not press.
+QPushButton* buildTextButton(const QString& text, const QString& objectName);
+
 // Adds a vertically scrolling area to `into` (stretching) and gives the column inside it.
 QVBoxLayout* addScrollingColumn(QVBoxLayout* into);
+
+// Makes a dialog whose body is a scrolling column (from addScrollingColumn) tall enough to
+// show the whole column when the screen has room; it never shrinks the dialog.
+void growToContent(QDialog* dialog, QVBoxLayout* column);

@@ -23,6 +23,19 @@ private slots:
         QCOMPARE(dumpJson(parseJson(QByteArray("\"top-level string\""))), QStringLiteral("\"top-level string\""));
     }
 
+    // The document builder gives what the library's own parser gives: nesting, objects
+    // wider than a table row, a repeated key (the later value wins, in the first place).
+    void parseMatchesTheLibrary()
+    {
+        QString wide = QStringLiteral("{");
+        for (int i = 0; i < 40; ++i)
+            wide += QStringLiteral("\"k%1\":[{\"x\":[[],{}]},%1],").arg(i);
+        wide += QStringLiteral("\"k3\":\"again\",\"z\":{\"a\":{\"b\":[1,2.5,-3,18446744073709551615,\"s\",null]}}}");
+        const QByteArray utf8 = wide.toUtf8();
+        QCOMPARE(dumpJson(parseJson(utf8)), QString::fromStdString(Json::parse(utf8.cbegin(), utf8.cend()).dump()));
+        QCOMPARE(dumpJson(parseJson(QByteArray("[[1,[2,[3]]],{\"a\":[{}]}]"))), QStringLiteral("[[1,[2,[3]]],{\"a\":[{}]}]"));
+    }
+
     void parseRefusesBadText_data()
     {
         QTest::addColumn<QByteArray>("input");

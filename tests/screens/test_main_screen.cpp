@@ -9,8 +9,13 @@
 #include "screens/main_screen.h"
 #include "services/auth_service.h"
 #include "services/storage_service.h"
+#include "widgets/data_query_tab.h"
+#include "widgets/leave_registration_tab.h"
+
+#include "app/snack_bar_host.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -37,6 +42,26 @@ private:
         account.firstLogin = false;
         accounts.append(account);
         corvane::test::waitFor(StorageService::saveUserAccounts(accounts));
+    }
+
+    // Signs the stored account in through the sign-in screen and waits for its tabs.
+    MainScreen* signInAs(const QString& username, int accountType, bool isAdmin)
+    {
+        if (!_app->start())
+            return nullptr;
+        if (!QTest::qWaitFor([this] { return qobject_cast<LoginScreen*>(_app->page()) != nullptr; }))
+            return nullptr;
+        storeAccount(username, accountType, isAdmin);
+        QWidget* login = _app->page();
+        typeInto(child<QLineEdit>(login, QStringLiteral("usernameField")), username);
+        typeInto(child<QLineEdit>(login, QStringLiteral("passwordField")), QStringLiteral("secret 1"));
+        clickButton(child<QPushButton>(login, QStringLiteral("loginButton")));
+        if (!QTest::qWaitFor([this] {
+                auto* main = qobject_cast<MainScreen*>(_app->page());
+                return main && main->tabsReady();
+            }))
+            return nullptr;
+        return qobject_cast<MainScreen*>(_app->page());
     }
 
 private slots:
@@ -103,6 +128,74 @@ private slots:
         QCOMPARE(stack->widget(0), first);
         QTRY_COMPARE(main->currentUserName(), QStringLiteral("someone"));
         QCOMPARE(main->isAdmin(), isAdmin);
+    }
+
+    void tabChangeActions()
+    {
+        MainScreen* main = signInAs(QStringLiteral("chief"), 0, true);
+        QVERIFY(main);
+        auto* bar = child<QTabBar>(main, QStringLiteral("mainTabBar"));
+        auto* registration = child<LeaveRegistrationTab>(main, QStringLiteral("leaveRegistrationTab"));
+        auto* query = child<DataQueryTab>(main, QStringLiteral("dataQueryTab"));
+        QSignalSpy today(registration, &LeaveRegistrationTab::todayRecordsRefreshed);
+        QSignalSpy reloaded(query, &DataQueryTab::dataRefreshed);
+        QSignalSpy reset(query, &DataQueryTab::queryConditionsReset);
+        const auto counts = [&] { return QList<qsizetype>{today.count(), reloaded.count(), reset.count()}; };
+        const auto select = [&](int index) {
+            bar->setCurrentIndex(index);
+            QTest::qWait(20); // the actions run after the next frame
+        };
+        QCOMPARE(counts(), (QList<qsizetype>{0, 0, 0})); // the first selection runs nothing
+
+        select(1); // query tab selected: its full reload
+        QTRY_COMPARE(counts(), (QList<qsizetype>{0, 1, 0}));
+        select(2); // query tab left: its filters reset
+        QTRY_COMPARE(counts(), (QList<qsizetype>{0, 1, 1}));
+        select(0); // registration tab entered: today's records
+        QTRY_COMPARE(counts(), (QList<qsizetype>{1, 1, 1}));
+        select(1);
+        QTRY_COMPARE(counts(), (QList<qsizetype>{1, 2, 1}));
+        select(0); // left for the registration tab: reset, and today's records
+        QTRY_COMPARE(counts(), (QList<qsizetype>{2, 2, 2}));
+
+        // While a record is edited there, entering the registration tab keeps its list.
+        registration->editLeaveRecord(LeaveRecord());
+        QTRY_VERIFY(registration->isEditMode()); // the edit load runs after the next frame
+        select(2);
+        select(0);
+        QTRY_COMPARE(counts(), (QList<qsizetype>{2, 2, 2}));
+    }
+
+    void editFromQueryTab_data()
+    {
+        QTest::addColumn<int>("accountType");
+        QTest::addColumn<bool>("allowed");
+        QTest::addRow("ordinary account") << 1 << true;
+        QTest::addRow("query-only account") << 2 << false;
+    }
+
+    void editFromQueryTab()
+    {
+        QFETCH(int, accountType);
+        QFETCH(bool, allowed);
+        MainScreen* main = signInAs(QStringLiteral("someone"), accountType, false);
+        QVERIFY(main);
+        auto* bar = child<QTabBar>(main, QStringLiteral("mainTabBar"));
+        auto* query = child<DataQueryTab>(main, QStringLiteral("dataQueryTab"));
+        bar->setCurrentIndex(bar->count() - 1);
+        QSignalSpy reset(query, &DataQueryTab::queryConditionsReset);
+        query->onEditRecord(LeaveRecord());
+        if (!allowed) {
+            QTRY_COMPARE(_app->frame()->snackBarHost()->currentText(), QStringLiteral("您没有编辑权限"));
+            QCOMPARE(bar->currentIndex(), 0);
+            QCOMPARE(bar->count(), 1);
+            return;
+        }
+        // To the registration tab, the query tab's filters reset, the record in the form.
+        auto* registration = child<LeaveRegistrationTab>(main, QStringLiteral("leaveRegistrationTab"));
+        QCOMPARE(bar->currentIndex(), 0);
+        QTRY_VERIFY(registration->isEditMode());
+        QCOMPARE(reset.count(), 1);
     }
 
     void logoutReplacementDropsTheMainScreen()

@@ -9,6 +9,7 @@
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
 #include "services/auth_service.h"
+#include "services/database_service.h"
 #include "services/storage_service.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSqlDatabase>
 #include <QTimer>
 
 using namespace corvane::test;
@@ -199,6 +202,10 @@ private slots:
                                               << "密码修改失败，请重试";
         QTest::addRow("letters in a row") << adminInitialPassword << "x1abcd9!" << "x1abcd9!" << "" << ""
                                           << "密码修改失败，请重试";
+        QTest::addRow("letters only") << adminInitialPassword << "Xkqmvtwz" << "Xkqmvtwz" << "" << ""
+                                      << "密码修改失败，请重试";
+        QTest::addRow("one character four times") << adminInitialPassword << "Xk9####m" << "Xk9####m" << "" << ""
+                                                  << "密码修改失败，请重试";
     }
 
     void forcedChangeRefusals()
@@ -226,6 +233,33 @@ private slots:
         QVERIFY(corvane::test::waitFor(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
         QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("admin"), adminInitialPassword)));
         QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))), std::nullopt);
+    }
+
+    // The rule lines name examples; each must be one the rules really refuse.
+    void forcedChangeRuleExamplesAreRefused()
+    {
+        LoginScreen* login = startAtSignIn();
+        QVERIFY(login);
+        QDialog* dialog = openForcedChange(login);
+        QVERIFY(dialog);
+        QStringList lines;
+        for (QLabel* label : child<QWidget>(dialog, QStringLiteral("passwordRulesBox"))->findChildren<QLabel*>())
+            lines.append(label->text());
+        const QStringList rules = lines.filter(QStringLiteral("• "));
+        QCOMPARE(rules.size(), 4);
+        int examples = 0;
+        for (const QString& rule : rules) {
+            const qsizetype open = rule.indexOf(QStringLiteral("（如："));
+            if (open < 0)
+                continue;
+            const QString inside = rule.mid(open + 3, rule.lastIndexOf(u'）') - open - 3);
+            for (const QString& example : inside.split(u'、')) {
+                QVERIFY2(AuthService::_isWeakPassword(example), qPrintable(example));
+                QVERIFY(example != adminInitialPassword && example != queryInitialPassword);
+                ++examples;
+            }
+        }
+        QCOMPARE(examples, 4); // two weak passwords, a run of letters and one of digits
     }
 
     void forcedChangeCannotBeDismissed()
@@ -349,10 +383,17 @@ private slots:
         QVERIFY(login);
         typeInto(field(login, QStringLiteral("username")), QStringLiteral("someone"));
         typeInto(field(login, QStringLiteral("password")), QStringLiteral("half typed"));
+        // The worker is held, so the screen is seen before its look-up ends.
+        QSemaphore gate;
+        std::function<void(QSqlDatabase&)> hold = [&gate](QSqlDatabase&) { gate.acquire(); };
+        QCoro::Task<void> held = DatabaseService::instance().run<void>(std::move(hold));
         clickButton(child<QPushButton>(login, QStringLiteral("debugDbButton")));
         auto* debug = qobject_cast<DebugDbScreen*>(_app->page());
+        const QString first = debug ? debug->statusText() : QString();
+        gate.release();
+        corvane::test::waitFor(std::move(held));
         QVERIFY(debug);
-        QCOMPARE(debug->statusText(), QStringLiteral("Loading..."));
+        QCOMPARE(first, QStringLiteral("Loading..."));
         QTRY_VERIFY(debug->statusText().startsWith(QStringLiteral("Database version: 6\n\n")));
         const QString status = debug->statusText();
         QVERIFY2(status.contains(QStringLiteral("Table structure for leave_records:\nid (")), qPrintable(status));

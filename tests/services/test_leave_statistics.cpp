@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/moment.h"
+#include "core/record_fixtures.h"
 #include "services/leave_statistics.h"
 
 #include <QTest>
@@ -8,20 +9,7 @@ using namespace leave_statistics;
 
 namespace {
 
-LeaveRecord leave(const QString& id, const QString& employeeId, const QString& type, const QString& start, double days,
-                  bool revoked = false, const QString& department = QStringLiteral("办公室"))
-{
-    LeaveRecord record;
-    record.id = id;
-    record.employeeId = employeeId;
-    record.leaveType = type;
-    record.department = department;
-    record.startDate = corvane::readIsoMoment(start);
-    record.endDate = record.startDate;
-    record.days = days;
-    record.isRevoked = revoked;
-    return record;
-}
+using corvane::test::oneDayLeave;
 
 Employee employee(const QString& id, const QString& joinDate, int interruptionMonths)
 {
@@ -73,10 +61,10 @@ void TestLeaveStatistics::queryStatisticsKeepFirstAppearance()
     const QString office = QStringLiteral("办公室");
     const QString finance = QStringLiteral("财务科");
     const QueryStatistics statistics = queryStatistics({
-        leave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 2, false, office),
-        leave(QStringLiteral("2"), QStringLiteral("E2"), annual, QStringLiteral("2025-03-04"), 3, false, finance),
-        leave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 2, true, office),
-        leave(QStringLiteral("4"), QStringLiteral("E3"), QStringLiteral("事假"), QStringLiteral("2025-03-06"), 0.5, false, office),
+        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 2, false, office),
+        oneDayLeave(QStringLiteral("2"), QStringLiteral("E2"), annual, QStringLiteral("2025-03-04"), 3, false, finance),
+        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 2, true, office),
+        oneDayLeave(QStringLiteral("4"), QStringLiteral("E3"), QStringLiteral("事假"), QStringLiteral("2025-03-06"), 0.5, false, office),
     });
     QCOMPARE(statistics.totalRecords, 4);
     QCOMPARE(statistics.totalDays, 3.5);
@@ -90,12 +78,12 @@ void TestLeaveStatistics::queryStatisticsKeepFirstAppearance()
 void TestLeaveStatistics::leaveTypeTotalsOfTheYear()
 {
     const QList<LeaveRecord> records{
-        leave(QStringLiteral("1"), QStringLiteral("E1"), QStringLiteral("事假"), QStringLiteral("2025-12-30"), 5), // runs into January
-        leave(QStringLiteral("2"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-03"), 1.5),
-        leave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-10"), 1.5, true),
-        leave(QStringLiteral("4"), QStringLiteral("E1"), annual, QStringLiteral("2024-12-30"), 3), // year before
-        leave(QStringLiteral("5"), QStringLiteral("e1"), annual, QStringLiteral("2025-05-05"), 1),  // another id
-        leave(QStringLiteral("6"), QStringLiteral("E1"), annual, QStringLiteral("2025-05-06"), 2),
+        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), QStringLiteral("事假"), QStringLiteral("2025-12-30"), 5), // runs into January
+        oneDayLeave(QStringLiteral("2"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-03"), 1.5),
+        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-10"), 1.5, true),
+        oneDayLeave(QStringLiteral("4"), QStringLiteral("E1"), annual, QStringLiteral("2024-12-30"), 3), // year before
+        oneDayLeave(QStringLiteral("5"), QStringLiteral("e1"), annual, QStringLiteral("2025-05-05"), 1),  // another id
+        oneDayLeave(QStringLiteral("6"), QStringLiteral("E1"), annual, QStringLiteral("2025-05-06"), 2),
     };
     const LeaveTypeTotals totals = employeeLeaveTypeTotals(records, QStringLiteral("E1"), 2025);
     QCOMPARE(totals.keys(), (QStringList{QStringLiteral("事假"), sick, annual}));
@@ -130,7 +118,7 @@ void TestLeaveStatistics::annualLeave()
     QFETCH(double, remaining);
     QList<LeaveRecord> records;
     for (double value : days)
-        records << leave(QString::number(records.size()), QStringLiteral("E1"), annual, QStringLiteral("2025-04-01"),
+        records << oneDayLeave(QString::number(records.size()), QStringLiteral("E1"), annual, QStringLiteral("2025-04-01"),
                          qAbs(value), value < 0);
     const AnnualLeaveStats stats = employeeAnnualLeaveStats(records, employee(QStringLiteral("E1"), joinDate, interruptionMonths), 2025);
     QCOMPARE(stats.quota, quota);
@@ -141,11 +129,11 @@ void TestLeaveStatistics::annualLeave()
 void TestLeaveStatistics::annualLeaveRecordsCounted()
 {
     const QList<LeaveRecord> records{
-        leave(QStringLiteral("1"), QStringLiteral("E1"), annual, QStringLiteral("2025-09-01"), 1, true),
-        leave(QStringLiteral("2"), QStringLiteral("E1"), sick, QStringLiteral("2025-08-01"), 1),
-        leave(QStringLiteral("3"), QStringLiteral("E1"), annual, QStringLiteral("2024-08-01"), 1),
-        leave(QStringLiteral("4"), QStringLiteral("E2"), annual, QStringLiteral("2025-08-01"), 1),
-        leave(QStringLiteral("5"), QStringLiteral("E1"), annual, QStringLiteral("2025-01-02"), 2),
+        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), annual, QStringLiteral("2025-09-01"), 1, true),
+        oneDayLeave(QStringLiteral("2"), QStringLiteral("E1"), sick, QStringLiteral("2025-08-01"), 1),
+        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), annual, QStringLiteral("2024-08-01"), 1),
+        oneDayLeave(QStringLiteral("4"), QStringLiteral("E2"), annual, QStringLiteral("2025-08-01"), 1),
+        oneDayLeave(QStringLiteral("5"), QStringLiteral("E1"), annual, QStringLiteral("2025-01-02"), 2),
     };
     const QList<Employee> staff{employee(QStringLiteral("E2"), QStringLiteral("2000-01-01"), 0),
                                 employee(QStringLiteral("E1"), QStringLiteral("2020-01-01"), 0)};
@@ -170,10 +158,10 @@ void TestLeaveStatistics::unknownEmployee()
 void TestLeaveStatistics::recordsGroupedByIdAndYear()
 {
     const auto groups = recordsByEmployee({
-        leave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 1),
-        leave(QStringLiteral("2"), QStringLiteral("e1"), sick, QStringLiteral("2025-03-04"), 1),
-        leave(QStringLiteral("4"), QStringLiteral("E1"), sick, QStringLiteral("2024-12-31"), 1),
-        leave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 1),
+        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 1),
+        oneDayLeave(QStringLiteral("2"), QStringLiteral("e1"), sick, QStringLiteral("2025-03-04"), 1),
+        oneDayLeave(QStringLiteral("4"), QStringLiteral("E1"), sick, QStringLiteral("2024-12-31"), 1),
+        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 1),
     }, 2025);
     QCOMPARE(ids(groups.value(QStringLiteral("E1"))), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
     QCOMPARE(ids(groups.value(QStringLiteral("e1"))), QStringList{QStringLiteral("2")});

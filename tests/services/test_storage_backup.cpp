@@ -263,8 +263,11 @@ private slots:
         QTest::addRow("one column twice") << withEmployees(employee) << L("重复的列 ID");
         employee = employeeRow(L("BAD"));
         employee.erase("name");
-        QTest::addRow("refused by the table") << withEmployees(employee) << L("employees 第2项: NOT NULL");
-        QTest::addRow("two elements with one id") << withEmployees(employeeRow(L("NEW"))) << L("employees 第2项: UNIQUE");
+        QTest::addRow("required column missing") << withEmployees(employee) << L("employees 第2项: 缺少 name");
+        employee = employeeRow(L("BAD"));
+        employee["gender"] = nullptr;
+        QTest::addRow("required column null") << withEmployees(employee) << L("employees 第2项: 缺少 gender");
+        QTest::addRow("two elements with one id") << withEmployees(employeeRow(L("NEW"))) << L("employees 第2项: 重复的 id NEW");
         QTest::addRow("employee text no JSON") << withEmployees(Json("{")) << L("employees 第2项");
 
         Json record = leaveRow("9");
@@ -277,7 +280,10 @@ private slots:
         record["isRevoked"] = "yes";
         QTest::addRow("isRevoked no boolean") << withRecord(record) << L("leaveRecords 第2项: 字段 isRevoked");
         record = leaveRow("x9");
-        QTest::addRow("id no integer, refused by the table") << withRecord(record) << L("leaveRecords 第2项: datatype mismatch");
+        QTest::addRow("id no integer") << withRecord(record) << L("leaveRecords 第2项: id 不是整数");
+        record = leaveRow("9");
+        record["days"] = nullptr;
+        QTest::addRow("days null") << withRecord(record) << L("leaveRecords 第2项: 缺少 days");
 
         Json data = withRecord(leaveRow("9"));
         data["userAccounts"] = Json::array({1});
@@ -300,6 +306,19 @@ private slots:
         data = withRecord(leaveRow("9"));
         data["employees"] = Json::object();
         QTest::addRow("employees no list") << data << L("employees");
+    }
+
+    // A database that refuses the table step: both tables and everything else stay.
+    void refusedTableStepChangesNothing()
+    {
+        _fixture->exec(QStringLiteral(
+            "CREATE TRIGGER refuse_restore BEFORE INSERT ON leave_records BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        Json data = wait(StorageService::backupData());
+        data["departments"] = Json::array({"新部门"});
+        const QString before = state();
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QVERIFY2(error.contains(QStringLiteral("leaveRecords: refused")), qPrintable(error));
+        QCOMPARE(state(), before);
     }
 
     void failingRestoreChangesNothing()

@@ -1,3 +1,4 @@
+#include "core/fake_http_getter.h"
 #include "core/wait.h"
 #include "services/http_getter.h"
 #include "services/version_update_service.h"
@@ -7,54 +8,9 @@
 using namespace Qt::StringLiterals;
 
 using corvane::HttpResponse;
+using namespace corvane::test;
 
 namespace {
-
-// One scripted answer of the fake getter.
-struct FakeAnswer {
-    enum Kind { Answer, Failure, Timeout };
-    Kind kind = Answer;
-    int status = 200;
-    QByteArray body;
-};
-
-FakeAnswer ok(const QByteArray& body) { return {FakeAnswer::Answer, 200, body}; }
-FakeAnswer status(int code) { return {FakeAnswer::Answer, code, "<html>error</html>"}; }
-FakeAnswer failed() { return {FakeAnswer::Failure, 0, {}}; }
-FakeAnswer timedOut() { return {FakeAnswer::Timeout, 0, {}}; }
-
-// Answers per reference relative to the update directory ("" is the directory itself).
-// A list answers its entries in turn and then keeps repeating its last one; a reference
-// without a list answers 404.
-using Script = QMap<QByteArray, QList<FakeAnswer>>;
-
-class FakeGetter final : public corvane::HttpGetter {
-public:
-    explicit FakeGetter(Script script) : _script(std::move(script)) {}
-
-    QCoro::Task<HttpResponse> get(QNetworkRequest request) override
-    {
-        requests.append(request);
-        const QString base = VersionUpdateService::baseUri().toString();
-        const QString url = request.url().toString();
-        if (!url.startsWith(base))
-            throw corvane::HttpRequestError(QStringLiteral("unexpected address ") + url);
-        QList<FakeAnswer>& answers = _script[url.mid(base.size()).toUtf8()];
-        const FakeAnswer answer = answers.isEmpty() ? status(404)
-                                  : answers.size() > 1 ? answers.takeFirst()
-                                                       : answers.first();
-        if (answer.kind == FakeAnswer::Failure)
-            throw corvane::HttpRequestError(QStringLiteral("Connection refused"));
-        if (answer.kind == FakeAnswer::Timeout)
-            throw corvane::HttpTimeoutError();
-        co_return HttpResponse{answer.status, answer.body};
-    }
-
-    QList<QNetworkRequest> requests;
-
-private:
-    Script _script;
-};
 
 QString dir(const char* name) { return VersionUpdateService::baseUri().toString() + QString::fromUtf8(name); }
 
@@ -75,8 +31,6 @@ QString newer(const char* version)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Script)
 
 // The tables hold raw string literals, which moc's scanner misreads, so the slots are
 // defined after the class.

@@ -3,14 +3,17 @@
 #include "core/errors.h"
 #include "core/file_io.h"
 #include "core/json.h"
+#include "core/storage_fixture.h"
 #include "core/wait.h"
+#include "gui/gui_test.h"
+#include "services/storage_service.h"
+#include "widgets/common_widgets.h"
 #include "widgets/overtime/overtime_entry_dialog.h"
 #include "widgets/overtime/overtime_list_dialog.h"
 #include "widgets/overtime/overtime_list_view.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -38,16 +41,6 @@ QList<Employee> staff()
     };
     return {employee(u"E001"_s, u"张三"_s, u"办公室"_s), employee(u"E002"_s, u"张三"_s, u"财务科"_s),
             employee(u"E004"_s, u"李四"_s, u"办公室"_s), employee(QString(), u"无号"_s, u"办公室"_s)};
-}
-
-// Types as a user does: QTest::keyClicks refuses text outside Latin-1, so Chinese text
-// arrives as an input-method commit, which is what a Chinese keyboard sends.
-void typeText(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
 }
 
 template <typename T = QDialog>
@@ -189,6 +182,17 @@ class TestOvertimeDialogs : public QObject {
         return values;
     }
 
+    // The failed save is told inside the dialog, in the failure style, since the tab's
+    // banner lies under it.
+    static void expectSaveFailureShown(QWidget* dialog, const QString& text)
+    {
+        auto* box = dialog->findChild<StatusBox*>();
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->isSuccess(), false);
+    }
+
     QString lastMessage() const { return _messages.isEmpty() ? QString() : _messages.last().text; }
 
 private slots:
@@ -240,7 +244,7 @@ private slots:
 
         QTest::keyClicks(field(entry, "overtimeDaysField"), u" 1.5 "_s);
         QTest::keyClicks(field(entry, "compensatoryDaysField"), u"abc"_s);
-        typeText(field(entry, "reasonField"), u"  防汛值班 "_s);
+        test::typeInto(field(entry, "reasonField"), u"  防汛值班 "_s);
         // Enter in a text field does not press "保存".
         QTest::keyClick(field(entry, "reasonField"), Qt::Key_Return);
         QTest::keyClick(entry, Qt::Key_Escape);
@@ -295,12 +299,12 @@ private slots:
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         // One character shared by two names opens nothing.
-        typeText(field(entry, "employeeNameField"), u"张"_s);
+        test::typeInto(field(entry, "employeeNameField"), u"张"_s);
         QTest::qWait(0);
         QVERIFY(!openDialog(entry, u"employeeChooser"_s));
         QCOMPARE(field(entry, "employeeIdField")->text(), QString());
         // The full name of two namesakes opens the chooser listing both.
-        typeText(field(entry, "employeeNameField"), u"三"_s);
+        test::typeInto(field(entry, "employeeNameField"), u"张三"_s);
         QDialog* chooser = nullptr;
         QTRY_VERIFY((chooser = openDialog(entry, u"employeeChooser"_s)));
         QCOMPARE(chooser->windowTitle(), u"选择员工"_s);
@@ -407,8 +411,7 @@ private slots:
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(dialog, u"overtimeEntryDialog"_s)));
         QCOMPARE(field(entry, "reasonField")->text(), u"乙"_s);
-        field(entry, "reasonField")->clear();
-        typeText(field(entry, "reasonField"), u"乙改"_s);
+        test::typeInto(field(entry, "reasonField"), u"乙改"_s);
         click(entry, "saveButton");
         QTRY_COMPARE(column(dialog->workingCopy(), "reason"), (QStringList{u"甲"_s, u"乙改"_s, u"丙"_s}));
         QVERIFY(!dialog->workingCopy().at(1).id().isEmpty()); // a new id
@@ -430,7 +433,7 @@ private slots:
         // "添加" appends.
         click(dialog, "addButton");
         QTRY_VERIFY((entry = openDialog(dialog, u"overtimeEntryDialog"_s)));
-        typeText(field(entry, "employeeNameField"), u"李四"_s);
+        test::typeInto(field(entry, "employeeNameField"), u"李四"_s);
         pickDay(entry, "startDateField", QDate(2025, 6, 1), QDate(2025, 6, 1));
         pickClock(entry, "startTimeField", QTime(18, 0));
         pickDay(entry, "endDateField", QDate(2025, 6, 1), QDate(2025, 6, 1));
@@ -464,17 +467,73 @@ private slots:
         OvertimeListDialog* dialog = openList(
             {record(R"({"id":"1","employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})")});
         clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
+        QVERIFY(!dialog->findChild<StatusBox*>()->isVisible());
         _saveFailure = u"数据库只读"_s;
         click(dialog, "saveButton");
         QTRY_COMPARE(lastMessage(), u"保存失败：数据库只读"_s);
         QVERIFY(!_messages.last().success);
         QVERIFY(dialog->isVisible());
+        expectSaveFailureShown(dialog, u"保存失败：数据库只读"_s);
         QCOMPARE(dialog->workingCopy().size(), 0);
         // A later save that succeeds writes the kept working copy.
         _saveFailure.reset();
         click(dialog, "saveButton");
         QTRY_VERIFY(!dialog->isVisible());
         QCOMPARE(dumpJson(_saved.last()), u"[]"_s);
+    }
+
+    // The registration tab's services: the list comes from the store, and "保存" writes the
+    // whole working copy back, read again through the storage service.
+    void storageBackedListSavesAndReadsBack()
+    {
+        test::StorageFixture storage;
+        const QList<OvertimeRecord> stored{
+            record(R"({"id":"1","employeeId":"E001","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"甲"})"),
+            record(R"({"id":"2","employeeId":"E004","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"乙","createdAt":"2024-03-06T20:00:00.000"})")};
+        test::wait(StorageService::saveOvertimeRecords(OvertimeRecord::listToJson(stored)));
+        auto openStored = [this] {
+            OvertimeListServices s = defaultOvertimeListServices(
+                [this](const QString& text, bool success) { _messages.append({text, success}); });
+            test::waitFor(OvertimeListDialog::_openOvertimeListDialog(_host, staff(), std::move(s)));
+            return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
+        };
+
+        OvertimeListDialog* dialog = openStored();
+        QVERIFY(dialog);
+        QCOMPARE(column(dialog->workingCopy(), "reason"), (QStringList{u"甲"_s, u"乙"_s}));
+        clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
+        clickRow(dialog, 0, OvertimeRowDelegate::Button::Edit);
+        QWidget* entry = nullptr;
+        QTRY_VERIFY((entry = openDialog(dialog, u"overtimeEntryDialog"_s)));
+        test::typeInto(field(entry, "reasonField"), u"乙改"_s);
+        click(entry, "saveButton");
+        QTRY_COMPARE(column(dialog->workingCopy(), "reason"), (QStringList{u"乙改"_s}));
+        QPointer<OvertimeListDialog> guard(dialog);
+        click(dialog, "saveButton");
+        QTRY_COMPARE(lastMessage(), u"加(值)班记录已保存"_s);
+        QTRY_VERIFY(!guard); // closed, and deleted once closed
+        QCOMPARE(dumpJson(test::wait(StorageService::getOvertimeRecords())),
+                 u"[{\"id\":\"2\",\"employeeId\":\"E004\",\"employeeName\":\"李四\",\"startDateTime\":\"2024-03-06T08:00:00.000\","
+                 "\"endDateTime\":\"2024-03-06T18:00:00.000\",\"overtimeDays\":0.5,\"compensatoryDays\":0.5,\"reason\":\"乙改\","
+                 "\"createdAt\":\"2024-03-06T20:00:00.000\"}]"_s);
+
+        // A database that refuses the write: the dialog stays open with its working copy and
+        // says why; the stored list is the one saved before.
+        const QString before = dumpJson(test::wait(StorageService::getOvertimeRecords()));
+        DatabaseEnvironment readOnly = storage.environment();
+        readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+        storage.reinstallDatabase(readOnly);
+        dialog = openStored();
+        QVERIFY(dialog);
+        clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
+        click(dialog, "saveButton");
+        QTRY_VERIFY(lastMessage().startsWith(u"保存失败："_s));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->workingCopy().isEmpty());
+        expectSaveFailureShown(dialog, lastMessage());
+        QVERIFY(lastMessage().size() > u"保存失败："_s.size());
+        QCOMPARE(dumpJson(test::wait(StorageService::getOvertimeRecords())), before);
+        click(dialog, "cancelButton");
     }
 
     void listExportsVisibleAndImportsMerging()
@@ -551,5 +610,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOvertimeDialogs)
+CORVANE_GUI_TEST_MAIN(TestOvertimeDialogs)
 #include "test_overtime_dialogs.moc"

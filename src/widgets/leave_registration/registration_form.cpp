@@ -169,12 +169,11 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
 
 QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
 {
-    OvertimeListServices services = registrationOvertimeServices();
     QPointer<LeaveRegistrationTab> self(this);
-    services.showMessage = [self](const QString& text, bool isSuccess) {
+    OvertimeListServices services = defaultOvertimeListServices([self](const QString& text, bool isSuccess) {
         if (self)
             self->_showMessage(text, isSuccess);
-    };
+    });
     try {
         co_await OvertimeListDialog::_openOvertimeListDialog(this, _employees, std::move(services));
     } catch (const std::exception& error) {

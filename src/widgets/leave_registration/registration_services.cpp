@@ -117,11 +117,3 @@ QCoro::Task<AnnualLeaveStats> annualLeaveStats(QString employeeId, int year)
     const QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
     co_return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }
-
-OvertimeListServices registrationOvertimeServices()
-{
-    OvertimeListServices services;
-    services.load = [] { return StorageService::getOvertimeRecords(); };
-    services.save = [](corvane::Json records) { return StorageService::saveOvertimeRecords(std::move(records)); };
-    return services;
-}

@@ -7,7 +7,6 @@
 #include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
-#include "widgets/overtime/overtime_list_dialog.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -30,6 +29,3 @@ QCoro::Task<AnnualLeaveStats> annualLeaveStats(QString employeeId, int year);
 QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner,
                                                  leave_registration::OvertimeMatch match,
                                                  leave_registration::BalanceWindow window);
-
-// The overtime list dialog's reading and saving: the stored list of the storage service.
-OvertimeListServices registrationOvertimeServices();

@@ -12,6 +12,7 @@
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
 #include "widgets/leave_registration/shift_flex_rules.h"
+#include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -20,14 +21,17 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 using namespace leave_registration;
 
 void LeaveRegistrationTab::refreshTodayRecords()
 {
-    _loadTodayRecords();
+    [](QPointer<LeaveRegistrationTab> self) -> QCoro::Task<void> {
+        co_await self->_loadTodayRecords();
+        if (self)
+            emit self->todayRecordsRefreshed();
+    }(this);
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_loadTodayRecords()
@@ -80,7 +84,7 @@ void LeaveRegistrationTab::_loadRecordForEdit(const LeaveRecord& record)
 
     if (!_isShiftFlexMember(record.employeeId))
         _refreshMembersForEdit(record.employeeId);
-    _scrollController->verticalScrollBar()->setValue(0);
+    scrollPaging::jumpToTop(_scrollController);
     QTimer::singleShot(5000, this, [this] {
         _message.clear();
         _applyState();

@@ -4,6 +4,7 @@
 #include "utils/dialog_await.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/overtime/overtime_entry_rules.h"
+#include "widgets/theme.h"
 
 #include <QCompleter>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -168,21 +170,27 @@ void OvertimeEntryDialog::_buildLayout()
     _errorLabel->setObjectName(QStringLiteral("errorLabel"));
     _errorLabel->setTextFormat(Qt::PlainText);
     _errorLabel->setWordWrap(true);
-    _errorLabel->setStyleSheet(QStringLiteral("color: #F53F3F;"));
+    _errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::error)));
     _errorLabel->hide();
     form->addWidget(_errorLabel);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("overtimeEntryScroll"));
     scroll->setWidget(content);
-    scroll->setWidgetResizable(false);
+    // Resizable, so that the form grows when the error line appears; its width stays fixed.
+    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The dialog's white shows through instead of the scroll area's window grey.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumWidth(700 + scroll->verticalScrollBar()->sizeHint().width());
 
     auto* clear = button(QStringLiteral("清空"), QStringLiteral("clearButton"));
     auto* cancel = button(QStringLiteral("取消"), QStringLiteral("cancelButton"));
     auto* save = button(QStringLiteral("保存"), QStringLiteral("saveButton"));
+    clear->setProperty("variant", QStringLiteral("text"));
+    cancel->setProperty("variant", QStringLiteral("text"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(clear);
@@ -192,6 +200,14 @@ void OvertimeEntryDialog::_buildLayout()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
+
+    // Open tall enough for the whole form and its error line, within the screen; a
+    // smaller window scrolls.
+    const int formHeight = content->sizeHint().height() + _errorLabel->sizeHint().height() + form->spacing();
+    int height = layout->sizeHint().height() - scroll->sizeHint().height() + formHeight;
+    if (const QScreen* shown = screen())
+        height = qMin(height, shown->availableGeometry().height() * 9 / 10);
+    resize(layout->sizeHint().width(), height);
 
     connect(clear, &QPushButton::clicked, this, [this] { _clear(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });

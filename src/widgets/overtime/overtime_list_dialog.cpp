@@ -3,10 +3,13 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "services/storage_service.h"
+#include "widgets/common_widgets.h"
 #include "widgets/overtime/overtime_csv_rules.h"
 #include "widgets/overtime/overtime_entry_dialog.h"
 #include "widgets/overtime/overtime_list_rules.h"
 #include "widgets/overtime/overtime_list_view.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,11 +22,6 @@
 
 namespace {
 
-QString primaryCss()
-{
-    return QStringLiteral("#165DFF");
-}
-
 QPushButton* outlinedButton(const QString& text, const QString& objectName)
 {
     auto* button = new QPushButton(text);
@@ -32,7 +30,7 @@ QPushButton* outlinedButton(const QString& text, const QString& objectName)
     button->setDefault(false);
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
                                          " border-radius: 8px; padding: 8px 16px; }")
-                              .arg(primaryCss()));
+                              .arg(theme::css(theme::primary)));
     return button;
 }
 
@@ -48,6 +46,15 @@ QString failureText(std::exception_ptr error)
 }
 
 } // namespace
+
+OvertimeListServices defaultOvertimeListServices(std::function<void(const QString&, bool)> showMessage)
+{
+    OvertimeListServices services;
+    services.load = [] { return StorageService::getOvertimeRecords(); };
+    services.save = [](corvane::Json records) { return StorageService::saveOvertimeRecords(std::move(records)); };
+    services.showMessage = std::move(showMessage);
+    return services;
+}
 
 OvertimeListDialog::OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees,
                                        OvertimeListServices services, QWidget* parent)
@@ -118,6 +125,10 @@ void OvertimeListDialog::_buildLayout()
     _listArea->addWidget(_listView);
     column->addWidget(_listArea, 1);
 
+    _saveFailure = CommonWidgets::buildMessage(QString(), false);
+    _saveFailure->hide();
+    column->addWidget(_saveFailure);
+
     auto* add = outlinedButton(QStringLiteral("添加"), QStringLiteral("addButton"));
     auto* exportButton = outlinedButton(QStringLiteral("导出CSV"), QStringLiteral("exportButton"));
     auto* importButton = outlinedButton(QStringLiteral("导入CSV"), QStringLiteral("importButton"));
@@ -128,7 +139,7 @@ void OvertimeListDialog::_buildLayout()
     save->setDefault(false);
     save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                        " border-radius: 8px; padding: 8px 16px; }")
-                            .arg(primaryCss()));
+                            .arg(theme::css(theme::primary)));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(add);
@@ -266,8 +277,14 @@ QCoro::Task<void> OvertimeListDialog::_save()
     if (self)
         _saving = false;
     if (failure) {
-        // The dialog stays open with every edit and import, and the clerk learns why.
-        showMessage(QStringLiteral("保存失败：") + failureText(failure), false);
+        // The dialog stays open with every edit and import, and the clerk learns why: in
+        // the dialog itself, since the tab's banner lies hidden under it.
+        const QString message = QStringLiteral("保存失败：") + failureText(failure);
+        if (self) {
+            _saveFailure->setMessage(message, false);
+            _saveFailure->show();
+        }
+        showMessage(message, false);
         co_return;
     }
     if (self)

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListView;
 class QStackedWidget;
 class OvertimeListModel;
+class StatusBox;
 
 // What the overtime list dialog works with besides its records.
 struct OvertimeListServices {
@@ -26,6 +27,10 @@ struct OvertimeListServices {
     std::function<void(const QString&, bool)> showMessage;
     std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
 };
+
+// The services of the registration tab: the stored list of StorageService
+// (getOvertimeRecords / saveOvertimeRecords), the standard file chooser and the given banner.
+OvertimeListServices defaultOvertimeListServices(std::function<void(const QString&, bool)> showMessage);
 
 // "加(值)班列表": lists, searches, adds, edits, deletes, exports and imports overtime
 // records on a working copy of the stored list, which only "保存" writes back.
@@ -63,4 +68,5 @@ private:
     QStackedWidget* _listArea = nullptr;
     QListView* _listView = nullptr;
     OvertimeListModel* _model = nullptr;
+    StatusBox* _saveFailure = nullptr; // "保存失败：…" while the last save failed
 };

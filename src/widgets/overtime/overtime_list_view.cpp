@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "widgets/overtime/overtime_list_rules.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -14,10 +15,11 @@ constexpr int buttonWidth = 56;
 constexpr int buttonHeight = 30;
 constexpr int margin = 10;
 constexpr int numberWidth = 48;
-const QColor primary = QColor::fromRgba(0xFF165DFF);
-const QColor errorColour = QColor::fromRgba(0xFFF53F3F);
-const QColor secondary = QColor::fromRgba(0xFF4E5969);
-const QColor divider = QColor::fromRgba(0xFFCEDCF7);
+const QColor primary = QColor::fromRgba(theme::primary);
+const QColor errorColour = QColor::fromRgba(theme::error);
+const QColor secondary = QColor::fromRgba(theme::secondaryText);
+const QColor divider = QColor::fromRgba(theme::divider);
+const QColor hover = theme::withOpacity(theme::primary, 0.04);
 
 } // namespace
 
@@ -75,7 +77,7 @@ void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     const QRect rect = option.rect;
     if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(rect, QColor::fromRgba(0xFFF7F9FC));
+        painter->fillRect(rect, hover);
     painter->setPen(divider);
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
+#include "models/leave_record.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -26,6 +27,21 @@ inline Row makeRow(std::initializer_list<std::pair<const char16_t*, QVariant>> e
 inline Moment localMoment(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                           int msec = 0, int extraMicros = 0) {
     return Moment(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)), extraMicros);
+}
+
+// A one-day leave record (the end date is the start date) of the office.
+inline LeaveRecord oneDayLeave(const QString& id, const QString& employeeId, const QString& type, const QString& start,
+                               double days, bool revoked = false, const QString& department = QStringLiteral("办公室")) {
+    LeaveRecord record;
+    record.id = id;
+    record.employeeId = employeeId;
+    record.leaveType = type;
+    record.department = department;
+    record.startDate = readIsoMoment(start);
+    record.endDate = record.startDate;
+    record.days = days;
+    record.isRevoked = revoked;
+    return record;
 }
 
 // Fixes the clock's "now" while it lives; the system clock returns afterwards.

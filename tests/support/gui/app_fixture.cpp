@@ -10,8 +10,10 @@
 
 namespace corvane::test {
 
-AppFixture::AppFixture() : _files(std::make_unique<Fixture>())
+AppFixture::AppFixture() : _files(std::make_unique<Fixture>()), _launcher(std::make_shared<RecordingLauncher>())
 {
+    setUpdateScript({});
+    UrlLauncher::setCurrent(_launcher);
     InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
         if (username == QStringLiteral("admin"))
             return adminInitialPassword;
@@ -33,7 +35,16 @@ AppFixture::~AppFixture()
     AuthService::_accountType = 1;
     StorageService::closePreferences();
     InitialCredentials::setSource({});
+    VersionUpdateService::setHttpGetter(nullptr);
+    UrlLauncher::setCurrent(nullptr);
     _files.reset();
+}
+
+std::shared_ptr<FakeGetter> AppFixture::setUpdateScript(Script script)
+{
+    auto getter = std::make_shared<FakeGetter>(std::move(script));
+    VersionUpdateService::setHttpGetter(getter);
+    return getter;
 }
 
 bool AppFixture::start()

@@ -2,7 +2,9 @@
 
 #include "app/corvane_app.h"
 #include "app/startup.h"
+#include "core/fake_http_getter.h"
 #include "core/fixture.h"
+#include "gui/recording_launcher.h"
 
 #include <QString>
 
@@ -15,7 +17,8 @@ inline const QString adminInitialPassword = QStringLiteral("Init-Adm1n#");
 inline const QString queryInitialPassword = QStringLiteral("Init-Qry2$");
 
 // One test's program: its own folders, database and preferences file, started with the
-// program's own start-up steps.
+// program's own start-up steps. No network and no browser: the update check's getter
+// answers 404 to everything unless a test sets its own, and the URL launcher records.
 class AppFixture {
 public:
     AppFixture();
@@ -29,9 +32,14 @@ public:
     CorvaneApp* frame() const;
     QWidget* page() const; // the page on top of the stack
 
+    // Replaces the update check's answers.
+    std::shared_ptr<FakeGetter> setUpdateScript(Script script);
+    RecordingLauncher& launcher() const { return *_launcher; }
+
 private:
     std::unique_ptr<Fixture> _files;
     std::unique_ptr<Startup> _startup;
+    std::shared_ptr<RecordingLauncher> _launcher;
 };
 
 } // namespace corvane::test

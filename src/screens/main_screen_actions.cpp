@@ -1,0 +1,73 @@
+// The main screen's app bar actions: help, the update checks and logout.
+
+#include "screens/main_screen.h"
+
+#include "app/corvane_app.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "screens/help_dialog.h"
+#include "services/auth_service.h"
+#include "services/storage_service.h"
+#include "services/weekly_version_check.h"
+#include "utils/guide_utils.h"
+#include "utils/version_update_prompt.h"
+#include "widgets/theme.h"
+#include "widgets/yes_no_dialog.h"
+
+#include <QPointer>
+
+void MainScreen::_showHelpDialog()
+{
+    auto* dialog = new HelpDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Messages of the guide opener show on the main screen: the dialog is gone by then.
+    connect(dialog, &HelpDialog::userGuideRequested, this, [this] { GuideUtils::openUserGuide(this); });
+    connect(dialog, &HelpDialog::versionCheckRequested, this, [this] { _checkNewVersion(); });
+    dialog->open();
+}
+
+QCoro::Task<void> MainScreen::_checkNewVersion()
+{
+    try {
+        co_await promptUpdateIfNew(this, true);
+        corvane::recordVersionCheck(StorageService::preferences(), corvane::Clock::currentMsecsSinceEpoch());
+    } catch (const std::exception& error) {
+        // Nobody awaits this check; the time of a check that did not end stays unrecorded.
+        corvane::consoleLine(QStringLiteral("检查新版本失败：") + corvane::errorText(error));
+    }
+}
+
+QCoro::Task<void> MainScreen::_maybeAutoCheckNewVersionWeekly()
+{
+    try {
+        const std::optional<qint64> due = corvane::dueWeeklyVersionCheck(StorageService::preferences());
+        if (!due)
+            co_return;
+        co_await promptUpdateIfNew(this, false);
+        corvane::recordVersionCheck(StorageService::preferences(), *due);
+    } catch (...) {
+        // The automatic check stays silent; the next sign-in tries again.
+    }
+}
+
+QCoro::Task<void> MainScreen::_handleLogout()
+{
+    QPointer<MainScreen> self(this);
+    const std::optional<bool> answer = co_await askYesNo(this, QStringLiteral("确认退出"),
+                                                         QStringLiteral("确定要退出登录吗？"),
+                                                         QStringLiteral("确定"), theme::primary);
+    if (answer != true || !CorvaneApp::isMounted(self))
+        co_return;
+    try {
+        co_await AuthService::logout();
+    } catch (const std::exception& error) {
+        // The sign-in state is cleared already: staying here would leave the screen in use
+        // with nobody signed in.
+        corvane::consoleLine(QStringLiteral("退出登录时清除当前用户失败：") + corvane::errorText(error));
+    }
+    if (!CorvaneApp::isMounted(self))
+        co_return;
+    if (CorvaneApp* frame = CorvaneApp::of(self))
+        frame->replaceRoute(routes::login);
+}

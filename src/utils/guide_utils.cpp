@@ -1,0 +1,38 @@
+#include "utils/guide_utils.h"
+
+#include "app/corvane_app.h"
+#include "app/snack_bar_host.h"
+#include "core/errors.h"
+#include "utils/url_launcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+void report(const QPointer<QWidget>& context, const QString& text)
+{
+    if (CorvaneApp::isMounted(context))
+        showSnackBar(context, text, SnackStyle::Error, 4000);
+}
+
+} // namespace
+
+QCoro::Task<void> GuideUtils::openUserGuide(QWidget* context)
+{
+    const QPointer<QWidget> guard(context);
+    try {
+        const QString path = QDir::current().filePath(QStringLiteral("assets/user_guide.html"));
+        if (!QFileInfo(path).isFile()) {
+            report(guard, QStringLiteral("用户指南文件不存在"));
+            co_return;
+        }
+        if (!UrlLauncher::current().openUrl(QUrl::fromLocalFile(path)))
+            report(guard, QStringLiteral("无法打开用户指南文件"));
+    } catch (const std::exception& error) {
+        report(guard, QStringLiteral("打开使用教程失败：") + corvane::errorText(error));
+    }
+    co_return;
+}
