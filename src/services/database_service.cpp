@@ -276,17 +276,11 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords() {
     });
 }
 
-QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query) {
-    QString condition = QStringLiteral("1=1");
-    QVariantList values;
-    if (query.employeeId && !query.employeeId->isEmpty()) {
-        condition += QStringLiteral(" AND employee_id LIKE ?");
-        values.append(QString(QLatin1Char('%') + *query.employeeId + QLatin1Char('%')));
-    }
-    if (query.employeeName && !query.employeeName->isEmpty()) {
-        condition += QStringLiteral(" AND employee_name LIKE ?");
-        values.append(QString(QLatin1Char('%') + *query.employeeName + QLatin1Char('%')));
-    }
+namespace {
+
+// The type and date filters of a leave-record search, appended to `condition`.
+void appendTypeAndDateFilters(const LeaveRecordQuery& query, QString& condition, QVariantList& values)
+{
     if (query.leaveTypes && !query.leaveTypes->isEmpty()) {
         QStringList marks;
         marks.fill(QStringLiteral("?"), query.leaveTypes->size());
@@ -302,13 +296,58 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQu
         condition += QStringLiteral(" AND start_date <= ?");
         values.append(query.endDate->dateText());
     }
-    const QString sql = QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
-                                       "FROM leave_records lr\n"
-                                       "LEFT JOIN employees e ON lr.employee_id = e.id\n"
-                                       "WHERE ") +
-                        condition + QStringLiteral("\nORDER BY lr.created_at DESC");
+}
+
+QString leaveRecordSearch(const QString& condition)
+{
+    return QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
+                          "FROM leave_records lr\n"
+                          "LEFT JOIN employees e ON lr.employee_id = e.id\n"
+                          "WHERE ") +
+           condition + QStringLiteral("\nORDER BY lr.created_at DESC");
+}
+
+} // namespace
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query) {
+    QString condition = QStringLiteral("1=1");
+    QVariantList values;
+    if (query.employeeId && !query.employeeId->isEmpty()) {
+        condition += QStringLiteral(" AND employee_id LIKE ?");
+        values.append(QString(QLatin1Char('%') + *query.employeeId + QLatin1Char('%')));
+    }
+    if (query.employeeName && !query.employeeName->isEmpty()) {
+        condition += QStringLiteral(" AND employee_name LIKE ?");
+        values.append(QString(QLatin1Char('%') + *query.employeeName + QLatin1Char('%')));
+    }
+    appendTypeAndDateFilters(query, condition, values);
+    const QString sql = leaveRecordSearch(condition);
     return run<QList<LeaveRecord>>(
         [sql, values](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
+}
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters) {
+    QString condition = QStringLiteral("lr.employee_id = ? COLLATE NOCASE");
+    QVariantList values{employeeId};
+    appendTypeAndDateFilters(filters, condition, values);
+    const QString sql = leaveRecordSearch(condition);
+    return run<QList<LeaveRecord>>(
+        [sql, values](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
+}
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate day) {
+    const QString dayText = corvane::dateText(day);
+    return run<QList<LeaveRecord>>([dayText](QSqlDatabase& db) {
+        return readLeaveRecords(
+            db,
+            QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
+                           "FROM leave_records lr\n"
+                           "LEFT JOIN employees e ON lr.employee_id = e.id\n"
+                           "WHERE ((lr.edited_at IS NOT NULL AND date(lr.edited_at) = ?) OR (lr.edited_at IS NULL "
+                           "AND date(lr.created_at) = ?))\n"
+                           "ORDER BY COALESCE(lr.edited_at, lr.created_at) DESC"),
+            {dayText, dayText});
+    });
 }
 
 QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record) {

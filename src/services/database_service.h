@@ -5,6 +5,7 @@
 #include "models/leave_record.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,14 @@ public:
     // --- leave records ---
     QCoro::Task<QList<LeaveRecord>> getAllLeaveRecords(); // newest creation first
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
+    // One employee's records: employee_id equal to the id without regard to ASCII case (the
+    // indexed search; the LIKE search of queryLeaveRecords finds the same rows of that id
+    // and more), with the type and date filters of `filters`; its id and name are ignored.
+    // Newest creation first.
+    QCoro::Task<QList<LeaveRecord>> queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters = {});
+    // The records registered or last changed on the day: the edit time decides, or without
+    // one the creation time. Latest change first.
+    QCoro::Task<QList<LeaveRecord>> getLeaveRecordsChangedOn(QDate day);
     QCoro::Task<qint64> insertLeaveRecord(LeaveRecord record);
     QCoro::Task<int> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername);
     QCoro::Task<int> deleteLeaveRecord(qint64 id);

@@ -256,6 +256,10 @@ void DatabaseWorker::_ensureDatabaseStructure() {
             consoleLine(QStringLiteral("数据库缺少edited_at列，正在添加..."));
             execSql(_db, kEditedAtColumn);
         }
+        // The registration checks look up one employee's records by id at every change of
+        // the form; without this index each lookup reads the whole table.
+        execSql(_db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_leave_records_employee_id_nocase"
+                                    " ON leave_records(employee_id COLLATE NOCASE)"));
         writeConfig(_db, QStringLiteral("database_version"), QStringLiteral("4"));
         consoleLine(QStringLiteral("数据库结构检查完成，确保所有必要的列都存在"));
     } catch (const std::exception& error) {

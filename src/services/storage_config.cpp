@@ -510,9 +510,9 @@ QCoro::Task<void> StorageService::addLeaveRecord(LeaveRecord record)
     co_await DatabaseService::instance().insertLeaveRecord(std::move(record));
 }
 
-QCoro::Task<void> StorageService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
+QCoro::Task<int> StorageService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
 {
-    co_await DatabaseService::instance().updateLeaveRecord(std::move(record), std::move(editorUsername));
+    co_return co_await DatabaseService::instance().updateLeaveRecord(std::move(record), std::move(editorUsername));
 }
 
 QCoro::Task<void> StorageService::deleteLeaveRecord(QString id)

@@ -98,7 +98,8 @@ public:
     // Leave records, passed through to the database service.
     static QCoro::Task<QList<LeaveRecord>> getLeaveRecords();
     static QCoro::Task<void> addLeaveRecord(LeaveRecord record);
-    static QCoro::Task<void> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername = std::nullopt);
+    // Gives the number of rows changed: 0 when no record has that id (deleted meanwhile).
+    static QCoro::Task<int> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername = std::nullopt);
     static QCoro::Task<void> deleteLeaveRecord(QString id);
 
     // --- whole-data backup and restore (storage_backup.cpp) ---

@@ -1,24 +1,44 @@
 #pragma once
 
+#include "core/json.h"
+#include "models/employee.h"
 #include "models/leave_record.h"
+#include "models/overtime_record.h"
+#include "widgets/leave_registration/leave_submission_rules.h"
 
+#include <QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class LeaveFormCard;
+class LeaveRecordsTable;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QScrollArea;
+class QStackedWidget;
 
-// The leave-registration tab. Its form, lists and rules arrive with the registration
-// screens; until then it is an empty page with the operations the main screen calls.
+// The leave-registration tab: one state object behind the form, the employee lookup, the
+// live previews, the submission and today's records. Its operations are spread over the
+// files of src/widgets/leave_registration by topic; the decisions live in the rules
+// modules there, this class reads, asks and shows.
 class LeaveRegistrationTab final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
     explicit LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent = nullptr);
+    ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
     bool isEditMode() const { return _isEditMode; }
+    bool isBusy() const { return _isBusy; }
 
     void refreshTodayRecords();
     void editLeaveRecord(const LeaveRecord& record);
@@ -30,16 +50,126 @@ public:
     void handleHome();
     void handleEnd();
 
-    // The tab's scrolling page, on which the page keys act.
-    QScrollArea* scrollArea() const { return _scrollArea; }
+    // The tab's vertical scroll view.
+    QScrollArea* scrollArea() const { return _scrollController; }
 
     std::function<void()> onOpenParentalLeaveDialog;
 
 signals:
-    // The list of today's records has been reloaded.
+    // The list of today's records has been reloaded at the main screen's request.
     void todayRecordsRefreshed();
 
 private:
+    friend class LeaveRegistrationTabProbe;
+
+    // ---- state, loading, layout (leave_registration_tab.cpp) ----
+    void _buildLayout();
+    // Pushes the state into the widgets; the widgets' own signals stay blocked meanwhile.
+    void _applyState();
+    QCoro::Task<void> _loadData();
+    void _showMessage(const QString& text, bool isSuccess);
+    std::optional<bool> _rememberedIncludeHolidays(const std::optional<QString>& leaveType) const;
+    void _saveIncludeHolidaysMemory();
+
+    // ---- form and its field rules (registration_form.cpp) ----
+    void _connectForm();
+    void _onLeaveTypeChanged(std::optional<QString> leaveType);
+    void _onIncludeHolidaysChanged(bool value);
+    void _onRevocationChanged(bool value);
+    QCoro::Task<void> _selectDate(bool isStart);
+    void _onPeriodChanged(bool isStart, QString period);
+    // The same-day order check; a failure shows the banner and empties both dates.
+    bool _validateDateAndPeriod();
+    // Runs every field validator and shows its message under the field.
+    bool _validateForm();
+    QCoro::Task<void> _calculateLeaveDays();
+    QCoro::Task<void> _openOvertimeListDialog();
+
+    // ---- employee lookup (employee_lookup.cpp) ----
+    void _onEmployeeIdTyped(const QString& text);
+    void _onEmployeeNameTyped(const QString& text);
+    void _onEmployeePicked(const Employee& employee);
+    void _onEmployeeIdChanged(const QString& text);
+    void _onEmployeeNameChanged(const QString& text);
+    QCoro::Task<void> _showEmployeeSelectionDialog(QList<Employee> employees);
+    // Takes the employee's texts into the fields and, after the frame, looks the id up.
+    void _takeEmployee(const Employee& employee, bool fillName);
+    // Re-reads the stored member list after a lookup (compared as stored).
+    QCoro::Task<void> _refreshMembersAfterLookup(QString id, bool found);
+
+    // ---- shift/flexible-work checkbox (shift_flex_checkbox.cpp) ----
+    bool _isShiftFlexMember(const QString& id) const;
+    bool _isShiftFlexActiveForCurrent() const;
+    QCoro::Task<void> _onTreatAsShiftFlexChanged(bool value);
+
+    // ---- previews (registration_previews.cpp) ----
+    void _showEphemeralInfo(const QString& text);
+    void _showEphemeralError(const QString& text);
+    void _applyPreviewLines(const leave_registration::PreviewLines& lines);
+    leave_registration::PreviewForm _previewForm() const;
+    QCoro::Task<void> _recalculateSubmitPreviewError();
+    QCoro::Task<void> _recalculateCompensatoryPreview();
+    // The days of the field, or the count when the field holds no positive number.
+    QCoro::Task<double> _daysOrCount();
+
+    // ---- submission (registration_submission.cpp) ----
+    QCoro::Task<void> _submitLeaveApplication();
+    QCoro::Task<void> _submitChecked();
+    // The own records of an owner for a search built by ownRecordsQuery: by id through the
+    // indexed equality search, without an id by the name.
+    static QCoro::Task<QList<LeaveRecord>> _ownRecordsOf(leave_registration::Owner owner, LeaveRecordQuery query);
+    // Whether the compensatory balance allows the days, asking the clerk when it does not.
+    QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
+    QCoro::Task<void> _finishSaved(QString message);
+    leave_registration::LeaveDraft _draft() const;
+
+    // ---- today's records, editing, deleting (today_records.cpp) ----
+    QCoro::Task<void> _loadTodayRecords();
+    void _editLeaveRecord(const LeaveRecord& record);
+    void _loadRecordForEdit(const LeaveRecord& record);
+    QCoro::Task<void> _refreshMembersForEdit(QString employeeId);
+    void _clearForm();
+    void _cancelEdit();
+    QCoro::Task<void> _deleteLeaveRecord(LeaveRecord record);
+
+    // ---- state ----
+    std::optional<QString> _selectedLeaveType;
+    std::optional<QDate> _startDate;
+    std::optional<QDate> _endDate;
+    QString _startPeriod = leave_registration::kFullDay;
+    QString _endPeriod = leave_registration::kFullDay;
+    bool _includeHolidays = false;
+    bool _isRevocation = false;
+    bool _treatAsShiftFlex = false;
+    corvane::Json _includeHolidaysMemory = corvane::Json::object();
+    QList<Employee> _employees;
+    QStringList _leaveTypes;
+    QStringList _shiftFlexMemberIds;
+    QList<LeaveRecord> _todayRecords;
+    QList<corvane::Json> _parentalLeaveInfos;
+    std::optional<QString> _submitPreviewError;
+    std::optional<QString> _submitPreviewInfo;
+    qint64 _infoPreviewGeneration = 0;
+    qint64 _errorPreviewGeneration = 0;
+    bool _submitBlockedByPreview = false;
+    bool _isBusy = false;
+    // A submission is running: a second one returns at once, whatever else clears _isBusy.
+    bool _submitting = false;
+    QString _message;
+    bool _isMessageSuccess = false;
+    std::optional<LeaveRecord> _editingRecord;
     bool _isEditMode = false;
-    QScrollArea* _scrollArea;
+
+    // ---- widgets ----
+    QStackedWidget* _pages = nullptr;
+    QScrollArea* _scrollController = nullptr;
+    QLabel* _banner = nullptr;
+    LeaveFormCard* _form = nullptr;
+    LeaveRecordsTable* _todayTable = nullptr;
+    // The form's text fields, which everything else reads (owned by the form card).
+    QLineEdit* _employeeIdController = nullptr;
+    QLineEdit* _employeeNameController = nullptr;
+    QLineEdit* _departmentController = nullptr;
+    QLineEdit* _leaveDaysController = nullptr;
+    QPlainTextEdit* _reasonController = nullptr;
 };

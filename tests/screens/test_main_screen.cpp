@@ -160,7 +160,7 @@ private slots:
 
         // While a record is edited there, entering the registration tab keeps its list.
         registration->editLeaveRecord(LeaveRecord());
-        QVERIFY(registration->isEditMode());
+        QTRY_VERIFY(registration->isEditMode()); // the edit load runs after the next frame
         select(2);
         select(0);
         QTRY_COMPARE(counts(), (QList<qsizetype>{2, 2, 2}));

@@ -74,7 +74,7 @@ private slots:
         QTest::addRow("PageDown near the end stops at the largest offset")
             << u"admin"_s << 0 << 3000 << false << int(Qt::Key_PageDown) << none << 0 << nearTheEnd << 1 << 3;
         QTest::addRow("PageDown on content shorter than the window")
-            << u"admin"_s << 0 << 10 << false << int(Qt::Key_PageDown) << none << 0 << 0 << 1 << 3;
+            << u"admin"_s << 1 << 10 << false << int(Qt::Key_PageDown) << none << 0 << 0 << 1 << 3;
         QTest::addRow("Home alone: to the top, caret unmoved")
             << u"admin"_s << 0 << 3000 << false << int(Qt::Key_Home) << none << 0 << 500 << toTop << 3;
         QTest::addRow("End alone: to the bottom, caret unmoved")
@@ -139,7 +139,10 @@ private slots:
             area = main->findChild<DataQueryTab*>()->scrollArea();
             page = [frame] { return 0.8 * frame->height(); };
         }
-        auto* column = new QVBoxLayout(area->widget());
+        // The probe goes below the tab's own content, whose column it joins when it has one.
+        auto* column = qobject_cast<QVBoxLayout*>(area->widget()->layout());
+        if (!column)
+            column = new QVBoxLayout(area->widget());
         auto* field = new QLineEdit(fieldText);
         field->setObjectName(u"probeField"_s);
         column->addWidget(field);

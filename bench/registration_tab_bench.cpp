@@ -1,0 +1,200 @@
+// The registration tab's work per change of the form over a large workplace: 200,000 leave
+// records, 20,000 overtime entries, parental-leave entitlements and a ten-year holiday
+// calendar, on the real database worker.
+
+#include "bench.h"
+#include "workplace.h"
+
+#include "core/json.h"
+#include "core/wait.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/leave_registration_tab.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+using corvane::Json;
+
+// Drives the tab's own handlers as the clerk's events start them and waits for the last
+// preview line of the change.
+class LeaveRegistrationTabProbe {
+public:
+    static bool loaded(const LeaveRegistrationTab& tab) { return !tab._isBusy && !tab._employees.isEmpty(); }
+
+    static void typeId(LeaveRegistrationTab& tab, const QString& id)
+    {
+        tab._employeeIdController->setText(id);
+        tab._onEmployeeIdChanged(id);
+    }
+
+    // A change of the type: the count with both previews after it, and the two previews
+    // that the change starts itself.
+    static QCoro::Task<void> changeType(LeaveRegistrationTab* tab, QString type)
+    {
+        tab->_selectedLeaveType = type;
+        co_await tab->_calculateLeaveDays();
+        co_await tab->_recalculateSubmitPreviewError();
+        co_await tab->_recalculateCompensatoryPreview();
+    }
+
+    // A pick from "选择员工": the lookup by id (count and both previews) and the
+    // compensatory preview once more.
+    static QCoro::Task<void> pick(LeaveRegistrationTab* tab, Employee employee)
+    {
+        tab->_employeeIdController->setText(employee.id);
+        tab->_employeeNameController->setText(employee.name);
+        tab->_departmentController->setText(employee.department);
+        co_await tab->_calculateLeaveDays();
+        co_await tab->_recalculateSubmitPreviewError();
+        co_await tab->_recalculateCompensatoryPreview();
+        co_await tab->_recalculateCompensatoryPreview();
+    }
+
+    static void setDates(LeaveRegistrationTab& tab, QDate start, QDate end)
+    {
+        tab._startDate = start;
+        tab._endDate = end;
+    }
+};
+
+namespace {
+
+using corvane::bench::report;
+
+Json holiday(QDate start, QDate end, const QString& type)
+{
+    Json record = Json::object();
+    record["id"] = corvane::toJson(QString::number(start.toJulianDay()));
+    record["startDate"] = corvane::toJson(corvane::dateText(start));
+    record["endDate"] = corvane::toJson(corvane::dateText(end));
+    record["type"] = corvane::toJson(type);
+    return record;
+}
+
+Json overtimeEntries(const QList<Employee>& employees, int count)
+{
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const Employee& e = employees.at(i % employees.size());
+        const QDate day = QDate(2024, 1, 1).addDays(i % 540);
+        Json entry = Json::object();
+        entry["id"] = corvane::toJson(QString::number(1700000000000LL + i));
+        entry["employeeId"] = corvane::toJson(e.id);
+        entry["employeeName"] = corvane::toJson(e.name);
+        entry["startDateTime"] = corvane::toJson(corvane::dateText(day) + QStringLiteral("T09:00:00.000"));
+        entry["endDateTime"] = corvane::toJson(corvane::dateText(day) + QStringLiteral("T18:00:00.000"));
+        entry["overtimeDays"] = 1.0;
+        entry["compensatoryDays"] = 0.5;
+        entry["reason"] = corvane::toJson(QStringLiteral("值班"));
+        list.push_back(entry);
+    }
+    return list;
+}
+
+// Runs one change ten times; prints the median and the longest stall of the UI thread.
+template <typename Change>
+void measure(const QString& name, Change change)
+{
+    QList<double> times;
+    qint64 longestStall = 0;
+    for (int run = 0; run < 11; ++run) {
+        QElapsedTimer stall;
+        stall.start();
+        qint64 runStall = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            runStall = std::max(runStall, stall.nsecsElapsed());
+            stall.restart();
+        });
+        ticker.start();
+        QElapsedTimer timer;
+        timer.start();
+        corvane::test::waitFor(change(), 120000);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        ticker.stop();
+        if (run > 0) { // the first run warms the caches of SQLite and of the overtime list
+            times.append(ms);
+            longestStall = std::max(longestStall, runStall);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    report(name + QStringLiteral(" median"), times.at(times.size() / 2), QStringLiteral("ms"), QStringLiteral("< 16 ms"));
+    report(name + QStringLiteral(" longest UI stall"), double(longestStall) / 1e6, QStringLiteral("ms"),
+           QStringLiteral("< 16 ms"));
+}
+
+int run(const QStringList&)
+{
+    QTemporaryDir folder;
+    DatabaseEnvironment environment = DatabaseEnvironment::system();
+    const QString path = folder.path();
+    environment.workingDirectory = [path] { return path; };
+    environment.documentsDirectory = [path] { return path; };
+    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
+    corvane::test::waitFor(StorageService::init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
+
+    corvane::bench::WorkplaceShape shape;
+    shape.employees = 5000;
+    shape.leaveRecords = 200000;
+    const corvane::bench::Workplace workplace = corvane::bench::generateWorkplace(shape);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords), 600000);
+    corvane::test::waitFor(StorageService::saveOvertimeRecords(overtimeEntries(workplace.employees, 20000)), 60000);
+    Json infos = Json::array();
+    for (int i = 0; i < 500; ++i) {
+        const Employee& e = workplace.employees.at(i * 7 % workplace.employees.size());
+        Json info = Json::object();
+        info["employeeId"] = corvane::toJson(e.id);
+        info["employeeName"] = corvane::toJson(e.name);
+        info["startDate"] = corvane::toJson(QStringLiteral("2024-01-01"));
+        info["endDate"] = corvane::toJson(QStringLiteral("2026-12-31"));
+        info["quota"] = corvane::toJson(QStringLiteral("10"));
+        info["active"] = true;
+        infos.push_back(info);
+    }
+    corvane::test::waitFor(StorageService::saveParentalLeaveInfos(infos), 60000);
+    Json holidays = Json::array();
+    for (int year = 2016; year <= 2025; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const QDate day(year, month, 10);
+            holidays.push_back(holiday(day, day.addDays(2), QStringLiteral("节假日")));
+            holidays.push_back(holiday(day.addDays(10), day.addDays(10), QStringLiteral("工作日")));
+        }
+    }
+    corvane::test::waitFor(StorageService::saveHolidayRecords(holidays), 60000);
+
+    LeaveRegistrationTab tab([] {});
+    tab.show();
+    QElapsedTimer loading;
+    loading.start();
+    while (!LeaveRegistrationTabProbe::loaded(tab) && loading.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const Employee employee = workplace.employees.at(7);
+    LeaveRegistrationTabProbe::typeId(tab, employee.id);
+    LeaveRegistrationTabProbe::setDates(tab, QDate(2025, 3, 3), QDate(2025, 3, 7));
+
+    measure(QStringLiteral("type to 补休"), [&] {
+        return LeaveRegistrationTabProbe::changeType(&tab, leave_registration::kCompensatoryLeave);
+    });
+    measure(QStringLiteral("type to 育儿假"), [&] {
+        return LeaveRegistrationTabProbe::changeType(&tab, leave_registration::kParentalLeave);
+    });
+    measure(QStringLiteral("pick from the chooser"), [&] {
+        return LeaveRegistrationTabProbe::pick(&tab, workplace.employees.at(14));
+    });
+    DatabaseService::removeInstance();
+    return 0;
+}
+
+} // namespace
+
+CORVANE_BENCH("registration_tab", "registration tab per change: 200,000 records, 20,000 overtime entries", run);

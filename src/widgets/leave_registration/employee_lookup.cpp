@@ -1,0 +1,126 @@
+// The employee lookup of the registration form: by id, by name, from a suggestion and
+// from "选择员工".
+
+#include "widgets/leave_registration_tab.h"
+
+#include "services/database_service.h"
+#include "utils/dialog_await.h"
+#include "utils/next_frame.h"
+#include "widgets/leave_registration/employee_selection_dialog.h"
+#include "widgets/leave_registration/shift_flex_rules.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+using namespace leave_registration;
+
+void LeaveRegistrationTab::_onEmployeeIdTyped(const QString& text)
+{
+    afterNextFrame(this, [this, text] { _onEmployeeIdChanged(text); });
+}
+
+void LeaveRegistrationTab::_onEmployeeNameTyped(const QString& text)
+{
+    afterNextFrame(this, [this, text] { _onEmployeeNameChanged(text); });
+}
+
+void LeaveRegistrationTab::_onEmployeePicked(const Employee& employee)
+{
+    _employeeIdController->setText(employee.id);
+    _employeeNameController->setText(employee.name);
+    _departmentController->setText(employee.department);
+    const QString id = employee.id;
+    afterNextFrame(this, [this, id] { _onEmployeeIdChanged(id); });
+}
+
+void LeaveRegistrationTab::_onEmployeeIdChanged(const QString& text)
+{
+    if (text.isEmpty()) {
+        _departmentController->clear();
+        return;
+    }
+    const std::optional<Employee> found = findEmployeeById(_employees, text);
+    const QString id = found ? found->id : text;
+    if (found) {
+        _employeeNameController->setText(found->name);
+        _departmentController->setText(found->department);
+    } else {
+        _departmentController->clear();
+    }
+    _treatAsShiftFlex = _isShiftFlexMember(id);
+    _includeHolidays = includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
+                                                  _includeHolidays, _treatAsShiftFlex);
+    _applyState();
+    _refreshMembersAfterLookup(id, found.has_value());
+    if (!found)
+        return;
+    _recalculateSubmitPreviewError();
+    _recalculateCompensatoryPreview();
+    if (_validateDateAndPeriod())
+        _calculateLeaveDays();
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, bool found)
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    std::optional<QStringList> members;
+    try {
+        members = decodeMemberList(co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey));
+    } catch (const std::exception&) {
+        co_return; // the state set by the lookup stays
+    }
+    if (!self || !members)
+        co_return;
+    _shiftFlexMemberIds = *members;
+    _treatAsShiftFlex = isListedAsStored(_shiftFlexMemberIds, id);
+    if (found)
+        _includeHolidays = _includeHolidays || _treatAsShiftFlex;
+    else
+        _includeHolidays = includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
+                                                      _includeHolidays, _treatAsShiftFlex);
+    _applyState();
+}
+
+void LeaveRegistrationTab::_onEmployeeNameChanged(const QString& text)
+{
+    const NameLookup lookup = lookupByName(_employees, text);
+    switch (lookup.kind) {
+    case NameLookup::ClearIdAndDepartment:
+        _employeeIdController->clear();
+        _departmentController->clear();
+        break;
+    case NameLookup::Fill:
+        _takeEmployee(lookup.employees.first(), false);
+        break;
+    case NameLookup::Choose:
+        _showEmployeeSelectionDialog(lookup.employees);
+        break;
+    case NameLookup::Nothing:
+        break;
+    }
+}
+
+void LeaveRegistrationTab::_takeEmployee(const Employee& employee, bool fillName)
+{
+    _employeeIdController->setText(employee.id);
+    if (fillName)
+        _employeeNameController->setText(employee.name);
+    _departmentController->setText(employee.department);
+    const QString id = employee.id;
+    afterNextFrame(this, [this, id] {
+        _onEmployeeIdChanged(id);
+        _recalculateCompensatoryPreview();
+    });
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_showEmployeeSelectionDialog(QList<Employee> employees)
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    QPointer<EmployeeSelectionDialog> dialog = new EmployeeSelectionDialog(std::move(employees), this);
+    co_await openAndAwait(dialog);
+    if (!self || !dialog)
+        co_return;
+    const std::optional<Employee> chosen = dialog->chosen();
+    if (chosen)
+        _takeEmployee(*chosen, true);
+}

@@ -1,0 +1,262 @@
+#include "widgets/leave_registration/leave_form_card.h"
+
+#include "widgets/form_field.h"
+#include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/theme.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+using namespace leave_registration;
+
+namespace {
+
+constexpr int kEmployeeRole = Qt::UserRole + 1;
+
+QWidget* captioned(const QString& caption, QWidget* content, QLabel* below = nullptr)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 20);
+    layout->setSpacing(4);
+    auto* label = new QLabel(caption);
+    label->setProperty("role", QStringLiteral("fieldLabel"));
+    layout->addWidget(label);
+    layout->addWidget(content);
+    if (below)
+        layout->addWidget(below);
+    layout->addStretch();
+    return box;
+}
+
+QWidget* spaced(QWidget* field)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 20);
+    layout->addWidget(field);
+    layout->addStretch();
+    return box;
+}
+
+QComboBox* periodBox(const QString& name)
+{
+    auto* box = new QComboBox;
+    box->setObjectName(name);
+    box->addItems(kPeriods);
+    return box;
+}
+
+QLineEdit* dateField(const QString& name)
+{
+    auto* field = new QLineEdit;
+    field->setObjectName(name);
+    field->setReadOnly(true);
+    field->setPlaceholderText(kDateHint);
+    return field;
+}
+
+QPushButton* button(const QString& name, const QString& text, int width, const QString& variant)
+{
+    auto* result = new QPushButton(text);
+    result->setObjectName(name);
+    result->setFixedWidth(width);
+    result->setAutoDefault(false);
+    result->setProperty("variant", variant);
+    return result;
+}
+
+QLabel* previewLine(const QString& name, QRgb colour)
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+LeaveFormCard::LeaveFormCard(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("leaveFormCard"));
+    setProperty("card", true);
+    setMaximumWidth(1200);
+    // Gradient buttons: enabled with the blue-to-cyan gradient, disabled flat.
+    setStyleSheet(QStringLiteral(
+                      "QPushButton[variant=\"gradient\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                      " stop:0 %1, stop:1 %2); color: white; padding: 10px 12px; }"
+                      "QPushButton[variant=\"gradient\"]:disabled { background: %3; }"
+                      "QPushButton[variant=\"outlined\"] { background: white; color: %1; border: 1px solid %1;"
+                      " padding: 10px 12px; }")
+                      .arg(theme::css(theme::primary), theme::css(theme::gradientEnd), theme::css(0xFFE6EEFF)));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    title = new QLabel(kFormTitle);
+    title->setObjectName(QStringLiteral("formTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
+    layout->addWidget(title);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    layout->addLayout(grid);
+
+    // Row 1: employee, department, type, revocation.
+    employeeId = new FormField(QStringLiteral("employeeId"), kEmployeeIdLabel, kEmployeeIdHint, std::nullopt,
+                               FormField::Plain);
+    employeeName = new FormField(QStringLiteral("employeeName"), kEmployeeNameLabel, kEmployeeNameHint,
+                                 std::nullopt, FormField::Plain);
+    department = new FormField(QStringLiteral("department"), kDepartmentLabel, kDepartmentHint, std::nullopt,
+                               FormField::Plain);
+    department->lineEdit()->setReadOnly(true);
+    leaveType = new QComboBox;
+    leaveType->setObjectName(QStringLiteral("leaveTypeBox"));
+    leaveType->setPlaceholderText(kLeaveTypeHint);
+    leaveTypeError = new QLabel;
+    leaveTypeError->setObjectName(QStringLiteral("leaveTypeError"));
+    leaveTypeError->setProperty("role", QStringLiteral("fieldError"));
+    leaveTypeError->hide();
+    revocation = new QCheckBox(kRevocationLabel);
+    revocation->setObjectName(QStringLiteral("revocationCheck"));
+    grid->addWidget(spaced(employeeId), 0, 0);
+    grid->addWidget(spaced(employeeName), 0, 1);
+    grid->addWidget(spaced(department), 0, 2);
+    grid->addWidget(captioned(kLeaveTypeLabel, leaveType, leaveTypeError), 0, 3);
+    grid->addWidget(spaced(revocation), 0, 4, Qt::AlignVCenter);
+
+    // Row 2: dates with their periods, days, include holidays.
+    startDate = dateField(QStringLiteral("startDateField"));
+    startPeriod = periodBox(QStringLiteral("startPeriodBox"));
+    endDate = dateField(QStringLiteral("endDateField"));
+    endPeriod = periodBox(QStringLiteral("endPeriodBox"));
+    for (QLineEdit* field : {startDate, endDate})
+        field->installEventFilter(this);
+    auto datePair = [](QLineEdit* date, QComboBox* period) {
+        auto* pair = new QWidget;
+        auto* row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(date, 3);
+        row->addWidget(period, 2);
+        return pair;
+    };
+    grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0, 1, 2);
+    grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 2, 1, 2);
+    leaveDays = new FormField(QStringLiteral("leaveDays"), kDaysLabel, kDaysHint, std::nullopt, FormField::Plain);
+    leaveDays->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    includeHolidays = new QCheckBox(kIncludeHolidaysLabel);
+    includeHolidays->setObjectName(QStringLiteral("includeHolidaysCheck"));
+    grid->addWidget(captioned(kDaysCaption, leaveDays), 2, 0);
+    grid->addWidget(spaced(includeHolidays), 2, 1, Qt::AlignVCenter);
+
+    // Row 3: reason.
+    reason = new QPlainTextEdit;
+    reason->setObjectName(QStringLiteral("reasonField"));
+    reason->setPlaceholderText(kReasonHint);
+    reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 32);
+    grid->addWidget(captioned(kReasonLabel, reason), 3, 0, 1, 5);
+
+    previewInfo = previewLine(QStringLiteral("previewInfoLine"), theme::primary);
+    previewError = previewLine(QStringLiteral("previewErrorLine"), theme::error);
+    layout->addWidget(previewInfo);
+    layout->addWidget(previewError);
+
+    auto* buttons = new QHBoxLayout;
+    submit = button(QStringLiteral("submitButton"), kSubmitLabel, 120, QStringLiteral("gradient"));
+    submit->setToolTip(kSubmitTooltip);
+    clear = button(QStringLiteral("clearButton"), kClearFormLabel, 120, QStringLiteral("outlined"));
+    shiftFlex = new QCheckBox(kShiftFlexLabel);
+    shiftFlex->setObjectName(QStringLiteral("shiftFlexCheck"));
+    shiftFlex->setFixedWidth(200);
+    shiftFlex->setToolTip(kShiftFlexTooltip);
+    overtime = button(QStringLiteral("overtimeButton"), kOvertimeButtonLabel, 160, QStringLiteral("gradient"));
+    overtime->setToolTip(kOvertimeButtonTooltip);
+    overtime->setToolTipDuration(-1);
+    parental = button(QStringLiteral("parentalButton"), kParentalButtonLabel, 160, QStringLiteral("gradient"));
+    buttons->addWidget(submit);
+    buttons->addWidget(clear);
+    buttons->addWidget(shiftFlex);
+    buttons->addStretch();
+    buttons->addWidget(overtime);
+    buttons->addWidget(parental);
+    layout->addLayout(buttons);
+
+    _idSuggestions = new QStandardItemModel(this);
+    _nameSuggestions = new QStandardItemModel(this);
+    buildCompleter(_idSuggestions, employeeId->lineEdit());
+    buildCompleter(_nameSuggestions, employeeName->lineEdit());
+}
+
+QCompleter* LeaveFormCard::buildCompleter(QStandardItemModel* model, QLineEdit* field)
+{
+    auto* completer = new QCompleter(model, this);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setWidget(field);
+    completer->popup()->setObjectName(field->objectName() + QStringLiteral("Suggestions"));
+    // Set as the field's completer the popup would write the completion into the field on
+    // its own; the tab fills the fields itself from the picked row.
+    connect(field, &QLineEdit::textEdited, completer, [completer](const QString& text) {
+        if (text.isEmpty()) {
+            completer->popup()->hide();
+            return;
+        }
+        completer->setCompletionPrefix(text);
+        completer->complete();
+    });
+    connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this](const QModelIndex& index) {
+                const int row = index.data(kEmployeeRole).toInt();
+                if (row >= 0 && row < _employees.size())
+                    emit employeePicked(_employees.at(row));
+            });
+    return completer;
+}
+
+void LeaveFormCard::setEmployees(const QList<Employee>& employees)
+{
+    _employees = employees;
+    _idSuggestions->clear();
+    _nameSuggestions->clear();
+    for (int row = 0; row < employees.size(); ++row) {
+        auto* id = new QStandardItem(employees.at(row).id);
+        id->setData(row, kEmployeeRole);
+        _idSuggestions->appendRow(id);
+        auto* name = new QStandardItem(employees.at(row).name);
+        name->setData(row, kEmployeeRole);
+        _nameSuggestions->appendRow(name);
+    }
+}
+
+bool LeaveFormCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == startDate || watched == endDate) {
+        const bool isStart = watched == startDate;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            emit dateFieldActivated(isStart);
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit dateFieldActivated(isStart);
+                return true;
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,182 @@
+// The registration form's handlers: leave type, include holidays, dates and periods, the
+// validators and the day count.
+
+#include "widgets/leave_registration_tab.h"
+
+#include "core/console.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "services/storage_service.h"
+#include "widgets/date_time_pickers.h"
+#include "widgets/form_field.h"
+#include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/registration_services.h"
+#include "widgets/overtime/overtime_list_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace leave_registration;
+
+void LeaveRegistrationTab::_connectForm()
+{
+    LeaveFormCard* form = _form;
+    connect(form->employeeId->lineEdit(), &QLineEdit::textEdited, this, &LeaveRegistrationTab::_onEmployeeIdTyped);
+    connect(form->employeeName->lineEdit(), &QLineEdit::textEdited, this,
+            &LeaveRegistrationTab::_onEmployeeNameTyped);
+    connect(form, &LeaveFormCard::employeePicked, this, &LeaveRegistrationTab::_onEmployeePicked);
+    connect(form->leaveType, &QComboBox::activated, this, [this](int index) {
+        _onLeaveTypeChanged(index < 0 ? std::nullopt : std::optional<QString>(_form->leaveType->itemText(index)));
+    });
+    connect(form->includeHolidays, &QCheckBox::clicked, this, &LeaveRegistrationTab::_onIncludeHolidaysChanged);
+    connect(form->revocation, &QCheckBox::clicked, this, &LeaveRegistrationTab::_onRevocationChanged);
+    connect(form->shiftFlex, &QCheckBox::clicked, this, [this](bool value) { _onTreatAsShiftFlexChanged(value); });
+    connect(form, &LeaveFormCard::dateFieldActivated, this, [this](bool isStart) { _selectDate(isStart); });
+    connect(form->startPeriod, &QComboBox::activated, this,
+            [this](int index) { _onPeriodChanged(true, _form->startPeriod->itemText(index)); });
+    connect(form->endPeriod, &QComboBox::activated, this,
+            [this](int index) { _onPeriodChanged(false, _form->endPeriod->itemText(index)); });
+    connect(form->submit, &QPushButton::clicked, this, [this] { _submitLeaveApplication(); });
+    connect(form->clear, &QPushButton::clicked, this, [this] {
+        if (_isEditMode)
+            _cancelEdit();
+        else
+            _clearForm();
+    });
+    connect(form->overtime, &QPushButton::clicked, this, [this] { _openOvertimeListDialog(); });
+    connect(form->parental, &QPushButton::clicked, this, [this] {
+        if (onOpenParentalLeaveDialog)
+            onOpenParentalLeaveDialog();
+    });
+}
+
+void LeaveRegistrationTab::_onLeaveTypeChanged(std::optional<QString> leaveType)
+{
+    if (!leaveType)
+        return;
+    _selectedLeaveType = leaveType;
+    _includeHolidays = includeHolidaysOnTypeChange(*leaveType, _rememberedIncludeHolidays(leaveType),
+                                                   _isShiftFlexActiveForCurrent());
+    _applyState();
+    _validateForm();
+    _calculateLeaveDays();
+    _recalculateSubmitPreviewError();
+    _recalculateCompensatoryPreview();
+}
+
+void LeaveRegistrationTab::_onIncludeHolidaysChanged(bool value)
+{
+    _includeHolidays = value;
+    if (_isIncludeHolidaysEnabled(_selectedLeaveType))
+        _includeHolidaysMemory[_selectedLeaveType->toStdString()] = value;
+    _applyState();
+    _saveIncludeHolidaysMemory();
+    _calculateLeaveDays();
+    _recalculateSubmitPreviewError();
+    _recalculateCompensatoryPreview();
+}
+
+void LeaveRegistrationTab::_onRevocationChanged(bool value)
+{
+    _isRevocation = value;
+    _applyState();
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_selectDate(bool isStart)
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    const QDate initial = pickerInitialDay(isStart ? _startDate : _endDate, corvane::Clock::today());
+    const std::optional<QDate> chosen = co_await pickDate(this, initial, kFirstSelectableDay, kLastSelectableDay);
+    if (!self || !chosen)
+        co_return;
+    const bool fits = isStart ? startDateFits(*chosen, _endDate) : endDateFits(*chosen, _startDate);
+    if (!fits) {
+        _startDate.reset();
+        _endDate.reset();
+        _showMessage(kDateOrderError, false);
+        co_return;
+    }
+    (isStart ? _startDate : _endDate) = *chosen;
+    _applyState();
+    if (_validateDateAndPeriod()) {
+        _calculateLeaveDays();
+        _recalculateSubmitPreviewError();
+    }
+}
+
+void LeaveRegistrationTab::_onPeriodChanged(bool isStart, QString period)
+{
+    (isStart ? _startPeriod : _endPeriod) = period.isEmpty() ? kFullDay : period;
+    _applyState();
+    if (_validateDateAndPeriod())
+        _calculateLeaveDays();
+}
+
+bool LeaveRegistrationTab::_validateDateAndPeriod()
+{
+    if (leave_registration::_validateDateAndPeriod(_startDate, _endDate, _startPeriod, _endPeriod))
+        return true;
+    _startDate.reset();
+    _endDate.reset();
+    _showMessage(kDateOrderError, false);
+    return false;
+}
+
+bool LeaveRegistrationTab::_validateForm()
+{
+    const QString idError =
+        corvane::trimText(_employeeIdController->text()).isEmpty() ? kEmployeeIdRequired : QString();
+    const QString nameError =
+        corvane::trimText(_employeeNameController->text()).isEmpty() ? kEmployeeNameRequired : QString();
+    const QString typeError =
+        !_selectedLeaveType || _selectedLeaveType->isEmpty() ? kLeaveTypeRequired : QString();
+    const QString daysError =
+        daysFieldError(_startDate && _endDate, _leaveDaysController->text()).value_or(QString());
+    _form->employeeId->setError(idError);
+    _form->employeeName->setError(nameError);
+    _form->leaveTypeError->setText(typeError);
+    _form->leaveTypeError->setVisible(!typeError.isEmpty());
+    _form->leaveDays->setError(daysError);
+    return idError.isEmpty() && nameError.isEmpty() && typeError.isEmpty() && daysError.isEmpty();
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
+{
+    if (!_startDate || !_endDate || !_selectedLeaveType)
+        co_return;
+    QPointer<LeaveRegistrationTab> self(this);
+    try {
+        LeaveDaysRequest request{corvane::Moment::fromDate(*_startDate), _startPeriod,
+                                 corvane::Moment::fromDate(*_endDate), _endPeriod, _includeHolidays};
+        const double days = co_await countLeaveDays(std::move(request));
+        if (!self)
+            co_return;
+        _leaveDaysController->setText(daysFieldText(days));
+        _validateForm();
+        co_await _recalculateSubmitPreviewError();
+        if (!self)
+            co_return;
+        co_await _recalculateCompensatoryPreview();
+    } catch (const std::exception& error) {
+        corvane::consoleLine(kCountFailedPrefix + corvane::errorText(error));
+    }
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    OvertimeListServices services = defaultOvertimeListServices([self](const QString& text, bool isSuccess) {
+        if (self)
+            self->_showMessage(text, isSuccess);
+    });
+    try {
+        co_await OvertimeListDialog::_openOvertimeListDialog(this, _employees, std::move(services));
+    } catch (const std::exception& error) {
+        corvane::consoleLine(corvane::errorText(error));
+    }
+}

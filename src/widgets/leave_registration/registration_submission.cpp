@@ -1,0 +1,195 @@
+// The submission of the registration form: its checks, the quota, balance and revocation
+// rules, and the save.
+
+#include "widgets/leave_registration_tab.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/common_widgets.h"
+#include "widgets/leave_registration/registration_services.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+using namespace leave_registration;
+
+LeaveDraft LeaveRegistrationTab::_draft() const
+{
+    LeaveDraft draft;
+    draft.leaveType = _selectedLeaveType.value_or(QString());
+    draft.span = {_startDate.value_or(QDate()), _startPeriod, _endDate.value_or(QDate()), _endPeriod};
+    draft.days = daysOrZero(_leaveDaysController->text());
+    draft.reason = _reasonController->toPlainText();
+    draft.isRevocation = _isRevocation;
+    return draft;
+}
+
+QCoro::Task<QList<LeaveRecord>> LeaveRegistrationTab::_ownRecordsOf(Owner owner, LeaveRecordQuery query)
+{
+    DatabaseService& database = DatabaseService::instance();
+    const QList<LeaveRecord> rows = owner.id.isEmpty() ? co_await database.queryLeaveRecords(std::move(query))
+                                                       : co_await database.queryOwnLeaveRecords(owner.id, std::move(query));
+    co_return ownRecords(rows, owner);
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_submitLeaveApplication()
+{
+    // One submission at a time, whatever other operation clears the busy flag meanwhile.
+    if (_submitting)
+        co_return;
+    if (!_validateForm())
+        co_return;
+    if (!_startDate || !_endDate) {
+        _showMessage(kDatesRequired, false);
+        co_return;
+    }
+    if (!_selectedLeaveType) {
+        _showMessage(kLeaveTypeRequired, false);
+        co_return;
+    }
+    QPointer<LeaveRegistrationTab> self(this);
+    _submitting = true;
+    _isBusy = true;
+    _applyState();
+    try {
+        co_await _submitChecked();
+    } catch (const std::exception& error) {
+        if (self)
+            _showMessage(kSubmitFailedPrefix + corvane::errorText(error), false);
+    }
+    if (!self)
+        co_return;
+    _submitting = false;
+    _isBusy = false;
+    _applyState();
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    const QString typedId = corvane::trimText(_employeeIdController->text());
+    const std::optional<Employee> found = findEmployeeById(_employees, typedId);
+    if (!found) {
+        _showMessage(kUnknownEmployeeId, false);
+        co_return;
+    }
+    const Employee employee = *found;
+    if (corvane::trimText(_departmentController->text()).isEmpty()) {
+        _showMessage(kDepartmentMissing, false);
+        co_return;
+    }
+    const LeaveDraft draft = _draft();
+    if (crossYearRefused(_isRevocation, _isShiftFlexActiveForCurrent(), draft.leaveType, draft.span.startDate,
+                         draft.span.endDate)) {
+        _showMessage(kCrossYearRefused, false);
+        co_return;
+    }
+    if (!_isRevocation && draft.leaveType == kParentalLeave) {
+        const Owner typed{typedId, corvane::trimText(_employeeNameController->text())};
+        const Verdict verdict =
+            parentalWindowVerdict(_parentalLeaveInfos, typed, draft.span.startDate, draft.span.endDate);
+        if (verdict.kind == Verdict::Refuse) {
+            _showMessage(verdict.message, false);
+            co_return;
+        }
+        if (verdict.kind == Verdict::Notice)
+            _showMessage(verdict.message, true);
+    }
+
+    const bool editing = _isEditMode && _editingRecord;
+    const std::optional<QString> skipId = editing ? std::optional<QString>(_editingRecord->id) : std::nullopt;
+    const Owner owner{employee.id, employee.name};
+    const QList<LeaveRecord> own = co_await _ownRecordsOf(owner, ownRecordsQuery(owner));
+    if (!self)
+        co_return;
+    if (const auto conflict = findConflict(own, draft.span, draft.isRevocation, skipId)) {
+        _showMessage(conflictMessage(*conflict, draft.isRevocation), false);
+        co_return;
+    }
+
+    const SubmissionCase which = submissionCase(editing, draft.isRevocation);
+    if (which == SubmissionCase::Edit && editUnchanged(*_editingRecord, employee, draft)) {
+        _showMessage(kUnchanged, true);
+        _isEditMode = false;
+        _editingRecord.reset();
+        _applyState();
+        co_return;
+    }
+    if (!draft.isRevocation && draft.leaveType == kCompensatoryLeave) {
+        const bool goOn = co_await _compensatoryCheck(employee, draft.days, skipId);
+        if (!self || !goOn)
+            co_return;
+    }
+    if (!draft.isRevocation && draft.leaveType == kAnnualLeave) {
+        const AnnualLeaveStats stats = co_await annualLeaveStats(employee.id, draft.span.startDate.year());
+        if (!self)
+            co_return;
+        if (const auto refusal = annualQuotaRefusal(stats, draft.days, skipId)) {
+            _showMessage(*refusal, false);
+            co_return;
+        }
+    }
+    if (draft.isRevocation) {
+        // The own records just read are the ones the target is chosen from.
+        const std::optional<LeaveRecord> target = revocationTarget(own, draft.leaveType);
+        if (!target) {
+            _showMessage(noRevocationTargetMessage(draft.leaveType), false);
+            co_return;
+        }
+        if (!revocationFits(draft.span, *target)) {
+            _showMessage(revocationBoundsMessage(*target), false);
+            co_return;
+        }
+    }
+
+    const QString editor = AuthService::currentUser.value_or(QString());
+    if (which == SubmissionCase::Edit) {
+        const int changed =
+            co_await StorageService::updateLeaveRecord(buildEditedRecord(draft, employee, *skipId), editor);
+        if (!self)
+            co_return;
+        if (changed == 0) {
+            // Deleted meanwhile: the clerk's change must not vanish as a success.
+            _showMessage(kEditedRecordGone, false);
+            co_return;
+        }
+    } else {
+        co_await StorageService::addLeaveRecord(buildNewRecord(draft, employee, editor, corvane::Clock::now()));
+        if (!self)
+            co_return;
+    }
+    co_await _finishSaved(savedMessage(which, draft.isRevocation));
+}
+
+QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, double days,
+                                                           std::optional<QString> skipId)
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    const QDate today = corvane::Clock::today();
+    const Owner owner{employee.id, employee.name};
+    const double earned =
+        co_await storedEarnedCompensatoryDays(owner, OvertimeMatch::IdOrName, balanceWindow(today));
+    const QList<LeaveRecord> taken =
+        co_await _ownRecordsOf(owner, ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
+    if (!self)
+        co_return false;
+    if (!exceedsBalance(days, earned - signedDaysSum(taken, skipId)))
+        co_return true;
+    const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(this);
+    co_return self && answer.value_or(false);
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_finishSaved(QString message)
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    _clearForm();
+    _showMessage(message, true);
+    co_await _loadTodayRecords();
+    if (self)
+        _loadData();
+}

@@ -1,0 +1,367 @@
+// The registration tab driven as a clerk drives it: fields found by object name, Chinese
+// typed through the input method, real dialogs answered on screen.
+
+#include "core/clock.h"
+#include "core/fixture.h"
+#include "core/json.h"
+#include "core/storage_fixture.h"
+#include "gui/gui_test.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/leave_records_table.h"
+#include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/leave_registration/shift_flex_rules.h"
+#include "widgets/leave_registration_tab.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::test;
+using namespace leave_registration;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Employee employee(const QString& id, const QString& name, const QString& department)
+{
+    Employee e;
+    e.id = id;
+    e.name = name;
+    e.department = department;
+    e.joinDate = Moment::fromDate(QDate(2010, 1, 1));
+    return e;
+}
+
+LeaveRecord storedLeave(const QString& id, const QString& name, const QString& type, QDate start, QDate end,
+                        double days)
+{
+    LeaveRecord record;
+    record.id = u"1"_s;
+    record.employeeId = id;
+    record.employeeName = name;
+    record.department = u"办公室"_s;
+    record.leaveType = type;
+    record.startDate = Moment::fromDate(start);
+    record.startPeriod = kFullDay;
+    record.endDate = Moment::fromDate(end);
+    record.endPeriod = kFullDay;
+    record.days = days;
+    return record;
+}
+
+QDialog* openDialog(const QString& objectName)
+{
+    QWidget* window = visibleWindow(objectName);
+    return qobject_cast<QDialog*>(window);
+}
+
+} // namespace
+
+class TestLeaveRegistrationTab final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void lookupByIdAndByName();
+    void chooserForNamesakes();
+    void registerLeaveListsItAndStoresIt();
+    void refusalsWriteNothing_data();
+    void refusalsWriteNothing();
+    void editAndDeleteFromTodaysTable();
+    void editOfRecordDeletedMeanwhileKeepsTheForm();
+    void shiftFlexTickKeepsMembersStoredElsewhere();
+    void renamedEmployeeStillConflicts();
+
+private:
+    QLineEdit* line(const QString& name) { return child<QLineEdit>(_tab.get(), name); }
+    QString banner() { return child<QLabel>(_tab.get(), u"registrationBanner"_s)->text(); }
+    void chooseType(const QString& type);
+    void pickDay(const QString& fieldName, QDate day);
+    void fillLeave(const QString& id, const QString& type, QDate start, QDate end);
+    void submit();
+    QList<Row> storedRecords() { return _files->select(u"SELECT * FROM leave_records ORDER BY id"_s); }
+    void clickRowButton(int row, LeaveRecordActionsDelegate::Button button);
+
+    std::unique_ptr<StorageFixture> _files;
+    std::unique_ptr<TestClock> _clock;
+    std::unique_ptr<LeaveRegistrationTab> _tab;
+};
+
+void TestLeaveRegistrationTab::init()
+{
+    _files = std::make_unique<StorageFixture>();
+    _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
+    _files->startStorage();
+    AuthService::currentUser = u"clerk"_s;
+    for (const Employee& e : {employee(u"E01"_s, u"张三"_s, u"办公室"_s), employee(u"E02"_s, u"张三"_s, u"财务科"_s),
+                              employee(u"E03"_s, u"李四"_s, u"人事科"_s)})
+        wait(DatabaseService::instance().insertEmployee(e));
+    _tab = std::make_unique<LeaveRegistrationTab>([] {});
+    _tab->resize(1300, 900);
+    _tab->show();
+    QTRY_VERIFY(!_tab->isBusy());
+}
+
+void TestLeaveRegistrationTab::cleanup()
+{
+    _tab.reset();
+    AuthService::currentUser.reset();
+    _clock.reset();
+    _files.reset();
+}
+
+void TestLeaveRegistrationTab::chooseType(const QString& type)
+{
+    auto* box = child<QComboBox>(_tab.get(), u"leaveTypeBox"_s);
+    const int index = box->findText(type);
+    QVERIFY2(index >= 0, qPrintable(type));
+    box->setCurrentIndex(index);
+    emit box->activated(index); // what a pick from the open list sends
+}
+
+void TestLeaveRegistrationTab::pickDay(const QString& fieldName, QDate day)
+{
+    QTest::mouseClick(line(fieldName), Qt::LeftButton);
+    QDialog* picker = nullptr;
+    QTRY_VERIFY((picker = openDialog(u"datePicker"_s)));
+    picker->findChild<QCalendarWidget*>(u"datePickerCalendar"_s)->setSelectedDate(day);
+    QPointer<QDialog> guard(picker);
+    clickButton(picker->findChild<QPushButton*>(u"pickerOkButton"_s));
+    QTRY_VERIFY(!guard || !guard->isVisible());
+}
+
+void TestLeaveRegistrationTab::fillLeave(const QString& id, const QString& type, QDate start, QDate end)
+{
+    typeInto(line(u"employeeIdField"_s), id);
+    QTRY_VERIFY(!line(u"departmentField"_s)->text().isEmpty());
+    chooseType(type);
+    pickDay(u"startDateField"_s, start);
+    pickDay(u"endDateField"_s, end);
+    QTRY_VERIFY(!line(u"leaveDaysField"_s)->text().isEmpty());
+}
+
+void TestLeaveRegistrationTab::submit()
+{
+    auto* button = child<QPushButton>(_tab.get(), u"submitButton"_s);
+    QTRY_VERIFY(button->isEnabled());
+    clickButton(button);
+}
+
+void TestLeaveRegistrationTab::clickRowButton(int row, LeaveRecordActionsDelegate::Button button)
+{
+    QTableView* view = child<LeaveRecordsTable>(_tab.get(), u"todayRecordsTable"_s)->view();
+    const QModelIndex index = view->model()->index(row, LeaveRecordsModel::Actions);
+    view->scrollTo(index);
+    const QRect cell = view->visualRect(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      LeaveRecordActionsDelegate::buttonRect(cell, button).center());
+}
+
+void TestLeaveRegistrationTab::lookupByIdAndByName()
+{
+    typeInto(line(u"employeeIdField"_s), u"e03"_s);
+    QTRY_COMPARE(line(u"employeeNameField"_s)->text(), u"李四"_s);
+    QCOMPARE(line(u"departmentField"_s)->text(), u"人事科"_s);
+
+    // An id that matches nobody empties the department and keeps the name.
+    typeInto(line(u"employeeIdField"_s), u"X9"_s);
+    QTRY_COMPARE(line(u"departmentField"_s)->text(), QString());
+    QCOMPARE(line(u"employeeNameField"_s)->text(), u"李四"_s);
+
+    // One exact name match fills the id and the department.
+    typeInto(line(u"employeeNameField"_s), u"李四"_s);
+    QTRY_COMPARE(line(u"employeeIdField"_s)->text(), u"E03"_s);
+    QTRY_COMPARE(line(u"departmentField"_s)->text(), u"人事科"_s);
+
+    // Emptying the name empties id and department.
+    typeInto(line(u"employeeNameField"_s), QString());
+    QTRY_COMPARE(line(u"employeeIdField"_s)->text(), QString());
+    QCOMPARE(line(u"departmentField"_s)->text(), QString());
+}
+
+void TestLeaveRegistrationTab::chooserForNamesakes()
+{
+    typeInto(line(u"employeeNameField"_s), u"张三"_s);
+    QDialog* chooser = nullptr;
+    QTRY_VERIFY((chooser = openDialog(u"employeeSelectionDialog"_s)));
+    QCOMPARE(chooser->windowTitle(), u"选择员工"_s);
+    auto* list = chooser->findChild<QListView*>(u"employeeSelectionList"_s);
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(list->model()->index(1, 0).data().toString(), u"张三\nID: E02, 部门: 财务科"_s);
+
+    // "取消" changes nothing.
+    QPointer<QDialog> guard(chooser);
+    clickButton(chooser->findChild<QPushButton*>(u"employeeSelectionCancel"_s));
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    QCOMPARE(line(u"employeeIdField"_s)->text(), QString());
+
+    typeInto(line(u"employeeNameField"_s), u"张三"_s);
+    QTRY_VERIFY((chooser = openDialog(u"employeeSelectionDialog"_s)));
+    list = chooser->findChild<QListView*>(u"employeeSelectionList"_s);
+    const QRect row = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTRY_COMPARE(line(u"employeeIdField"_s)->text(), u"E02"_s);
+    QTRY_COMPARE(line(u"departmentField"_s)->text(), u"财务科"_s);
+}
+
+void TestLeaveRegistrationTab::registerLeaveListsItAndStoresIt()
+{
+    fillLeave(u"E01"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 6));
+    QCOMPARE(line(u"leaveDaysField"_s)->text(), u"2.0"_s);
+    submit();
+    QTRY_COMPARE(banner(), u"请假申请提交成功"_s);
+    QTRY_COMPARE(child<LeaveRecordsTable>(_tab.get(), u"todayRecordsTable"_s)->model()->rowCount(), 1);
+    const QList<Row> rows = storedRecords();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(u"employee_id"_s).toString(), u"E01"_s);
+    QCOMPARE(rows.first().value(u"edited_by"_s).toString(), u"clerk"_s);
+    QCOMPARE(rows.first().value(u"days"_s).toDouble(), 2.0);
+    // The form is empty again and out of edit mode.
+    QCOMPARE(line(u"employeeIdField"_s)->text(), QString());
+    QCOMPARE(child<QPushButton>(_tab.get(), u"submitButton"_s)->text(), u"提交表单"_s);
+}
+
+void TestLeaveRegistrationTab::refusalsWriteNothing_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("revocation");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("overlap with the stored leave")
+        << u"事假"_s << false << u"时间冲突：该员工在此时间段已有请假记录\n冲突记录：2024-03-05 至 2024-03-06 (病假)"_s;
+    QTest::addRow("revocation without a target of its type")
+        << u"事假"_s << true << u"撤销失败：该员工没有 事假 类型的请假记录"_s;
+    QTest::addRow("revocation outside its target")
+        << u"病假"_s << true
+        << u"没有符合条件的请休假记录！撤销日期必须在原请假记录的时间范围内\n原记录时间：2024-03-05 全天 至 2024-03-06 全天"_s;
+}
+
+void TestLeaveRegistrationTab::refusalsWriteNothing()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, revocation);
+    QFETCH(QString, message);
+    wait(StorageService::addLeaveRecord(
+        storedLeave(u"E01"_s, u"张三"_s, u"病假"_s, QDate(2024, 3, 5), QDate(2024, 3, 6), 2)));
+    const QList<Row> before = storedRecords();
+    fillLeave(u"E01"_s, type, revocation ? QDate(2024, 3, 6) : QDate(2024, 3, 6),
+              revocation ? QDate(2024, 3, 7) : QDate(2024, 3, 6));
+    if (revocation)
+        clickButton(child<QCheckBox>(_tab.get(), u"revocationCheck"_s));
+    submit();
+    QTRY_COMPARE(banner(), message);
+    QCOMPARE(storedRecords().size(), before.size());
+    QTRY_VERIFY(!_tab->isBusy());
+    QCOMPARE(line(u"employeeIdField"_s)->text(), u"E01"_s); // the form keeps its contents
+}
+
+void TestLeaveRegistrationTab::editAndDeleteFromTodaysTable()
+{
+    wait(StorageService::addLeaveRecord(
+        storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 7), 3)));
+    _tab->refreshTodayRecords();
+    auto* table = child<LeaveRecordsTable>(_tab.get(), u"todayRecordsTable"_s);
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+
+    clickRowButton(0, LeaveRecordActionsDelegate::EditButton);
+    QTRY_VERIFY(_tab->isEditMode());
+    QCOMPARE(line(u"leaveDaysField"_s)->text(), u"3.0"_s);
+    QCOMPARE(banner(), u"已加载请假记录进行编辑"_s);
+    QCOMPARE(child<QPushButton>(_tab.get(), u"submitButton"_s)->text(), u"更新记录"_s);
+    QVERIFY(!child<QCheckBox>(_tab.get(), u"revocationCheck"_s)->isEnabled());
+
+    child<QPlainTextEdit>(_tab.get(), u"reasonField"_s)->setPlainText(u"家中有事"_s);
+    submit();
+    QTRY_COMPARE(banner(), u"请假记录更新成功"_s);
+    QVERIFY(!_tab->isEditMode());
+    QCOMPARE(storedRecords().first().value(u"reason"_s).toString(), u"家中有事"_s);
+
+    // "取消" in the delete dialog deletes nothing; "删除" does.
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+    clickRowButton(0, LeaveRecordActionsDelegate::DeleteButton);
+    QDialog* question = nullptr;
+    QTRY_VERIFY((question = openDialog(u"yesNoDialog"_s)));
+    QCOMPARE(question->findChild<QLabel*>(u"dialogText"_s)->text(), u"确定要删除 李四 的请假记录吗？"_s);
+    clickButton(question->findChild<QPushButton*>(u"noButton"_s));
+    QTRY_VERIFY(!openDialog(u"yesNoDialog"_s));
+    QCOMPARE(storedRecords().size(), 1);
+
+    clickRowButton(0, LeaveRecordActionsDelegate::DeleteButton);
+    QTRY_VERIFY((question = openDialog(u"yesNoDialog"_s)));
+    clickButton(question->findChild<QPushButton*>(u"yesButton"_s));
+    QTRY_COMPARE(banner(), u"请假记录删除成功"_s);
+    QCOMPARE(storedRecords().size(), 0);
+    QTRY_COMPARE(table->model()->rowCount(), 0);
+}
+
+void TestLeaveRegistrationTab::editOfRecordDeletedMeanwhileKeepsTheForm()
+{
+    wait(StorageService::addLeaveRecord(
+        storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
+    const QList<LeaveRecord> stored = wait(DatabaseService::instance().getAllLeaveRecords());
+    _tab->editLeaveRecord(stored.first());
+    QTRY_VERIFY(_tab->isEditMode());
+    // Deleted from elsewhere (the query tab) while the clerk edits it.
+    _files->exec(u"DELETE FROM leave_records"_s);
+    child<QPlainTextEdit>(_tab.get(), u"reasonField"_s)->setPlainText(u"改"_s);
+    submit();
+    QTRY_COMPARE(banner(), kEditedRecordGone);
+    QTRY_VERIFY(!_tab->isBusy());
+    QVERIFY(_tab->isEditMode());
+    QCOMPARE(line(u"employeeIdField"_s)->text(), u"E03"_s);
+    QCOMPARE(storedRecords().size(), 0);
+}
+
+void TestLeaveRegistrationTab::shiftFlexTickKeepsMembersStoredElsewhere()
+{
+    // Ticking without an id: the refusal, and nothing stored.
+    auto* box = child<QCheckBox>(_tab.get(), u"shiftFlexCheck"_s);
+    clickButton(box);
+    QTRY_COMPARE(banner(), kShiftFlexNeedsId);
+    QVERIFY(box->isChecked());
+    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey)), std::nullopt);
+    clickButton(box);
+
+    typeInto(line(u"employeeIdField"_s), u"E01"_s);
+    QTRY_COMPARE(line(u"departmentField"_s)->text(), u"办公室"_s);
+    // System management stores a member after this tab read the list.
+    wait(DatabaseService::instance().setSystemConfig(kShiftFlexMembersKey, u"[\"E02\"]"_s));
+    clickButton(box);
+    QTRY_COMPARE(banner(), kShiftFlexAdded);
+    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey)),
+             std::optional<QString>(u"[\"E02\",\"E01\"]"_s));
+    QVERIFY(child<QCheckBox>(_tab.get(), u"includeHolidaysCheck"_s)->isChecked());
+
+    clickButton(box);
+    QTRY_COMPARE(banner(), kShiftFlexRemoved);
+    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey)),
+             std::optional<QString>(u"[\"E02\"]"_s));
+}
+
+void TestLeaveRegistrationTab::renamedEmployeeStillConflicts()
+{
+    // Stored under an earlier spelling of the name: the search by id alone still finds it.
+    wait(StorageService::addLeaveRecord(
+        storedLeave(u"E01"_s, u"张叁"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
+    fillLeave(u"E01"_s, u"病假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5));
+    submit();
+    QTRY_COMPARE(banner(), u"时间冲突：该员工在此时间段已有请假记录\n冲突记录：2024-03-05 至 2024-03-05 (事假)"_s);
+    QCOMPARE(storedRecords().size(), 1);
+}
+
+CORVANE_GUI_TEST_MAIN(TestLeaveRegistrationTab)
+#include "test_leave_registration_tab.moc"
