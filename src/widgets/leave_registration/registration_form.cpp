@@ -11,6 +11,7 @@
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
+#include "services/leave_calculation_service.h"
 #include "widgets/leave_registration/registration_services.h"
 #include "widgets/overtime/overtime_list_dialog.h"
 
@@ -153,7 +154,7 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
     try {
         LeaveDaysRequest request{corvane::Moment::fromDate(*_startDate), _startPeriod,
                                  corvane::Moment::fromDate(*_endDate), _endPeriod, _includeHolidays};
-        const double days = co_await countLeaveDays(std::move(request));
+        const double days = co_await LeaveCalculationService::calculateLeaveDays(std::move(request));
         if (!self)
             co_return;
         _leaveDaysController->setText(daysFieldText(days));

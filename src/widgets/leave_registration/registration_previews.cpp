@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "services/leave_calculation_service.h"
 #include "widgets/leave_registration/registration_services.h"
 
 #include <QLineEdit>
@@ -92,7 +93,7 @@ QCoro::Task<double> LeaveRegistrationTab::_daysOrCount()
     if (days > 0 || !_startDate || !_endDate)
         co_return days;
     try {
-        days = co_await countLeaveDays({corvane::Moment::fromDate(*_startDate), _startPeriod,
+        days = co_await LeaveCalculationService::calculateLeaveDays({corvane::Moment::fromDate(*_startDate), _startPeriod,
                                         corvane::Moment::fromDate(*_endDate), _endPeriod, _includeHolidays});
     } catch (const std::exception&) {
         // The days keep the field's value.

@@ -16,24 +16,6 @@
 
 namespace {
 
-QCoro::Task<corvane::Json> holidayRecordsOrEmpty()
-{
-    try {
-        co_return co_await StorageService::getHolidayRecords();
-    } catch (const std::exception&) {
-        co_return corvane::Json::array();
-    }
-}
-
-QCoro::Task<QStringList> workDaysOrEmpty()
-{
-    try {
-        co_return co_await StorageService::getWorkDays();
-    } catch (const std::exception&) {
-        co_return QStringList{};
-    }
-}
-
 // The overtime list decoded last, with the text it came from. Touched only inside worker
 // jobs; the lock guards against a second database service's worker in tests.
 struct DecodedOvertime {
@@ -98,15 +80,6 @@ QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner
         co_return *earned;
     const QList<OvertimeRecord> entries = OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
     co_return leave_registration::earnedCompensatoryDays(entries, owner, match, window);
-}
-
-QCoro::Task<double> countLeaveDays(LeaveDaysRequest request)
-{
-    if (const auto direct = LeaveCalendar::countWithoutCalendar(request))
-        co_return *direct;
-    const corvane::Json holidays = co_await holidayRecordsOrEmpty();
-    const QStringList workDays = co_await workDaysOrEmpty();
-    co_return LeaveCalendar(holidays, workDays).calculateLeaveDays(request);
 }
 
 QCoro::Task<AnnualLeaveStats> annualLeaveStats(QString employeeId, int year)

@@ -4,17 +4,12 @@
 
 #include "models/leave_record.h"
 #include "models/overtime_record.h"
-#include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-
-// The leave-day count over the holiday records and custom working days as stored now,
-// each read once; a list that cannot be read counts as empty.
-QCoro::Task<double> countLeaveDays(LeaveDaysRequest request);
 
 // The employee's annual leave of the year; raises "员工不存在" for an unknown id. Reads the
 // employee's own records through the indexed search, which holds every record that the
