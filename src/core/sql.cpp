@@ -124,6 +124,19 @@ QList<Row> selectRows(const QSqlDatabase& db, const QString& sql, const QVariant
     return readRows(query);
 }
 
+std::optional<QString> selectConfigValue(const QSqlDatabase& db, const QString& key) {
+    const QList<Row> rows = selectRows(db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"), {key});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("value")).toString();
+}
+
+qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QString& value) {
+    return execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"), {key, value})
+        .lastInsertId()
+        .toLongLong();
+}
+
 QStringList tableColumns(const QSqlDatabase& db, const QString& table) {
     // PRAGMA takes no bound parameters; callers pass one of the program's table names.
     QStringList names;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/row.h"
 
 #include <QList>
@@ -47,6 +49,11 @@ Row readRow(const QSqlQuery& query);
 // Every remaining row; the query is finished afterwards.
 QList<Row> readRows(QSqlQuery& query);
 QList<Row> selectRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// The key-value table, for jobs that already run on the worker: the value text of a key
+// (none when the key has no row), and an INSERT OR REPLACE giving the row id.
+std::optional<QString> selectConfigValue(const QSqlDatabase& db, const QString& key);
+qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QString& value);
 
 // The column names of a table in their order (PRAGMA table_info).
 QStringList tableColumns(const QSqlDatabase& db, const QString& table);

@@ -422,22 +422,11 @@ QCoro::Task<int> DatabaseService::deleteAllLeaveRecords() {
 // --- key-value table ---
 
 QCoro::Task<std::optional<QString>> DatabaseService::getSystemConfig(QString key) {
-    return run<std::optional<QString>>([key](QSqlDatabase& db) -> std::optional<QString> {
-        const QList<Row> rows =
-            selectRows(db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"), {key});
-        if (rows.isEmpty())
-            return std::nullopt;
-        return rows.first().value(QStringLiteral("value")).toString();
-    });
+    return run<std::optional<QString>>([key](QSqlDatabase& db) { return corvane::selectConfigValue(db, key); });
 }
 
 QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value) {
-    return run<qint64>([key, value](QSqlDatabase& db) {
-        return execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
-                       {key, value})
-            .lastInsertId()
-            .toLongLong();
-    });
+    return run<qint64>([key, value](QSqlDatabase& db) { return corvane::writeConfigValue(db, key, value); });
 }
 
 // --- clearing ---

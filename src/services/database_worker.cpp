@@ -80,11 +80,6 @@ const QString kEditedByColumn =
 const QString kEditedAtColumn =
     QStringLiteral("ALTER TABLE leave_records ADD COLUMN edited_at TEXT DEFAULT NULL");
 
-void writeConfig(const QSqlDatabase& db, const QString& key, const QString& value) {
-    execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
-            {key, value});
-}
-
 } // namespace
 
 DatabaseWorker::DatabaseWorker(DatabaseEnvironment environment, QString connectionName)
@@ -234,7 +229,7 @@ void DatabaseWorker::_upgradeDatabase(int oldVersion, int newVersion) {
         execSql(_db, QStringLiteral("ALTER TABLE employees ADD COLUMN is_resigned INTEGER DEFAULT 0"));
         execSql(_db, QStringLiteral("ALTER TABLE employees ADD COLUMN original_id TEXT"));
     }
-    writeConfig(_db, QStringLiteral("database_version"), QString::number(newVersion));
+    corvane::writeConfigValue(_db, QStringLiteral("database_version"), QString::number(newVersion));
 }
 
 void DatabaseWorker::_insertDefaultData() {
@@ -260,7 +255,7 @@ void DatabaseWorker::_ensureDatabaseStructure() {
         // the form; without this index each lookup reads the whole table.
         execSql(_db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_leave_records_employee_id_nocase"
                                     " ON leave_records(employee_id COLLATE NOCASE)"));
-        writeConfig(_db, QStringLiteral("database_version"), QStringLiteral("4"));
+        corvane::writeConfigValue(_db, QStringLiteral("database_version"), QStringLiteral("4"));
         consoleLine(QStringLiteral("数据库结构检查完成，确保所有必要的列都存在"));
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("确保数据库结构失败: ") + errorText(error));
@@ -270,11 +265,8 @@ void DatabaseWorker::_ensureDatabaseStructure() {
 int DatabaseWorker::_getDatabaseVersion() {
     database(); // a failed open reaches the caller
     try {
-        const QList<corvane::Row> rows =
-            selectRows(_db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"),
-                       {QStringLiteral("database_version")});
-        if (!rows.isEmpty())
-            return int(corvane::readInteger(rows.first().textOr(QStringLiteral("value"), {})));
+        if (const auto stored = corvane::selectConfigValue(_db, QStringLiteral("database_version")))
+            return int(corvane::readInteger(*stored));
         return _detectDatabaseVersion();
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("获取数据库版本失败: ") + errorText(error));

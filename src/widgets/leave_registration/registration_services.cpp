@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/sql.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
@@ -9,7 +10,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <memory>
@@ -34,14 +34,10 @@ std::shared_ptr<DecodedOvertime> decodedOvertime()
 // applies (no text, an empty one, or one that is not a list of objects).
 std::optional<QList<OvertimeRecord>> decodeStoredOvertime(QSqlDatabase& db, DecodedOvertime& decoded)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT value FROM system_config WHERE key = ?"));
-    query.addBindValue(QStringLiteral("overtime_records"));
-    if (!query.exec() || !query.next())
+    const std::optional<QString> stored = corvane::selectConfigValue(db, QStringLiteral("overtime_records"));
+    if (!stored || stored->isEmpty())
         return std::nullopt;
-    const QString text = query.value(0).toString();
-    if (text.isEmpty())
-        return std::nullopt;
+    const QString& text = *stored;
     const QMutexLocker locker(&decoded.lock);
     if (decoded.text == text)
         return decoded.entries;

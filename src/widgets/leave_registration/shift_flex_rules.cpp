@@ -79,15 +79,10 @@ QCoro::Task<ShiftFlexChange> applyShiftFlexClick(DatabaseService& database, QStr
 {
     // Jobs run one at a time on the worker, so nothing is written between this read and write.
     std::function<ShiftFlexChange(QSqlDatabase&)> job = [id, ticked](QSqlDatabase& db) {
-        const QList<corvane::Row> rows = corvane::selectRows(
-            db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"), {kShiftFlexMembersKey});
-        std::optional<QString> stored;
-        if (!rows.isEmpty())
-            stored = rows.first().value(QStringLiteral("value")).toString();
+        const std::optional<QString> stored = corvane::selectConfigValue(db, kShiftFlexMembersKey);
         ShiftFlexChange change = decideShiftFlexChange(decodeMemberList(stored).value_or(QStringList{}), id, ticked);
         if (change.outcome != ShiftFlexChange::Unchanged)
-            corvane::execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
-                             {kShiftFlexMembersKey, encodeMemberList(change.members)});
+            corvane::writeConfigValue(db, kShiftFlexMembersKey, encodeMemberList(change.members));
         return change;
     };
     co_return co_await database.run<ShiftFlexChange>(std::move(job));
