@@ -58,6 +58,8 @@ public:
         co_await tab->_recalculateCompensatoryPreview();
     }
 
+    static void setType(LeaveRegistrationTab& tab, const QString& type) { tab._selectedLeaveType = type; }
+
     static void setDates(LeaveRegistrationTab& tab, QDate start, QDate end)
     {
         tab._startDate = start;
@@ -99,13 +101,16 @@ Json overtimeEntries(const QList<Employee>& employees, int count)
     return list;
 }
 
-// Runs one change ten times; prints the median and the longest stall of the UI thread.
+// Runs one change ten times; prints the median, the longest stall of the UI thread and the
+// round trips to the database worker per change.
 template <typename Change>
 void measure(const QString& name, Change change)
 {
     QList<double> times;
     qint64 longestStall = 0;
+    qint64 roundTrips = 0;
     for (int run = 0; run < 11; ++run) {
+        const qint64 tripsBefore = DatabaseService::instance().roundTrips();
         QElapsedTimer stall;
         stall.start();
         qint64 runStall = 0;
@@ -118,9 +123,16 @@ void measure(const QString& name, Change change)
         ticker.start();
         QElapsedTimer timer;
         timer.start();
-        corvane::test::waitFor(change(), 120000);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        // The end is taken inside the coroutine: the wait's event loop returns in slices.
+        qint64 endedAt = 0;
+        auto timed = [&]() -> QCoro::Task<void> {
+            co_await change();
+            endedAt = timer.nsecsElapsed();
+        };
+        corvane::test::waitFor(timed(), 120000);
+        const double ms = double(endedAt) / 1e6;
         ticker.stop();
+        roundTrips = DatabaseService::instance().roundTrips() - tripsBefore;
         if (run > 0) { // the first run warms the caches of SQLite and of the overtime list
             times.append(ms);
             longestStall = std::max(longestStall, runStall);
@@ -130,6 +142,7 @@ void measure(const QString& name, Change change)
     report(name + QStringLiteral(" median"), times.at(times.size() / 2), QStringLiteral("ms"), QStringLiteral("< 16 ms"));
     report(name + QStringLiteral(" longest UI stall"), double(longestStall) / 1e6, QStringLiteral("ms"),
            QStringLiteral("< 16 ms"));
+    report(name + QStringLiteral(" round trips"), double(roundTrips), QStringLiteral("per change"));
 }
 
 int run(const QStringList&)
@@ -188,6 +201,8 @@ int run(const QStringList&)
     measure(QStringLiteral("type to 育儿假"), [&] {
         return LeaveRegistrationTabProbe::changeType(&tab, leave_registration::kParentalLeave);
     });
+    // The pick with "补休" chosen, so that it runs the compensatory preview too.
+    LeaveRegistrationTabProbe::setType(tab, leave_registration::kCompensatoryLeave);
     measure(QStringLiteral("pick from the chooser"), [&] {
         return LeaveRegistrationTabProbe::pick(&tab, workplace.employees.at(14));
     });

@@ -61,6 +61,10 @@ QString applicationStyleSheet()
                             " QPlainTextEdit:focus, QTextEdit:focus { border-color: %1; }\n")
                  .arg(primary);
     sheet += QStringLiteral("QLineEdit:disabled, QLineEdit:read-only { background: %1; }\n").arg(css(0xFFF7F8FA));
+    // The drop-down part of a box sits inside its rounded border, without a frame of its own.
+    sheet += QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                            " border: none; width: 24px; }\n"
+                            "QComboBox::down-arrow { image: url(:/images/arrow-down.png); width: 18px; height: 18px; }\n");
     // Dividers.
     sheet += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n")
                  .arg(dividerColour);

@@ -83,6 +83,7 @@ DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* paren
 DatabaseService::~DatabaseService() {
     // Jobs already queued run first; the connection is closed and removed on its own thread.
     DatabaseWorker* worker = _worker;
+    _roundTrips.fetch_add(1, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         _worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
     _thread->quit();
@@ -109,6 +110,7 @@ QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> 
     QFuture<void> future = promise->future();
     promise->start();
     DatabaseWorker* worker = _worker;
+    _roundTrips.fetch_add(1, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         _worker,
         [promise, worker, job = std::move(job)] {

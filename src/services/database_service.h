@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,10 @@ public:
     static DatabaseService& instance();
     static void installInstance(std::unique_ptr<DatabaseService> service);
     static void removeInstance();
+
+    // How many jobs have been posted to the worker so far: the round trips that a piece of
+    // work costs, for the benchmarks.
+    qint64 roundTrips() const { return _roundTrips.load(std::memory_order_relaxed); }
 
     // --- placement, opening, versions ---
     // Opens the database when it is not open yet (the whole sequence of placement, copy,
@@ -124,6 +129,7 @@ private:
     // _thread and is deleted there when the thread ends.
     QThread* _thread = nullptr;
     DatabaseWorker* _worker = nullptr;
+    std::atomic<qint64> _roundTrips{0};
 
     static std::unique_ptr<DatabaseService> _instance;
 };

@@ -156,7 +156,8 @@ void DatabaseWorker::testWriteAccess(const QString& path) {
 }
 
 void DatabaseWorker::openConnection(const QString& path) {
-    _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
+    _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
+    _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _openName);
     _db.setDatabaseName(path);
     if (_environment.connectOptions)
         _db.setConnectOptions(_environment.connectOptions());
@@ -206,7 +207,7 @@ void DatabaseWorker::close() {
         return;
     _db.close();
     _db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(_connectionName);
+    QSqlDatabase::removeDatabase(_openName);
 }
 
 void DatabaseWorker::_createTables(int /*version*/) {

@@ -44,6 +44,11 @@ private:
 
     DatabaseEnvironment _environment;
     QString _connectionName;
+    // Each open gets a name of its own (the worker's name and the open's number), so a
+    // connection's name tells one open apart from the next, for what a job keeps between
+    // its runs.
+    QString _openName;
+    int _opens = 0;
     std::optional<QString> _path;
     QSqlDatabase _db;
     bool _open = false;

@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
-#include "services/storage_service.h"
 
 namespace {
 
@@ -110,15 +109,19 @@ QueryStatistics LeaveCalculationService::calculateQueryStatistics(const QList<Le
     return leave_statistics::queryStatistics(records);
 }
 
+// Both read the employee's records through the indexed search by id (equal without regard
+// to case), which holds every record with exactly the id; the rules then keep those.
 QCoro::Task<LeaveTypeTotals> LeaveCalculationService::calculateEmployeeLeaveStats(QString employeeId)
 {
-    const QList<LeaveRecord> records = co_await StorageService::getLeaveRecords();
+    const QList<LeaveRecord> records = co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, {});
     co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, corvane::Clock::today().year());
 }
 
 QCoro::Task<AnnualLeaveStats> LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QString employeeId, int year)
 {
-    const QList<LeaveRecord> records = co_await StorageService::getLeaveRecords();
+    LeaveRecordQuery annual;
+    annual.leaveTypes = QStringList{kAnnualLeave};
+    const QList<LeaveRecord> records = co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, annual);
     const QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
     co_return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }

@@ -365,6 +365,37 @@ private slots:
         const BalanceWindow window = balanceWindow(QDate(2025, 6, 15));
         QCOMPARE(earnedCompensatoryDays(entries, owner, OvertimeMatch::IdOrName, window), submission);
         QCOMPARE(earnedCompensatoryDays(entries, owner, OvertimeMatch::TypedIdElseName, window), preview);
+        const OvertimeOwnerIndex index(entries);
+        QCOMPARE(index.earnedCompensatoryDays(owner, OvertimeMatch::IdOrName, window), submission);
+        QCOMPARE(index.earnedCompensatoryDays(owner, OvertimeMatch::TypedIdElseName, window), preview);
+    }
+
+    // The grouped sums visit the same entries in the same order as the walk over the list.
+    void compensatoryEarnedByOwnerIndex()
+    {
+        const QString in = QStringLiteral("2025-03-01T09:00");
+        const QString out = QStringLiteral("2023-03-01T09:00");
+        const QList<OvertimeRecord> entries = {
+            overtime(QStringLiteral("e01"), QStringLiteral("张伟"), in, in, 0.1),
+            overtime(QStringLiteral("E02"), QStringLiteral("张伟"), in, in, 0.2),
+            overtime(QStringLiteral("E01"), QStringLiteral("李四"), in, in, 0.3),
+            overtime(QStringLiteral("E01"), QStringLiteral("张伟"), out, out, 5),
+            overtime(QString(), QStringLiteral("张伟"), in, in, corvane::toJson(QStringLiteral("0.7"))),
+            overtime(QString(), QString(), in, in, 9),
+            overtime(QStringLiteral("E03"), QString(), in, in, 4),
+        };
+        const OvertimeOwnerIndex index(entries);
+        const BalanceWindow window = balanceWindow(QDate(2025, 6, 15));
+        for (const Owner& owner : {Owner{QStringLiteral("E01"), QStringLiteral("张伟")},
+                                   Owner{QString(), QStringLiteral("张伟")}, Owner{QStringLiteral("E03"), QString()},
+                                   Owner{QString(), QString()}, Owner{QStringLiteral("E09"), QStringLiteral("王五")}}) {
+            for (const OvertimeMatch match : {OvertimeMatch::IdOrName, OvertimeMatch::TypedIdElseName})
+                QCOMPARE(index.earnedCompensatoryDays(owner, match, window),
+                         earnedCompensatoryDays(entries, owner, match, window));
+        }
+        QCOMPARE(index.earnedCompensatoryDays({QStringLiteral("E01"), QStringLiteral("张伟")},
+                                              OvertimeMatch::IdOrName, window),
+                 0.1 + 0.2 + 0.3 + 0.7);
     }
 
     void compensatoryBalance()

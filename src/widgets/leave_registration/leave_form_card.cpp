@@ -137,6 +137,10 @@ LeaveFormCard::LeaveFormCard(QWidget* parent) : QFrame(parent)
     grid->addWidget(spaced(department), 0, 2);
     grid->addWidget(captioned(kLeaveTypeLabel, leaveType, leaveTypeError), 0, 3);
     grid->addWidget(spaced(revocation), 0, 4, Qt::AlignVCenter);
+    // The four fields of the first row share the width alike; the type box fills its part.
+    leaveType->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (int column = 0; column < 4; ++column)
+        grid->setColumnStretch(column, 1);
 
     // Row 2: dates with their periods, days, include holidays.
     startDate = dateField(QStringLiteral("startDateField"));

@@ -1,5 +1,7 @@
 #include "widgets/leave_registration/leave_submission_rules.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 #include <QDateTime>
@@ -329,6 +331,31 @@ double earnedCompensatoryDays(const QList<OvertimeRecord>& entries, const Owner&
 {
     double earned = 0;
     for (const OvertimeRecord& entry : entries) {
+        if (ownsOvertime(entry, owner, match) && touchesWindow(entry, window))
+            earned += entry.compensatoryDays();
+    }
+    return earned;
+}
+
+OvertimeOwnerIndex::OvertimeOwnerIndex(QList<OvertimeRecord> entries)
+    : _entries(std::move(entries))
+{
+    for (qsizetype at = 0; at < _entries.size(); ++at) {
+        _byId[_entries.at(at).employeeId().toLower()].append(at);
+        _byName[_entries.at(at).employeeName().toLower()].append(at);
+    }
+}
+
+double OvertimeOwnerIndex::earnedCompensatoryDays(const Owner& owner, OvertimeMatch match,
+                                                  const BalanceWindow& window) const
+{
+    QList<qsizetype> candidates = _byId.value(owner.id.toLower());
+    candidates += _byName.value(owner.name.toLower());
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    double earned = 0;
+    for (const qsizetype at : candidates) {
+        const OvertimeRecord& entry = _entries.at(at);
         if (ownsOvertime(entry, owner, match) && touchesWindow(entry, window))
             earned += entry.compensatoryDays();
     }

@@ -14,6 +14,7 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -143,6 +144,21 @@ bool ownsOvertime(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch
 // The compensatory days earned inside the window.
 double earnedCompensatoryDays(const QList<OvertimeRecord>& entries, const Owner& owner, OvertimeMatch match,
                               const BalanceWindow& window);
+// One decoded overtime list grouped by owner, for the sums that every change of the form
+// asks again: only the entries whose id or name can match are visited, in list order, so
+// each sum equals earnedCompensatoryDays over the whole list to the last bit.
+class OvertimeOwnerIndex {
+public:
+    explicit OvertimeOwnerIndex(QList<OvertimeRecord> entries);
+    double earnedCompensatoryDays(const Owner& owner, OvertimeMatch match, const BalanceWindow& window) const;
+
+private:
+    QList<OvertimeRecord> _entries;
+    // Positions in the list by the lower-case text of the entry's id and of its name, the
+    // form in which ownsOvertime compares them.
+    QHash<QString, QList<qsizetype>> _byId;
+    QHash<QString, QList<qsizetype>> _byName;
+};
 // The days ask for more than the balance (with 1e-9 of slack).
 bool exceedsBalance(double days, double balance);
 

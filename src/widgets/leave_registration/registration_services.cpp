@@ -16,12 +16,35 @@
 
 namespace {
 
-// The overtime list decoded last, with the text it came from. Touched only inside worker
-// jobs; the lock guards against a second database service's worker in tests.
+// What tells whether anything in the database may have changed since a read: the open
+// connection (each open has a name of its own), the rows changed through it so far, and
+// SQLite's count of commits made through other connections.
+struct ChangeStamp {
+    QString connection;
+    qint64 ownChanges = -1;
+    qint64 otherCommits = -1;
+    bool operator==(const ChangeStamp&) const = default;
+};
+
+ChangeStamp changeStamp(const QSqlDatabase& db)
+{
+    ChangeStamp stamp;
+    stamp.connection = db.connectionName();
+    const QList<corvane::Row> own = corvane::selectRows(db, QStringLiteral("SELECT total_changes() AS n"));
+    const QList<corvane::Row> other = corvane::selectRows(db, QStringLiteral("PRAGMA data_version"));
+    stamp.ownChanges = own.isEmpty() ? -1 : own.first().value(QStringLiteral("n")).toLongLong();
+    stamp.otherCommits = other.isEmpty() ? -1 : other.first().value(QStringLiteral("data_version")).toLongLong();
+    return stamp;
+}
+
+// The overtime list decoded last, grouped by owner, with the bytes it came from and the
+// database's change stamp when they were read. Touched only inside worker jobs; the lock
+// guards against a second database service's worker in tests.
 struct DecodedOvertime {
     QMutex lock;
-    std::optional<QString> text;
-    QList<OvertimeRecord> entries;
+    std::optional<ChangeStamp> stamp;
+    QByteArray bytes; // UTF-8, as stored
+    std::shared_ptr<const leave_registration::OvertimeOwnerIndex> index;
 };
 
 std::shared_ptr<DecodedOvertime> decodedOvertime()
@@ -30,28 +53,40 @@ std::shared_ptr<DecodedOvertime> decodedOvertime()
     return decoded;
 }
 
-// The entries of the stored text, or nullopt where the storage service's own reading
-// applies (no text, an empty one, or one that is not a list of objects).
-std::optional<QList<OvertimeRecord>> decodeStoredOvertime(QSqlDatabase& db, DecodedOvertime& decoded)
+// The entries of the stored text, or null where the storage service's own reading applies
+// (no text, an empty one, or one that is not a list of objects). Four megabytes of list are
+// read again only when the database has changed since the last read, and decoded again
+// only when their bytes differ from those decoded last.
+std::shared_ptr<const leave_registration::OvertimeOwnerIndex> decodeStoredOvertime(QSqlDatabase& db,
+                                                                                    DecodedOvertime& decoded)
 {
-    const std::optional<QString> stored = corvane::selectConfigValue(db, QStringLiteral("overtime_records"));
-    if (!stored || stored->isEmpty())
-        return std::nullopt;
-    const QString& text = *stored;
     const QMutexLocker locker(&decoded.lock);
-    if (decoded.text == text)
-        return decoded.entries;
-    corvane::Json value;
-    try {
-        value = corvane::parseJson(text);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    const ChangeStamp stamp = changeStamp(db);
+    if (decoded.index && decoded.stamp == stamp)
+        return decoded.index;
+    decoded.stamp.reset();
+    const QList<corvane::Row> rows =
+        corvane::selectRows(db, QStringLiteral("SELECT CAST(value AS BLOB) AS bytes FROM system_config WHERE key = ?"),
+                            {QStringLiteral("overtime_records")});
+    const QByteArray bytes = rows.isEmpty() ? QByteArray() : rows.first().value(QStringLiteral("bytes")).toByteArray();
+    if (bytes.isEmpty())
+        return nullptr;
+    if (!decoded.index || decoded.bytes != bytes) {
+        corvane::Json value;
+        try {
+            value = corvane::parseJson(bytes);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        if (!value.is_array()
+            || !std::all_of(value.begin(), value.end(), [](const corvane::Json& e) { return e.is_object(); }))
+            return nullptr;
+        decoded.index =
+            std::make_shared<const leave_registration::OvertimeOwnerIndex>(OvertimeRecord::listFromJson(value));
+        decoded.bytes = bytes;
     }
-    if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const corvane::Json& e) { return e.is_object(); }))
-        return std::nullopt;
-    decoded.entries = OvertimeRecord::listFromJson(value);
-    decoded.text = text;
-    return decoded.entries;
+    decoded.stamp = stamp;
+    return decoded.index;
 }
 
 } // namespace
@@ -62,10 +97,10 @@ QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner
 {
     std::function<std::optional<double>(QSqlDatabase&)> job = [decoded = decodedOvertime(), owner, match,
                                                                window](QSqlDatabase& db) -> std::optional<double> {
-        const std::optional<QList<OvertimeRecord>> entries = decodeStoredOvertime(db, *decoded);
-        if (!entries)
+            const std::shared_ptr<const leave_registration::OvertimeOwnerIndex> index = decodeStoredOvertime(db, *decoded);
+        if (!index)
             return std::nullopt;
-        return leave_registration::earnedCompensatoryDays(*entries, owner, match, window);
+        return index->earnedCompensatoryDays(owner, match, window);
     };
     std::optional<double> earned;
     try {
@@ -76,13 +111,4 @@ QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner
         co_return *earned;
     const QList<OvertimeRecord> entries = OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
     co_return leave_registration::earnedCompensatoryDays(entries, owner, match, window);
-}
-
-QCoro::Task<AnnualLeaveStats> annualLeaveStats(QString employeeId, int year)
-{
-    LeaveRecordQuery filters;
-    filters.leaveTypes = QStringList{leave_registration::kAnnualLeave};
-    const QList<LeaveRecord> records = co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, filters);
-    const QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
-    co_return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
+#include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
 #include "widgets/leave_registration/registration_services.h"
@@ -126,7 +127,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             co_return;
     }
     if (!draft.isRevocation && draft.leaveType == kAnnualLeave) {
-        const AnnualLeaveStats stats = co_await annualLeaveStats(employee.id, draft.span.startDate.year());
+        const AnnualLeaveStats stats = co_await LeaveCalculationService::calculateEmployeeAnnualLeaveStats(employee.id, draft.span.startDate.year());
         if (!self)
             co_return;
         if (const auto refusal = annualQuotaRefusal(stats, draft.days, skipId)) {
