@@ -174,6 +174,7 @@ private slots:
     void unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce();
     void structureLevel_data();
     void structureLevel();
+    void structureCheckAddsTheEmployeeIdIndex();
 
 private:
     std::optional<Fixture> _fixture;
@@ -485,6 +486,31 @@ void TestDatabaseOpen::structureLevel() {
     QCOMPARE(corvane::test::waitFor(fixture.database()._getDatabaseVersion()), level);
     if (!printed.isEmpty())
         QCOMPARE(linesContaining(capture, printed).size(), 1);
+}
+
+void TestDatabaseOpen::structureCheckAddsTheEmployeeIdIndex() {
+    Fixture& fixture = *_fixture;
+    // A file of the current version written before the index existed.
+    buildFile(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db")), 5, 6);
+    const QString indexQuery =
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'idx_leave_records_employee_id_nocase'");
+    QCOMPARE(fixture.select(indexQuery).size(), 1);
+    QVERIFY(fixture.select(indexQuery).first().textOr(QStringLiteral("sql"), {}).contains(
+        QStringLiteral("leave_records(employee_id COLLATE NOCASE)")));
+
+    // The own-records search (as DatabaseService::queryOwnLeaveRecords words it) uses it.
+    QStringList plan;
+    for (const Row& row : fixture.select(
+             QStringLiteral("EXPLAIN QUERY PLAN SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
+                            "FROM leave_records lr\n"
+                            "LEFT JOIN employees e ON lr.employee_id = e.id\n"
+                            "WHERE lr.employee_id = ? COLLATE NOCASE AND leave_type IN (?)\n"
+                            "ORDER BY lr.created_at DESC"),
+             {QStringLiteral("e1"), QStringLiteral("年假")}))
+        plan.append(row.textOr(QStringLiteral("detail"), {}));
+    QVERIFY2(plan.join(QLatin1Char('|')).contains(QStringLiteral("USING INDEX idx_leave_records_employee_id_nocase")),
+             qPrintable(plan.join(QLatin1Char('|'))));
+    QCOMPARE(corvane::test::waitFor(fixture.database().queryOwnLeaveRecords(QStringLiteral("e1"))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseOpen)

@@ -1,11 +1,10 @@
 // The registration tab driven as a clerk drives it: fields found by object name, Chinese
 // typed through the input method, real dialogs answered on screen.
 
-#include "core/clock.h"
 #include "core/fixture.h"
-#include "core/json.h"
 #include "core/storage_fixture.h"
 #include "gui/gui_test.h"
+#include "gui/registration_tab_test.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
@@ -14,68 +13,26 @@
 #include "widgets/leave_registration/shift_flex_rules.h"
 #include "widgets/leave_registration_tab.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
-
-#include <memory>
 
 using namespace corvane;
 using namespace corvane::test;
 using namespace leave_registration;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-Employee employee(const QString& id, const QString& name, const QString& department)
-{
-    Employee e;
-    e.id = id;
-    e.name = name;
-    e.department = department;
-    e.joinDate = Moment::fromDate(QDate(2010, 1, 1));
-    return e;
-}
-
-LeaveRecord storedLeave(const QString& id, const QString& name, const QString& type, QDate start, QDate end,
-                        double days)
-{
-    LeaveRecord record;
-    record.id = u"1"_s;
-    record.employeeId = id;
-    record.employeeName = name;
-    record.department = u"办公室"_s;
-    record.leaveType = type;
-    record.startDate = Moment::fromDate(start);
-    record.startPeriod = kFullDay;
-    record.endDate = Moment::fromDate(end);
-    record.endPeriod = kFullDay;
-    record.days = days;
-    return record;
-}
-
-QDialog* openDialog(const QString& objectName)
-{
-    QWidget* window = visibleWindow(objectName);
-    return qobject_cast<QDialog*>(window);
-}
-
-} // namespace
-
-class TestLeaveRegistrationTab final : public QObject {
+class TestLeaveRegistrationTab final : public RegistrationTabTest {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void init() { openTab(); }
+    void cleanup() { closeTab(); }
 
     void lookupByIdAndByName();
     void chooserForNamesakes();
@@ -86,91 +43,7 @@ private slots:
     void editOfRecordDeletedMeanwhileKeepsTheForm();
     void shiftFlexTickKeepsMembersStoredElsewhere();
     void renamedEmployeeStillConflicts();
-
-private:
-    QLineEdit* line(const QString& name) { return child<QLineEdit>(_tab.get(), name); }
-    QString banner() { return child<QLabel>(_tab.get(), u"registrationBanner"_s)->text(); }
-    void chooseType(const QString& type);
-    void pickDay(const QString& fieldName, QDate day);
-    void fillLeave(const QString& id, const QString& type, QDate start, QDate end);
-    void submit();
-    QList<Row> storedRecords() { return _files->select(u"SELECT * FROM leave_records ORDER BY id"_s); }
-    void clickRowButton(int row, LeaveRecordActionsDelegate::Button button);
-
-    std::unique_ptr<StorageFixture> _files;
-    std::unique_ptr<TestClock> _clock;
-    std::unique_ptr<LeaveRegistrationTab> _tab;
 };
-
-void TestLeaveRegistrationTab::init()
-{
-    _files = std::make_unique<StorageFixture>();
-    _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
-    _files->startStorage();
-    AuthService::currentUser = u"clerk"_s;
-    for (const Employee& e : {employee(u"E01"_s, u"张三"_s, u"办公室"_s), employee(u"E02"_s, u"张三"_s, u"财务科"_s),
-                              employee(u"E03"_s, u"李四"_s, u"人事科"_s)})
-        wait(DatabaseService::instance().insertEmployee(e));
-    _tab = std::make_unique<LeaveRegistrationTab>([] {});
-    _tab->resize(1300, 900);
-    _tab->show();
-    QTRY_VERIFY(!_tab->isBusy());
-}
-
-void TestLeaveRegistrationTab::cleanup()
-{
-    _tab.reset();
-    AuthService::currentUser.reset();
-    _clock.reset();
-    _files.reset();
-}
-
-void TestLeaveRegistrationTab::chooseType(const QString& type)
-{
-    auto* box = child<QComboBox>(_tab.get(), u"leaveTypeBox"_s);
-    const int index = box->findText(type);
-    QVERIFY2(index >= 0, qPrintable(type));
-    box->setCurrentIndex(index);
-    emit box->activated(index); // what a pick from the open list sends
-}
-
-void TestLeaveRegistrationTab::pickDay(const QString& fieldName, QDate day)
-{
-    QTest::mouseClick(line(fieldName), Qt::LeftButton);
-    QDialog* picker = nullptr;
-    QTRY_VERIFY((picker = openDialog(u"datePicker"_s)));
-    picker->findChild<QCalendarWidget*>(u"datePickerCalendar"_s)->setSelectedDate(day);
-    QPointer<QDialog> guard(picker);
-    clickButton(picker->findChild<QPushButton*>(u"pickerOkButton"_s));
-    QTRY_VERIFY(!guard || !guard->isVisible());
-}
-
-void TestLeaveRegistrationTab::fillLeave(const QString& id, const QString& type, QDate start, QDate end)
-{
-    typeInto(line(u"employeeIdField"_s), id);
-    QTRY_VERIFY(!line(u"departmentField"_s)->text().isEmpty());
-    chooseType(type);
-    pickDay(u"startDateField"_s, start);
-    pickDay(u"endDateField"_s, end);
-    QTRY_VERIFY(!line(u"leaveDaysField"_s)->text().isEmpty());
-}
-
-void TestLeaveRegistrationTab::submit()
-{
-    auto* button = child<QPushButton>(_tab.get(), u"submitButton"_s);
-    QTRY_VERIFY(button->isEnabled());
-    clickButton(button);
-}
-
-void TestLeaveRegistrationTab::clickRowButton(int row, LeaveRecordActionsDelegate::Button button)
-{
-    QTableView* view = child<LeaveRecordsTable>(_tab.get(), u"todayRecordsTable"_s)->view();
-    const QModelIndex index = view->model()->index(row, LeaveRecordsModel::Actions);
-    view->scrollTo(index);
-    const QRect cell = view->visualRect(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      LeaveRecordActionsDelegate::buttonRect(cell, button).center());
-}
 
 void TestLeaveRegistrationTab::lookupByIdAndByName()
 {
