@@ -328,13 +328,18 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQu
         [sql, values](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
 }
 
-QCoro::Task<QList<LeaveRecord>> DatabaseService::queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters) {
+std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const QString& employeeId,
+                                                                         const LeaveRecordQuery& filters) {
     QString condition = QStringLiteral("lr.employee_id = ? COLLATE NOCASE");
     QVariantList values{employeeId};
     appendTypeAndDateFilters(filters, condition, values);
-    const QString sql = leaveRecordSearch(condition);
+    return {leaveRecordSearch(condition), values};
+}
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters) {
+    auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters);
     return run<QList<LeaveRecord>>(
-        [sql, values](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
+        [sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
 }
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate day) {

@@ -9,11 +9,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSqlDatabase;
 class QThread;
@@ -101,6 +103,9 @@ public:
     // and more), with the type and date filters of `filters`; its id and name are ignored.
     // Newest creation first.
     QCoro::Task<QList<LeaveRecord>> queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters = {});
+    // The statement of that search with its values, so that its query plan can be read.
+    static std::pair<QString, QVariantList> ownLeaveRecordsStatement(const QString& employeeId,
+                                                                     const LeaveRecordQuery& filters);
     // The records registered or last changed on the day: the edit time decides, or without
     // one the creation time. Latest change first.
     QCoro::Task<QList<LeaveRecord>> getLeaveRecordsChangedOn(QDate day);

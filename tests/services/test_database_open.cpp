@@ -498,15 +498,12 @@ void TestDatabaseOpen::structureCheckAddsTheEmployeeIdIndex() {
     QVERIFY(fixture.select(indexQuery).first().textOr(QStringLiteral("sql"), {}).contains(
         QStringLiteral("leave_records(employee_id COLLATE NOCASE)")));
 
-    // The own-records search (as DatabaseService::queryOwnLeaveRecords words it) uses it.
+    // The own-records search uses it.
+    LeaveRecordQuery annual;
+    annual.leaveTypes = QStringList{QStringLiteral("年假")};
+    const auto [sql, values] = DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), annual);
     QStringList plan;
-    for (const Row& row : fixture.select(
-             QStringLiteral("EXPLAIN QUERY PLAN SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
-                            "FROM leave_records lr\n"
-                            "LEFT JOIN employees e ON lr.employee_id = e.id\n"
-                            "WHERE lr.employee_id = ? COLLATE NOCASE AND leave_type IN (?)\n"
-                            "ORDER BY lr.created_at DESC"),
-             {QStringLiteral("e1"), QStringLiteral("年假")}))
+    for (const Row& row : fixture.select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values))
         plan.append(row.textOr(QStringLiteral("detail"), {}));
     QVERIFY2(plan.join(QLatin1Char('|')).contains(QStringLiteral("USING INDEX idx_leave_records_employee_id_nocase")),
              qPrintable(plan.join(QLatin1Char('|'))));
