@@ -39,6 +39,8 @@ private slots:
     void registerLeaveListsItAndStoresIt();
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
+    void employeeAndFormChecksWriteNothing_data();
+    void employeeAndFormChecksWriteNothing();
     void editAndDeleteFromTodaysTable();
     void editOfRecordDeletedMeanwhileKeepsTheForm();
     void shiftFlexTickKeepsMembersStoredElsewhere();
@@ -196,6 +198,67 @@ void TestLeaveRegistrationTab::editOfRecordDeletedMeanwhileKeepsTheForm()
     QTRY_VERIFY(!_tab->isBusy());
     QVERIFY(_tab->isEditMode());
     QCOMPARE(line(u"employeeIdField"_s)->text(), u"E03"_s);
+    QCOMPARE(storedRecords().size(), 0);
+}
+
+enum class FormCase { UnknownId, BlankDepartment, CrossYearShiftFlex, NoDates };
+
+void TestLeaveRegistrationTab::employeeAndFormChecksWriteNothing_data()
+{
+    QTest::addColumn<FormCase>("which");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("id of nobody, name of somebody") << FormCase::UnknownId << u"员工ID不存在，请检查员工ID"_s;
+    QTest::addRow("employee stored without a department")
+        << FormCase::BlankDepartment << u"部门信息缺失，请完善员工信息"_s;
+    QTest::addRow("shift/flexible-work annual leave across the new year")
+        << FormCase::CrossYearShiftFlex
+        << u"轮班/弹性工作人员除探亲假、产假外，其他假期类型不得跨年度登记，请拆分到各年度分别登记。"_s;
+    QTest::addRow("days typed, no dates") << FormCase::NoDates << u"请选择开始和结束日期"_s;
+}
+
+void TestLeaveRegistrationTab::employeeAndFormChecksWriteNothing()
+{
+    QFETCH(FormCase, which);
+    QFETCH(QString, message);
+    switch (which) {
+    case FormCase::UnknownId:
+        fillLeave(u"E01"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5));
+        // The name stays when the id no longer matches anybody.
+        typeInto(line(u"employeeIdField"_s), u"X9"_s);
+        QTRY_COMPARE(line(u"departmentField"_s)->text(), QString());
+        QCOMPARE(line(u"employeeNameField"_s)->text(), u"张三"_s);
+        break;
+    case FormCase::BlankDepartment:
+        wait(DatabaseService::instance().insertEmployee(employee(u"E07"_s, u"孙七"_s, QString())));
+        _tab->refreshDropdownData();
+        QTRY_VERIFY(!_tab->isBusy());
+        typeInto(line(u"employeeIdField"_s), u"E07"_s);
+        QTRY_COMPARE(line(u"employeeNameField"_s)->text(), u"孙七"_s);
+        chooseType(u"事假"_s);
+        pickDay(u"startDateField"_s, QDate(2024, 3, 5));
+        pickDay(u"endDateField"_s, QDate(2024, 3, 5));
+        QTRY_VERIFY(!line(u"leaveDaysField"_s)->text().isEmpty());
+        break;
+    case FormCase::CrossYearShiftFlex:
+        typeInto(line(u"employeeIdField"_s), u"E03"_s);
+        QTRY_COMPARE(line(u"departmentField"_s)->text(), u"人事科"_s);
+        clickButton(child<QCheckBox>(_tab.get(), u"shiftFlexCheck"_s));
+        QTRY_COMPARE(banner(), kShiftFlexAdded);
+        chooseType(u"年假"_s);
+        pickDay(u"startDateField"_s, QDate(2024, 12, 30));
+        pickDay(u"endDateField"_s, QDate(2025, 1, 2));
+        QTRY_COMPARE(line(u"leaveDaysField"_s)->text(), u"4.0"_s); // holidays included for the member
+        break;
+    case FormCase::NoDates:
+        typeInto(line(u"employeeIdField"_s), u"E01"_s);
+        QTRY_COMPARE(line(u"departmentField"_s)->text(), u"办公室"_s);
+        chooseType(u"事假"_s);
+        typeInto(line(u"leaveDaysField"_s), u"1"_s);
+        break;
+    }
+    submit();
+    QTRY_COMPARE(banner(), message);
+    QTRY_VERIFY(!_tab->isBusy());
     QCOMPARE(storedRecords().size(), 0);
 }
 
