@@ -128,6 +128,8 @@ private:
     void _editLeaveRecord(const LeaveRecord& record);
     void _loadRecordForEdit(const LeaveRecord& record);
     QCoro::Task<void> _refreshMembersForEdit(QString employeeId);
+    // A count still running writes nothing into the form when it ends.
+    void _dropPendingCount();
     void _clearForm();
     void _cancelEdit();
     QCoro::Task<void> _deleteLeaveRecord(LeaveRecord record);
@@ -149,6 +151,13 @@ private:
     QList<corvane::Json> _parentalLeaveInfos;
     std::optional<QString> _submitPreviewError;
     std::optional<QString> _submitPreviewInfo;
+    // A count writes the days only while it is the latest one started and the form has
+    // been neither cleared nor loaded with a record since; a preview shows its lines only
+    // while it is the latest of its kind. Results can arrive out of order, as a request
+    // whose reads end at once overtakes one waiting for its turn.
+    qint64 _countGeneration = 0;
+    qint64 _parentalPreviewGeneration = 0;
+    qint64 _compensatoryPreviewGeneration = 0;
     qint64 _infoPreviewGeneration = 0;
     qint64 _errorPreviewGeneration = 0;
     bool _submitBlockedByPreview = false;

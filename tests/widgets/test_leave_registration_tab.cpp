@@ -45,6 +45,7 @@ private slots:
     void editOfRecordDeletedMeanwhileKeepsTheForm();
     void shiftFlexTickKeepsMembersStoredElsewhere();
     void renamedEmployeeStillConflicts();
+    void countStillRunningNeverWritesIntoAClearedForm();
 };
 
 void TestLeaveRegistrationTab::lookupByIdAndByName()
@@ -297,6 +298,18 @@ void TestLeaveRegistrationTab::renamedEmployeeStillConflicts()
     submit();
     QTRY_COMPARE(banner(), u"时间冲突：该员工在此时间段已有请假记录\n冲突记录：2024-03-05 至 2024-03-05 (事假)"_s);
     QCOMPARE(storedRecords().size(), 1);
+}
+
+void TestLeaveRegistrationTab::countStillRunningNeverWritesIntoAClearedForm()
+{
+    fillLeave(u"E01"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 6));
+    // A new end period starts a count at once; the form is cleared (the click signalled
+    // without a turn of the event loop) before its reads return.
+    chooseItem(u"endPeriodBox"_s, u"上午"_s);
+    emit child<QPushButton>(_tab.get(), u"clearButton"_s)->clicked();
+    QCOMPARE(line(u"leaveDaysField"_s)->text(), QString());
+    QTest::qWait(500);
+    QCOMPARE(line(u"leaveDaysField"_s)->text(), QString());
 }
 
 CORVANE_GUI_TEST_MAIN(TestLeaveRegistrationTab)

@@ -151,11 +151,12 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
     if (!_startDate || !_endDate || !_selectedLeaveType)
         co_return;
     QPointer<LeaveRegistrationTab> self(this);
+    const qint64 generation = ++_countGeneration;
     try {
         LeaveDaysRequest request{corvane::Moment::fromDate(*_startDate), _startPeriod,
                                  corvane::Moment::fromDate(*_endDate), _endPeriod, _includeHolidays};
         const double days = co_await LeaveCalculationService::calculateLeaveDays(std::move(request));
-        if (!self)
+        if (!self || generation != _countGeneration)
             co_return;
         _leaveDaysController->setText(daysFieldText(days));
         _validateForm();

@@ -104,6 +104,8 @@ QCoro::Task<double> LeaveRegistrationTab::_daysOrCount()
 QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
 {
     QPointer<LeaveRegistrationTab> self(this);
+    const qint64 generation = ++_parentalPreviewGeneration;
+    const auto current = [&] { return self && generation == self->_parentalPreviewGeneration; };
     const PreviewForm form = _previewForm();
     try {
         const ParentalPreviewStart start =
@@ -113,15 +115,15 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
             co_return;
         }
         const QList<LeaveRecord> own = co_await _ownRecordsOf(form.typed, start.usedQuery);
-        if (!self)
+        if (!current())
             co_return;
         const double used = signedDaysSum(own, editedId(_isEditMode, _editingRecord));
         const double days = co_await _daysOrCount();
-        if (!self)
+        if (!current())
             co_return;
         _applyPreviewLines(parentalPreviewFinish(start, form, used, days));
     } catch (const std::exception& error) {
-        if (self)
+        if (current())
             _showEphemeralError(kParentalPreviewFailedPrefix + corvane::errorText(error));
     }
 }
@@ -129,6 +131,8 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
 QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
 {
     QPointer<LeaveRegistrationTab> self(this);
+    const qint64 generation = ++_compensatoryPreviewGeneration;
+    const auto current = [&] { return self && generation == self->_compensatoryPreviewGeneration; };
     const PreviewForm form = _previewForm();
     if (!compensatoryPreviewRuns(form))
         co_return;
@@ -136,20 +140,20 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
         const QDate today = corvane::Clock::now().date();
         const double earned =
             co_await storedEarnedCompensatoryDays(form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
-        if (!self)
+        if (!current())
             co_return;
         const QList<LeaveRecord> own =
             co_await _ownRecordsOf(form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1,
                                                                today.year()));
-        if (!self)
+        if (!current())
             co_return;
         const double taken = signedDaysSum(own, editedId(_isEditMode, _editingRecord));
         const double days = co_await _daysOrCount();
-        if (!self)
+        if (!current())
             co_return;
         _applyPreviewLines(compensatoryPreviewLines(earned - taken, days));
     } catch (const std::exception& error) {
-        if (self)
+        if (current())
             _showEphemeralError(kCompensatoryPreviewFailedPrefix + corvane::errorText(error));
     }
 }

@@ -66,6 +66,7 @@ void LeaveRegistrationTab::_loadRecordForEdit(const LeaveRecord& record)
     _departmentController->setText(record.department);
     _leaveDaysController->setText(daysFieldText(record.days));
     _reasonController->setPlainText(record.reason);
+    _dropPendingCount();
 
     _isEditMode = true;
     _editingRecord = record;
@@ -109,12 +110,15 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersForEdit(QString employeeI
     _applyState();
 }
 
+void LeaveRegistrationTab::_dropPendingCount() { ++_countGeneration; }
+
 void LeaveRegistrationTab::_clearForm()
 {
     for (QLineEdit* field : {_employeeIdController, _employeeNameController, _departmentController,
                              _leaveDaysController})
         field->clear();
     _reasonController->clear();
+    _dropPendingCount();
     _selectedLeaveType.reset();
     _startDate.reset();
     _endDate.reset();
