@@ -243,6 +243,9 @@ void DatabaseWorker::_insertDefaultData() {
 
 void DatabaseWorker::_ensureDatabaseStructure() {
     try {
+        // One transaction: one commit at every start instead of one per step, and a check
+        // that fails half-way leaves the file as it was for the next start to try again.
+        corvane::SqlTransaction transaction(_db);
         const QStringList columns = tableColumns(_db, QStringLiteral("leave_records"));
         if (!columns.contains(QStringLiteral("edited_by"))) {
             consoleLine(QStringLiteral("数据库缺少edited_by列，正在添加..."));
@@ -257,6 +260,7 @@ void DatabaseWorker::_ensureDatabaseStructure() {
         execSql(_db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_leave_records_employee_id_nocase"
                                     " ON leave_records(employee_id COLLATE NOCASE)"));
         corvane::writeConfigValue(_db, QStringLiteral("database_version"), QStringLiteral("4"));
+        transaction.commit();
         consoleLine(QStringLiteral("数据库结构检查完成，确保所有必要的列都存在"));
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("确保数据库结构失败: ") + errorText(error));

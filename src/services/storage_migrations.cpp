@@ -247,17 +247,36 @@ QCoro::Task<void> StorageService::_migrateConfigToDatabase()
         }
         consoleLine(QStringLiteral("开始迁移配置数据到数据库..."));
         co_await DatabaseService::instance().database();
-        int count = 0;
+        // Every item is read first and then all are written in one transaction: a fresh
+        // start commits once instead of once per item. Items are separate keys, so no read
+        // depends on a write of another item. A write that fails is that item's failure only.
+        using ItemTexts = std::vector<std::pair<int, QString>>;
+        ItemTexts texts;
         for (int item = 0; item < int(std::size(kConfigItems)); ++item) {
             try {
-                if (const std::optional<QString> text = co_await configItemText(item)) {
-                    co_await DatabaseService::instance().setSystemConfig(QString::fromUtf8(kConfigItems[item].key), *text);
-                    ++count;
-                }
+                if (const std::optional<QString> text = co_await configItemText(item))
+                    texts.emplace_back(item, *text);
             } catch (const std::exception& error) {
                 consoleLine(QString::fromUtf8(kConfigItems[item].failureLine) + errorText(error));
             }
         }
+        std::function<ItemTexts(QSqlDatabase&)> write = [texts](QSqlDatabase& db) {
+            ItemTexts failures;
+            corvane::SqlTransaction transaction(db);
+            for (const auto& [item, text] : texts) {
+                try {
+                    corvane::writeConfigValue(db, QString::fromUtf8(kConfigItems[item].key), text);
+                } catch (const std::exception& error) {
+                    failures.emplace_back(item, errorText(error));
+                }
+            }
+            transaction.commit();
+            return failures;
+        };
+        const ItemTexts failures = co_await DatabaseService::instance().run(std::move(write));
+        for (const auto& [item, error] : failures)
+            consoleLine(QString::fromUtf8(kConfigItems[item].failureLine) + error);
+        const qsizetype count = qsizetype(texts.size()) - qsizetype(failures.size());
         consoleLine(QStringLiteral("成功迁移%1项配置数据到数据库").arg(count));
         preferences().setBoolean(prefs::configMigrated, true);
     } catch (const std::exception& error) {

@@ -122,6 +122,20 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("成功迁移0项配置数据到数据库")));
     }
 
+    // One refused item of the configuration copy fails alone; the others are written.
+    void configurationCopyWithOneItemRefused()
+    {
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_positions BEFORE INSERT ON system_config"
+                                      " WHEN NEW.key = 'positions' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ConsoleCapture console;
+        _fixture->startStorage();
+        QVERIFY(console.contains(QStringLiteral("迁移职务列表失败: refused")));
+        QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")), qPrintable(console.lines().join(u'\n')));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("positions"))), std::nullopt);
+        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))));
+        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
+    }
+
     void legacyLeaveRecords_data()
     {
         QTest::addColumn<Json>("legacy");
