@@ -1,6 +1,7 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include "core/text.h"
+#include "services/leave_calendar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +30,8 @@ QList<Employee> matching(const QList<Employee>& employees, const QString& text, 
 
 // ---- Periods and dates ----
 
-int _periodToNumber(const QString& period)
-{
-    if (period == kMorning)
-        return 1;
-    if (period == kAfternoon)
-        return 2;
-    if (period == kFullDay)
-        return 3;
-    return 0;
-}
+// The same codes as the day count's.
+int _periodToNumber(const QString& period) { return LeaveCalendar::_periodToNumber(period); }
 
 bool _validateDateAndPeriod(std::optional<QDate> startDate, std::optional<QDate> endDate,
                             const QString& startPeriod, const QString& endPeriod)
