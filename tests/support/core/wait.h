@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -18,11 +18,13 @@ struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
+    QEventLoop* loop = nullptr; // the waiting loop, while one waits
 };
 template <>
 struct Outcome<void> {
     std::exception_ptr error;
     bool done = false;
+    QEventLoop* loop = nullptr;
 };
 
 template <typename T>
@@ -38,6 +40,8 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outco
         outcome->error = std::current_exception();
     }
     outcome->done = true;
+    if (outcome->loop)
+        outcome->loop->quit();
 }
 } // namespace detail
 
@@ -48,11 +52,19 @@ T waitFor(QCoro::Task<T>&& task, int timeoutMs = 60000)
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     auto wrapper = detail::capture<T>(std::move(task), outcome);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!outcome->done) {
-        if (deadline.hasExpired())
+    if (!outcome->done) {
+        // A loop of its own that sleeps until the task ends or time runs out (a loop of
+        // processEvents calls would keep a core busy and slow down what it waits for).
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(timeoutMs);
+        outcome->loop = &loop;
+        loop.exec();
+        outcome->loop = nullptr;
+        if (!outcome->done)
             throw std::runtime_error("waitFor: the task did not finish in time");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     if (outcome->error)
         std::rethrow_exception(outcome->error);
