@@ -83,7 +83,6 @@ DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* paren
 DatabaseService::~DatabaseService() {
     // Jobs already queued run first; the connection is closed and removed on its own thread.
     DatabaseWorker* worker = _worker;
-    _roundTrips.fetch_add(1, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         _worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
     _thread->quit();

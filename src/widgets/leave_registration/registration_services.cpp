@@ -97,7 +97,7 @@ QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner
 {
     std::function<std::optional<double>(QSqlDatabase&)> job = [decoded = decodedOvertime(), owner, match,
                                                                window](QSqlDatabase& db) -> std::optional<double> {
-            const std::shared_ptr<const leave_registration::OvertimeOwnerIndex> index = decodeStoredOvertime(db, *decoded);
+        const std::shared_ptr<const leave_registration::OvertimeOwnerIndex> index = decodeStoredOvertime(db, *decoded);
         if (!index)
             return std::nullopt;
         return index->earnedCompensatoryDays(owner, match, window);
