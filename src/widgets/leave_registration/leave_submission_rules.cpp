@@ -1,11 +1,11 @@
 #include "widgets/leave_registration/leave_submission_rules.h"
 
-#include <algorithm>
-
 #include "core/text.h"
 
 #include <QDateTime>
 #include <QTime>
+
+#include <algorithm>
 
 namespace leave_registration {
 
@@ -326,14 +326,22 @@ bool ownsOvertime(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch
     return byId || byName;
 }
 
+namespace {
+
+// What one entry adds to the owner's earned days.
+double earnedFrom(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch match, const BalanceWindow& window)
+{
+    return ownsOvertime(entry, owner, match) && touchesWindow(entry, window) ? entry.compensatoryDays() : 0.0;
+}
+
+} // namespace
+
 double earnedCompensatoryDays(const QList<OvertimeRecord>& entries, const Owner& owner, OvertimeMatch match,
                               const BalanceWindow& window)
 {
     double earned = 0;
-    for (const OvertimeRecord& entry : entries) {
-        if (ownsOvertime(entry, owner, match) && touchesWindow(entry, window))
-            earned += entry.compensatoryDays();
-    }
+    for (const OvertimeRecord& entry : entries)
+        earned += earnedFrom(entry, owner, match, window);
     return earned;
 }
 
@@ -349,16 +357,18 @@ OvertimeOwnerIndex::OvertimeOwnerIndex(QList<OvertimeRecord> entries)
 double OvertimeOwnerIndex::earnedCompensatoryDays(const Owner& owner, OvertimeMatch match,
                                                   const BalanceWindow& window) const
 {
-    QList<qsizetype> candidates = _byId.value(owner.id.toLower());
-    candidates += _byName.value(owner.name.toLower());
+    // A blank text names nobody (ownsOvertime), so its group, the entries without an id or
+    // a name, is not visited.
+    QList<qsizetype> candidates;
+    if (names(owner.id))
+        candidates += _byId.value(owner.id.toLower());
+    if (names(owner.name))
+        candidates += _byName.value(owner.name.toLower());
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     double earned = 0;
-    for (const qsizetype at : candidates) {
-        const OvertimeRecord& entry = _entries.at(at);
-        if (ownsOvertime(entry, owner, match) && touchesWindow(entry, window))
-            earned += entry.compensatoryDays();
-    }
+    for (const qsizetype at : candidates)
+        earned += earnedFrom(_entries.at(at), owner, match, window);
     return earned;
 }
 
