@@ -38,7 +38,8 @@ const QStringList kColumns = {
     QStringLiteral("reason"),      QStringLiteral("is_revoked"),    QStringLiteral("include_holidays"),
     QStringLiteral("created_at"),  QStringLiteral("edited_by"),     QStringLiteral("edited_at")};
 
-DatabaseEnvironment environmentIn(const QString& folder) {
+DatabaseEnvironment environmentIn(const QString& folder)
+{
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [folder] { return folder; };
     environment.documentsDirectory = [folder] { return folder; };
@@ -46,17 +47,20 @@ DatabaseEnvironment environmentIn(const QString& folder) {
 }
 
 // A new corvane.db in the folder with the schema and default rows; the service stays open.
-std::unique_ptr<DatabaseService> openFresh(const QString& folder) {
+std::unique_ptr<DatabaseService> openFresh(const QString& folder)
+{
     auto service = std::make_unique<DatabaseService>(environmentIn(folder));
     corvane::test::waitFor(service->database());
     return service;
 }
 
-double seconds(const QElapsedTimer& timer) {
+double seconds(const QElapsedTimer& timer)
+{
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double runService(const QList<LeaveRecord>& records, const QString& folder) {
+double runService(const QList<LeaveRecord>& records, const QString& folder)
+{
     auto service = openFresh(folder);
     QElapsedTimer timer;
     timer.start();
@@ -64,7 +68,8 @@ double runService(const QList<LeaveRecord>& records, const QString& folder) {
     return seconds(timer);
 }
 
-QString csvField(const QVariant& value) {
+QString csvField(const QVariant& value)
+{
     if (value.isNull())
         return {};
     if (value.metaType().id() == QMetaType::Double)
@@ -76,7 +81,8 @@ QString csvField(const QVariant& value) {
     return text;
 }
 
-void writeCsv(const QList<LeaveRecord>& records, const QString& path) {
+void writeCsv(const QList<LeaveRecord>& records, const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the CSV file");
@@ -93,7 +99,8 @@ void writeCsv(const QList<LeaveRecord>& records, const QString& path) {
 
 // Writes the fresh database, the CSV file and the shell's script into the folder; gives the
 // script.
-QByteArray prepareShellFiles(const QList<LeaveRecord>& records, const QString& folder, double* csvSeconds) {
+QByteArray prepareShellFiles(const QList<LeaveRecord>& records, const QString& folder, double* csvSeconds)
+{
     openFresh(folder).reset(); // same schema and default rows, connection closed again
     const QString csv = QDir(folder).filePath(QStringLiteral("rows.csv"));
     QElapsedTimer timer;
@@ -116,7 +123,8 @@ QByteArray prepareShellFiles(const QList<LeaveRecord>& records, const QString& f
     return script.toUtf8();
 }
 
-double runShell(const QList<LeaveRecord>& records, const QString& folder, double* csvSeconds) {
+double runShell(const QList<LeaveRecord>& records, const QString& folder, double* csvSeconds)
+{
     const QByteArray script = prepareShellFiles(records, folder, csvSeconds);
     QProcess shell;
     QElapsedTimer timer;
@@ -135,7 +143,8 @@ double runShell(const QList<LeaveRecord>& records, const QString& folder, double
 }
 
 // Rows, total days and distinct creation times of a file, to see both sides wrote the same.
-QString summary(const QString& folder) {
+QString summary(const QString& folder)
+{
     const QString name = QStringLiteral("bench-summary");
     QString text;
     {
@@ -157,7 +166,8 @@ QString summary(const QString& folder) {
     return text;
 }
 
-void reportPeakMemory(const QString& name) {
+void reportPeakMemory(const QString& name)
+{
 #ifdef Q_OS_UNIX
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -167,7 +177,8 @@ void reportPeakMemory(const QString& name) {
 #endif
 }
 
-int insertSection(const QStringList& args) {
+int insertSection(const QStringList& args)
+{
     const QString mode = args.value(0, QStringLiteral("both"));
     const QStringList modes{QStringLiteral("both"), QStringLiteral("service"), QStringLiteral("shell"),
                             QStringLiteral("shell-files")};

@@ -44,13 +44,13 @@ Json holidayCalendar()
     Json records = Json::array();
     for (int year = kFirstYear; year <= kLastYear; ++year) {
         const QDate festival = QDate(year, 1, 21).addDays((year * 11) % 29);
-        const std::pair<QDate, int> periods[] = {{QDate(year, 1, 1), 3},  {festival, 7},           {QDate(year, 4, 4), 3},
-                                                 {QDate(year, 5, 1), 5},  {QDate(year, 6, 10), 3}, {QDate(year, 9, 15), 3},
-                                                 {QDate(year, 10, 1), 7}};
+        const std::pair<QDate, int> periods[] = {
+            {QDate(year, 1, 1), 3},  {festival, 7},           {QDate(year, 4, 4), 3}, {QDate(year, 5, 1), 5},
+            {QDate(year, 6, 10), 3}, {QDate(year, 9, 15), 3}, {QDate(year, 10, 1), 7}};
         for (const auto& [start, length] : periods)
             records.push_back(holiday(start, start.addDays(length - 1), rest));
-        for (const QDate day : {festival.addDays(-6), festival.addDays(8), QDate(year, 4, 28), QDate(year, 5, 11),
-                                QDate(year, 9, 28), QDate(year, 10, 12)})
+        for (const QDate day : {festival.addDays(-6), festival.addDays(8), QDate(year, 4, 28),
+                                QDate(year, 5, 11), QDate(year, 9, 28), QDate(year, 10, 12)})
             records.push_back(holiday(day, day, work));
     }
     return records;
@@ -59,7 +59,8 @@ Json holidayCalendar()
 // The recount's choice: holidays counted for home leave and maternity leave only.
 LeaveDaysRequest requestOf(const LeaveRecord& record)
 {
-    const bool includeHolidays = record.leaveType == QStringLiteral("探亲假") || record.leaveType == QStringLiteral("产假");
+    const bool includeHolidays =
+        record.leaveType == QStringLiteral("探亲假") || record.leaveType == QStringLiteral("产假");
     return {record.startDate, record.startPeriod, record.endDate, record.endPeriod, includeHolidays};
 }
 
@@ -81,9 +82,10 @@ int countsSection(const QStringList&)
             total += LeaveCalculationService::calculateLeaveDays(calendar, requestOf(record));
         best = std::max(best, double(records.size()) / (double(timer.nsecsElapsed()) / 1e9));
     }
-    corvane::bench::report(
-        QStringLiteral("counts of %1 leave records, calendar built once (%2 days in all)").arg(records.size()).arg(total), best,
-                           QStringLiteral("counts/s"), QStringLiteral(">= 500000"));
+    corvane::bench::report(QStringLiteral("counts of %1 leave records, calendar built once (%2 days in all)")
+                               .arg(records.size())
+                               .arg(total),
+                           best, QStringLiteral("counts/s"), QStringLiteral(">= 500000"));
     return best >= 500000 ? 0 : 1;
 }
 
@@ -138,16 +140,19 @@ int statisticsSection(const QStringList&)
         }
         best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
     }
-    corvane::bench::report(QStringLiteral("annual statistics of %1 employees from %2 records in memory (check %3)")
-                               .arg(place.employees.size())
-                               .arg(place.leaveRecords.size())
-                               .arg(check),
-                           best, QStringLiteral("ms"), QStringLiteral("< 200 ms"));
+    corvane::bench::report(
+        QStringLiteral("annual statistics of %1 employees from %2 records in memory (check %3)")
+            .arg(place.employees.size())
+            .arg(place.leaveRecords.size())
+            .arg(check),
+        best, QStringLiteral("ms"), QStringLiteral("< 200 ms"));
     return best < 200 ? 0 : 1;
 }
 
 } // namespace
 
 CORVANE_BENCH("leave-counts", "recount of 200,000 leave records over a calendar built once", countsSection);
-CORVANE_BENCH("leave-count-stored", "one 90-day leave counted through the stores, lists read at each count", storedCountSection);
-CORVANE_BENCH("leave-statistics", "annual leave statistics of 5,000 employees from records in memory", statisticsSection);
+CORVANE_BENCH("leave-count-stored", "one 90-day leave counted through the stores, lists read at each count",
+              storedCountSection);
+CORVANE_BENCH("leave-statistics", "annual leave statistics of 5,000 employees from records in memory",
+              statisticsSection);

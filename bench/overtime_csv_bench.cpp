@@ -28,8 +28,8 @@ constexpr int repetitions = 5;
 QList<OvertimeRecord> sampleRecords(int count, const QString& tag)
 {
     static const QStringList reasons{QStringLiteral("节假日值班"), QStringLiteral("设备抢修，夜间加班"),
-                                     QStringLiteral("配合检查\"迎检\"准备"), QStringLiteral("防汛值守\r\n第二班"),
-                                     QStringLiteral("年终结算")};
+                                     QStringLiteral("配合检查\"迎检\"准备"),
+                                     QStringLiteral("防汛值守\r\n第二班"), QStringLiteral("年终结算")};
     QList<OvertimeRecord> records;
     records.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -108,19 +108,23 @@ int run(const QStringList&)
     // The codec alone: bytes to rows of cells and back, with the file read and written.
     corvane::csv::Rows rows;
     const double readMs = bestMs([&] {
-        rows = corvane::csv::read(corvane::csv::decodeUtf8(corvane::readWholeFile(path), corvane::csv::Bom::Strip));
+        rows = corvane::csv::read(
+            corvane::csv::decodeUtf8(corvane::readWholeFile(path), corvane::csv::Bom::Strip));
     });
     const QString written = dir.filePath(QStringLiteral("written.csv"));
-    const double writeMs = bestMs([&] { writePlain(written, corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows))); });
+    const double writeMs =
+        bestMs([&] { writePlain(written, corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows))); });
 
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(pythonScript), path,
-                                             dir.filePath(QStringLiteral("python.csv")), QString::number(repetitions)});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(pythonScript), path,
+                  dir.filePath(QStringLiteral("python.csv")), QString::number(repetitions)});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         out << "python3 failed: " << python.readAllStandardError() << Qt::endl;
         return 1;
     }
-    const QStringList figures = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList figures =
+        QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const double pyReadMs = figures.value(1).toDouble();
     const double pyWriteMs = figures.value(2).toDouble();
     out << "rows read: ours " << rows.size() << ", python " << figures.value(0).trimmed() << Qt::endl;
@@ -136,7 +140,8 @@ int run(const QStringList&)
     const double exportMs = bestMs([&] {
         corvane::writeWholeFile(exported, overtime::exportCsv(pointers(records), corvane::Clock::now()));
     });
-    report(QStringLiteral("overtime export of 20000 records"), exportMs, QStringLiteral("ms"), QStringLiteral("< 1000"));
+    report(QStringLiteral("overtime export of 20000 records"), exportMs, QStringLiteral("ms"),
+           QStringLiteral("< 1000"));
 
     auto importInto = [&](const QList<OvertimeRecord>& start) {
         return bestMs([&] {
@@ -147,13 +152,15 @@ int run(const QStringList&)
             overtime::mergeImported(working, outcome.records);
         });
     };
-    report(QStringLiteral("overtime import of 20000 rows into an empty list"), importInto({}), QStringLiteral("ms"),
-           QStringLiteral("< 1000"));
+    report(QStringLiteral("overtime import of 20000 rows into an empty list"), importInto({}),
+           QStringLiteral("ms"), QStringLiteral("< 1000"));
     report(QStringLiteral("overtime import of 20000 rows into 20000 entries"),
-           importInto(sampleRecords(recordCount, QStringLiteral("K"))), QStringLiteral("ms"), QStringLiteral("< 1000"));
+           importInto(sampleRecords(recordCount, QStringLiteral("K"))), QStringLiteral("ms"),
+           QStringLiteral("< 1000"));
     return 0;
 }
 
 } // namespace
 
-CORVANE_BENCH("overtime_csv", "CSV codec beside Python's csv module; overtime export and import of 20000 records", run);
+CORVANE_BENCH("overtime_csv",
+              "CSV codec beside Python's csv module; overtime export and import of 20000 records", run);

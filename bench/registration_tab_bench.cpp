@@ -103,8 +103,7 @@ Json overtimeEntries(const QList<Employee>& employees, int count)
 
 // Runs one change ten times; prints the median, the longest stall of the UI thread and the
 // round trips to the database worker per change.
-template <typename Change>
-void measure(const QString& name, Change change)
+template <typename Change> void measure(const QString& name, Change change)
 {
     QList<double> times;
     qint64 longestStall = 0;
@@ -139,7 +138,8 @@ void measure(const QString& name, Change change)
         }
     }
     std::sort(times.begin(), times.end());
-    report(name + QStringLiteral(" median"), times.at(times.size() / 2), QStringLiteral("ms"), QStringLiteral("< 16 ms"));
+    report(name + QStringLiteral(" median"), times.at(times.size() / 2), QStringLiteral("ms"),
+           QStringLiteral("< 16 ms"));
     report(name + QStringLiteral(" longest UI stall"), double(longestStall) / 1e6, QStringLiteral("ms"),
            QStringLiteral("< 16 ms"));
     report(name + QStringLiteral(" round trips"), double(roundTrips), QStringLiteral("per change"));
@@ -160,8 +160,10 @@ int run(const QStringList&)
     shape.leaveRecords = 200000;
     const corvane::bench::Workplace workplace = corvane::bench::generateWorkplace(shape);
     corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords), 600000);
-    corvane::test::waitFor(StorageService::saveOvertimeRecords(overtimeEntries(workplace.employees, 20000)), 60000);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
+                           600000);
+    corvane::test::waitFor(StorageService::saveOvertimeRecords(overtimeEntries(workplace.employees, 20000)),
+                           60000);
     Json infos = Json::array();
     for (int i = 0; i < 500; ++i) {
         const Employee& e = workplace.employees.at(i * 7 % workplace.employees.size());
@@ -198,18 +200,17 @@ int run(const QStringList&)
     measure(QStringLiteral("type to 补休"), [&] {
         return LeaveRegistrationTabProbe::changeType(&tab, leave_registration::kCompensatoryLeave);
     });
-    measure(QStringLiteral("type to 育儿假"), [&] {
-        return LeaveRegistrationTabProbe::changeType(&tab, leave_registration::kParentalLeave);
-    });
+    measure(QStringLiteral("type to 育儿假"),
+            [&] { return LeaveRegistrationTabProbe::changeType(&tab, leave_registration::kParentalLeave); });
     // The pick with "补休" chosen, so that it runs the compensatory preview too.
     LeaveRegistrationTabProbe::setType(tab, leave_registration::kCompensatoryLeave);
-    measure(QStringLiteral("pick from the chooser"), [&] {
-        return LeaveRegistrationTabProbe::pick(&tab, workplace.employees.at(14));
-    });
+    measure(QStringLiteral("pick from the chooser"),
+            [&] { return LeaveRegistrationTabProbe::pick(&tab, workplace.employees.at(14)); });
     DatabaseService::removeInstance();
     return 0;
 }
 
 } // namespace
 
-CORVANE_BENCH("registration_tab", "registration tab per change: 200,000 records, 20,000 overtime entries", run);
+CORVANE_BENCH("registration_tab", "registration tab per change: 200,000 records, 20,000 overtime entries",
+              run);

@@ -52,7 +52,8 @@ void printLine(const QString& line)
 class FirstPaint final : public QObject {
 public:
     FirstPaint(std::function<bool(QObject*)> accepts, std::function<void(QWidget*)> then)
-        : _accepts(std::move(accepts)), _then(std::move(then))
+        : _accepts(std::move(accepts))
+        , _then(std::move(then))
     {
         qApp->installEventFilter(this);
     }
@@ -150,7 +151,8 @@ bool startOnce(const QString& folder, Figures& figures)
     child.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("shell"), QStringLiteral("--child"), folder});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("shell"), QStringLiteral("--child"), folder});
     bool painted = false;
     bool shown = false;
     while (!shown && child.waitForReadyRead(30000)) {
@@ -214,12 +216,16 @@ int runWorkplace(const QString& name, bool synthetic, int runs)
     const QString target = QStringLiteral("< 700 ms");
     report(name + QStringLiteral(" workplace, first start: process start to sign-in first paint"),
            first.firstPaint.first(), QStringLiteral("ms"), target);
-    report(name + QStringLiteral(" workplace, first start: sign-in to main screen shown"), first.mainShown.first(),
-           QStringLiteral("ms"), target);
-    report(name + QStringLiteral(" workplace, median of %1 later starts: process start to sign-in first paint").arg(runs),
+    report(name + QStringLiteral(" workplace, first start: sign-in to main screen shown"),
+           first.mainShown.first(), QStringLiteral("ms"), target);
+    report(name +
+               QStringLiteral(" workplace, median of %1 later starts: process start to sign-in first paint")
+                   .arg(runs),
            median(later.firstPaint), QStringLiteral("ms"), target);
-    report(name + QStringLiteral(" workplace, median of %1 later starts: sign-in to main screen shown").arg(runs),
-           median(later.mainShown), QStringLiteral("ms"), target);
+    report(
+        name +
+            QStringLiteral(" workplace, median of %1 later starts: sign-in to main screen shown").arg(runs),
+        median(later.mainShown), QStringLiteral("ms"), target);
     return 0;
 }
 
@@ -235,4 +241,5 @@ int shellSection(const QStringList& args)
 
 } // namespace
 
-CORVANE_BENCH("shell", "process start to the sign-in screen's first paint; sign-in to the main screen shown", shellSection);
+CORVANE_BENCH("shell", "process start to the sign-in screen's first paint; sign-in to the main screen shown",
+              shellSection);

@@ -36,8 +36,7 @@ namespace {
 using corvane::Json;
 using corvane::bench::report;
 
-template <typename T>
-T wait(QCoro::Task<T>&& task)
+template <typename T> T wait(QCoro::Task<T>&& task)
 {
     return corvane::test::waitFor(std::move(task), 3600000);
 }
@@ -137,7 +136,8 @@ int restore(const QString& root)
     const QString folder = QDir(root).filePath(QStringLiteral("restore"));
     QDir().mkpath(folder);
     QFile::remove(QDir(folder).filePath(QStringLiteral("corvane.db")));
-    QFile::copy(QDir(root).filePath(QStringLiteral("source/corvane.db")), QDir(folder).filePath(QStringLiteral("corvane.db")));
+    QFile::copy(QDir(root).filePath(QStringLiteral("source/corvane.db")),
+                QDir(folder).filePath(QStringLiteral("corvane.db")));
     openStores(folder);
     QElapsedTimer timer;
     timer.start();
@@ -186,7 +186,8 @@ int tables(const QString& root, const QStringList& args)
     report(QStringLiteral("restore check of both tables"), *check, QStringLiteral("s"));
     report(QStringLiteral("restore table step"), *step, QStringLiteral("s"));
     report(QStringLiteral("batch insert of the same rows"), *batch, QStringLiteral("s"));
-    report(QStringLiteral("table step / batch insert"), *step / *batch, QStringLiteral("x"), QStringLiteral("<= 1.5"));
+    report(QStringLiteral("table step / batch insert"), *step / *batch, QStringLiteral("x"),
+           QStringLiteral("<= 1.5"));
     return *step / *batch <= 1.5 ? 0 : 1;
 }
 
@@ -222,8 +223,10 @@ int json(const QString& root)
     report(QStringLiteral("python json.loads"), loads, QStringLiteral("s"));
     report(QStringLiteral("encode"), encode, QStringLiteral("s"));
     report(QStringLiteral("python json.dumps"), dumps, QStringLiteral("s"));
-    report(QStringLiteral("decode / json.loads"), decode / loads, QStringLiteral("x"), QStringLiteral("<= 0.7"));
-    report(QStringLiteral("encode / json.dumps"), encode / dumps, QStringLiteral("x"), QStringLiteral("<= 0.7"));
+    report(QStringLiteral("decode / json.loads"), decode / loads, QStringLiteral("x"),
+           QStringLiteral("<= 0.7"));
+    report(QStringLiteral("encode / json.dumps"), encode / dumps, QStringLiteral("x"),
+           QStringLiteral("<= 0.7"));
     if (again != text)
         QTextStream(stdout) << "  (the encoded text differs from the file)" << Qt::endl;
     return decode / loads <= 0.7 && encode / dumps <= 0.7 ? 0 : 1;
@@ -244,8 +247,9 @@ int child(const QStringList& args)
 // whole-data STEP ROOT [...]: one step on the files under ROOT.
 int wholeData(const QStringList& args)
 {
-    static const QStringList steps{QStringLiteral("prepare"), QStringLiteral("backup"), QStringLiteral("restore"),
-                                   QStringLiteral("tables"), QStringLiteral("json")};
+    static const QStringList steps{QStringLiteral("prepare"), QStringLiteral("backup"),
+                                   QStringLiteral("restore"), QStringLiteral("tables"),
+                                   QStringLiteral("json")};
     try {
         if (!args.isEmpty() && steps.contains(args.first())) {
             const QString step = args.first();
@@ -269,7 +273,8 @@ int wholeData(const QStringList& args)
             return status;
         status |= child({QStringLiteral("backup"), root.path()});
         status |= child({QStringLiteral("restore"), root.path()});
-        status |= child({QStringLiteral("tables"), root.path(), shape, records, args.value(2, QStringLiteral("2"))});
+        status |= child(
+            {QStringLiteral("tables"), root.path(), shape, records, args.value(2, QStringLiteral("2"))});
         status |= child({QStringLiteral("json"), root.path()});
         return status;
     } catch (const std::exception& error) {
@@ -280,5 +285,6 @@ int wholeData(const QStringList& args)
 
 } // namespace
 
-CORVANE_BENCH("whole-data", "backup and restore of 2,000 employees and 200,000 leave records; table step and JSON ratios",
+CORVANE_BENCH("whole-data",
+              "backup and restore of 2,000 employees and 200,000 leave records; table step and JSON ratios",
               wholeData);

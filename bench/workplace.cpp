@@ -13,8 +13,11 @@ namespace {
 class Random {
 public:
     explicit Random(quint32 seed)
-        : _state(seed ? seed : 1) {}
-    quint32 next() {
+        : _state(seed ? seed : 1)
+    {
+    }
+    quint32 next()
+    {
         _state ^= _state << 13;
         _state ^= _state >> 17;
         _state ^= _state << 5;
@@ -22,7 +25,8 @@ public:
     }
     int below(int bound) { return int(next() % quint32(bound)); }
     bool chance(int percent) { return below(100) < percent; }
-    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& items) {
+    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& items)
+    {
         return items[std::size_t(below(int(N)))];
     }
 
@@ -79,7 +83,8 @@ const std::array<LeaveKind, 11> kLeaveKinds = {{
 
 const std::array<const char*, 3> kEditors = {"admin", "clerk", "hr01"};
 
-template <typename T, std::size_t N> const T& pickWeighted(Random& random, const std::array<T, N>& items) {
+template <typename T, std::size_t N> const T& pickWeighted(Random& random, const std::array<T, N>& items)
+{
     int total = 0;
     for (const T& item : items)
         total += item.weight;
@@ -92,23 +97,27 @@ template <typename T, std::size_t N> const T& pickWeighted(Random& random, const
     return items.back();
 }
 
-bool isWorkingDay(QDate date) {
+bool isWorkingDay(QDate date)
+{
     return date.dayOfWeek() <= 5;
 }
 
-QDate nextWorkingDay(QDate date) {
+QDate nextWorkingDay(QDate date)
+{
     while (!isWorkingDay(date))
         date = date.addDays(1);
     return date;
 }
 
 // A moment on `date` during office hours, with microseconds.
-Moment officeMoment(Random& random, QDate date) {
+Moment officeMoment(Random& random, QDate date)
+{
     const QTime time(8 + random.below(10), random.below(60), random.below(60), random.below(1000));
     return Moment(QDateTime(date, time), random.below(1000));
 }
 
-Employee makeEmployee(Random& random, int index, QDate today) {
+Employee makeEmployee(Random& random, int index, QDate today)
+{
     const Department& department = pickWeighted(random, kDepartments);
     Employee e;
     e.id = QStringLiteral("E%1").arg(index + 1, 5, 10, QLatin1Char('0'));
@@ -134,7 +143,8 @@ Employee makeEmployee(Random& random, int index, QDate today) {
     return e;
 }
 
-LeaveRecord makeLeaveRecord(Random& random, const Employee& employee, QDate today) {
+LeaveRecord makeLeaveRecord(Random& random, const Employee& employee, QDate today)
+{
     const LeaveKind& kind = pickWeighted(random, kLeaveKinds);
     LeaveRecord r;
     r.employeeId = employee.id;
@@ -184,7 +194,8 @@ LeaveRecord makeLeaveRecord(Random& random, const Employee& employee, QDate toda
 
 } // namespace
 
-Workplace generateWorkplace(const WorkplaceShape& shape) {
+Workplace generateWorkplace(const WorkplaceShape& shape)
+{
     Random random(shape.seed);
     Workplace workplace;
     workplace.employees.reserve(shape.employees);

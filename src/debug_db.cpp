@@ -52,7 +52,8 @@ QString statusOf(const DatabaseInfo& info)
 {
     bool hasEditedBy = false;
     bool hasEditedAt = false;
-    QString text = QStringLiteral("Database version: ") + QString::number(info.version) + QStringLiteral("\n\n");
+    QString text =
+        QStringLiteral("Database version: ") + QString::number(info.version) + QStringLiteral("\n\n");
     text += QStringLiteral("Table structure for leave_records:\n");
     for (const TableColumn& column : info.columns) {
         text += column.name + QStringLiteral(" (") + column.type + QStringLiteral(")\n");
@@ -74,7 +75,9 @@ void addEditorColumns(QSqlDatabase& db)
 
 } // namespace
 
-DebugDbScreen::DebugDbScreen(QWidget* parent) : QWidget(parent), _status(new QLabel(QStringLiteral("Loading...")))
+DebugDbScreen::DebugDbScreen(QWidget* parent)
+    : QWidget(parent)
+    , _status(new QLabel(QStringLiteral("Loading...")))
 {
     setObjectName(QStringLiteral("debugDbScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -146,7 +149,8 @@ QCoro::Task<void> DebugDbScreen::_addEditorColumns()
         std::function<void(QSqlDatabase&)> job = addEditorColumns;
         co_await DatabaseService::instance().run<void>(std::move(job));
     } catch (const std::exception& error) {
-        showSnackBar(self, QStringLiteral("添加列失败: ") + corvane::errorText(error), SnackStyle::Default, 4000);
+        showSnackBar(self, QStringLiteral("添加列失败: ") + corvane::errorText(error), SnackStyle::Default,
+                     4000);
         co_return;
     }
     if (!self)

@@ -12,7 +12,8 @@
 
 #include <chrono>
 
-AuthWrapper::AuthWrapper(QWidget* parent) : QWidget(parent)
+AuthWrapper::AuthWrapper(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("authWrapper"));
     auto* layout = new QVBoxLayout(this);

@@ -15,7 +15,9 @@ constexpr const char* droppedProperty = "corvaneRouteDropped";
 }
 
 CorvaneApp::CorvaneApp(QWidget* parent)
-    : QMainWindow(parent), _routeStack(new QStackedWidget(this)), _snackBarHost(nullptr)
+    : QMainWindow(parent)
+    , _routeStack(new QStackedWidget(this))
+    , _snackBarHost(nullptr)
 {
     setObjectName(QStringLiteral("corvaneApp"));
     setWindowTitle(QStringLiteral("Corvane"));

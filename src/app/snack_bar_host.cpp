@@ -41,7 +41,10 @@ QString styleSheetFor(SnackStyle style)
 
 } // namespace
 
-SnackBarHost::SnackBarHost(QWidget* parent) : QWidget(parent), _label(new QLabel(this)), _timer(new QTimer(this))
+SnackBarHost::SnackBarHost(QWidget* parent)
+    : QWidget(parent)
+    , _label(new QLabel(this))
+    , _timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("snackBar"));
     _label->setObjectName(QStringLiteral("snackBarText"));

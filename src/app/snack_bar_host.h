@@ -10,11 +10,11 @@ class QLabel;
 class QTimer;
 
 enum class SnackStyle {
-    Default, // the toolkit's own look: light text on dark grey
+    Default,     // the toolkit's own look: light text on dark grey
     WarningBold, // white bold on orange (the sign-in screen's warnings)
-    Warning, // white on orange
-    Error,   // white on red
-    Success, // white on green
+    Warning,     // white on orange
+    Error,       // white on red
+    Success,     // white on green
 };
 
 // The toolkit's default display time of a snack bar.

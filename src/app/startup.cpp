@@ -17,7 +17,11 @@ QCoro::Task<void> prepareStoresAndAccounts(QString preferencesPath)
     co_await AuthService::init();
 }
 
-Startup::Startup(StartupStep step, QObject* parent) : QObject(parent), _step(std::move(step)) {}
+Startup::Startup(StartupStep step, QObject* parent)
+    : QObject(parent)
+    , _step(std::move(step))
+{
+}
 
 Startup::~Startup() = default;
 
@@ -41,7 +45,8 @@ QCoro::Task<bool> Startup::run()
     corvane::consoleLine(text);
     // Closing the message is the last window closing; the status must stay 1, not 0.
     QApplication::setQuitOnLastWindowClosed(false);
-    _failure = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Corvane"), text, QMessageBox::Ok);
+    _failure = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Corvane"), text,
+                                             QMessageBox::Ok);
     _failure->setObjectName(QStringLiteral("startupFailureBox"));
     _failure->setTextFormat(Qt::PlainText);
     _failure->open();

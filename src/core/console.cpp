@@ -58,7 +58,8 @@ QStringList ConsoleCapture::lines() const
 bool ConsoleCapture::contains(const QString& fragment) const
 {
     const QStringList copy = lines();
-    return std::any_of(copy.begin(), copy.end(), [&](const QString& line) { return line.contains(fragment); });
+    return std::any_of(copy.begin(), copy.end(),
+                       [&](const QString& line) { return line.contains(fragment); });
 }
 
 } // namespace corvane

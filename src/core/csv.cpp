@@ -144,10 +144,10 @@ QString decodeUtf8(const QByteArray& bytes, Bom bom)
 {
     // The default decoder drops a leading BOM; ConvertInitialBom keeps it as U+FEFF.
     // Stateless: a sequence cut off at the end is an error, not kept for more input.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless
-                               | (bom == Bom::Keep ? QStringConverter::Flag::ConvertInitialBom
-                                                   : QStringConverter::Flag::Default));
+    QStringDecoder decoder(
+        QStringConverter::Utf8,
+        QStringConverter::Flag::Stateless |
+            (bom == Bom::Keep ? QStringConverter::Flag::ConvertInitialBom : QStringConverter::Flag::Default));
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw FormatError(QStringLiteral("文件不是有效的UTF-8编码"));

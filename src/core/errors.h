@@ -11,7 +11,11 @@ namespace corvane {
 // after its fixed prefix ("提交失败：" + message), so it never carries a type name.
 class Error : public std::exception {
 public:
-    explicit Error(QString message) : _message(std::move(message)), _utf8(_message.toStdString()) {}
+    explicit Error(QString message)
+        : _message(std::move(message))
+        , _utf8(_message.toStdString())
+    {
+    }
     const QString& message() const noexcept { return _message; }
     const char* what() const noexcept override { return _utf8.c_str(); }
 

@@ -31,7 +31,10 @@ const Json* presentValue(const Json& object, const char* key)
 // times slower than with the library's parse.
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
-    explicit DocumentBuilder(Json& root) : _root(root) {}
+    explicit DocumentBuilder(Json& root)
+        : _root(root)
+    {
+    }
 
     bool null() override { return put(nullptr); }
     bool boolean(bool value) override { return put(value); }
@@ -78,8 +81,7 @@ public:
 private:
     static constexpr std::size_t kRowKeys = 16; // the widest table row
 
-    template <typename Value>
-    bool put(Value&& value)
+    template <typename Value> bool put(Value&& value)
     {
         if (_open.empty()) {
             _root = Json(std::forward<Value>(value));

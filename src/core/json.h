@@ -19,8 +19,14 @@ Json parseJson(const QString& text);
 QString dumpJson(const Json& value);
 QByteArray dumpJsonUtf8(const Json& value);
 
-inline Json toJson(const QString& text) { return Json(text.toStdString()); }
-inline QString jsonString(const Json& value) { return QString::fromStdString(value.get_ref<const std::string&>()); }
+inline Json toJson(const QString& text)
+{
+    return Json(text.toStdString());
+}
+inline QString jsonString(const Json& value)
+{
+    return QString::fromStdString(value.get_ref<const std::string&>());
+}
 
 // Typed readers of an object's key. "Missing" is an absent key or null.
 // A present value of another kind raises TypeError naming the key.

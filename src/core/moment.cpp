@@ -7,7 +7,10 @@ namespace corvane {
 
 namespace {
 
-constexpr qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+constexpr qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 // Appends a non-negative value as decimal digits, zero-padded to `width`. Written by hand:
 // moment texts are made for every row a bulk insert writes, and QString::arg is slow there.
@@ -49,7 +52,10 @@ void appendDate(QString& out, QDate date)
 // A small cursor over the text for the ISO reader: fixed-width ASCII digit groups only.
 class Scanner {
 public:
-    explicit Scanner(const QString& text) : _text(text) {}
+    explicit Scanner(const QString& text)
+        : _text(text)
+    {
+    }
     bool atEnd() const { return _pos == _text.size(); }
     QChar peek() const { return atEnd() ? QChar() : _text.at(_pos); }
     bool take(char16_t c)

@@ -40,12 +40,14 @@ public:
     // (across a change, where a fall-back hour repeats wall-clock times), so the common case
     // never asks the system's zone rules; the epoch form costs microseconds per call.
     // A null moment orders as the epoch instant 0, as toUsecsSinceEpoch gives it.
-    friend bool operator==(const Moment& a, const Moment& b) {
+    friend bool operator==(const Moment& a, const Moment& b)
+    {
         if (a.isNull() || b.isNull())
             return a.isNull() == b.isNull();
         return a._extraMicros == b._extraMicros && a._dateTime == b._dateTime;
     }
-    friend std::strong_ordering operator<=>(const Moment& a, const Moment& b) {
+    friend std::strong_ordering operator<=>(const Moment& a, const Moment& b)
+    {
         if (a.isNull() || b.isNull())
             return a.toUsecsSinceEpoch() <=> b.toUsecsSinceEpoch();
         if (a._dateTime < b._dateTime)

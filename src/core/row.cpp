@@ -37,8 +37,7 @@ std::optional<qint64> integerValue(const QVariant& value)
     }
 }
 
-template <typename Entries>
-auto findEntry(Entries& entries, const QString& column)
+template <typename Entries> auto findEntry(Entries& entries, const QString& column)
 {
     return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == column; });
 }

@@ -9,7 +9,8 @@ namespace corvane {
 
 namespace {
 
-QVariant normalised(const QVariant& value) {
+QVariant normalised(const QVariant& value)
+{
     if (value.isNull())
         return {};
     switch (value.metaType().id()) {
@@ -36,7 +37,8 @@ QVariant normalised(const QVariant& value) {
 
 } // namespace
 
-QString sqlErrorText(const QSqlError& error) {
+QString sqlErrorText(const QSqlError& error)
+{
     // SQLite's own message names the cause ("attempt to write a readonly database"); Qt's
     // part only says which call failed ("Unable to fetch row").
     if (!error.databaseText().isEmpty())
@@ -44,7 +46,8 @@ QString sqlErrorText(const QSqlError& error) {
     return error.driverText().isEmpty() ? error.text() : error.driverText();
 }
 
-QSqlQuery prepareQuery(const QSqlDatabase& db, const QString& sql) {
+QSqlQuery prepareQuery(const QSqlDatabase& db, const QString& sql)
+{
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
@@ -52,11 +55,13 @@ QSqlQuery prepareQuery(const QSqlDatabase& db, const QString& sql) {
     return query;
 }
 
-void bindText(QSqlQuery& query, int index, const QString& text) {
+void bindText(QSqlQuery& query, int index, const QString& text)
+{
     query.bindValue(index, text.isNull() ? QStringLiteral("") : text);
 }
 
-void bindValue(QSqlQuery& query, int index, const QVariant& value) {
+void bindValue(QSqlQuery& query, int index, const QVariant& value)
+{
     switch (value.metaType().id()) {
     case QMetaType::QString:
         if (static_cast<const QString*>(value.constData())->isNull())
@@ -74,28 +79,33 @@ void bindValue(QSqlQuery& query, int index, const QVariant& value) {
     }
 }
 
-void bindValues(QSqlQuery& query, const QVariantList& values) {
+void bindValues(QSqlQuery& query, const QVariantList& values)
+{
     for (int i = 0; i < values.size(); ++i)
         bindValue(query, i, values.at(i));
 }
 
-void execQuery(QSqlQuery& query) {
+void execQuery(QSqlQuery& query)
+{
     if (!query.exec())
         throw DatabaseError(sqlErrorText(query.lastError()));
 }
 
-QSqlQuery execSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+QSqlQuery execSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
     QSqlQuery query = prepareQuery(db, sql);
     bindValues(query, values);
     execQuery(query);
     return query;
 }
 
-int execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+int execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
     return execSql(db, sql, values).numRowsAffected();
 }
 
-Row readRow(const QSqlQuery& query) {
+Row readRow(const QSqlQuery& query)
+{
     const QSqlRecord record = query.record();
     Row row;
     for (int i = 0; i < record.count(); ++i)
@@ -103,7 +113,8 @@ Row readRow(const QSqlQuery& query) {
     return row;
 }
 
-QList<Row> readRows(QSqlQuery& query) {
+QList<Row> readRows(QSqlQuery& query)
+{
     QList<Row> rows;
     const QSqlRecord record = query.record();
     QStringList names;
@@ -119,25 +130,31 @@ QList<Row> readRows(QSqlQuery& query) {
     return rows;
 }
 
-QList<Row> selectRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+QList<Row> selectRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
     QSqlQuery query = execSql(db, sql, values);
     return readRows(query);
 }
 
-std::optional<QString> selectConfigValue(const QSqlDatabase& db, const QString& key) {
-    const QList<Row> rows = selectRows(db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"), {key});
+std::optional<QString> selectConfigValue(const QSqlDatabase& db, const QString& key)
+{
+    const QList<Row> rows =
+        selectRows(db, QStringLiteral("SELECT value FROM system_config WHERE key = ?"), {key});
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(QStringLiteral("value")).toString();
 }
 
-qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QString& value) {
-    return execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"), {key, value})
+qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QString& value)
+{
+    return execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
+                   {key, value})
         .lastInsertId()
         .toLongLong();
 }
 
-QStringList tableColumns(const QSqlDatabase& db, const QString& table) {
+QStringList tableColumns(const QSqlDatabase& db, const QString& table)
+{
     // PRAGMA takes no bound parameters; callers pass one of the program's table names.
     QStringList names;
     for (const Row& row : selectRows(db, QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
@@ -146,18 +163,21 @@ QStringList tableColumns(const QSqlDatabase& db, const QString& table) {
 }
 
 SqlTransaction::SqlTransaction(const QSqlDatabase& db)
-    : _db(db) {
+    : _db(db)
+{
     execSql(_db, QStringLiteral("BEGIN EXCLUSIVE"));
 }
 
-SqlTransaction::~SqlTransaction() {
+SqlTransaction::~SqlTransaction()
+{
     if (_done)
         return;
     QSqlQuery query(_db);
     query.exec(QStringLiteral("ROLLBACK")); // nothing to report from a destructor
 }
 
-void SqlTransaction::commit() {
+void SqlTransaction::commit()
+{
     execSql(_db, QStringLiteral("COMMIT"));
     _done = true;
 }
@@ -167,7 +187,8 @@ namespace {
 // Rows per multi-row INSERT: fewer statements to run, well below SQLite's variable limit.
 constexpr int kRowsPerStatement = 32;
 
-bool hasColumns(const Row& row, const QStringList& columns) {
+bool hasColumns(const Row& row, const QStringList& columns)
+{
     if (row.size() != columns.size())
         return false;
     int i = 0;
@@ -182,9 +203,12 @@ bool hasColumns(const Row& row, const QStringList& columns) {
 RowWriter::RowWriter(const QSqlDatabase& db, QString verb, QString table)
     : _db(db)
     , _verb(std::move(verb))
-    , _table(std::move(table)) {}
+    , _table(std::move(table))
+{
+}
 
-QSqlQuery& RowWriter::statement(const QStringList& columns, int rows) {
+QSqlQuery& RowWriter::statement(const QStringList& columns, int rows)
+{
     const auto key = std::make_pair(columns, rows);
     auto it = _statements.find(key);
     if (it == _statements.end()) {
@@ -201,7 +225,8 @@ QSqlQuery& RowWriter::statement(const QStringList& columns, int rows) {
     return *it->second;
 }
 
-qint64 RowWriter::write(const Row& row) {
+qint64 RowWriter::write(const Row& row)
+{
     QSqlQuery& query = statement(row.columns(), 1);
     int index = 0;
     for (const auto& [column, value] : row)
@@ -210,7 +235,8 @@ qint64 RowWriter::write(const Row& row) {
     return query.lastInsertId().toLongLong();
 }
 
-void RowWriter::add(Row row) {
+void RowWriter::add(Row row)
+{
     if (!_pending.empty() && !hasColumns(row, _pendingColumns))
         flush();
     if (_pending.empty())
@@ -220,12 +246,14 @@ void RowWriter::add(Row row) {
         writePending();
 }
 
-void RowWriter::flush() {
+void RowWriter::flush()
+{
     if (!_pending.empty())
         writePending();
 }
 
-void RowWriter::writePending() {
+void RowWriter::writePending()
+{
     QSqlQuery& query = statement(_pendingColumns, int(_pending.size()));
     int index = 0;
     for (const Row& row : _pending)
@@ -236,7 +264,8 @@ void RowWriter::writePending() {
 }
 
 int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,
-              const QVariantList& whereValues) {
+              const QVariantList& whereValues)
+{
     QStringList assignments;
     QVariantList values;
     for (const auto& [column, value] : row) {

@@ -18,16 +18,31 @@ namespace {
 bool isTrimmedChar(char16_t c)
 {
     switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
     }
 }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Digits, decimal exponent and sign of a real number's shortest round-trip form.
 struct ShortestDigits {
@@ -38,9 +53,9 @@ struct ShortestDigits {
 
 ShortestDigits shortestDigits(double value)
 {
-    std::array<char, 64> buffer {};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific);
+    std::array<char, 64> buffer{};
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     const std::string text(buffer.data(), result.ptr);
     ShortestDigits out;
     std::size_t pos = 0;
@@ -100,7 +115,8 @@ std::optional<qint64> parseInteger(const QString& text)
         ++pos;
     }
     int base = 10;
-    if (pos + 1 < body.size() && body.at(pos) == u'0' && (body.at(pos + 1) == u'x' || body.at(pos + 1) == u'X')) {
+    if (pos + 1 < body.size() && body.at(pos) == u'0' &&
+        (body.at(pos + 1) == u'x' || body.at(pos + 1) == u'X')) {
         base = 16;
         pos += 2;
     }
@@ -111,7 +127,8 @@ std::optional<qint64> parseInteger(const QString& text)
                                    : quint64(std::numeric_limits<qint64>::max());
     quint64 magnitude = 0;
     for (; pos < body.size(); ++pos) {
-        const int digit = base == 16 ? hexValue(body.at(pos)) : (isAsciiDigit(body.at(pos)) ? body.at(pos).unicode() - u'0' : -1);
+        const int digit = base == 16 ? hexValue(body.at(pos))
+                                     : (isAsciiDigit(body.at(pos)) ? body.at(pos).unicode() - u'0' : -1);
         if (digit < 0)
             return std::nullopt;
         if (magnitude > (limit - quint64(digit)) / quint64(base))

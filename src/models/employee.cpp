@@ -14,12 +14,14 @@ const QString kEmpty = QStringLiteral("");
 
 } // namespace
 
-void Employee::deriveWorkingYears() {
+void Employee::deriveWorkingYears()
+{
     workingYears = LeaveCalculationService::calculateWorkingYears(joinDate, workInterruptionMonths);
     annualLeaveQuota = LeaveCalculationService::annualLeaveQuota(workingYears);
 }
 
-Employee Employee::fromMap(const Row& row) {
+Employee Employee::fromMap(const Row& row)
+{
     Employee employee;
     employee.joinDate = records::momentOrNow(row.optionalText(QStringLiteral("work_start_date")));
     employee.workInterruptionMonths =
@@ -38,7 +40,8 @@ Employee Employee::fromMap(const Row& row) {
     return employee;
 }
 
-Row Employee::toMap() const {
+Row Employee::toMap() const
+{
     Row row;
     row.set(QStringLiteral("id"), storedText(id));
     row.set(QStringLiteral("name"), storedText(name));
@@ -56,7 +59,8 @@ Row Employee::toMap() const {
     return row;
 }
 
-Json Employee::toJson() const {
+Json Employee::toJson() const
+{
     Json json = Json::object();
     json["id"] = corvane::toJson(id);
     json["name"] = corvane::toJson(name);
@@ -75,7 +79,8 @@ Json Employee::toJson() const {
     return json;
 }
 
-Employee Employee::fromCsvRow(const QStringList& cells) {
+Employee Employee::fromCsvRow(const QStringList& cells)
+{
     if (cells.size() < 10)
         throw FormatError(QStringLiteral("列数不足: 至少需要10列，实际%1列").arg(cells.size()));
     Employee employee;
@@ -99,10 +104,12 @@ Employee Employee::fromCsvRow(const QStringList& cells) {
     return employee;
 }
 
-Moment Employee::_parseDate(const QString& text) {
+Moment Employee::_parseDate(const QString& text)
+{
     return readLooseDate(text);
 }
 
-QString Employee::toString() const {
+QString Employee::toString() const
+{
     return u"Employee{id: " + id + u", name: " + name + u", department: " + department + u'}';
 }

@@ -18,9 +18,9 @@ public:
     QString identity;
     QString politicalStatus;
     corvane::Moment joinDate;
-    int workingYears = 0;           // derived, never stored
+    int workingYears = 0; // derived, never stored
     int workInterruptionMonths = 0;
-    int annualLeaveQuota = 0;       // derived; written to the row, never read back
+    int annualLeaveQuota = 0; // derived; written to the row, never read back
     QString remarks;
     bool isResigned = false;
     QString originalId;
@@ -29,8 +29,8 @@ public:
     void deriveWorkingYears();
 
     static Employee fromMap(const corvane::Row& row);
-    corvane::Row toMap() const;          // the 13 columns in table order
-    corvane::Json toJson() const;        // the 14 keys
+    corvane::Row toMap() const;   // the 13 columns in table order
+    corvane::Json toJson() const; // the 14 keys
     static Employee fromCsvRow(const QStringList& cells);
     static corvane::Moment _parseDate(const QString& text);
     QString toString() const;

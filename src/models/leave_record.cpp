@@ -14,14 +14,16 @@ const QString kMorning = QStringLiteral("上午");
 const QString kAfternoon = QStringLiteral("下午");
 
 // The row key is an INTEGER column; records carry it as decimal text.
-QString rowId(const Row& row) {
+QString rowId(const Row& row)
+{
     if (const auto number = records::integerValue(row.value(QStringLiteral("id"))))
         return QString::number(*number);
     return row.textOr(QStringLiteral("id"), kEmpty); // a text, or TypeError for another kind
 }
 
 // 2024/03/05 上午
-QString formattedDay(const Moment& day, const QString& period) {
+QString formattedDay(const Moment& day, const QString& period)
+{
     const QDate date = day.date();
     return QString::number(date.year()) + u'/' +
            QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')) + u'/' +
@@ -30,7 +32,8 @@ QString formattedDay(const Moment& day, const QString& period) {
 
 } // namespace
 
-LeaveRecord LeaveRecord::fromMap(const Row& row) {
+LeaveRecord LeaveRecord::fromMap(const Row& row)
+{
     LeaveRecord record;
     record.id = rowId(row);
     record.employeeId = row.textOr(QStringLiteral("employee_id"), kEmpty);
@@ -50,7 +53,8 @@ LeaveRecord LeaveRecord::fromMap(const Row& row) {
     return record;
 }
 
-Row LeaveRecord::toMap() const {
+Row LeaveRecord::toMap() const
+{
     Row row;
     row.set(QStringLiteral("id"), storedText(id));
     row.set(QStringLiteral("employee_id"), storedText(employeeId));
@@ -75,7 +79,8 @@ Row LeaveRecord::toMap() const {
     return row;
 }
 
-Json LeaveRecord::toJson() const {
+Json LeaveRecord::toJson() const
+{
     Json json = Json::object();
     json["id"] = corvane::toJson(id);
     json["employeeId"] = corvane::toJson(employeeId);
@@ -99,7 +104,8 @@ Json LeaveRecord::toJson() const {
     return json;
 }
 
-LeaveRecord LeaveRecord::fromJson(const Json& object) {
+LeaveRecord LeaveRecord::fromJson(const Json& object)
+{
     LeaveRecord record;
     record.id = textOr(object, "id", kEmpty);
     record.employeeId = textOr(object, "employeeId", kEmpty);
@@ -121,19 +127,23 @@ LeaveRecord LeaveRecord::fromJson(const Json& object) {
     return record;
 }
 
-QString LeaveRecord::getFormattedDays() const {
+QString LeaveRecord::getFormattedDays() const
+{
     return wholeOrRealText(days);
 }
 
-QString LeaveRecord::getFormattedStartTime() const {
+QString LeaveRecord::getFormattedStartTime() const
+{
     return formattedDay(startDate, startPeriod);
 }
 
-QString LeaveRecord::getFormattedEndTime() const {
+QString LeaveRecord::getFormattedEndTime() const
+{
     return formattedDay(endDate, endPeriod);
 }
 
-QString LeaveRecord::toString() const {
+QString LeaveRecord::toString() const
+{
     return u"LeaveRecord{id: " + id + u", employeeId: " + employeeId + u", leaveType: " + leaveType +
            u", days: " + realText(days) + u'}';
 }

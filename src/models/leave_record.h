@@ -28,7 +28,7 @@ public:
     std::optional<corvane::Moment> createdAt;
 
     static LeaveRecord fromMap(const corvane::Row& row);
-    corvane::Row toMap() const;   // 13 columns, then created_at, edited_by, edited_at when set
+    corvane::Row toMap() const; // 13 columns, then created_at, edited_by, edited_at when set
     corvane::Json toJson() const;
     static LeaveRecord fromJson(const corvane::Json& object);
 

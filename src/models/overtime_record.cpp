@@ -4,9 +4,15 @@
 
 using corvane::Json;
 
-OvertimeRecord::OvertimeRecord() : _object(Json::object()) {}
+OvertimeRecord::OvertimeRecord()
+    : _object(Json::object())
+{
+}
 
-OvertimeRecord::OvertimeRecord(Json object) : _object(std::move(object)) {}
+OvertimeRecord::OvertimeRecord(Json object)
+    : _object(std::move(object))
+{
+}
 
 OvertimeRecord OvertimeRecord::make(const Fields& fields)
 {

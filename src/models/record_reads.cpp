@@ -7,21 +7,25 @@
 
 namespace corvane::records {
 
-QString storedText(const QString& text) {
+QString storedText(const QString& text)
+{
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-Moment momentOrNow(const std::optional<QString>& text) {
+Moment momentOrNow(const std::optional<QString>& text)
+{
     return text ? readIsoMoment(*text) : Clock::now();
 }
 
-std::optional<Moment> optionalMoment(const std::optional<QString>& text) {
+std::optional<Moment> optionalMoment(const std::optional<QString>& text)
+{
     if (!text)
         return std::nullopt;
     return readIsoMoment(*text);
 }
 
-std::optional<qint64> integerValue(const QVariant& value) {
+std::optional<qint64> integerValue(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
@@ -35,11 +39,13 @@ std::optional<qint64> integerValue(const QVariant& value) {
     }
 }
 
-bool isIntegerOne(const QVariant& value) {
+bool isIntegerOne(const QVariant& value)
+{
     return integerValue(value) == 1;
 }
 
-int checkedInt(qint64 value, const QString& field) {
+int checkedInt(qint64 value, const QString& field)
+{
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         throw FormatError(QStringLiteral("整数超出范围: ") + field);
     return int(value);

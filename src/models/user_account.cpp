@@ -8,19 +8,22 @@ namespace {
 
 const QString kEmpty = QStringLiteral("");
 
-Json optionalJson(const std::optional<QString>& text) {
+Json optionalJson(const std::optional<QString>& text)
+{
     return text ? corvane::toJson(*text) : Json(nullptr);
 }
 
 // A given value replaces the field (plain or optional); an absent one leaves it.
-template <typename Field, typename T> void replaceWhenGiven(Field& field, const std::optional<T>& value) {
+template <typename Field, typename T> void replaceWhenGiven(Field& field, const std::optional<T>& value)
+{
     if (value)
         field = *value;
 }
 
 } // namespace
 
-UserAccount UserAccount::fromJson(const Json& object) {
+UserAccount UserAccount::fromJson(const Json& object)
+{
     UserAccount account;
     account.id = textOr(object, "id", kEmpty);
     account.username = textOr(object, "username", kEmpty);
@@ -38,7 +41,8 @@ UserAccount UserAccount::fromJson(const Json& object) {
     return account;
 }
 
-Json UserAccount::toJson() const {
+Json UserAccount::toJson() const
+{
     Json json = Json::object();
     json["id"] = corvane::toJson(id);
     json["username"] = corvane::toJson(username);
@@ -56,7 +60,8 @@ Json UserAccount::toJson() const {
     return json;
 }
 
-UserAccount UserAccount::copyWith(const Changes& changes) const {
+UserAccount UserAccount::copyWith(const Changes& changes) const
+{
     UserAccount copy = *this;
     replaceWhenGiven(copy.passwordHash, changes.passwordHash);
     replaceWhenGiven(copy.salt, changes.salt);
@@ -68,7 +73,8 @@ UserAccount UserAccount::copyWith(const Changes& changes) const {
     return copy;
 }
 
-QString UserAccount::toString() const {
+QString UserAccount::toString() const
+{
     return u"UserAccount{id: " + id + u", username: " + username + u", isAdmin: " +
            (isAdmin ? QStringLiteral("true") : QStringLiteral("false")) + u'}';
 }

@@ -42,4 +42,7 @@ public:
     friend bool operator==(const UserAccount& a, const UserAccount& b) { return a.id == b.id; }
 };
 
-inline size_t qHash(const UserAccount& account, size_t seed = 0) { return qHash(account.id, seed); }
+inline size_t qHash(const UserAccount& account, size_t seed = 0)
+{
+    return qHash(account.id, seed);
+}

@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
-EntranceEffect::EntranceEffect(QObject* parent) : QGraphicsEffect(parent) {}
+EntranceEffect::EntranceEffect(QObject* parent)
+    : QGraphicsEffect(parent)
+{
+}
 
 void EntranceEffect::setState(qreal opacity, qreal offsetFraction)
 {
@@ -20,7 +23,8 @@ QRectF EntranceEffect::boundingRectFor(const QRectF& rect) const
 void EntranceEffect::draw(QPainter* painter)
 {
     QPoint offset;
-    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    const QPixmap source =
+        sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
     const qreal shift = sourceBoundingRect(Qt::LogicalCoordinates).height() * _offsetFraction;
     painter->save();
     painter->setOpacity(_opacity);

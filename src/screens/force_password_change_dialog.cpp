@@ -19,19 +19,22 @@
 #include <QVBoxLayout>
 
 ForcePasswordChangeDialog::ForcePasswordChangeDialog(LoginScreen* loginScreen)
-    : QDialog(loginScreen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      _loginScreen(loginScreen),
-      _currentPassword(new FormField(QStringLiteral("currentPassword"), QStringLiteral("当前密码"),
-                                     QStringLiteral("请输入当前密码"), icons::Kind::Lock, FormField::HiddenWithToggle)),
-      _newPassword(new FormField(QStringLiteral("newPassword"), QStringLiteral("新密码"), QStringLiteral("请输入新密码"),
-                                 icons::Kind::Lock, FormField::HiddenWithToggle)),
-      _confirmPassword(new FormField(QStringLiteral("confirmPassword"), QStringLiteral("确认新密码"),
-                                     QStringLiteral("请再次输入新密码"), icons::Kind::Lock, FormField::HiddenWithToggle)),
-      _question(new FormField(QStringLiteral("securityQuestion"), QStringLiteral("安全问题"),
-                              QStringLiteral("例如：我母亲的姓名？"), icons::Kind::Help, FormField::Plain)),
-      _answer(new FormField(QStringLiteral("securityAnswer"), QStringLiteral("答案"), QStringLiteral("请输入答案"),
-                            icons::Kind::Shield, FormField::Plain)),
-      _submitButton(new BusyButton(QStringLiteral("确认修改"), 16, QColor::fromRgba(theme::primary)))
+    : QDialog(loginScreen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , _loginScreen(loginScreen)
+    , _currentPassword(new FormField(QStringLiteral("currentPassword"), QStringLiteral("当前密码"),
+                                     QStringLiteral("请输入当前密码"), icons::Kind::Lock,
+                                     FormField::HiddenWithToggle))
+    , _newPassword(new FormField(QStringLiteral("newPassword"), QStringLiteral("新密码"),
+                                 QStringLiteral("请输入新密码"), icons::Kind::Lock,
+                                 FormField::HiddenWithToggle))
+    , _confirmPassword(new FormField(QStringLiteral("confirmPassword"), QStringLiteral("确认新密码"),
+                                     QStringLiteral("请再次输入新密码"), icons::Kind::Lock,
+                                     FormField::HiddenWithToggle))
+    , _question(new FormField(QStringLiteral("securityQuestion"), QStringLiteral("安全问题"),
+                              QStringLiteral("例如：我母亲的姓名？"), icons::Kind::Help, FormField::Plain))
+    , _answer(new FormField(QStringLiteral("securityAnswer"), QStringLiteral("答案"),
+                            QStringLiteral("请输入答案"), icons::Kind::Shield, FormField::Plain))
+    , _submitButton(new BusyButton(QStringLiteral("确认修改"), 16, QColor::fromRgba(theme::primary)))
 {
     setObjectName(QStringLiteral("forcePasswordChangeDialog"));
     setWindowTitle(QStringLiteral("强制修改密码"));
@@ -51,9 +54,9 @@ ForcePasswordChangeDialog::ForcePasswordChangeDialog(LoginScreen* loginScreen)
     layout->addLayout(titleRow);
 
     QVBoxLayout* column = addScrollingColumn(layout);
-    column->addWidget(buildPasswordRulesBox({QStringLiteral("安全提醒"),
-                                             QStringLiteral("首次登录必须修改密码以确保账号安全。\n新密码必须满足以下要求："),
-                                             0.08, 0.35, 0}));
+    column->addWidget(buildPasswordRulesBox(
+        {QStringLiteral("安全提醒"),
+         QStringLiteral("首次登录必须修改密码以确保账号安全。\n新密码必须满足以下要求："), 0.08, 0.35, 0}));
     column->addSpacing(20);
     column->addWidget(_currentPassword);
     column->addSpacing(16);
@@ -67,7 +70,8 @@ ForcePasswordChangeDialog::ForcePasswordChangeDialog(LoginScreen* loginScreen)
     column->addSpacing(8);
     auto* securityLead = new QLabel(QStringLiteral("为提高账号安全性，请设置用于找回密码的安全问题："));
     securityLead->setWordWrap(true);
-    securityLead->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(theme::secondaryText)));
+    securityLead->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(theme::secondaryText)));
     column->addWidget(securityLead);
     column->addSpacing(12);
     column->addWidget(_question);
@@ -158,7 +162,8 @@ QCoro::Task<void> ForcePasswordChangeDialog::_submit()
         } else if (!co_await AuthService::changePassword(username, newPassword)) {
             if (self)
                 _showMessage(QStringLiteral("密码修改失败，请重试"));
-        } else if (!question.isEmpty() && !co_await AuthService::updateSecurityInfo(username, question, answer)) {
+        } else if (!question.isEmpty() &&
+                   !co_await AuthService::updateSecurityInfo(username, question, answer)) {
             if (self)
                 _showMessage(QStringLiteral("设置安全问题失败，请重试"));
         } else {

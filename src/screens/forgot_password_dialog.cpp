@@ -19,23 +19,23 @@
 #include <QVBoxLayout>
 
 ForgotPasswordDialog::ForgotPasswordDialog(LoginScreen* loginScreen)
-    : QDialog(loginScreen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      _loginScreen(loginScreen),
-      _username(new FormField(QStringLiteral("resetUsername"), QStringLiteral("用户名"), QStringLiteral("请输入用户名"),
-                              std::nullopt, FormField::Plain)),
-      _answer(new FormField(QStringLiteral("resetAnswer"), QStringLiteral("答案"), QStringLiteral("请输入安全问题答案"),
-                            std::nullopt, FormField::Plain)),
-      _newPassword(new FormField(QStringLiteral("resetNewPassword"), QStringLiteral("新密码"),
-                                 QStringLiteral("请输入新密码"), std::nullopt, FormField::Hidden)),
-      _confirmPassword(new FormField(QStringLiteral("resetConfirmPassword"), QStringLiteral("确认密码"),
-                                     QStringLiteral("请再次输入新密码"), std::nullopt, FormField::Hidden)),
-      _queryButton(new BusyButton(QStringLiteral("查询安全问题"), 20, Qt::white)),
-      _resetButton(new BusyButton(QStringLiteral("重置密码"), 20, QColor::fromRgba(theme::primary))),
-      _cancelButton(new QPushButton(QStringLiteral("取消"))),
-      _stage2(new QWidget),
-      _questionLabel(new QLabel),
-      _errorBox(new QFrame),
-      _errorText(new QLabel)
+    : QDialog(loginScreen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , _loginScreen(loginScreen)
+    , _username(new FormField(QStringLiteral("resetUsername"), QStringLiteral("用户名"),
+                              QStringLiteral("请输入用户名"), std::nullopt, FormField::Plain))
+    , _answer(new FormField(QStringLiteral("resetAnswer"), QStringLiteral("答案"),
+                            QStringLiteral("请输入安全问题答案"), std::nullopt, FormField::Plain))
+    , _newPassword(new FormField(QStringLiteral("resetNewPassword"), QStringLiteral("新密码"),
+                                 QStringLiteral("请输入新密码"), std::nullopt, FormField::Hidden))
+    , _confirmPassword(new FormField(QStringLiteral("resetConfirmPassword"), QStringLiteral("确认密码"),
+                                     QStringLiteral("请再次输入新密码"), std::nullopt, FormField::Hidden))
+    , _queryButton(new BusyButton(QStringLiteral("查询安全问题"), 20, Qt::white))
+    , _resetButton(new BusyButton(QStringLiteral("重置密码"), 20, QColor::fromRgba(theme::primary)))
+    , _cancelButton(new QPushButton(QStringLiteral("取消")))
+    , _stage2(new QWidget)
+    , _questionLabel(new QLabel)
+    , _errorBox(new QFrame)
+    , _errorText(new QLabel)
 {
     setObjectName(QStringLiteral("forgotPasswordDialog"));
     setWindowTitle(QStringLiteral("忘记密码"));
@@ -187,8 +187,8 @@ QCoro::Task<void> ForgotPasswordDialog::resetPassword()
     bool ok = false;
     QString failure;
     try {
-        ok = co_await AuthService::resetPasswordBySecurityQuestion(corvane::trimText(_username->text()), answer,
-                                                                   newPassword);
+        ok = co_await AuthService::resetPasswordBySecurityQuestion(corvane::trimText(_username->text()),
+                                                                   answer, newPassword);
     } catch (const std::exception& error) {
         failure = QStringLiteral("重置失败：") + corvane::errorText(error);
     }

@@ -21,7 +21,8 @@ QPushButton* helpButton(const QString& text, const QString& objectName, const QS
 
 } // namespace
 
-HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent)
+HelpDialog::HelpDialog(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("helpDialog"));
     setWindowTitle(QStringLiteral("帮助信息"));

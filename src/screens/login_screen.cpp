@@ -42,7 +42,8 @@ qreal intervalProgress(qreal t, qreal from, qreal to, QEasingCurve::Type curve)
 
 } // namespace
 
-LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
+LoginScreen::LoginScreen(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("loginScreen"));
 
@@ -50,7 +51,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#loginScroll, QWidget#loginScrollBody { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#loginScroll, QWidget#loginScrollBody { background: transparent; }"));
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("loginScrollBody"));
     auto* bodyLayout = new QVBoxLayout(body);
@@ -257,14 +259,15 @@ QWidget* LoginScreen::_buildLoginForm()
     layout->addSpacing(30);
 
     // _buildUsernameField
-    _usernameField = new FormField(QStringLiteral("username"), QStringLiteral("用户名"), QStringLiteral("请输入用户名"),
-                                   icons::Kind::Person, FormField::Plain);
+    _usernameField = new FormField(QStringLiteral("username"), QStringLiteral("用户名"),
+                                   QStringLiteral("请输入用户名"), icons::Kind::Person, FormField::Plain);
     layout->addWidget(_usernameField);
     layout->addSpacing(20);
 
     // _buildPasswordField
-    _passwordField = new FormField(QStringLiteral("password"), QStringLiteral("密码"), QStringLiteral("请输入密码"),
-                                   icons::Kind::Lock, FormField::HiddenWithToggle);
+    _passwordField =
+        new FormField(QStringLiteral("password"), QStringLiteral("密码"), QStringLiteral("请输入密码"),
+                      icons::Kind::Lock, FormField::HiddenWithToggle);
     layout->addWidget(_passwordField);
     layout->addSpacing(15);
 
@@ -278,8 +281,9 @@ QWidget* LoginScreen::_buildLoginForm()
     _loginButton->setObjectName(QStringLiteral("loginButton"));
     _loginButton->setFixedHeight(50);
     _loginButton->setAutoDefault(false);
-    _loginButton->setStyleSheet(QStringLiteral("QPushButton#loginButton { border-radius: 8px; font-size: 16px;"
-                                               " font-weight: bold; padding: 0; }"));
+    _loginButton->setStyleSheet(
+        QStringLiteral("QPushButton#loginButton { border-radius: 8px; font-size: 16px;"
+                       " font-weight: bold; padding: 0; }"));
     layout->addWidget(_loginButton);
     layout->addSpacing(20);
     layout->addWidget(_buildFooter());
@@ -299,8 +303,9 @@ QWidget* LoginScreen::_buildHeader()
     auto* title = new QLabel(QStringLiteral("Corvane"));
     title->setObjectName(QStringLiteral("loginTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 28px; font-weight: bold; background: transparent;")
-                             .arg(theme::css(theme::titleText)));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 28px; font-weight: bold; background: transparent;")
+            .arg(theme::css(theme::titleText)));
     auto* welcome = new QLabel(QStringLiteral("欢迎使用Corvane"));
     welcome->setObjectName(QStringLiteral("loginWelcome"));
     welcome->setAlignment(Qt::AlignCenter);
@@ -335,9 +340,10 @@ QWidget* LoginScreen::_buildErrorMessage()
 {
     _errorBox = new QFrame;
     _errorBox->setObjectName(QStringLiteral("loginErrorBox"));
-    _errorBox->setStyleSheet(QStringLiteral("QFrame#loginErrorBox { background: %1; border: 1px solid %2; border-radius: 5px; }"
-                                            " QFrame#loginErrorBox QLabel { background: transparent; border: none; }")
-                                 .arg(theme::css(theme::error, 0.1), theme::css(theme::error, 0.3)));
+    _errorBox->setStyleSheet(
+        QStringLiteral("QFrame#loginErrorBox { background: %1; border: 1px solid %2; border-radius: 5px; }"
+                       " QFrame#loginErrorBox QLabel { background: transparent; border: none; }")
+            .arg(theme::css(theme::error, 0.1), theme::css(theme::error, 0.3)));
     auto* layout = new QHBoxLayout(_errorBox);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
@@ -362,7 +368,8 @@ QWidget* LoginScreen::_buildFooter()
                               .arg(theme::css(theme::divider)));
     auto* layout = new QVBoxLayout(footer);
     layout->setContentsMargins(0, 20, 0, 20);
-    auto* text = new QLabel(QStringLiteral("默认管理员账号：") + builtInAdminName + QStringLiteral("，登陆后请修改密码。"));
+    auto* text = new QLabel(QStringLiteral("默认管理员账号：") + builtInAdminName +
+                            QStringLiteral("，登陆后请修改密码。"));
     text->setObjectName(QStringLiteral("loginFooterText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -27,7 +27,10 @@ QToolButton* iconButton(icons::Kind kind, const QString& toolTip, const QString&
 } // namespace
 
 MainAppBar::MainAppBar(QWidget* parent)
-    : QFrame(parent), _userIcon(new QLabel), _userName(new QLabel), _adminBadge(new QLabel(QStringLiteral("管理员")))
+    : QFrame(parent)
+    , _userIcon(new QLabel)
+    , _userName(new QLabel)
+    , _adminBadge(new QLabel(QStringLiteral("管理员")))
 {
     // The application style sheet paints every "appBar" frame in the theme's blue.
     setObjectName(QStringLiteral("appBar"));
@@ -61,15 +64,17 @@ MainAppBar::MainAppBar(QWidget* parent)
     chipLayout->addWidget(_userName, 0, Qt::AlignVCenter);
     _adminBadge->setObjectName(QStringLiteral("adminBadge"));
     _adminBadge->setTextFormat(Qt::PlainText);
-    _adminBadge->setStyleSheet(QStringLiteral("color: white; font-size: 10px; font-weight: bold; background: %1;"
-                                              " border-radius: 10px; padding: 2px 6px; margin-left: 4px;")
-                                   .arg(theme::css(theme::warning)));
+    _adminBadge->setStyleSheet(
+        QStringLiteral("color: white; font-size: 10px; font-weight: bold; background: %1;"
+                       " border-radius: 10px; padding: 2px 6px; margin-left: 4px;")
+            .arg(theme::css(theme::warning)));
     // Qt drops a corner radius above half the height: 20 high keeps the radius of 10.
     _adminBadge->setFixedHeight(20);
     chipLayout->addWidget(_adminBadge, 0, Qt::AlignVCenter);
     layout->addWidget(chip);
 
-    auto* logout = iconButton(icons::Kind::Logout, QStringLiteral("退出登录"), QStringLiteral("logoutButton"));
+    auto* logout =
+        iconButton(icons::Kind::Logout, QStringLiteral("退出登录"), QStringLiteral("logoutButton"));
     layout->addWidget(logout);
 
     connect(help, &QToolButton::clicked, this, &MainAppBar::helpClicked);
@@ -79,7 +84,8 @@ MainAppBar::MainAppBar(QWidget* parent)
 
 void MainAppBar::setUser(const QString& userName, bool isAdmin)
 {
-    _userIcon->setPixmap(icons::pixmap(isAdmin ? icons::Kind::AdminPanel : icons::Kind::Person, Qt::white, 20));
+    _userIcon->setPixmap(
+        icons::pixmap(isAdmin ? icons::Kind::AdminPanel : icons::Kind::Person, Qt::white, 20));
     _userIcon->setProperty("isAdminIcon", isAdmin);
     _userName->setText(userName);
     // The badge's margin is the gap before it, so it goes with the badge.

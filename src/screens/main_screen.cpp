@@ -31,8 +31,11 @@ QString flagText(bool flag)
 } // namespace
 
 MainScreen::MainScreen(QWidget* parent)
-    : QWidget(parent), _appBar(new MainAppBar), _rootFocusNode(new QWidget), _tabBarArea(new QStackedWidget),
-      _tabViewArea(new QStackedWidget)
+    : QWidget(parent)
+    , _appBar(new MainAppBar)
+    , _rootFocusNode(new QWidget)
+    , _tabBarArea(new QStackedWidget)
+    , _tabViewArea(new QStackedWidget)
 {
     setObjectName(QStringLiteral("mainScreen"));
     auto* screenLayout = new QVBoxLayout(this);
@@ -52,7 +55,8 @@ MainScreen::MainScreen(QWidget* parent)
     // Until the tabs are known: a blue bar with a white progress indicator, and one in the tab area.
     auto* loadingBar = new QFrame;
     loadingBar->setObjectName(QStringLiteral("tabBarLoading"));
-    loadingBar->setStyleSheet(QStringLiteral("QFrame#tabBarLoading { background: %1; }").arg(theme::css(theme::primary)));
+    loadingBar->setStyleSheet(
+        QStringLiteral("QFrame#tabBarLoading { background: %1; }").arg(theme::css(theme::primary)));
     auto* loadingLayout = new QHBoxLayout(loadingBar);
     loadingLayout->setContentsMargins(0, 0, 0, 0);
     loadingLayout->addWidget(new BusyIndicator(24, 3, Qt::white), 0, Qt::AlignCenter);
@@ -89,8 +93,8 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     _canQuery = true;
     _canManage = AuthService::isAdmin;
     corvane::consoleLine(QStringLiteral("权限状态: canRegister=") + flagText(_canRegister) +
-                         QStringLiteral(", canQuery=") + flagText(_canQuery) + QStringLiteral(", canManage=") +
-                         flagText(_canManage));
+                         QStringLiteral(", canQuery=") + flagText(_canQuery) +
+                         QStringLiteral(", canManage=") + flagText(_canManage));
     const int count = qMax(1, 1 + (_canRegister ? 1 : 0) + (_canManage ? 1 : 0));
     corvane::consoleLine(QStringLiteral("计算得到的标签页数量: ") + QString::number(count));
 
@@ -125,12 +129,13 @@ void MainScreen::_buildTabBar()
     _tabBar->setDrawBase(false);
     _tabBar->setDocumentMode(true);
     _tabBar->setIconSize(QSize(20, 20));
-    _tabBar->setStyleSheet(QStringLiteral(
-        "QTabBar#mainTabBar { background: %1; }"
-        " QTabBar#mainTabBar::tab { background: %1; color: %2; font-size: 16px; font-weight: bold; height: 45px;"
-        " border: none; border-bottom: 3px solid %1; padding: 0 24px; }"
-        " QTabBar#mainTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
-                               .arg(theme::css(theme::primary), theme::css(0xFFFFFFFF, 0.7)));
+    _tabBar->setStyleSheet(
+        QStringLiteral("QTabBar#mainTabBar { background: %1; }"
+                       " QTabBar#mainTabBar::tab { background: %1; color: %2; font-size: 16px; font-weight: "
+                       "bold; height: 45px;"
+                       " border: none; border-bottom: 3px solid %1; padding: 0 24px; }"
+                       " QTabBar#mainTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
+            .arg(theme::css(theme::primary), theme::css(0xFFFFFFFF, 0.7)));
     if (_canRegister)
         _tabBar->addTab(icons::icon(icons::Kind::EditNote, Qt::white, 20), QStringLiteral("请休假登记"));
     _tabBar->addTab(icons::icon(icons::Kind::Search, Qt::white, 20), QStringLiteral("数据查询"));
@@ -179,7 +184,8 @@ void MainScreen::_onTabChanged(int index)
     try {
         const int q = queryTabIndex();
         // Registration tab entered: its list of today's records, unless a record is edited there.
-        if (_canRegister && _selectedIndex == 0 && (!_registrationTabKey || !_registrationTabKey->isEditMode())) {
+        if (_canRegister && _selectedIndex == 0 &&
+            (!_registrationTabKey || !_registrationTabKey->isEditMode())) {
             afterNextFrame(this, [this] {
                 if (_registrationTabKey)
                     _registrationTabKey->refreshTodayRecords();

@@ -54,9 +54,9 @@ QCoro::Task<void> MainScreen::_maybeAutoCheckNewVersionWeekly()
 QCoro::Task<void> MainScreen::_handleLogout()
 {
     QPointer<MainScreen> self(this);
-    const std::optional<bool> answer = co_await askYesNo(this, QStringLiteral("确认退出"),
-                                                         QStringLiteral("确定要退出登录吗？"),
-                                                         QStringLiteral("确定"), theme::primary);
+    const std::optional<bool> answer =
+        co_await askYesNo(this, QStringLiteral("确认退出"), QStringLiteral("确定要退出登录吗？"),
+                          QStringLiteral("确定"), theme::primary);
     if (answer != true || !CorvaneApp::isMounted(self))
         co_return;
     try {

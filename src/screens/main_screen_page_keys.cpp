@@ -44,7 +44,8 @@ void MainScreen::routePageKey(Registration registration, Query query, Management
 
 void MainScreen::_handleGlobalPageUp()
 {
-    routePageKey(&LeaveRegistrationTab::handlePageUp, &DataQueryTab::handlePageUp, &SystemManagementTab::handlePageUp);
+    routePageKey(&LeaveRegistrationTab::handlePageUp, &DataQueryTab::handlePageUp,
+                 &SystemManagementTab::handlePageUp);
 }
 
 void MainScreen::_handleGlobalPageDown()
@@ -55,7 +56,8 @@ void MainScreen::_handleGlobalPageDown()
 
 void MainScreen::_handleGlobalHome()
 {
-    routePageKey(&LeaveRegistrationTab::handleHome, &DataQueryTab::handleHome, &SystemManagementTab::handleHome);
+    routePageKey(&LeaveRegistrationTab::handleHome, &DataQueryTab::handleHome,
+                 &SystemManagementTab::handleHome);
 }
 
 void MainScreen::_handleGlobalEnd()

@@ -16,7 +16,10 @@ bool isPageKey(int key)
 } // namespace
 
 PageKeyFilter::PageKeyFilter(QWidget* screen, QWidget* body, std::function<void(int key)> route)
-    : QObject(screen), _screen(screen), _body(body), _route(std::move(route))
+    : QObject(screen)
+    , _screen(screen)
+    , _body(body)
+    , _route(std::move(route))
 {
     qApp->installEventFilter(this);
 }

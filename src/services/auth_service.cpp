@@ -45,7 +45,8 @@ bool passwordAllowed(const UserAccount& account, const QString& newPassword)
 UserAccount withNewPassword(const UserAccount& account, const QString& password)
 {
     const QString salt = AuthService::_generateSalt();
-    return account.copyWith({.passwordHash = AuthService::_hashPassword(password, salt), .salt = salt, .firstLogin = false});
+    return account.copyWith(
+        {.passwordHash = AuthService::_hashPassword(password, salt), .salt = salt, .firstLogin = false});
 }
 
 // Puts the changed account in its place and saves the list; false when saving fails.
@@ -60,7 +61,8 @@ QCoro::Task<bool> saveChanged(QList<UserAccount> accounts, qsizetype at, UserAcc
     co_return false;
 }
 
-UserAccount newAccount(const QString& username, const QString& passwordHash, const QString& salt, int accountType)
+UserAccount newAccount(const QString& username, const QString& passwordHash, const QString& salt,
+                       int accountType)
 {
     UserAccount account;
     account.id = AuthService::_generateId();
@@ -153,7 +155,7 @@ QCoro::Task<bool> AuthService::needForcePasswordChange(QString username)
 {
     const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
-    co_return at >= 0 && accounts[at].isAdmin && accounts[at].firstLogin;
+    co_return at >= 0 && accounts[at].isAdmin&& accounts[at].firstLogin;
 }
 
 QCoro::Task<void> AuthService::markPasswordChanged(QString username)
@@ -203,16 +205,18 @@ QCoro::Task<bool> AuthService::updateSecurityInfo(QString username, QString ques
         if (at < 0)
             co_return false;
         const QString salt = _generateSalt();
-        co_return co_await saveChanged(accounts, at,
-                                       accounts[at].copyWith({.securityQuestion = question,
-                                                              .securityAnswerHash = _hashPassword(answer, salt),
-                                                              .securitySalt = salt}));
+        co_return co_await saveChanged(
+            accounts, at,
+            accounts[at].copyWith({.securityQuestion = question,
+                                   .securityAnswerHash = _hashPassword(answer, salt),
+                                   .securitySalt = salt}));
     } catch (const std::exception&) {
     }
     co_return false;
 }
 
-QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username, QString answer, QString newPassword)
+QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username, QString answer,
+                                                               QString newPassword)
 {
     QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
@@ -301,10 +305,12 @@ bool AuthService::_isWeakPassword(const QString& password)
     }
 
     static const QStringList common{
-        QStringLiteral("password"), QStringLiteral("welcome"), QStringLiteral("letmein"), QStringLiteral("admin"),
-        QStringLiteral("qwerty"),   QStringLiteral("abc123"),  QStringLiteral("123456"),  QStringLiteral("12345678"),
-        QStringLiteral("654321"),   QStringLiteral("987654"),  QStringLiteral("000000"),  QStringLiteral("111111"),
-        QStringLiteral("888888"),   QStringLiteral("aaaaaa"),  QStringLiteral("abcdef"),  QStringLiteral("fedcba"),
+        QStringLiteral("password"), QStringLiteral("welcome"),  QStringLiteral("letmein"),
+        QStringLiteral("admin"),    QStringLiteral("qwerty"),   QStringLiteral("abc123"),
+        QStringLiteral("123456"),   QStringLiteral("12345678"), QStringLiteral("654321"),
+        QStringLiteral("987654"),   QStringLiteral("000000"),   QStringLiteral("111111"),
+        QStringLiteral("888888"),   QStringLiteral("aaaaaa"),   QStringLiteral("abcdef"),
+        QStringLiteral("fedcba"),
     };
     for (const QString& entry : common) {
         if (lower.contains(entry))

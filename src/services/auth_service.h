@@ -33,7 +33,8 @@ public:
     static QCoro::Task<bool> isSamePassword(QString username, QString password);
     static QCoro::Task<std::optional<QString>> getSecurityQuestion(QString username);
     static QCoro::Task<bool> updateSecurityInfo(QString username, QString question, QString answer);
-    static QCoro::Task<bool> resetPasswordBySecurityQuestion(QString username, QString answer, QString newPassword);
+    static QCoro::Task<bool> resetPasswordBySecurityQuestion(QString username, QString answer,
+                                                             QString newPassword);
 
     static QCoro::Task<bool> createAccount(QString username, QString password, int accountType);
     // False for `admin`; raises corvane::Error("不能删除自己的账户！") for the signed-in account.

@@ -18,7 +18,8 @@
 
 namespace {
 
-QString probeWriteAccess(const QString& folder) {
+QString probeWriteAccess(const QString& folder)
+{
     QFile probe(QDir(folder).filePath(QStringLiteral("write_test.tmp")));
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return probe.errorString();
@@ -33,7 +34,8 @@ QString probeWriteAccess(const QString& folder) {
 
 #ifdef Q_OS_WIN
 // "*S-1-5-..." of the account that runs the program, as icacls takes it.
-QString currentAccountSid() {
+QString currentAccountSid()
+{
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         throw corvane::IoError(QStringLiteral("OpenProcessToken: ") + QString::number(GetLastError()));
@@ -52,7 +54,8 @@ QString currentAccountSid() {
     return sid;
 }
 
-QString grantFileWriteAccess(const QString& file) {
+QString grantFileWriteAccess(const QString& file)
+{
     const QString native = QDir::toNativeSeparators(file);
     const std::wstring wide = native.toStdWString();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -76,7 +79,8 @@ QString grantFileWriteAccess(const QString& file) {
 }
 #else
 // Adds the owner's write permission to the file's existing permissions.
-QString grantFileWriteAccess(const QString& file) {
+QString grantFileWriteAccess(const QString& file)
+{
     QFile target(file);
     if (!target.setPermissions(target.permissions() | QFileDevice::WriteOwner))
         throw corvane::IoError(target.errorString());
@@ -86,7 +90,8 @@ QString grantFileWriteAccess(const QString& file) {
 
 } // namespace
 
-DatabaseEnvironment DatabaseEnvironment::system() {
+DatabaseEnvironment DatabaseEnvironment::system()
+{
     DatabaseEnvironment environment;
     environment.workingDirectory = [] { return QDir::currentPath(); };
     environment.documentsDirectory = [] {

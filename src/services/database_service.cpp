@@ -31,11 +31,13 @@ const QString kLeaveRecords = QStringLiteral("leave_records");
 const QString kInsert = QStringLiteral("INSERT");
 const QString kInsertOrReplace = QStringLiteral("INSERT OR REPLACE");
 
-QString nowText() {
+QString nowText()
+{
     return corvane::Clock::now().toText();
 }
 
-QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql) {
+QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql)
+{
     QList<Employee> employees;
     for (const Row& row : selectRows(db, sql))
         employees.append(Employee::fromMap(row));
@@ -43,7 +45,8 @@ QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql) {
 }
 
 QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
-                                    const QVariantList& values = {}) {
+                                    const QVariantList& values = {})
+{
     QList<LeaveRecord> records;
     for (const Row& row : selectRows(db, sql, values))
         records.append(LeaveRecord::fromMap(row));
@@ -52,7 +55,8 @@ QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
 
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
 // is dropped so that SQLite assigns the next one.
-void applyKeyRule(Row& row) {
+void applyKeyRule(Row& row)
+{
     const QVariant id = row.value(QStringLiteral("id"));
     if (id.metaType().id() == QMetaType::QString) {
         const QString text = id.toString();
@@ -69,7 +73,8 @@ void applyKeyRule(Row& row) {
 } // namespace
 
 DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     static std::atomic<int> serial{0};
     const QString connection = QStringLiteral("corvane-database-") + QString::number(++serial);
     _thread = new QThread;
@@ -80,7 +85,8 @@ DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* paren
     _thread->start();
 }
 
-DatabaseService::~DatabaseService() {
+DatabaseService::~DatabaseService()
+{
     // Jobs already queued run first; the connection is closed and removed on its own thread.
     DatabaseWorker* worker = _worker;
     QMetaObject::invokeMethod(
@@ -90,21 +96,25 @@ DatabaseService::~DatabaseService() {
     delete _thread;
 }
 
-DatabaseService& DatabaseService::instance() {
+DatabaseService& DatabaseService::instance()
+{
     if (!_instance)
         _instance = std::make_unique<DatabaseService>();
     return *_instance;
 }
 
-void DatabaseService::installInstance(std::unique_ptr<DatabaseService> service) {
+void DatabaseService::installInstance(std::unique_ptr<DatabaseService> service)
+{
     _instance = std::move(service);
 }
 
-void DatabaseService::removeInstance() {
+void DatabaseService::removeInstance()
+{
     _instance.reset();
 }
 
-QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> job) {
+QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> job)
+{
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
@@ -125,7 +135,8 @@ QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> 
     co_await future;
 }
 
-QCoro::Task<void> DatabaseService::postJob(std::function<void(QSqlDatabase&)> job) {
+QCoro::Task<void> DatabaseService::postJob(std::function<void(QSqlDatabase&)> job)
+{
     std::function<void(DatabaseWorker&)> opened = [job = std::move(job)](DatabaseWorker& worker) {
         job(worker.database());
     };
@@ -134,51 +145,60 @@ QCoro::Task<void> DatabaseService::postJob(std::function<void(QSqlDatabase&)> jo
 
 // --- placement, opening, versions ---
 
-QCoro::Task<void> DatabaseService::database() {
+QCoro::Task<void> DatabaseService::database()
+{
     return postRaw([](DatabaseWorker& worker) { worker.database(); });
 }
 
-QCoro::Task<QString> DatabaseService::getDatabasePath() {
+QCoro::Task<QString> DatabaseService::getDatabasePath()
+{
     return valueOf<QString, DatabaseWorker>(&DatabaseService::postRaw,
                                             [](DatabaseWorker& worker) { return worker.databasePath(); });
 }
 
-QCoro::Task<int> DatabaseService::_getDatabaseVersion() {
+QCoro::Task<int> DatabaseService::_getDatabaseVersion()
+{
     return valueOf<int, DatabaseWorker>(&DatabaseService::postRaw,
                                         [](DatabaseWorker& worker) { return worker._getDatabaseVersion(); });
 }
 
 // --- employees ---
 
-QCoro::Task<QList<Employee>> DatabaseService::getEmployees() {
+QCoro::Task<QList<Employee>> DatabaseService::getEmployees()
+{
     return run<QList<Employee>>([](QSqlDatabase& db) {
         return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"));
     });
 }
 
-QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees() {
+QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees()
+{
     return run<QList<Employee>>(
         [](QSqlDatabase& db) { return readEmployees(db, QStringLiteral("SELECT * FROM employees")); });
 }
 
-QCoro::Task<qint64> DatabaseService::insertEmployee(Employee employee) {
+QCoro::Task<qint64> DatabaseService::insertEmployee(Employee employee)
+{
     return run<qint64>(
         [employee](QSqlDatabase& db) { return RowWriter(db, kInsert, kEmployees).write(employee.toMap()); });
 }
 
-QCoro::Task<int> DatabaseService::updateEmployee(Employee employee) {
+QCoro::Task<int> DatabaseService::updateEmployee(Employee employee)
+{
     return run<int>([employee](QSqlDatabase& db) {
         return corvane::updateRow(db, kEmployees, employee.toMap(), QStringLiteral("id = ?"), {employee.id});
     });
 }
 
-QCoro::Task<int> DatabaseService::deleteEmployee(QString id) {
+QCoro::Task<int> DatabaseService::deleteEmployee(QString id)
+{
     return run<int>([id](QSqlDatabase& db) {
         return execCount(db, QStringLiteral("DELETE FROM employees WHERE id = ?"), {id});
     });
 }
 
-QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString originalId, QString newId) {
+QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString originalId, QString newId)
+{
     return run<int>([oldId, originalId, newId](QSqlDatabase& db) {
         SqlTransaction transaction(db);
         const QList<Row> rows =
@@ -200,7 +220,8 @@ QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString ori
     });
 }
 
-QCoro::Task<QString> DatabaseService::getNextResignedIdSuffix(QString id) {
+QCoro::Task<QString> DatabaseService::getNextResignedIdSuffix(QString id)
+{
     return run<QString>([id](QSqlDatabase& db) {
         const QString prefix = QStringLiteral("LZ") + id;
         const QList<Row> rows =
@@ -218,7 +239,8 @@ QCoro::Task<QString> DatabaseService::getNextResignedIdSuffix(QString id) {
     });
 }
 
-QCoro::Task<void> DatabaseService::batchInsertEmployees(QList<Employee> employees) {
+QCoro::Task<void> DatabaseService::batchInsertEmployees(QList<Employee> employees)
+{
     return run<void>([employees](QSqlDatabase& db) {
         SqlTransaction transaction(db);
         RowWriter writer(db, kInsertOrReplace, kEmployees);
@@ -229,7 +251,8 @@ QCoro::Task<void> DatabaseService::batchInsertEmployees(QList<Employee> employee
     });
 }
 
-QCoro::Task<void> DatabaseService::insertDefaultEmployees() {
+QCoro::Task<void> DatabaseService::insertDefaultEmployees()
+{
     return run<void>([](QSqlDatabase& db) {
         if (!selectRows(db, QStringLiteral("SELECT * FROM employees")).isEmpty())
             return;
@@ -265,13 +288,15 @@ QCoro::Task<void> DatabaseService::insertDefaultEmployees() {
     });
 }
 
-QCoro::Task<int> DatabaseService::deleteAllEmployees() {
+QCoro::Task<int> DatabaseService::deleteAllEmployees()
+{
     return run<int>([](QSqlDatabase& db) { return execCount(db, QStringLiteral("DELETE FROM employees")); });
 }
 
 // --- leave records ---
 
-QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords() {
+QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
+{
     return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
         return readLeaveRecords(db, QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC"));
     });
@@ -310,7 +335,8 @@ QString leaveRecordSearch(const QString& condition)
 
 } // namespace
 
-QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query) {
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query)
+{
     QString condition = QStringLiteral("1=1");
     QVariantList values;
     if (query.employeeId && !query.employeeId->isEmpty()) {
@@ -328,35 +354,42 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQu
 }
 
 std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const QString& employeeId,
-                                                                         const LeaveRecordQuery& filters) {
+                                                                           const LeaveRecordQuery& filters)
+{
     QString condition = QStringLiteral("lr.employee_id = ? COLLATE NOCASE");
     QVariantList values{employeeId};
     appendTypeAndDateFilters(filters, condition, values);
     return {leaveRecordSearch(condition), values};
 }
 
-QCoro::Task<QList<LeaveRecord>> DatabaseService::queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters) {
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryOwnLeaveRecords(QString employeeId,
+                                                                      LeaveRecordQuery filters)
+{
     auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters);
-    return run<QList<LeaveRecord>>(
-        [sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
+    return run<QList<LeaveRecord>>([sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
+        return readLeaveRecords(db, sql, values);
+    });
 }
 
-QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate day) {
+QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate day)
+{
     const QString dayText = corvane::dateText(day);
     return run<QList<LeaveRecord>>([dayText](QSqlDatabase& db) {
         return readLeaveRecords(
             db,
-            QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
-                           "FROM leave_records lr\n"
-                           "LEFT JOIN employees e ON lr.employee_id = e.id\n"
-                           "WHERE ((lr.edited_at IS NOT NULL AND date(lr.edited_at) = ?) OR (lr.edited_at IS NULL "
-                           "AND date(lr.created_at) = ?))\n"
-                           "ORDER BY COALESCE(lr.edited_at, lr.created_at) DESC"),
+            QStringLiteral(
+                "SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
+                "FROM leave_records lr\n"
+                "LEFT JOIN employees e ON lr.employee_id = e.id\n"
+                "WHERE ((lr.edited_at IS NOT NULL AND date(lr.edited_at) = ?) OR (lr.edited_at IS NULL "
+                "AND date(lr.created_at) = ?))\n"
+                "ORDER BY COALESCE(lr.edited_at, lr.created_at) DESC"),
             {dayText, dayText});
     });
 }
 
-QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record) {
+QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record)
+{
     return valueOf<qint64, DatabaseWorker>(&DatabaseService::postRaw, [record](DatabaseWorker& worker) {
         QSqlDatabase& db = worker.database();
         Row row = record.toMap();
@@ -372,8 +405,8 @@ QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record) {
     });
 }
 
-QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record,
-                                                    std::optional<QString> editorUsername) {
+QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
+{
     return run<int>([record, editorUsername](QSqlDatabase& db) {
         Row row = record.toMap();
         if (editorUsername) {
@@ -384,13 +417,15 @@ QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record,
     });
 }
 
-QCoro::Task<int> DatabaseService::deleteLeaveRecord(qint64 id) {
+QCoro::Task<int> DatabaseService::deleteLeaveRecord(qint64 id)
+{
     return run<int>([id](QSqlDatabase& db) {
         return execCount(db, QStringLiteral("DELETE FROM leave_records WHERE id = ?"), {id});
     });
 }
 
-QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> records) {
+QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> records)
+{
     return postRaw([records](DatabaseWorker& worker) {
         QSqlDatabase& db = worker.database();
         int level = 6;
@@ -420,23 +455,28 @@ QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> re
     });
 }
 
-QCoro::Task<int> DatabaseService::deleteAllLeaveRecords() {
+QCoro::Task<int> DatabaseService::deleteAllLeaveRecords()
+{
     return run<int>(
         [](QSqlDatabase& db) { return execCount(db, QStringLiteral("DELETE FROM leave_records")); });
 }
 
 // --- key-value table ---
 
-QCoro::Task<std::optional<QString>> DatabaseService::getSystemConfig(QString key) {
-    return run<std::optional<QString>>([key](QSqlDatabase& db) { return corvane::selectConfigValue(db, key); });
+QCoro::Task<std::optional<QString>> DatabaseService::getSystemConfig(QString key)
+{
+    return run<std::optional<QString>>(
+        [key](QSqlDatabase& db) { return corvane::selectConfigValue(db, key); });
 }
 
-QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value) {
+QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value)
+{
     return run<qint64>([key, value](QSqlDatabase& db) { return corvane::writeConfigValue(db, key, value); });
 }
 
 // --- clearing ---
 
-QCoro::Task<void> DatabaseService::clearAllData() {
+QCoro::Task<void> DatabaseService::clearAllData()
+{
     return postRaw([](DatabaseWorker& worker) { worker.clearAllData(); });
 }

@@ -142,7 +142,8 @@ private:
 template <typename T, typename Target>
 QCoro::Task<T>
 DatabaseService::valueOf(QCoro::Task<void> (DatabaseService::*post)(std::function<void(Target&)>),
-                         std::function<T(Target&)> job) {
+                         std::function<T(Target&)> job)
+{
     auto result = std::make_shared<std::optional<T>>();
     std::function<void(Target&)> wrapped = [job = std::move(job), result](Target& target) {
         result->emplace(job(target));
@@ -151,10 +152,12 @@ DatabaseService::valueOf(QCoro::Task<void> (DatabaseService::*post)(std::functio
     co_return std::move(**result);
 }
 
-template <typename T> QCoro::Task<T> DatabaseService::run(std::function<T(QSqlDatabase&)> job) {
+template <typename T> QCoro::Task<T> DatabaseService::run(std::function<T(QSqlDatabase&)> job)
+{
     return valueOf<T, QSqlDatabase>(&DatabaseService::postJob, std::move(job));
 }
 
-template <> inline QCoro::Task<void> DatabaseService::run<void>(std::function<void(QSqlDatabase&)> job) {
+template <> inline QCoro::Task<void> DatabaseService::run<void>(std::function<void(QSqlDatabase&)> job)
+{
     co_await postJob(std::move(job));
 }

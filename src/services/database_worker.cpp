@@ -84,13 +84,17 @@ const QString kEditedAtColumn =
 
 DatabaseWorker::DatabaseWorker(DatabaseEnvironment environment, QString connectionName)
     : _environment(std::move(environment))
-    , _connectionName(std::move(connectionName)) {}
+    , _connectionName(std::move(connectionName))
+{
+}
 
-DatabaseWorker::~DatabaseWorker() {
+DatabaseWorker::~DatabaseWorker()
+{
     close();
 }
 
-QString DatabaseWorker::databasePath() {
+QString DatabaseWorker::databasePath()
+{
     if (_path)
         return *_path;
     std::optional<QString> folder;
@@ -121,7 +125,8 @@ QString DatabaseWorker::databasePath() {
     return *_path;
 }
 
-void DatabaseWorker::copyFromWorkingDirectory(const QString& path) {
+void DatabaseWorker::copyFromWorkingDirectory(const QString& path)
+{
     try {
         const QString working = _environment.workingDirectory();
         if (QFileInfo::exists(path) || path.startsWith(working))
@@ -138,7 +143,8 @@ void DatabaseWorker::copyFromWorkingDirectory(const QString& path) {
     }
 }
 
-void DatabaseWorker::testWriteAccess(const QString& path) {
+void DatabaseWorker::testWriteAccess(const QString& path)
+{
     if (!QFileInfo::exists(path))
         return;
     QFile file(path);
@@ -155,7 +161,8 @@ void DatabaseWorker::testWriteAccess(const QString& path) {
     }
 }
 
-void DatabaseWorker::openConnection(const QString& path) {
+void DatabaseWorker::openConnection(const QString& path)
+{
     _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
     _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _openName);
     _db.setDatabaseName(path);
@@ -168,7 +175,8 @@ void DatabaseWorker::openConnection(const QString& path) {
     }
 }
 
-void DatabaseWorker::runVersionProtocol() {
+void DatabaseWorker::runVersionProtocol()
+{
     const QList<corvane::Row> rows = selectRows(_db, QStringLiteral("PRAGMA user_version"));
     const qint64 version = rows.isEmpty() ? 0 : rows.first().integerOr(QStringLiteral("user_version"), 0);
     if (version == kSchemaVersion)
@@ -183,7 +191,8 @@ void DatabaseWorker::runVersionProtocol() {
     transaction.commit();
 }
 
-QSqlDatabase& DatabaseWorker::database() {
+QSqlDatabase& DatabaseWorker::database()
+{
     if (_open)
         return _db;
     const QString path = databasePath();
@@ -201,7 +210,8 @@ QSqlDatabase& DatabaseWorker::database() {
     return _db;
 }
 
-void DatabaseWorker::close() {
+void DatabaseWorker::close()
+{
     _open = false;
     if (!_db.isValid())
         return;
@@ -210,13 +220,15 @@ void DatabaseWorker::close() {
     QSqlDatabase::removeDatabase(_openName);
 }
 
-void DatabaseWorker::_createTables(int /*version*/) {
+void DatabaseWorker::_createTables(int /*version*/)
+{
     for (const char* statement : kCreateStatements)
         execSql(_db, QString::fromUtf8(statement));
     _insertDefaultData();
 }
 
-void DatabaseWorker::_upgradeDatabase(int oldVersion, int newVersion) {
+void DatabaseWorker::_upgradeDatabase(int oldVersion, int newVersion)
+{
     if (oldVersion < 2 && newVersion > 1)
         execSql(_db,
                 QStringLiteral("ALTER TABLE leave_records ADD COLUMN include_holidays INTEGER DEFAULT 0"));
@@ -233,7 +245,8 @@ void DatabaseWorker::_upgradeDatabase(int oldVersion, int newVersion) {
     corvane::writeConfigValue(_db, QStringLiteral("database_version"), QString::number(newVersion));
 }
 
-void DatabaseWorker::_insertDefaultData() {
+void DatabaseWorker::_insertDefaultData()
+{
     for (const char* name : kDefaultLeaveTypes)
         execSql(_db, QStringLiteral("INSERT INTO leave_types (name) VALUES (?)"), {QString::fromUtf8(name)});
     const QString insertConfig = QStringLiteral("INSERT INTO system_config (key, value) VALUES (?, ?)");
@@ -241,7 +254,8 @@ void DatabaseWorker::_insertDefaultData() {
     execSql(_db, insertConfig, {QStringLiteral("default_username"), QStringLiteral("admin")});
 }
 
-void DatabaseWorker::_ensureDatabaseStructure() {
+void DatabaseWorker::_ensureDatabaseStructure()
+{
     try {
         // One transaction: one commit at every start instead of one per step, and a check
         // that fails half-way leaves the file as it was for the next start to try again.
@@ -267,7 +281,8 @@ void DatabaseWorker::_ensureDatabaseStructure() {
     }
 }
 
-int DatabaseWorker::_getDatabaseVersion() {
+int DatabaseWorker::_getDatabaseVersion()
+{
     database(); // a failed open reaches the caller
     try {
         if (const auto stored = corvane::selectConfigValue(_db, QStringLiteral("database_version")))
@@ -279,7 +294,8 @@ int DatabaseWorker::_getDatabaseVersion() {
     }
 }
 
-int DatabaseWorker::_detectDatabaseVersion() {
+int DatabaseWorker::_detectDatabaseVersion()
+{
     try {
         const QStringList records = tableColumns(_db, QStringLiteral("leave_records"));
         if (records.contains(QStringLiteral("edited_by")) && records.contains(QStringLiteral("edited_at")))
@@ -295,7 +311,8 @@ int DatabaseWorker::_detectDatabaseVersion() {
     }
 }
 
-void DatabaseWorker::clearTables() {
+void DatabaseWorker::clearTables()
+{
     // Deleting and writing the default rows is one transaction: a failure between them
     // must not leave the tables without their default rows.
     corvane::SqlTransaction transaction(_db);
@@ -305,7 +322,8 @@ void DatabaseWorker::clearTables() {
     transaction.commit();
 }
 
-void DatabaseWorker::clearAllData() {
+void DatabaseWorker::clearAllData()
+{
     try {
         database();
         clearTables();

@@ -35,7 +35,8 @@ QCoro::Task<HttpResponse> NetworkHttpGetter::get(QNetworkRequest request)
 
     // Nothing here aborts a reply, so a cancelled one is the transfer timeout firing (also
     // when the headers had arrived and the body stalled).
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+    if (reply->error() == QNetworkReply::OperationCanceledError ||
+        reply->error() == QNetworkReply::TimeoutError)
         throw HttpTimeoutError();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

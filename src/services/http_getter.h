@@ -27,7 +27,10 @@ public:
 // A GET that stayed silent for longer than its request's transfer timeout.
 class HttpTimeoutError : public HttpRequestError {
 public:
-    HttpTimeoutError() : HttpRequestError(QStringLiteral("请求超时")) {}
+    HttpTimeoutError()
+        : HttpRequestError(QStringLiteral("请求超时"))
+    {
+    }
 };
 
 // Performs GET requests. Every answer with an HTTP status is returned (404 and 500 too);

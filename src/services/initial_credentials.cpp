@@ -54,7 +54,8 @@ InitialCredentials::Source InitialCredentials::fileSource(QString filePath)
             corvane::consoleLine(QStringLiteral("安装设置文件不是有效的 JSON: ") + filePath);
             return std::nullopt;
         }
-        if (!settings.is_object() || !settings.contains("initialPasswords") || !settings["initialPasswords"].is_object())
+        if (!settings.is_object() || !settings.contains("initialPasswords") ||
+            !settings["initialPasswords"].is_object())
             return std::nullopt;
         const corvane::Json& passwords = settings["initialPasswords"];
         const auto it = passwords.find(username.toStdString());

@@ -5,7 +5,8 @@
 namespace {
 
 // C++ division truncates towards zero; working years round down (-1 month is -1 year).
-qint64 floorDivide(qint64 value, qint64 divisor) {
+qint64 floorDivide(qint64 value, qint64 divisor)
+{
     qint64 quotient = value / divisor;
     if (value % divisor != 0 && (value < 0) != (divisor < 0))
         --quotient;
@@ -14,11 +15,13 @@ qint64 floorDivide(qint64 value, qint64 divisor) {
 
 } // namespace
 
-int LeaveCalculationService::calculateWorkingYears(corvane::Moment startDate, int breakMonths) {
+int LeaveCalculationService::calculateWorkingYears(corvane::Moment startDate, int breakMonths)
+{
     return workingYearsAt(startDate.date(), corvane::Clock::today(), breakMonths);
 }
 
-int LeaveCalculationService::workingYearsAt(QDate start, QDate reference, int breakMonths) {
+int LeaveCalculationService::workingYearsAt(QDate start, QDate reference, int breakMonths)
+{
     // 64-bit arithmetic: an interruption near the int range must not overflow.
     qint64 months = qint64(reference.year() - start.year()) * 12 + (reference.month() - start.month());
     if (reference.day() < start.day())
@@ -27,7 +30,8 @@ int LeaveCalculationService::workingYearsAt(QDate start, QDate reference, int br
     return int(floorDivide(months, 12));
 }
 
-int LeaveCalculationService::annualLeaveQuota(int workingYears) {
+int LeaveCalculationService::annualLeaveQuota(int workingYears)
+{
     if (workingYears < 1)
         return 0;
     if (workingYears < 10)

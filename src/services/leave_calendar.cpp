@@ -102,12 +102,12 @@ LeaveCalendar::LeaveCalendar() = default;
 
 LeaveCalendar::LeaveCalendar(const Json& holidayRecords, const QStringList& customWorkDays)
     : LeaveCalendar(holidayRecords, [&] {
-          std::vector<CustomWorkDay> pairs;
-          pairs.reserve(size_t(customWorkDays.size()));
-          for (const QString& text : customWorkDays)
-              pairs.push_back(CustomWorkDay::fromText(text));
-          return pairs;
-      }())
+        std::vector<CustomWorkDay> pairs;
+        pairs.reserve(size_t(customWorkDays.size()));
+        for (const QString& text : customWorkDays)
+            pairs.push_back(CustomWorkDay::fromText(text));
+        return pairs;
+    }())
 {
 }
 
@@ -141,21 +141,24 @@ LeaveCalendar::Holiday LeaveCalendar::readHoliday(const Json& record)
         holiday.endDay = end.day;
         holiday.end = end.instant;
         // At local midnight the widened bounds let exactly the dates from start to end through.
-        holiday.firstDay = start.instant ? firstDateAfter(start.instant->addDays(-1)) : start.day.toJulianDay();
+        holiday.firstDay =
+            start.instant ? firstDateAfter(start.instant->addDays(-1)) : start.day.toJulianDay();
         holiday.lastDay = end.instant ? lastDateBefore(end.instant->addDays(1)) : end.day.toJulianDay();
     } catch (...) {
         holiday.dateError = std::current_exception();
         return holiday;
     }
     const auto type = record.find("type");
-    holiday.isWorkDay = type != record.end() && type->is_string() && corvane::jsonString(*type) == kWorkDayType;
+    holiday.isWorkDay =
+        type != record.end() && type->is_string() && corvane::jsonString(*type) == kWorkDayType;
     const auto workPeriod = record.find("period");
     if (workPeriod == record.end() || workPeriod->is_null())
         holiday.periodText = kFullDay;
     else if (workPeriod->is_string())
         holiday.periodText = corvane::jsonString(*workPeriod);
     else
-        holiday.periodError = std::make_exception_ptr(corvane::TypeError(QStringLiteral("放假调休记录的period不是文本")));
+        holiday.periodError =
+            std::make_exception_ptr(corvane::TypeError(QStringLiteral("放假调休记录的period不是文本")));
     return holiday;
 }
 
@@ -180,8 +183,9 @@ void LeaveCalendar::buildIndex()
         if (holiday.firstDay > holiday.lastDay)
             continue;
         // Earlier records were painted first, so a segment keeps the first record covering it.
-        auto segment = size_t(std::lower_bound(_segmentStarts.begin(), _segmentStarts.end(), holiday.firstDay)
-                              - _segmentStarts.begin());
+        auto segment =
+            size_t(std::lower_bound(_segmentStarts.begin(), _segmentStarts.end(), holiday.firstDay) -
+                   _segmentStarts.begin());
         for (; _segmentStarts[segment] <= holiday.lastDay; ++segment) {
             if (_segmentRecords[segment] < 0)
                 _segmentRecords[segment] = int(index);

@@ -94,7 +94,7 @@ private:
         QString periodText;             // "全天" when `period` is absent or null
     };
     struct Weekday {
-        bool listed = false; // some custom working day names it
+        bool listed = false;     // some custom working day names it
         Period period = FullDay; // the first such entry's period
     };
 

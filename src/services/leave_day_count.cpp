@@ -39,7 +39,8 @@ QCoro::Task<double> LeaveCalculationService::calculateLeaveDays(LeaveDaysRequest
     co_return calendar.calculateLeaveDays(request);
 }
 
-double LeaveCalculationService::calculateLeaveDays(const LeaveCalendar& calendar, const LeaveDaysRequest& request)
+double LeaveCalculationService::calculateLeaveDays(const LeaveCalendar& calendar,
+                                                   const LeaveDaysRequest& request)
 {
     return calendar.calculateLeaveDays(request);
 }

@@ -9,7 +9,10 @@ namespace {
 
 const QString kAnnualLeave = QStringLiteral("年假");
 
-bool startsIn(const LeaveRecord& record, int year) { return record.startDate.date().year() == year; }
+bool startsIn(const LeaveRecord& record, int year)
+{
+    return record.startDate.date().year() == year;
+}
 
 } // namespace
 
@@ -51,7 +54,8 @@ QHash<QString, QList<LeaveRecord>> recordsByEmployee(const QList<LeaveRecord>& r
     return groups;
 }
 
-LeaveTypeTotals employeeLeaveTypeTotals(const QList<LeaveRecord>& records, const QString& employeeId, int year)
+LeaveTypeTotals employeeLeaveTypeTotals(const QList<LeaveRecord>& records, const QString& employeeId,
+                                        int year)
 {
     LeaveTypeTotals totals;
     for (const LeaveRecord& record : records) {
@@ -61,7 +65,8 @@ LeaveTypeTotals employeeLeaveTypeTotals(const QList<LeaveRecord>& records, const
     return totals;
 }
 
-AnnualLeaveStats employeeAnnualLeaveStats(const QList<LeaveRecord>& records, const Employee& employee, int year)
+AnnualLeaveStats employeeAnnualLeaveStats(const QList<LeaveRecord>& records, const Employee& employee,
+                                          int year)
 {
     AnnualLeaveStats stats;
     for (const LeaveRecord& record : records) {
@@ -113,15 +118,18 @@ QueryStatistics LeaveCalculationService::calculateQueryStatistics(const QList<Le
 // to case), which holds every record with exactly the id; the rules then keep those.
 QCoro::Task<LeaveTypeTotals> LeaveCalculationService::calculateEmployeeLeaveStats(QString employeeId)
 {
-    const QList<LeaveRecord> records = co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, {});
+    const QList<LeaveRecord> records =
+        co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, {});
     co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, corvane::Clock::today().year());
 }
 
-QCoro::Task<AnnualLeaveStats> LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QString employeeId, int year)
+QCoro::Task<AnnualLeaveStats> LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QString employeeId,
+                                                                                         int year)
 {
     LeaveRecordQuery annual;
     annual.leaveTypes = QStringList{kAnnualLeave};
-    const QList<LeaveRecord> records = co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, annual);
+    const QList<LeaveRecord> records =
+        co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, annual);
     const QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
     co_return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }

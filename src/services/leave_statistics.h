@@ -27,7 +27,10 @@ public:
     auto begin() const { return _entries.begin(); }
     auto end() const { return _entries.end(); }
 
-    friend bool operator==(const OrderedTotals& a, const OrderedTotals& b) { return a._entries == b._entries; }
+    friend bool operator==(const OrderedTotals& a, const OrderedTotals& b)
+    {
+        return a._entries == b._entries;
+    }
 
 private:
     std::vector<Entry> _entries;
@@ -39,9 +42,9 @@ using LeaveTypeTotals = OrderedTotals;
 
 // An employee's annual leave of one year.
 struct AnnualLeaveStats {
-    double quota = 0;     // 0, 5, 10 or 15 for the working years at 31 December
-    double used = 0;      // signed sum of the year's "年假" days
-    double remaining = 0; // quota − used when above 0, else 0
+    double quota = 0;           // 0, 5, 10 or 15 for the working years at 31 December
+    double used = 0;            // signed sum of the year's "年假" days
+    double remaining = 0;       // quota − used when above 0, else 0
     QList<LeaveRecord> records; // counted for used, revoked ones included, in the order given
 };
 
@@ -58,18 +61,23 @@ struct QueryStatistics {
 namespace leave_statistics {
 
 // A record's days, subtracted when it is a revocation.
-inline double signedDays(const LeaveRecord& record) { return record.isRevoked ? -record.days : record.days; }
+inline double signedDays(const LeaveRecord& record)
+{
+    return record.isRevoked ? -record.days : record.days;
+}
 
 // Each employee id's records that start in the year, in the order given: what the two
 // employee statistics of that year look at.
 QHash<QString, QList<LeaveRecord>> recordsByEmployee(const QList<LeaveRecord>& records, int year);
 
 // Per leave type, the employee's records that start in the year.
-LeaveTypeTotals employeeLeaveTypeTotals(const QList<LeaveRecord>& records, const QString& employeeId, int year);
+LeaveTypeTotals employeeLeaveTypeTotals(const QList<LeaveRecord>& records, const QString& employeeId,
+                                        int year);
 
 // The employee's "年假" records that start in the year against the quota derived from the
 // join date and interruption months at 31 December of that year.
-AnnualLeaveStats employeeAnnualLeaveStats(const QList<LeaveRecord>& records, const Employee& employee, int year);
+AnnualLeaveStats employeeAnnualLeaveStats(const QList<LeaveRecord>& records, const Employee& employee,
+                                          int year);
 
 // The same for an id: the first employee with exactly that id; raises corvane::Error
 // "员工不存在" when there is none.

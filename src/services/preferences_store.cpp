@@ -37,7 +37,8 @@ FormatError wrongForm(const PreferenceKey& key)
 
 } // namespace
 
-PreferencesStore::PreferencesStore(QString filePath) : _filePath(std::move(filePath))
+PreferencesStore::PreferencesStore(QString filePath)
+    : _filePath(std::move(filePath))
 {
     reopen();
 }

@@ -33,18 +33,18 @@ inline constexpr PreferenceKey positions{"positions", PreferenceKind::TextList};
 inline constexpr PreferenceKey identities{"identities", PreferenceKind::TextList};
 inline constexpr PreferenceKey politicalStatus{"political_status", PreferenceKind::TextList};
 inline constexpr PreferenceKey leaveTypes{"leave_types", PreferenceKind::TextList};
-inline constexpr PreferenceKey workdays{"workdays", PreferenceKind::Text};                 // JSON object
-inline constexpr PreferenceKey customWorkDays{"custom_work_days", PreferenceKind::Text};   // JSON array
-inline constexpr PreferenceKey holidayRecords{"holiday_records", PreferenceKind::Text};    // JSON array
-inline constexpr PreferenceKey overtimeRecords{"overtime_records", PreferenceKind::Text};  // JSON array
+inline constexpr PreferenceKey workdays{"workdays", PreferenceKind::Text};                // JSON object
+inline constexpr PreferenceKey customWorkDays{"custom_work_days", PreferenceKind::Text};  // JSON array
+inline constexpr PreferenceKey holidayRecords{"holiday_records", PreferenceKind::Text};   // JSON array
+inline constexpr PreferenceKey overtimeRecords{"overtime_records", PreferenceKind::Text}; // JSON array
 inline constexpr PreferenceKey parentalLeaveInfos{"parental_leave_infos", PreferenceKind::Text};
 inline constexpr PreferenceKey includeHolidaysMemory{"include_holidays_memory", PreferenceKind::Text};
 inline constexpr PreferenceKey hidePoliticalStatus{"hide_political_status", PreferenceKind::Boolean};
 inline constexpr PreferenceKey currentUser{"current_user", PreferenceKind::Text};
-inline constexpr PreferenceKey userAccounts{"user_accounts", PreferenceKind::Text};        // JSON array
+inline constexpr PreferenceKey userAccounts{"user_accounts", PreferenceKind::Text}; // JSON array
 inline constexpr PreferenceKey leaveRecordsMigrated{"leave_records_migrated", PreferenceKind::Boolean};
 inline constexpr PreferenceKey configMigrated{"config_migrated", PreferenceKind::Boolean};
-inline constexpr PreferenceKey legacyLeaveRecords{"leave_records", PreferenceKind::Text};  // JSON array
+inline constexpr PreferenceKey legacyLeaveRecords{"leave_records", PreferenceKind::Text}; // JSON array
 // Legacy leave records the database refused, kept as their original JSON objects.
 inline constexpr PreferenceKey unmigratedLeaveRecords{"leave_records_unmigrated", PreferenceKind::Text};
 inline constexpr PreferenceKey savedUsername{"saved_username", PreferenceKind::Text};

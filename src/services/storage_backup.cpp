@@ -24,10 +24,10 @@
 
 using corvane::Json;
 using corvane::Row;
-using corvane::storage::Shape;
 using corvane::storage::checkShape;
 using corvane::storage::Duplicates;
 using corvane::storage::PreparedRow;
+using corvane::storage::Shape;
 using corvane::storage::TablePlan;
 
 namespace {
@@ -260,8 +260,8 @@ Row boundRow(const Json& element, const std::vector<Column>& table)
 // bindable; the row as SQLite would store it must be one the table accepts and the record
 // reader reads. The element is kept as it is for the table step.
 template <typename Reader>
-PreparedRow prepareRow(Json&& element, const std::vector<Column>& table, const char* section, qsizetype position,
-                       Reader read)
+PreparedRow prepareRow(Json&& element, const std::vector<Column>& table, const char* section,
+                       qsizetype position, Reader read)
 {
     Row stored;
     quint32 seen = 0; // one bit per column
@@ -317,7 +317,8 @@ PreparedRow prepareRow(Json&& element, const std::vector<Column>& table, const c
 std::vector<std::pair<Json, qsizetype>> sectionElements(Json& section, const char* name)
 {
     if (!section.is_array())
-        throw corvane::TypeError(corvane::typeMismatchMessage(QString::fromLatin1(name), QStringLiteral("数组")));
+        throw corvane::TypeError(
+            corvane::typeMismatchMessage(QString::fromLatin1(name), QStringLiteral("数组")));
     std::vector<std::pair<Json, qsizetype>> elements;
     elements.reserve(section.size());
     qsizetype position = 0;
@@ -329,7 +330,8 @@ std::vector<std::pair<Json, qsizetype>> sectionElements(Json& section, const cha
                 if (decoded.is_object())
                     elements.emplace_back(std::move(decoded), position);
             } catch (const corvane::Error& error) {
-                throw corvane::FormatError(elementLabel(name, position) + QStringLiteral(": ") + error.message());
+                throw corvane::FormatError(elementLabel(name, position) + QStringLiteral(": ") +
+                                           error.message());
             }
         } else if (element.is_object()) {
             elements.emplace_back(std::move(element), position);
@@ -358,7 +360,8 @@ QString duplicateMessage(const std::vector<const Json*>& duplicates)
     for (qsizetype i = 0; i < count && i < 10; ++i) {
         const Json& element = *duplicates[size_t(i)];
         text += QStringLiteral("\nID: ") + elementText(element, "id") + QStringLiteral(", 姓名: ") +
-                elementText(element, "name") + QStringLiteral(", 部门: ") + elementText(element, "department");
+                elementText(element, "name") + QStringLiteral(", 部门: ") +
+                elementText(element, "department");
     }
     if (count > 10)
         text += QStringLiteral("\n...等%1个重复ID员工").arg(count);
@@ -376,7 +379,8 @@ void adjustLeaveRecord(Json& element, const QString& now)
         element.erase(camel);
         if (std::string_view(camel) == "isRevoked") {
             if (!value.is_boolean())
-                throw corvane::TypeError(corvane::typeMismatchMessage(QStringLiteral("isRevoked"), QStringLiteral("布尔值")));
+                throw corvane::TypeError(
+                    corvane::typeMismatchMessage(QStringLiteral("isRevoked"), QStringLiteral("布尔值")));
             value = value.get<bool>() ? 1 : 0;
         }
         element[snake] = std::move(value);
@@ -394,9 +398,10 @@ struct SettingSection {
     Shape shape;
 };
 const SettingSection kListSections[] = {
-    {"departments", Shape::TextArray},   {"positions", Shape::TextArray},      {"identities", Shape::TextArray},
-    {"politicalStatus", Shape::TextArray}, {"leaveTypes", Shape::TextArray},   {"workdays", Shape::BoolObject},
-    {"customWorkDays", Shape::TextArray},  {"holidayRecords", Shape::ObjectArray},
+    {"departments", Shape::TextArray},          {"positions", Shape::TextArray},
+    {"identities", Shape::TextArray},           {"politicalStatus", Shape::TextArray},
+    {"leaveTypes", Shape::TextArray},           {"workdays", Shape::BoolObject},
+    {"customWorkDays", Shape::TextArray},       {"holidayRecords", Shape::ObjectArray},
     {"parentalLeaveInfos", Shape::ObjectArray},
 };
 
@@ -473,7 +478,8 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
             if (mode != Duplicates::Keep && !row.storedId.isNull()) {
                 const QString id = row.storedId.toString();
                 if (ids.contains(id))
-                    throw corvane::FormatError(elementLabel("employees", position) + QStringLiteral(": 重复的 id ") + id);
+                    throw corvane::FormatError(elementLabel("employees", position) +
+                                               QStringLiteral(": 重复的 id ") + id);
                 ids.insert(id);
             }
             plan.employees->push_back(std::move(row));
@@ -488,17 +494,20 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
             try {
                 adjustLeaveRecord(element, now);
             } catch (const corvane::Error& error) {
-                throw corvane::FormatError(elementLabel("leaveRecords", position) + QStringLiteral(": ") + error.message());
+                throw corvane::FormatError(elementLabel("leaveRecords", position) + QStringLiteral(": ") +
+                                           error.message());
             }
             plan.leaveRecords->push_back(prepareRow(std::move(element), leaveRecordColumns(), "leaveRecords",
-                                                    position, [](const Row& row) { LeaveRecord::fromMap(row); }));
+                                                    position,
+                                                    [](const Row& row) { LeaveRecord::fromMap(row); }));
         }
         // Rows written in key order fill the table's tree from one end, which is faster
         // than in the backup's order (newest first). Only when every row has its key: a row
         // without one gets the next free key, which depends on what came before it. The sort
         // is stable, so of two rows with one key the later still wins.
         auto& rows = *plan.leaveRecords;
-        if (std::none_of(rows.begin(), rows.end(), [](const PreparedRow& row) { return row.storedId.isNull(); }))
+        if (std::none_of(rows.begin(), rows.end(),
+                         [](const PreparedRow& row) { return row.storedId.isNull(); }))
             std::stable_sort(rows.begin(), rows.end(), [](const PreparedRow& a, const PreparedRow& b) {
                 return a.storedId.toLongLong() < b.storedId.toLongLong();
             });
@@ -519,7 +528,8 @@ QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan)
                     writer.add(boundRow(prepared.element, columns));
                 writer.flush();
             } catch (const corvane::Error& error) {
-                throw corvane::DatabaseError(QString::fromLatin1(section) + QStringLiteral(": ") + error.message());
+                throw corvane::DatabaseError(QString::fromLatin1(section) + QStringLiteral(": ") +
+                                             error.message());
             }
         };
         corvane::SqlTransaction transaction(db);
@@ -528,12 +538,13 @@ QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan)
             if (!keep)
                 corvane::execSql(db, QStringLiteral("DELETE FROM employees"));
             writeAll(*plan->employees, employeeColumns(),
-                     keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees", "employees");
+                     keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees",
+                     "employees");
         }
         if (plan->leaveRecords) {
             corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
-            writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"), "leave_records",
-                     "leaveRecords");
+            writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"),
+                     "leave_records", "leaveRecords");
         }
         transaction.commit();
     };
@@ -567,7 +578,8 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
             try {
                 accounts->append(UserAccount::fromJson(account));
             } catch (const corvane::Error& error) {
-                throw corvane::FormatError(elementLabel("userAccounts", position) + QStringLiteral(": ") + error.message());
+                throw corvane::FormatError(elementLabel("userAccounts", position) + QStringLiteral(": ") +
+                                           error.message());
             }
         }
     }

@@ -9,9 +9,9 @@
 #include "services/initial_credentials.h"
 #include "services/storage_internal.h"
 
-using corvane::Json;
 using corvane::consoleLine;
 using corvane::errorText;
+using corvane::Json;
 namespace prefs = corvane::prefs;
 
 namespace {

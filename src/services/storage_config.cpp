@@ -11,11 +11,11 @@
 
 #include <QSet>
 
+using corvane::consoleLine;
+using corvane::errorText;
 using corvane::Json;
 using corvane::PreferenceKey;
 using corvane::PreferencesStore;
-using corvane::consoleLine;
-using corvane::errorText;
 using corvane::storage::Shape;
 namespace prefs = corvane::prefs;
 
@@ -44,13 +44,16 @@ bool hasShape(const Json& value, Shape shape)
 {
     switch (shape) {
     case Shape::TextArray:
-        return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_string(); });
+        return value.is_array() &&
+               std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_string(); });
     case Shape::ObjectArray:
-        return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); });
+        return value.is_array() &&
+               std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); });
     case Shape::Object:
         return value.is_object();
     case Shape::BoolObject:
-        return value.is_object() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_boolean(); });
+        return value.is_object() &&
+               std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_boolean(); });
     }
     return false;
 }
@@ -165,7 +168,9 @@ QCoro::Task<void> saveJsonText(PreferenceKey key, Json value, Shape shape, QStri
 {
     checkShape(value, shape, keyName(key));
     const QString text = corvane::dumpJson(value);
-    std::function<void(PreferencesStore&)> write = [key, text](PreferencesStore& store) { store.setText(key, text); };
+    std::function<void(PreferencesStore&)> write = [key, text](PreferencesStore& store) {
+        store.setText(key, text);
+    };
     co_await writeBoth(keyName(key), text, failureLine, std::move(write));
 }
 
@@ -252,22 +257,26 @@ QCoro::Task<QStringList> StorageService::getLeaveTypes()
 
 QCoro::Task<void> StorageService::saveDepartments(QStringList departments)
 {
-    return saveOptionList(prefs::departments, std::move(departments), QStringLiteral("保存部门列表到数据库失败: "));
+    return saveOptionList(prefs::departments, std::move(departments),
+                          QStringLiteral("保存部门列表到数据库失败: "));
 }
 
 QCoro::Task<void> StorageService::savePositions(QStringList positions)
 {
-    return saveOptionList(prefs::positions, std::move(positions), QStringLiteral("保存职务列表到数据库失败: "));
+    return saveOptionList(prefs::positions, std::move(positions),
+                          QStringLiteral("保存职务列表到数据库失败: "));
 }
 
 QCoro::Task<void> StorageService::saveIdentities(QStringList identities)
 {
-    return saveOptionList(prefs::identities, std::move(identities), QStringLiteral("保存身份列表到数据库失败: "));
+    return saveOptionList(prefs::identities, std::move(identities),
+                          QStringLiteral("保存身份列表到数据库失败: "));
 }
 
 QCoro::Task<void> StorageService::savePoliticalStatus(QStringList statuses)
 {
-    return saveOptionList(prefs::politicalStatus, std::move(statuses), QStringLiteral("保存政治面貌列表到数据库失败: "));
+    return saveOptionList(prefs::politicalStatus, std::move(statuses),
+                          QStringLiteral("保存政治面貌列表到数据库失败: "));
 }
 
 QCoro::Task<void> StorageService::saveLeaveTypes(QStringList leaveTypes)
@@ -278,7 +287,8 @@ QCoro::Task<void> StorageService::saveLeaveTypes(QStringList leaveTypes)
 
 QStringList StorageService::normalizeLeaveTypes(const QStringList& leaveTypes)
 {
-    static const QSet<QString> compensatory{QStringLiteral("调休"), QStringLiteral("调休假"), QStringLiteral("补休假")};
+    static const QSet<QString> compensatory{QStringLiteral("调休"), QStringLiteral("调休假"),
+                                            QStringLiteral("补休假")};
     const QString funeral = QStringLiteral("丧假");
     QStringList result;
     QSet<QString> seen;
@@ -340,8 +350,8 @@ QCoro::Task<void> StorageService::saveWorkDays(QStringList workDays)
             throw;
         }
     };
-    co_await writeBoth(QStringLiteral("custom_work_days"), text, QStringLiteral("保存自定义工作日设置到数据库失败: "),
-                       std::move(write));
+    co_await writeBoth(QStringLiteral("custom_work_days"), text,
+                       QStringLiteral("保存自定义工作日设置到数据库失败: "), std::move(write));
 }
 
 // --- lists of objects ---
@@ -370,8 +380,9 @@ QCoro::Task<void> StorageService::saveOvertimeRecords(Json records)
 
 QCoro::Task<Json> StorageService::getParentalLeaveInfos()
 {
-    std::optional<Json> infos = co_await readDatabaseJson(QStringLiteral("parental_leave_infos"), Shape::ObjectArray,
-                                                          QStringLiteral("从数据库获取育儿假信息失败: "));
+    std::optional<Json> infos =
+        co_await readDatabaseJson(QStringLiteral("parental_leave_infos"), Shape::ObjectArray,
+                                  QStringLiteral("从数据库获取育儿假信息失败: "));
     if (!infos) {
         try {
             infos = preferencesJson(prefs::parentalLeaveInfos, Shape::ObjectArray, true);
@@ -394,8 +405,9 @@ QCoro::Task<void> StorageService::saveParentalLeaveInfos(Json infos)
 
 QCoro::Task<Json> StorageService::getIncludeHolidaysMemory()
 {
-    std::optional<Json> memory = co_await readDatabaseJson(QStringLiteral("include_holidays_memory"), Shape::Object,
-                                                           QStringLiteral("从数据库获取包含假日记忆失败: "));
+    std::optional<Json> memory =
+        co_await readDatabaseJson(QStringLiteral("include_holidays_memory"), Shape::Object,
+                                  QStringLiteral("从数据库获取包含假日记忆失败: "));
     if (!memory) {
         try {
             memory = preferencesJson(prefs::includeHolidaysMemory, Shape::Object, true);
@@ -425,8 +437,8 @@ QCoro::Task<void> StorageService::saveIncludeHolidaysMemory(Json memory)
 
 QCoro::Task<bool> StorageService::getHidePoliticalStatus()
 {
-    const std::optional<QString> text = co_await readDatabaseText(QStringLiteral("hide_political_status"),
-                                                                  QStringLiteral("从数据库获取政治面貌显示设置失败: "));
+    const std::optional<QString> text = co_await readDatabaseText(
+        QStringLiteral("hide_political_status"), QStringLiteral("从数据库获取政治面貌显示设置失败: "));
     if (text && !text->isEmpty())
         co_return text->compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
     co_return preferences().getBoolean(prefs::hidePoliticalStatus).value_or(false);
@@ -437,14 +449,15 @@ QCoro::Task<void> StorageService::setHidePoliticalStatus(bool hide)
     std::function<void(PreferencesStore&)> write = [hide](PreferencesStore& store) {
         store.setBoolean(prefs::hidePoliticalStatus, hide);
     };
-    co_await writeBoth(QStringLiteral("hide_political_status"), hide ? QStringLiteral("true") : QStringLiteral("false"),
+    co_await writeBoth(QStringLiteral("hide_political_status"),
+                       hide ? QStringLiteral("true") : QStringLiteral("false"),
                        QStringLiteral("保存政治面貌显示设置到数据库失败: "), std::move(write));
 }
 
 QCoro::Task<std::optional<QString>> StorageService::getCurrentUser()
 {
-    const std::optional<QString> text =
-        co_await readDatabaseText(QStringLiteral("current_user"), QStringLiteral("从数据库获取当前用户失败: "));
+    const std::optional<QString> text = co_await readDatabaseText(
+        QStringLiteral("current_user"), QStringLiteral("从数据库获取当前用户失败: "));
     if (text && !text->isEmpty())
         co_return text;
     co_return preferences().getText(prefs::currentUser);
@@ -456,8 +469,8 @@ QCoro::Task<void> StorageService::setCurrentUser(QString username)
         store.setText(prefs::currentUser, username);
     };
     try {
-        co_await writeBoth(QStringLiteral("current_user"), username, QStringLiteral("保存当前用户到数据库失败: "),
-                           std::move(write));
+        co_await writeBoth(QStringLiteral("current_user"), username,
+                           QStringLiteral("保存当前用户到数据库失败: "), std::move(write));
     } catch (const PreferencesOnlyError&) {
         // printed by the write; the stored current user is read by nothing that matters
     }
@@ -465,7 +478,9 @@ QCoro::Task<void> StorageService::setCurrentUser(QString username)
 
 QCoro::Task<void> StorageService::clearCurrentUser()
 {
-    std::function<void(PreferencesStore&)> write = [](PreferencesStore& store) { store.remove(prefs::currentUser); };
+    std::function<void(PreferencesStore&)> write = [](PreferencesStore& store) {
+        store.remove(prefs::currentUser);
+    };
     try {
         co_await writeBoth(QStringLiteral("current_user"), QStringLiteral(""),
                            QStringLiteral("从数据库清除当前用户失败: "), std::move(write));
@@ -512,7 +527,8 @@ QCoro::Task<void> StorageService::addLeaveRecord(LeaveRecord record)
 
 QCoro::Task<int> StorageService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
 {
-    co_return co_await DatabaseService::instance().updateLeaveRecord(std::move(record), std::move(editorUsername));
+    co_return co_await DatabaseService::instance().updateLeaveRecord(std::move(record),
+                                                                     std::move(editorUsername));
 }
 
 QCoro::Task<void> StorageService::deleteLeaveRecord(QString id)

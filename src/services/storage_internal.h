@@ -8,9 +8,9 @@
 
 #include <QCoroTask>
 #include <QSet>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

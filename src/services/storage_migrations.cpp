@@ -12,23 +12,25 @@
 
 #include <vector>
 
-using corvane::Json;
 using corvane::consoleLine;
 using corvane::errorText;
+using corvane::Json;
 namespace prefs = corvane::prefs;
 
 namespace corvane::storage {
 
 QStringList defaultPoliticalStatuses()
 {
-    return {QStringLiteral("中共党员"), QStringLiteral("群众"), QStringLiteral("共青团员"), QStringLiteral("民主党派")};
+    return {QStringLiteral("中共党员"), QStringLiteral("群众"), QStringLiteral("共青团员"),
+            QStringLiteral("民主党派")};
 }
 
 QStringList defaultLeaveTypes()
 {
-    return {QStringLiteral("年假"),   QStringLiteral("事假"),   QStringLiteral("病假"), QStringLiteral("婚假"),
-            QStringLiteral("产假"),   QStringLiteral("陪产假"), QStringLiteral("育儿假"), QStringLiteral("护理假"),
-            QStringLiteral("探亲假"), QStringLiteral("补休"),   QStringLiteral("丧假")};
+    return {QStringLiteral("年假"),   QStringLiteral("事假"),   QStringLiteral("病假"),
+            QStringLiteral("婚假"),   QStringLiteral("产假"),   QStringLiteral("陪产假"),
+            QStringLiteral("育儿假"), QStringLiteral("护理假"), QStringLiteral("探亲假"),
+            QStringLiteral("补休"),   QStringLiteral("丧假")};
 }
 
 } // namespace corvane::storage
@@ -65,7 +67,8 @@ void keepUnmigrated(const Json& legacy, const Refusals& refusals)
     for (const auto& refusal : refusals)
         kept.push_back(legacy.at(size_t(refusal.first)));
     store.setText(prefs::unmigratedLeaveRecords, corvane::dumpJson(kept));
-    consoleLine(QStringLiteral("%1条请休假记录未能迁移，原始记录已保存在 leave_records_unmigrated").arg(refusals.size()));
+    consoleLine(QStringLiteral("%1条请休假记录未能迁移，原始记录已保存在 leave_records_unmigrated")
+                    .arg(refusals.size()));
 }
 
 // The items of the configuration copy, in copy order.
@@ -127,7 +130,8 @@ QCoro::Task<std::optional<QString>> configItemText(int item)
     case 8:
         co_return co_await StorageService::getCurrentUser();
     case 9:
-        co_return (co_await StorageService::getHidePoliticalStatus()) ? QStringLiteral("true") : QStringLiteral("false");
+        co_return (co_await StorageService::getHidePoliticalStatus()) ? QStringLiteral("true")
+                                                                      : QStringLiteral("false");
     case 10: {
         const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
         if (accounts.isEmpty())
@@ -155,18 +159,20 @@ QCoro::Task<void> StorageService::init(QString preferencesPath)
 QCoro::Task<void> StorageService::_initializeDefaultData()
 {
     co_await writeDefaultWhenAbsent(prefs::departments,
-                                    {QStringLiteral("办公室"), QStringLiteral("人事部"), QStringLiteral("财务部"),
-                                     QStringLiteral("技术部"), QStringLiteral("市场部")},
+                                    {QStringLiteral("办公室"), QStringLiteral("人事部"),
+                                     QStringLiteral("财务部"), QStringLiteral("技术部"),
+                                     QStringLiteral("市场部")},
                                     &StorageService::saveDepartments);
     co_await writeDefaultWhenAbsent(prefs::positions,
                                     {QStringLiteral("主任"), QStringLiteral("副主任"), QStringLiteral("科长"),
-                                     QStringLiteral("副科长"), QStringLiteral("科员"), QStringLiteral("职员")},
+                                     QStringLiteral("副科长"), QStringLiteral("科员"),
+                                     QStringLiteral("职员")},
                                     &StorageService::savePositions);
     co_await _migrateLeaveRecordsToDatabase();
-    co_await writeDefaultWhenAbsent(prefs::identities,
-                                    {QStringLiteral("在编"), QStringLiteral("聘用"), QStringLiteral("临时"),
-                                     QStringLiteral("实习")},
-                                    &StorageService::saveIdentities);
+    co_await writeDefaultWhenAbsent(
+        prefs::identities,
+        {QStringLiteral("在编"), QStringLiteral("聘用"), QStringLiteral("临时"), QStringLiteral("实习")},
+        &StorageService::saveIdentities);
     co_await writeDefaultWhenAbsent(prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses(),
                                     &StorageService::savePoliticalStatus);
     co_await writeDefaultWhenAbsent(prefs::leaveTypes, corvane::storage::defaultLeaveTypes(),
@@ -185,7 +191,8 @@ QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
         Json legacy = Json::array();
         if (text && !text->isEmpty()) {
             legacy = corvane::parseJson(*text);
-            corvane::storage::checkShape(legacy, corvane::storage::Shape::ObjectArray, QStringLiteral("leave_records"));
+            corvane::storage::checkShape(legacy, corvane::storage::Shape::ObjectArray,
+                                         QStringLiteral("leave_records"));
         }
         if (legacy.empty()) {
             consoleLine(QStringLiteral("没有旧的请休假记录需要迁移"));
@@ -227,7 +234,9 @@ QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
         const Refusals refusals = co_await DatabaseService::instance().run<Refusals>(std::move(insertAll));
         for (const auto& [index, error] : refusals)
             consoleLine(QStringLiteral("迁移记录失败: ") + ids[index] + QStringLiteral(", 错误: ") + error);
-        consoleLine(QStringLiteral("成功迁移%1/%2条请休假记录到数据库").arg(total - qsizetype(refusals.size())).arg(total));
+        consoleLine(QStringLiteral("成功迁移%1/%2条请休假记录到数据库")
+                        .arg(total - qsizetype(refusals.size()))
+                        .arg(total));
         // Refused records are kept before the legacy list is emptied, so none is lost.
         if (!refusals.empty())
             keepUnmigrated(legacy, refusals);

@@ -67,9 +67,9 @@ public:
     // "补休", first occurrence wins, "丧假" last.
     static QStringList normalizeLeaveTypes(const QStringList& leaveTypes);
 
-    static QCoro::Task<corvane::Json> getWorkdays(); // 周一..周日 to boolean
+    static QCoro::Task<corvane::Json> getWorkdays();               // 周一..周日 to boolean
     static QCoro::Task<void> saveWorkdays(corvane::Json workdays); // every value a boolean
-    static QCoro::Task<QStringList> getWorkDays();   // custom_work_days texts
+    static QCoro::Task<QStringList> getWorkDays();                 // custom_work_days texts
     static QCoro::Task<void> saveWorkDays(QStringList workDays);
 
     static QCoro::Task<corvane::Json> getHolidayRecords();
@@ -99,7 +99,8 @@ public:
     static QCoro::Task<QList<LeaveRecord>> getLeaveRecords();
     static QCoro::Task<void> addLeaveRecord(LeaveRecord record);
     // Gives the number of rows changed: 0 when no record has that id (deleted meanwhile).
-    static QCoro::Task<int> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername = std::nullopt);
+    static QCoro::Task<int> updateLeaveRecord(LeaveRecord record,
+                                              std::optional<QString> editorUsername = std::nullopt);
     static QCoro::Task<void> deleteLeaveRecord(QString id);
 
     // --- whole-data backup and restore (storage_backup.cpp) ---

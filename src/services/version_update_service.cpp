@@ -55,9 +55,9 @@ QNetworkRequest makeRequest(const QUrl& url)
 
 // What a failed request means depends on the step that made it.
 enum class OnRequestFailure {
-    Raise,            // the check fails with the request's error
-    NoAnswer,         // as if no answer had come
-    TimeoutNoAnswer,  // a timeout as if no answer had come, any other failure raises
+    Raise,           // the check fails with the request's error
+    NoAnswer,        // as if no answer had come
+    TimeoutNoAnswer, // a timeout as if no answer had come, any other failure raises
 };
 
 // The answer to GET of a reference resolved against the directory; nullopt for a failed
@@ -78,7 +78,10 @@ QCoro::Task<std::optional<HttpResponse>> fetch(std::shared_ptr<HttpGetter> gette
     co_return std::nullopt;
 }
 
-bool isOk(const std::optional<HttpResponse>& response) { return response && response->status == 200; }
+bool isOk(const std::optional<HttpResponse>& response)
+{
+    return response && response->status == 200;
+}
 
 // A JSON value as text: a string's content, any other value in its JSON form.
 QString valueText(const Json& value)
@@ -196,7 +199,10 @@ std::optional<Triple> installerTriple(const QString& link)
     return numbers;
 }
 
-VersionCheckResult failure(QString message) { return VersionCheckResult{std::nullopt, std::nullopt, false, message}; }
+VersionCheckResult failure(QString message)
+{
+    return VersionCheckResult{std::nullopt, std::nullopt, false, message};
+}
 
 VersionCheckResult found(const QString& version, const QString& address)
 {
@@ -205,10 +211,14 @@ VersionCheckResult found(const QString& version, const QString& address)
         return {version, address, false, QStringLiteral("当前已是最新版 (") + current + u')'};
     if (const auto reason = VersionUpdateService::refusedAddressReason(address))
         return failure(QStringLiteral("检查失败：") + *reason);
-    return {version, address, true, QStringLiteral("发现新版本 ") + version + QStringLiteral(" (当前 ") + current + u')'};
+    return {version, address, true,
+            QStringLiteral("发现新版本 ") + version + QStringLiteral(" (当前 ") + current + u')'};
 }
 
-QString directoryFailure(int status) { return QStringLiteral("无法访问更新目录(") + QString::number(status) + u')'; }
+QString directoryFailure(int status)
+{
+    return QStringLiteral("无法访问更新目录(") + QString::number(status) + u')';
+}
 
 QCoro::Task<VersionCheckResult> runCheck(std::shared_ptr<HttpGetter> getter)
 {
@@ -258,7 +268,8 @@ QCoro::Task<VersionCheckResult> runCheck(std::shared_ptr<HttpGetter> getter)
         co_return failure(QStringLiteral("未找到匹配的安装包（包含 \"") + productTitle +
                           QStringLiteral("\" 且带三段版本号）"));
     const Triple& t = best->second;
-    const QString version = QString::number(t[0]) + u'.' + QString::number(t[1]) + u'.' + QString::number(t[2]);
+    const QString version =
+        QString::number(t[0]) + u'.' + QString::number(t[1]) + u'.' + QString::number(t[2]);
     co_return found(version, resolvedText(best->first));
 }
 

@@ -39,7 +39,8 @@ QCoro::Task<std::optional<QString>> FileChooser::chooseSaveFile(QWidget* parent,
     return runDialog(dialog);
 }
 
-QCoro::Task<std::optional<QString>> FileChooser::chooseOpenFile(QWidget* parent, QString title, QString extension)
+QCoro::Task<std::optional<QString>> FileChooser::chooseOpenFile(QWidget* parent, QString title,
+                                                                QString extension)
 {
     auto* dialog = new QFileDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

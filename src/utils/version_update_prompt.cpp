@@ -24,11 +24,11 @@ QCoro::Task<void> promptUpdateIfNew(QWidget* context, bool manual)
         co_return;
 
     if (result.hasUpdate && result.latestVersion && result.downloadUrl) {
-        const QString text = QStringLiteral("检测到新版本 ") + *result.latestVersion + QStringLiteral("，当前版本 ") +
-                             VersionUpdateService::currentVersion() + QStringLiteral("。\n") +
-                             QStringLiteral("是否打开浏览器下载新版安装包？");
-        const std::optional<bool> answer =
-            co_await askYesNo(guard, QStringLiteral("发现新版本"), text, QStringLiteral("下载"), theme::primary);
+        const QString text = QStringLiteral("检测到新版本 ") + *result.latestVersion +
+                             QStringLiteral("，当前版本 ") + VersionUpdateService::currentVersion() +
+                             QStringLiteral("。\n") + QStringLiteral("是否打开浏览器下载新版安装包？");
+        const std::optional<bool> answer = co_await askYesNo(guard, QStringLiteral("发现新版本"), text,
+                                                             QStringLiteral("下载"), theme::primary);
         if (answer != true)
             co_return;
         if (!UrlLauncher::current().openUrl(QUrl(*result.downloadUrl)))

@@ -4,7 +4,11 @@
 #include <QTimer>
 
 BusyIndicator::BusyIndicator(int diameter, qreal stroke, QColor colour, QWidget* parent)
-    : QWidget(parent), _diameter(diameter), _stroke(stroke), _colour(colour), _timer(new QTimer(this))
+    : QWidget(parent)
+    , _diameter(diameter)
+    , _stroke(stroke)
+    , _colour(colour)
+    , _timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("busyIndicator"));
     setFixedSize(diameter, diameter);
@@ -39,7 +43,9 @@ void BusyIndicator::hideEvent(QHideEvent* event)
 }
 
 BusyButton::BusyButton(const QString& caption, int indicatorSize, QColor indicatorColour, QWidget* parent)
-    : QPushButton(caption, parent), _caption(caption), _indicator(new BusyIndicator(indicatorSize, 2, indicatorColour, this))
+    : QPushButton(caption, parent)
+    , _caption(caption)
+    , _indicator(new BusyIndicator(indicatorSize, 2, indicatorColour, this))
 {
     _indicator->hide();
 }

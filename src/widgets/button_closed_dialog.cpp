@@ -2,7 +2,8 @@
 
 #include <QCloseEvent>
 
-ButtonClosedDialog::ButtonClosedDialog(QWidget* parent) : QDialog(parent)
+ButtonClosedDialog::ButtonClosedDialog(QWidget* parent)
+    : QDialog(parent)
 {
     setModal(true);
 }

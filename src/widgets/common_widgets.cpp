@@ -8,7 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-StatusBox::StatusBox(QWidget* parent) : QFrame(parent), _icon(new QLabel), _text(new QLabel)
+StatusBox::StatusBox(QWidget* parent)
+    : QFrame(parent)
+    , _icon(new QLabel)
+    , _text(new QLabel)
 {
     setObjectName(QStringLiteral("statusBox"));
     _icon->setObjectName(QStringLiteral("statusBoxIcon"));
@@ -28,11 +31,13 @@ void StatusBox::setMessage(const QString& message, bool isSuccess)
     _isSuccess = isSuccess;
     const QRgb colour = isSuccess ? theme::success : theme::error;
     const double opacity = isSuccess ? 0.08 : 0.10;
-    setStyleSheet(QStringLiteral("QFrame#statusBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                 " QLabel#statusBoxText { color: %2; font-size: 14px; background: transparent; }"
-                                 " QLabel#statusBoxIcon { background: transparent; }")
-                      .arg(theme::css(colour, opacity), theme::css(colour)));
-    _icon->setPixmap(icons::pixmap(isSuccess ? icons::Kind::CheckCircle : icons::Kind::Error, QColor::fromRgba(colour), 20));
+    setStyleSheet(
+        QStringLiteral("QFrame#statusBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                       " QLabel#statusBoxText { color: %2; font-size: 14px; background: transparent; }"
+                       " QLabel#statusBoxIcon { background: transparent; }")
+            .arg(theme::css(colour, opacity), theme::css(colour)));
+    _icon->setPixmap(icons::pixmap(isSuccess ? icons::Kind::CheckCircle : icons::Kind::Error,
+                                   QColor::fromRgba(colour), 20));
     _text->setText(message);
 }
 
@@ -69,7 +74,8 @@ LeaveRecordsTable* CommonWidgets::buildLeaveRecordsTable(QList<LeaveRecord> reco
 
 QCoro::Task<std::optional<bool>> CommonWidgets::showConfirmDialog(QWidget* parent)
 {
-    co_return co_await askYesNo(parent, QStringLiteral("确认提交"),
-                                QStringLiteral("可补休额度不足，请修改请休假天数。您也可以无视警告继续提交表单。确认提交表单吗？"),
-                                QStringLiteral("确定"), theme::primary);
+    co_return co_await askYesNo(
+        parent, QStringLiteral("确认提交"),
+        QStringLiteral("可补休额度不足，请修改请休假天数。您也可以无视警告继续提交表单。确认提交表单吗？"),
+        QStringLiteral("确定"), theme::primary);
 }

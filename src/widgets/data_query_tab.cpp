@@ -5,10 +5,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-DataQueryTab::DataQueryTab(std::function<void(LeaveRecord)> onEditRecord, std::function<void()> onTodayRecordsChanged,
-                           QWidget* parent)
-    : QWidget(parent), onEditRecord(std::move(onEditRecord)), onTodayRecordsChanged(std::move(onTodayRecordsChanged)),
-      _scrollArea(newPageScrollArea(QStringLiteral("dataQueryScroll")))
+DataQueryTab::DataQueryTab(std::function<void(LeaveRecord)> onEditRecord,
+                           std::function<void()> onTodayRecordsChanged, QWidget* parent)
+    : QWidget(parent)
+    , onEditRecord(std::move(onEditRecord))
+    , onTodayRecordsChanged(std::move(onTodayRecordsChanged))
+    , _scrollArea(newPageScrollArea(QStringLiteral("dataQueryScroll")))
 {
     setObjectName(QStringLiteral("dataQueryTab"));
     auto* layout = new QVBoxLayout(this);

@@ -9,7 +9,9 @@
 
 FormField::FormField(const QString& name, const QString& label, const QString& hint,
                      std::optional<icons::Kind> leading, Echo echo, QWidget* parent)
-    : QWidget(parent), _edit(new QLineEdit), _error(new QLabel)
+    : QWidget(parent)
+    , _edit(new QLineEdit)
+    , _error(new QLabel)
 {
     setObjectName(name + QStringLiteral("Container"));
     auto* layout = new QVBoxLayout(this);
@@ -28,7 +30,8 @@ FormField::FormField(const QString& name, const QString& label, const QString& h
     if (echo != Plain)
         _edit->setEchoMode(QLineEdit::Password);
     if (echo == HiddenWithToggle) {
-        _toggle = _edit->addAction(icons::icon(icons::Kind::Eye, iconColour, 20), QLineEdit::TrailingPosition);
+        _toggle =
+            _edit->addAction(icons::icon(icons::Kind::Eye, iconColour, 20), QLineEdit::TrailingPosition);
         _toggle->setObjectName(name + QStringLiteral("Toggle"));
         connect(_toggle, &QAction::triggered, this, [this] { setObscured(!isObscured()); });
     }

@@ -20,8 +20,8 @@ public:
     enum Echo { Plain, Hidden, HiddenWithToggle };
 
     // name is the stem of the object names: "<name>Field", "<name>Toggle", "<name>Error".
-    FormField(const QString& name, const QString& label, const QString& hint, std::optional<icons::Kind> leading,
-              Echo echo, QWidget* parent = nullptr);
+    FormField(const QString& name, const QString& label, const QString& hint,
+              std::optional<icons::Kind> leading, Echo echo, QWidget* parent = nullptr);
 
     QLineEdit* lineEdit() const { return _edit; }
     QString text() const;

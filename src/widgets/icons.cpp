@@ -84,8 +84,8 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         break;
     }
     case Kind::Pencil:
-        p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(5, 15.5), QPointF(15.5, 5), QPointF(19, 8.5),
-                                 QPointF(8.5, 19)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(4, 20), QPointF(5, 15.5), QPointF(15.5, 5), QPointF(19, 8.5), QPointF(8.5, 19)}));
         p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
         break;
     case Kind::Delete:
@@ -99,8 +99,8 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         p.drawLine(QPointF(3, 6), QPointF(14, 6));
         p.drawLine(QPointF(3, 11), QPointF(14, 11));
         p.drawLine(QPointF(3, 16), QPointF(9, 16));
-        p.drawPolygon(QPolygonF({QPointF(12, 20.5), QPointF(12.5, 18), QPointF(19, 11.5), QPointF(21, 13.5),
-                                 QPointF(14.5, 20)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(12, 20.5), QPointF(12.5, 18), QPointF(19, 11.5), QPointF(21, 13.5), QPointF(14.5, 20)}));
         break;
     case Kind::Search:
         p.drawEllipse(QPointF(10, 10), 6, 6);

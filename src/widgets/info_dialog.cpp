@@ -6,7 +6,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-InfoDialog::InfoDialog(const QString& title, const QString& text, QWidget* parent) : QDialog(parent)
+InfoDialog::InfoDialog(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent)
 {
     QHBoxLayout* buttons = buildMessageDialog(this, QStringLiteral("infoDialog"), title, text);
     auto* ok = buildTextButton(QStringLiteral("确定"), QStringLiteral("okButton"));

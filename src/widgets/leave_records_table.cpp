@@ -22,7 +22,10 @@ constexpr int columnGap = 20;
 
 } // namespace
 
-LeaveRecordsModel::LeaveRecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
+LeaveRecordsModel::LeaveRecordsModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
 
 void LeaveRecordsModel::setRecords(QList<LeaveRecord> records)
 {
@@ -57,16 +60,35 @@ QVariant LeaveRecordsModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         QString text;
         switch (index.column()) {
-        case EmployeeId: text = record.employeeId; break;
-        case EmployeeName: text = record.employeeName; break;
-        case Department: text = record.department; break;
-        case LeaveType: text = record.leaveType; break;
-        case StartTime: text = record.getFormattedStartTime(); break;
-        case EndTime: text = record.getFormattedEndTime(); break;
-        case Days: text = record.getFormattedDays(); break;
-        case Reason: text = record.reason; break;
-        case ChangedAt: text = changedAtText(record); break;
-        default: return {};
+        case EmployeeId:
+            text = record.employeeId;
+            break;
+        case EmployeeName:
+            text = record.employeeName;
+            break;
+        case Department:
+            text = record.department;
+            break;
+        case LeaveType:
+            text = record.leaveType;
+            break;
+        case StartTime:
+            text = record.getFormattedStartTime();
+            break;
+        case EndTime:
+            text = record.getFormattedEndTime();
+            break;
+        case Days:
+            text = record.getFormattedDays();
+            break;
+        case Reason:
+            text = record.reason;
+            break;
+        case ChangedAt:
+            text = changedAtText(record);
+            break;
+        default:
+            return {};
         }
         if (role == Qt::ToolTipRole)
             return (index.column() == Department || index.column() == Reason) ? QVariant(text) : QVariant();
@@ -81,10 +103,11 @@ QVariant LeaveRecordsModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList headers = {
-        QStringLiteral("员工ID"),   QStringLiteral("姓名"),     QStringLiteral("部门"), QStringLiteral("请假类型"),
-        QStringLiteral("开始时间"), QStringLiteral("结束时间"), QStringLiteral("天数"), QStringLiteral("说明"),
-        QStringLiteral("登记/修改时间"), QStringLiteral("操作")};
+    static const QStringList headers = {QStringLiteral("员工ID"),        QStringLiteral("姓名"),
+                                        QStringLiteral("部门"),          QStringLiteral("请假类型"),
+                                        QStringLiteral("开始时间"),      QStringLiteral("结束时间"),
+                                        QStringLiteral("天数"),          QStringLiteral("说明"),
+                                        QStringLiteral("登记/修改时间"), QStringLiteral("操作")};
     return section >= 0 && section < headers.size() ? QVariant(headers.at(section)) : QVariant();
 }
 
@@ -94,7 +117,10 @@ Qt::ItemFlags LeaveRecordsModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-LeaveRecordActionsDelegate::LeaveRecordActionsDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+LeaveRecordActionsDelegate::LeaveRecordActionsDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
 QRect LeaveRecordActionsDelegate::buttonRect(const QRect& cell, Button button)
 {
@@ -109,8 +135,8 @@ void LeaveRecordActionsDelegate::paint(QPainter* painter, const QStyleOptionView
     QStyledItemDelegate::paint(painter, option, index);
     const auto drawButton = [&](Button button, icons::Kind kind, QRgb colour) {
         const QRect box = buttonRect(option.rect, button);
-        const QRect iconBox(box.center().x() - iconSize / 2 + 1, box.center().y() - iconSize / 2 + 1, iconSize,
-                            iconSize);
+        const QRect iconBox(box.center().x() - iconSize / 2 + 1, box.center().y() - iconSize / 2 + 1,
+                            iconSize, iconSize);
         painter->drawPixmap(iconBox, icons::pixmap(kind, QColor::fromRgba(colour), iconSize));
     };
     drawButton(EditButton, icons::Kind::Pencil, theme::primary);
@@ -122,8 +148,8 @@ QSize LeaveRecordActionsDelegate::sizeHint(const QStyleOptionViewItem&, const QM
     return {2 * buttonSize + columnGap, buttonSize + 8};
 }
 
-bool LeaveRecordActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                             const QModelIndex& index)
+bool LeaveRecordActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                             const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() != QEvent::MouseButtonRelease)
         return false;
@@ -146,7 +172,8 @@ bool LeaveRecordActionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView*
         for (Button button : {EditButton, DeleteButton}) {
             if (buttonRect(option.rect, button).contains(event->pos())) {
                 QToolTip::showText(event->globalPos(),
-                                   button == EditButton ? QStringLiteral("编辑") : QStringLiteral("删除"), view);
+                                   button == EditButton ? QStringLiteral("编辑") : QStringLiteral("删除"),
+                                   view);
                 return true;
             }
         }
@@ -157,17 +184,18 @@ bool LeaveRecordActionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView*
 }
 
 LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
-    : QWidget(parent),
-      _model(new LeaveRecordsModel(this)),
-      _view(new QTableView),
-      _emptyLabel(new QLabel(QStringLiteral("暂无请假记录"))),
-      _stack(new QStackedLayout(this))
+    : QWidget(parent)
+    , _model(new LeaveRecordsModel(this))
+    , _view(new QTableView)
+    , _emptyLabel(new QLabel(QStringLiteral("暂无请假记录")))
+    , _stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("leaveRecordsTable"));
     _emptyLabel->setObjectName(QStringLiteral("leaveRecordsEmpty"));
     _emptyLabel->setAlignment(Qt::AlignCenter);
     _emptyLabel->setContentsMargins(32, 32, 32, 32);
-    _emptyLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(theme::css(theme::secondaryText)));
+    _emptyLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 16px;").arg(theme::css(theme::secondaryText)));
 
     _view->setObjectName(QStringLiteral("leaveRecordsView"));
     _view->setModel(_model);
@@ -180,12 +208,13 @@ LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
     _view->verticalHeader()->hide();
     _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _view->setStyleSheet(QStringLiteral("QTableView { background: white; border: none; }"
-                                        " QTableView::item { padding: 0 %1px; border-bottom: 1px solid %2; }"
-                                        " QHeaderView::section { background: white; border: none;"
-                                        " border-bottom: 1px solid %2; padding: 8px %1px; font-weight: bold; }")
-                             .arg(columnGap / 2)
-                             .arg(theme::css(theme::divider)));
+    _view->setStyleSheet(
+        QStringLiteral("QTableView { background: white; border: none; }"
+                       " QTableView::item { padding: 0 %1px; border-bottom: 1px solid %2; }"
+                       " QHeaderView::section { background: white; border: none;"
+                       " border-bottom: 1px solid %2; padding: 8px %1px; font-weight: bold; }")
+            .arg(columnGap / 2)
+            .arg(theme::css(theme::divider)));
     auto* header = _view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(LeaveRecordsModel::Department, QHeaderView::Fixed);

@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 using namespace leave_registration;
 
 namespace {
@@ -37,7 +36,8 @@ constexpr int kMessageMsecs = 5000;
 } // namespace
 
 LeaveRegistrationTab::LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent)
-    : QWidget(parent), onOpenParentalLeaveDialog(std::move(onOpenParentalLeaveDialog))
+    : QWidget(parent)
+    , onOpenParentalLeaveDialog(std::move(onOpenParentalLeaveDialog))
 {
     setObjectName(QStringLiteral("leaveRegistrationTab"));
     _buildLayout();
@@ -71,7 +71,8 @@ void LeaveRegistrationTab::_buildLayout()
     auto* title = new QLabel(kTabTitle);
     title->setObjectName(QStringLiteral("registrationTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     column->addWidget(title);
 
     _banner = new QLabel;
@@ -97,7 +98,8 @@ void LeaveRegistrationTab::_buildLayout()
     todayLayout->setContentsMargins(24, 24, 24, 24);
     auto* todayTitle = new QLabel(kTodayRecordsTitle);
     todayTitle->setObjectName(QStringLiteral("todayRecordsTitle"));
-    todayTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
+    todayTitle->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     todayLayout->addWidget(todayTitle);
     _todayTable = CommonWidgets::buildLeaveRecordsTable(
         {}, [this](LeaveRecord record) { _deleteLeaveRecord(std::move(record)); },
@@ -120,11 +122,13 @@ void LeaveRegistrationTab::_applyState()
     _banner->setText(_message);
     _banner->setProperty("success", _isMessageSuccess);
     if (_isMessageSuccess)
-        _banner->setStyleSheet(QStringLiteral("background: %1; color: %2; border-left: 4px solid %3; padding: 12px;")
-                                   .arg(theme::css(0xFFF7F9FC), theme::css(theme::titleText), theme::css(theme::primary)));
+        _banner->setStyleSheet(
+            QStringLiteral("background: %1; color: %2; border-left: 4px solid %3; padding: 12px;")
+                .arg(theme::css(0xFFF7F9FC), theme::css(theme::titleText), theme::css(theme::primary)));
     else
-        _banner->setStyleSheet(QStringLiteral("background: %1; color: %2; border-left: 4px solid %2; padding: 12px;")
-                                   .arg(theme::css(theme::error, 0.06), theme::css(theme::error)));
+        _banner->setStyleSheet(
+            QStringLiteral("background: %1; color: %2; border-left: 4px solid %2; padding: 12px;")
+                .arg(theme::css(theme::error, 0.06), theme::css(theme::error)));
 
     LeaveFormCard& form = *_form;
     const QSignalBlocker typeBlocker(form.leaveType);
@@ -220,8 +224,9 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
             member = _isShiftFlexMember(typedId);
             _treatAsShiftFlex = *member;
         }
-        _includeHolidays = includeHolidaysAfterLoad(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
-                                                    _includeHolidays, member, _isEditMode);
+        _includeHolidays =
+            includeHolidaysAfterLoad(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
+                                     _includeHolidays, member, _isEditMode);
     } catch (const std::exception& error) {
         if (!self)
             co_return;
@@ -243,7 +248,8 @@ void LeaveRegistrationTab::_showMessage(const QString& text, bool isSuccess)
     });
 }
 
-std::optional<bool> LeaveRegistrationTab::_rememberedIncludeHolidays(const std::optional<QString>& leaveType) const
+std::optional<bool>
+LeaveRegistrationTab::_rememberedIncludeHolidays(const std::optional<QString>& leaveType) const
 {
     if (!leaveType)
         return std::nullopt;

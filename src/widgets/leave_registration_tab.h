@@ -117,7 +117,8 @@ private:
     QCoro::Task<void> _submitChecked();
     // The own records of an owner for a search built by ownRecordsQuery: by id through the
     // indexed equality search, without an id by the name.
-    static QCoro::Task<QList<LeaveRecord>> _ownRecordsOf(leave_registration::Owner owner, LeaveRecordQuery query);
+    static QCoro::Task<QList<LeaveRecord>> _ownRecordsOf(leave_registration::Owner owner,
+                                                         LeaveRecordQuery query);
     // Whether the compensatory balance allows the days, asking the clerk when it does not.
     QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
     QCoro::Task<void> _finishSaved(QString message);

@@ -95,7 +95,8 @@ void growToContent(QDialog* dialog, QVBoxLayout* column)
     if (!scroll || !dialog->layout())
         return;
     dialog->layout()->activate();
-    const int wanted = dialog->sizeHint().height() - scroll->sizeHint().height() + content->sizeHint().height();
+    const int wanted =
+        dialog->sizeHint().height() - scroll->sizeHint().height() + content->sizeHint().height();
     const QScreen* screen = dialog->screen();
     const int room = screen ? screen->availableGeometry().height() - 80 : wanted;
     dialog->resize(dialog->width(), qMax(dialog->height(), qMin(wanted, room)));

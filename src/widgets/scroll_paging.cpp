@@ -47,7 +47,8 @@ QEasingCurve easeInOut()
 
 void stopRunning(QScrollBar* bar)
 {
-    if (auto* running = bar->findChild<QPropertyAnimation*>(QLatin1String(animationName), Qt::FindDirectChildrenOnly)) {
+    if (auto* running =
+            bar->findChild<QPropertyAnimation*>(QLatin1String(animationName), Qt::FindDirectChildrenOnly)) {
         running->stop();
         delete running;
     }

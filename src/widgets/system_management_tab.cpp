@@ -13,8 +13,9 @@ constexpr int endMoveMs = 500;
 } // namespace
 
 SystemManagementTab::SystemManagementTab(std::function<void()> onDataUpdated, QWidget* parent)
-    : QWidget(parent), onDataUpdated(std::move(onDataUpdated)),
-      _scrollArea(newPageScrollArea(QStringLiteral("systemManagementScroll")))
+    : QWidget(parent)
+    , onDataUpdated(std::move(onDataUpdated))
+    , _scrollArea(newPageScrollArea(QStringLiteral("systemManagementScroll")))
 {
     setObjectName(QStringLiteral("systemManagementTab"));
     auto* layout = new QVBoxLayout(this);

@@ -25,6 +25,9 @@ inline QColor withOpacity(QRgb rgb, double opacity)
 
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor& colour);
-inline QString css(QRgb rgb, double opacity = 1.0) { return css(withOpacity(rgb, opacity)); }
+inline QString css(QRgb rgb, double opacity = 1.0)
+{
+    return css(withOpacity(rgb, opacity));
+}
 
 } // namespace theme

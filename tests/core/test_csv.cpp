@@ -20,21 +20,27 @@ private slots:
         QTest::addRow("only a line end: one empty cell") << crlf << Rows{{QString()}};
         QTest::addRow("line end after the last row adds no row")
             << QStringLiteral("a,b\r\nc,d\r\n") << Rows{{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}};
-        QTest::addRow("LF alone reads like CR LF") << QStringLiteral("a,b\nc,d") << Rows{{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}};
+        QTest::addRow("LF alone reads like CR LF")
+            << QStringLiteral("a,b\nc,d") << Rows{{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}};
         QTest::addRow("blank line between rows is a row")
             << QStringLiteral("a\r\n\r\nb") << Rows{{u"a"_s}, {QString()}, {u"b"_s}};
-        QTest::addRow("empty cells kept") << QStringLiteral(",a,,\r\n,") << Rows{{u""_s, u"a"_s, u""_s, u""_s}, {u""_s, u""_s}};
+        QTest::addRow("empty cells kept")
+            << QStringLiteral(",a,,\r\n,") << Rows{{u""_s, u"a"_s, u""_s, u""_s}, {u""_s, u""_s}};
         QTest::addRow("quoted comma, quote and line breaks")
             << QStringLiteral("\"a,b\",\"say \"\"hi\"\"\",\"x\r\ny\nz\"\r\nnext")
             << Rows{{u"a,b"_s, u"say \"hi\""_s, u"x\r\ny\nz"_s}, {u"next"_s}};
-        QTest::addRow("quoted last cell then CR LF") << QStringLiteral("1,\"r,1\"\r\n2,r2")
-                                                     << Rows{{u"1"_s, u"r,1"_s}, {u"2"_s, u"r2"_s}};
-        QTest::addRow("quote inside a bare cell is ordinary") << QStringLiteral("a\"b,c\"") << Rows{{u"a\"b"_s, u"c\""_s}};
-        QTest::addRow("digits and blanks kept as they stand") << QStringLiteral("007, x ,1.0")
-                                                              << Rows{{u"007"_s, u" x "_s, u"1.0"_s}};
-        QTest::addRow("text after a closing quote kept") << QStringLiteral("\"ab\"c,d") << Rows{{u"abc"_s, u"d"_s}};
-        QTest::addRow("unclosed quote takes the rest") << QStringLiteral("\"ab,\r\ncd") << Rows{{u"ab,\r\ncd"_s}};
-        QTest::addRow("CR alone is part of the cell") << QStringLiteral("a\rb,c") << Rows{{u"a\rb"_s, u"c"_s}};
+        QTest::addRow("quoted last cell then CR LF")
+            << QStringLiteral("1,\"r,1\"\r\n2,r2") << Rows{{u"1"_s, u"r,1"_s}, {u"2"_s, u"r2"_s}};
+        QTest::addRow("quote inside a bare cell is ordinary")
+            << QStringLiteral("a\"b,c\"") << Rows{{u"a\"b"_s, u"c\""_s}};
+        QTest::addRow("digits and blanks kept as they stand")
+            << QStringLiteral("007, x ,1.0") << Rows{{u"007"_s, u" x "_s, u"1.0"_s}};
+        QTest::addRow("text after a closing quote kept")
+            << QStringLiteral("\"ab\"c,d") << Rows{{u"abc"_s, u"d"_s}};
+        QTest::addRow("unclosed quote takes the rest")
+            << QStringLiteral("\"ab,\r\ncd") << Rows{{u"ab,\r\ncd"_s}};
+        QTest::addRow("CR alone is part of the cell")
+            << QStringLiteral("a\rb,c") << Rows{{u"a\rb"_s, u"c"_s}};
     }
     void readsCells()
     {
@@ -45,7 +51,9 @@ private slots:
 
     void writesQuotingOnlyWhatNeedsIt()
     {
-        const Rows rows{{u"plain"_s, u"a,b"_s, u"say \"hi\""_s, u"x\ny"_s, u"c\rd"_s, u"=1+2"_s, u"007"_s, u""_s}, {u"中文"_s}};
+        const Rows rows{
+            {u"plain"_s, u"a,b"_s, u"say \"hi\""_s, u"x\ny"_s, u"c\rd"_s, u"=1+2"_s, u"007"_s, u""_s},
+            {u"中文"_s}};
         QCOMPARE(csv::write(rows),
                  QStringLiteral("plain,\"a,b\",\"say \"\"hi\"\"\",\"x\ny\",\"c\rd\",=1+2,007,\r\n中文"));
         QCOMPARE(csv::write(Rows{}), QString());

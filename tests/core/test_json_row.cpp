@@ -20,7 +20,8 @@ private slots:
         // Key order, 1.0 as a real, non-ASCII as is, no blanks.
         QCOMPARE(dumpJson(value), text);
         QCOMPARE(dumpJsonUtf8(value), text.toUtf8());
-        QCOMPARE(dumpJson(parseJson(QByteArray("\"top-level string\""))), QStringLiteral("\"top-level string\""));
+        QCOMPARE(dumpJson(parseJson(QByteArray("\"top-level string\""))),
+                 QStringLiteral("\"top-level string\""));
     }
 
     // The document builder gives what the library's own parser gives: nesting, objects
@@ -30,10 +31,13 @@ private slots:
         QString wide = QStringLiteral("{");
         for (int i = 0; i < 40; ++i)
             wide += QStringLiteral("\"k%1\":[{\"x\":[[],{}]},%1],").arg(i);
-        wide += QStringLiteral("\"k3\":\"again\",\"z\":{\"a\":{\"b\":[1,2.5,-3,18446744073709551615,\"s\",null]}}}");
+        wide += QStringLiteral(
+            "\"k3\":\"again\",\"z\":{\"a\":{\"b\":[1,2.5,-3,18446744073709551615,\"s\",null]}}}");
         const QByteArray utf8 = wide.toUtf8();
-        QCOMPARE(dumpJson(parseJson(utf8)), QString::fromStdString(Json::parse(utf8.cbegin(), utf8.cend()).dump()));
-        QCOMPARE(dumpJson(parseJson(QByteArray("[[1,[2,[3]]],{\"a\":[{}]}]"))), QStringLiteral("[[1,[2,[3]]],{\"a\":[{}]}]"));
+        QCOMPARE(dumpJson(parseJson(utf8)),
+                 QString::fromStdString(Json::parse(utf8.cbegin(), utf8.cend()).dump()));
+        QCOMPARE(dumpJson(parseJson(QByteArray("[[1,[2,[3]]],{\"a\":[{}]}]"))),
+                 QStringLiteral("[[1,[2,[3]]],{\"a\":[{}]}]"));
     }
 
     void parseRefusesBadText_data()
@@ -52,7 +56,8 @@ private slots:
 
     void dumpReplacesInvalidUtf8()
     {
-        const Json value = Json(std::string("a\xff" "b"));
+        const Json value = Json(std::string("a\xff"
+                                            "b"));
         QCOMPARE(dumpJson(value), QStringLiteral("\"a\uFFFDb\""));
     }
 
@@ -71,8 +76,8 @@ private slots:
         QCOMPARE(boolOr(object, "absent", true), true);
         QVERIFY(isMissing(object, "null"));
         QVERIFY(!isMissing(object, "flag"));
-        QCOMPARE(stringList(object["list"]), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
-        QCOMPARE(dumpJson(toJson(QStringList {QStringLiteral("年假")})), QStringLiteral(R"(["年假"])"));
+        QCOMPARE(stringList(object["list"]), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(dumpJson(toJson(QStringList{QStringLiteral("年假")})), QStringLiteral(R"(["年假"])"));
     }
 
     void jsonWrongKind_data()
@@ -119,10 +124,11 @@ private slots:
         row.set(QStringLiteral("name"), QStringLiteral("张三"));
         row.set(QStringLiteral("days"), 1.5);
         row.set(QStringLiteral("id"), qint64(2));
-        QCOMPARE(row.columns(), (QStringList {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("days")}));
+        QCOMPARE(row.columns(),
+                 (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("days")}));
         QCOMPARE(row.integerOr(QStringLiteral("id"), 0), qint64(2));
         row.remove(QStringLiteral("name"));
-        QCOMPARE(row.columns(), (QStringList {QStringLiteral("id"), QStringLiteral("days")}));
+        QCOMPARE(row.columns(), (QStringList{QStringLiteral("id"), QStringLiteral("days")}));
         QVERIFY(!row.contains(QStringLiteral("name")));
     }
 
@@ -197,7 +203,7 @@ private slots:
         {
             ConsoleCapture inner;
             consoleLine(QStringLiteral("inner"));
-            QCOMPARE(inner.lines(), QStringList {QStringLiteral("inner")});
+            QCOMPARE(inner.lines(), QStringList{QStringLiteral("inner")});
         }
         QCOMPARE(capture.lines().size(), 22);
     }

@@ -31,12 +31,18 @@ private slots:
         QTest::addColumn<QDateTime>("dateTime");
         QTest::addColumn<int>("micros");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("milliseconds only") << local(2024, 3, 5, 14, 3, 22, 517) << 0 << QStringLiteral("2024-03-05T14:03:22.517");
-        QTest::addRow("trailing zero of milliseconds kept") << local(2024, 3, 5, 14, 3, 22, 510) << 0 << QStringLiteral("2024-03-05T14:03:22.510");
-        QTest::addRow("with microseconds") << local(2024, 3, 5, 9, 15, 22, 517) << 208 << QStringLiteral("2024-03-05T09:15:22.517208");
-        QTest::addRow("microseconds padded") << local(2024, 3, 5, 9, 15, 22, 0) << 5 << QStringLiteral("2024-03-05T09:15:22.000005");
-        QTest::addRow("four-digit year") << local(800, 1, 2) << 0 << QStringLiteral("0800-01-02T00:00:00.000");
-        QTest::addRow("micros beyond 999 carry") << local(2024, 3, 5, 9, 15, 22, 999) << 1001 << QStringLiteral("2024-03-05T09:15:23.000001");
+        QTest::addRow("milliseconds only")
+            << local(2024, 3, 5, 14, 3, 22, 517) << 0 << QStringLiteral("2024-03-05T14:03:22.517");
+        QTest::addRow("trailing zero of milliseconds kept")
+            << local(2024, 3, 5, 14, 3, 22, 510) << 0 << QStringLiteral("2024-03-05T14:03:22.510");
+        QTest::addRow("with microseconds")
+            << local(2024, 3, 5, 9, 15, 22, 517) << 208 << QStringLiteral("2024-03-05T09:15:22.517208");
+        QTest::addRow("microseconds padded")
+            << local(2024, 3, 5, 9, 15, 22, 0) << 5 << QStringLiteral("2024-03-05T09:15:22.000005");
+        QTest::addRow("four-digit year")
+            << local(800, 1, 2) << 0 << QStringLiteral("0800-01-02T00:00:00.000");
+        QTest::addRow("micros beyond 999 carry")
+            << local(2024, 3, 5, 9, 15, 22, 999) << 1001 << QStringLiteral("2024-03-05T09:15:23.000001");
     }
     void momentText()
     {
@@ -73,21 +79,36 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::addRow("date") << QStringLiteral("2024-03-05") << QStringLiteral("2024-03-05T00:00:00.000");
-        QTest::addRow("compact date") << QStringLiteral("20240305") << QStringLiteral("2024-03-05T00:00:00.000");
-        QTest::addRow("leap day") << QStringLiteral("2024-02-29") << QStringLiteral("2024-02-29T00:00:00.000");
-        QTest::addRow("T without seconds") << QStringLiteral("2024-03-05T14:03") << QStringLiteral("2024-03-05T14:03:00.000");
-        QTest::addRow("blank with seconds") << QStringLiteral("2024-03-05 14:03:22") << QStringLiteral("2024-03-05T14:03:22.000");
-        QTest::addRow("compact date with time") << QStringLiteral("20240305T14:03") << QStringLiteral("2024-03-05T14:03:00.000");
-        QTest::addRow("one fraction digit") << QStringLiteral("2024-03-05T14:03:22.5") << QStringLiteral("2024-03-05T14:03:22.500");
-        QTest::addRow("four fraction digits") << QStringLiteral("2024-03-05T14:03:22.5172") << QStringLiteral("2024-03-05T14:03:22.517200");
-        QTest::addRow("six fraction digits") << QStringLiteral("2024-03-05 14:03:22.517208") << QStringLiteral("2024-03-05T14:03:22.517208");
-        QTest::addRow("time skipped by daylight saving") << QStringLiteral("2024-03-31T02:30") << QStringLiteral("2024-03-31T03:30:00.000");
-        QTest::addRow("Z in winter") << QStringLiteral("2024-03-05T12:00:00Z") << QStringLiteral("2024-03-05T13:00:00.000");
-        QTest::addRow("Z in summer") << QStringLiteral("2024-07-01T12:00:00.25Z") << QStringLiteral("2024-07-01T14:00:00.250");
-        QTest::addRow("+hh:mm") << QStringLiteral("2024-03-05T20:00+08:00") << QStringLiteral("2024-03-05T13:00:00.000");
-        QTest::addRow("+hhmm") << QStringLiteral("2024-03-05T20:00:00+0800") << QStringLiteral("2024-03-05T13:00:00.000");
-        QTest::addRow("+hh") << QStringLiteral("2024-03-05T20:00:00+08") << QStringLiteral("2024-03-05T13:00:00.000");
-        QTest::addRow("-hh:mm across midnight") << QStringLiteral("2024-03-05T20:00:00.000001-05:30") << QStringLiteral("2024-03-06T02:30:00.000001");
+        QTest::addRow("compact date")
+            << QStringLiteral("20240305") << QStringLiteral("2024-03-05T00:00:00.000");
+        QTest::addRow("leap day") << QStringLiteral("2024-02-29")
+                                  << QStringLiteral("2024-02-29T00:00:00.000");
+        QTest::addRow("T without seconds")
+            << QStringLiteral("2024-03-05T14:03") << QStringLiteral("2024-03-05T14:03:00.000");
+        QTest::addRow("blank with seconds")
+            << QStringLiteral("2024-03-05 14:03:22") << QStringLiteral("2024-03-05T14:03:22.000");
+        QTest::addRow("compact date with time")
+            << QStringLiteral("20240305T14:03") << QStringLiteral("2024-03-05T14:03:00.000");
+        QTest::addRow("one fraction digit")
+            << QStringLiteral("2024-03-05T14:03:22.5") << QStringLiteral("2024-03-05T14:03:22.500");
+        QTest::addRow("four fraction digits")
+            << QStringLiteral("2024-03-05T14:03:22.5172") << QStringLiteral("2024-03-05T14:03:22.517200");
+        QTest::addRow("six fraction digits")
+            << QStringLiteral("2024-03-05 14:03:22.517208") << QStringLiteral("2024-03-05T14:03:22.517208");
+        QTest::addRow("time skipped by daylight saving")
+            << QStringLiteral("2024-03-31T02:30") << QStringLiteral("2024-03-31T03:30:00.000");
+        QTest::addRow("Z in winter") << QStringLiteral("2024-03-05T12:00:00Z")
+                                     << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("Z in summer") << QStringLiteral("2024-07-01T12:00:00.25Z")
+                                     << QStringLiteral("2024-07-01T14:00:00.250");
+        QTest::addRow("+hh:mm") << QStringLiteral("2024-03-05T20:00+08:00")
+                                << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("+hhmm") << QStringLiteral("2024-03-05T20:00:00+0800")
+                               << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("+hh") << QStringLiteral("2024-03-05T20:00:00+08")
+                             << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("-hh:mm across midnight") << QStringLiteral("2024-03-05T20:00:00.000001-05:30")
+                                                << QStringLiteral("2024-03-06T02:30:00.000001");
     }
     void isoAccepted()
     {
@@ -145,11 +166,15 @@ private slots:
         QTest::addRow("iso") << QStringLiteral("2020-01-05") << QStringLiteral("2020-01-05");
         QTest::addRow("compact iso") << QStringLiteral("20200105") << QStringLiteral("2020-01-05");
         QTest::addRow("parts with blanks") << QStringLiteral("2020 / 1 / 5") << QStringLiteral("2020-01-05");
-        QTest::addRow("month 13 rolls into next year") << QStringLiteral("2020/13/1") << QStringLiteral("2021-01-01");
-        QTest::addRow("day 0 is the last of the month before") << QStringLiteral("2020/3/0") << QStringLiteral("2020-02-29");
+        QTest::addRow("month 13 rolls into next year")
+            << QStringLiteral("2020/13/1") << QStringLiteral("2021-01-01");
+        QTest::addRow("day 0 is the last of the month before")
+            << QStringLiteral("2020/3/0") << QStringLiteral("2020-02-29");
         QTest::addRow("day 32 rolls over") << QStringLiteral("2021-1-32") << QStringLiteral("2021-02-01");
-        QTest::addRow("month 0 is December before") << QStringLiteral("2020/0/15") << QStringLiteral("2019-12-15");
-        QTest::addRow("invalid iso rolls over by dashes") << QStringLiteral("2023-02-29") << QStringLiteral("2023-03-01");
+        QTest::addRow("month 0 is December before")
+            << QStringLiteral("2020/0/15") << QStringLiteral("2019-12-15");
+        QTest::addRow("invalid iso rolls over by dashes")
+            << QStringLiteral("2023-02-29") << QStringLiteral("2023-03-01");
         QTest::addRow("dots") << QStringLiteral("2020.1.5") << QString();
         QTest::addRow("two parts") << QStringLiteral("2020/1") << QString();
         QTest::addRow("four parts") << QStringLiteral("2020/1/5/1") << QString();
@@ -190,21 +215,26 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<int>("order");
         QTest::addRow("microseconds below the millisecond")
-            << QStringLiteral("2024-03-05T09:15:22.517208") << QStringLiteral("2024-03-05T09:15:22.517209") << -1;
+            << QStringLiteral("2024-03-05T09:15:22.517208") << QStringLiteral("2024-03-05T09:15:22.517209")
+            << -1;
         QTest::addRow("same instant, local and with offset")
             << QStringLiteral("2024-07-01T10:00:00") << QStringLiteral("2024-07-01T08:00:00Z") << 0;
         // 27 October 2024: 03:00 summer time falls back to 02:00, so 02:00-03:00 comes twice.
         QTest::addRow("fall-back: later wall clock, earlier instant")
-            << QStringLiteral("2024-10-27T02:50:00+02:00") << QStringLiteral("2024-10-27T02:10:00+01:00") << -1;
+            << QStringLiteral("2024-10-27T02:50:00+02:00") << QStringLiteral("2024-10-27T02:10:00+01:00")
+            << -1;
         QTest::addRow("fall-back: same wall clock, an hour apart")
-            << QStringLiteral("2024-10-27T02:30:00+01:00") << QStringLiteral("2024-10-27T02:30:00+02:00") << 1;
+            << QStringLiteral("2024-10-27T02:30:00+01:00") << QStringLiteral("2024-10-27T02:30:00+02:00")
+            << 1;
         QTest::addRow("fall-back: summer and winter time of one instant")
             << QStringLiteral("2024-10-27T00:30:00Z") << QStringLiteral("2024-10-27T02:30:00+02:00") << 0;
         QTest::addRow("over the spring-forward gap")
             << QStringLiteral("2024-03-31T01:59:59.999999") << QStringLiteral("2024-03-31T03:00:00") << -1;
         QTest::addRow("null and the epoch") << QString() << QStringLiteral("1970-01-01T00:00:00Z") << 0;
-        QTest::addRow("null before a later moment") << QString() << QStringLiteral("2024-03-05T00:00:00") << -1;
-        QTest::addRow("null after an earlier moment") << QString() << QStringLiteral("1960-03-05T00:00:00") << 1;
+        QTest::addRow("null before a later moment")
+            << QString() << QStringLiteral("2024-03-05T00:00:00") << -1;
+        QTest::addRow("null after an earlier moment")
+            << QString() << QStringLiteral("1960-03-05T00:00:00") << 1;
         QTest::addRow("two nulls") << QString() << QString() << 0;
     }
 

@@ -31,7 +31,8 @@ private:
     std::optional<QSqlDatabase> _db;
 };
 
-void TestSql::init() {
+void TestSql::init()
+{
     _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-sql"));
     _db->setDatabaseName(_dir.filePath(QStringLiteral("t.db")));
     QVERIFY(_db->open());
@@ -40,13 +41,15 @@ void TestSql::init() {
                      QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, text TEXT NOT NULL, any)"));
 }
 
-void TestSql::cleanup() {
+void TestSql::cleanup()
+{
     _db->close();
     _db.reset();
     QSqlDatabase::removeDatabase(QStringLiteral("test-sql"));
 }
 
-void TestSql::boundValuesKeepTheirKind_data() {
+void TestSql::boundValuesKeepTheirKind_data()
+{
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("storedType");
     QTest::addColumn<QString>("storedText");
@@ -60,7 +63,8 @@ void TestSql::boundValuesKeepTheirKind_data() {
         << QVariant(qint64(9007199254740993)) << QStringLiteral("text") << QStringLiteral("9007199254740993");
 }
 
-void TestSql::boundValuesKeepTheirKind() {
+void TestSql::boundValuesKeepTheirKind()
+{
     QFETCH(QVariant, value);
     QFETCH(QString, storedType);
     QFETCH(QString, storedText);
@@ -71,7 +75,8 @@ void TestSql::boundValuesKeepTheirKind() {
     QCOMPARE(row.textOr(QStringLiteral("text"), QStringLiteral("?")), storedText);
 }
 
-void TestSql::readValuesHaveOneTypePerKind() {
+void TestSql::readValuesHaveOneTypePerKind()
+{
     corvane::execSql(*_db,
                      QStringLiteral("INSERT INTO t (text, any) VALUES ('a', NULL), ('b', 42), ('c', 1.5), "
                                     "('d', 'x'), ('', 7)"));
@@ -89,7 +94,8 @@ void TestSql::readValuesHaveOneTypePerKind() {
     QCOMPARE(empty.value(QStringLiteral("text")).metaType(), QMetaType::fromType<QString>());
 }
 
-void TestSql::transactionRollsBackUnlessCommitted() {
+void TestSql::transactionRollsBackUnlessCommitted()
+{
     {
         corvane::SqlTransaction transaction(*_db);
         corvane::execSql(*_db, QStringLiteral("INSERT INTO t (text) VALUES ('dropped')"));
@@ -104,7 +110,8 @@ void TestSql::transactionRollsBackUnlessCommitted() {
     QCOMPARE(rows.first().textOr(QStringLiteral("text"), {}), QStringLiteral("kept"));
 }
 
-void TestSql::failuresCarrySqliteText() {
+void TestSql::failuresCarrySqliteText()
+{
     try {
         corvane::execSql(*_db, QStringLiteral("SELECT * FROM missing"));
         QFAIL("no error");
@@ -119,7 +126,8 @@ void TestSql::failuresCarrySqliteText() {
     }
 }
 
-void TestSql::writerReusesOneStatementPerColumnSet() {
+void TestSql::writerReusesOneStatementPerColumnSet()
+{
     corvane::RowWriter writer(*_db, QStringLiteral("INSERT OR REPLACE"), QStringLiteral("t"));
     Row withId;
     withId.set(QStringLiteral("id"), QVariant(qint64(5)));
@@ -137,7 +145,8 @@ void TestSql::writerReusesOneStatementPerColumnSet() {
              QStringLiteral("again"));
 }
 
-void TestSql::bulkWritesKeepTheOrderAcrossGroups() {
+void TestSql::bulkWritesKeepTheOrderAcrossGroups()
+{
     // Runs of rows with one column set go out several to a statement; a change of columns
     // and the end of a full group start the next statement. Later rows replace earlier ones.
     corvane::RowWriter writer(*_db, QStringLiteral("INSERT OR REPLACE"), QStringLiteral("t"));

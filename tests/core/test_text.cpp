@@ -19,10 +19,14 @@ private slots:
         QTest::addRow("ascii blanks and tabs") << QStringLiteral(" \t 年假 \r\n") << QStringLiteral("年假");
         QTest::addRow("ideographic space") << QStringLiteral("\u3000调休\u3000") << QStringLiteral("调休");
         QTest::addRow("byte-order mark") << QStringLiteral("\uFEFFid") << QStringLiteral("id");
-        QTest::addRow("no-break and thin spaces") << QStringLiteral("\u00A0\u2009x\u202F\u205F") << QStringLiteral("x");
-        QTest::addRow("line and paragraph separators") << QStringLiteral("\u2028x\u2029\u0085") << QStringLiteral("x");
-        QTest::addRow("inner blanks kept") << QStringLiteral(" 张 \u3000三 ") << QStringLiteral("张 \u3000三");
-        QTest::addRow("zero-width space is not white space") << QStringLiteral("\u200Bx") << QStringLiteral("\u200Bx");
+        QTest::addRow("no-break and thin spaces")
+            << QStringLiteral("\u00A0\u2009x\u202F\u205F") << QStringLiteral("x");
+        QTest::addRow("line and paragraph separators")
+            << QStringLiteral("\u2028x\u2029\u0085") << QStringLiteral("x");
+        QTest::addRow("inner blanks kept")
+            << QStringLiteral(" 张 \u3000三 ") << QStringLiteral("张 \u3000三");
+        QTest::addRow("zero-width space is not white space")
+            << QStringLiteral("\u200Bx") << QStringLiteral("\u200Bx");
         QTest::addRow("only white space") << QStringLiteral("\uFEFF \u3000") << QString();
         QTest::addRow("empty") << QString() << QString();
     }

@@ -31,7 +31,8 @@ private slots:
     void init() { _clock.emplace(kNow); }
     void cleanup() { _clock.reset(); }
 
-    void fromMapReadsEveryColumn() {
+    void fromMapReadsEveryColumn()
+    {
         const Row row = makeRow({{u"id", u"E001"_s},
                                  {u"name", u"张三"_s},
                                  {u"gender", u"男"_s},
@@ -63,7 +64,8 @@ private slots:
         QCOMPARE(e.originalId, u"E000"_s);
     }
 
-    void fromMapMissingColumns() {
+    void fromMapMissingColumns()
+    {
         const Employee e = Employee::fromMap(makeRow({{u"id", u"E9"_s}, {u"name", QVariant()}}));
         QCOMPARE(e.id, u"E9"_s);
         QCOMPARE(e.name, u""_s);
@@ -77,7 +79,8 @@ private slots:
     }
 
     // The quota always follows from the start date, the interruption and today.
-    void fromMapDerivesQuota_data() {
+    void fromMapDerivesQuota_data()
+    {
         QTest::addColumn<QString>("startDate");
         QTest::addColumn<qint64>("breakMonths");
         QTest::addColumn<int>("years");
@@ -88,7 +91,8 @@ private slots:
         QTest::addRow("interruption above months worked") << u"2024-03-10"_s << qint64(20) << -1 << 0;
         QTest::addRow("twenty years") << u"2005-03-10"_s << qint64(0) << 20 << 15;
     }
-    void fromMapDerivesQuota() {
+    void fromMapDerivesQuota()
+    {
         QFETCH(QString, startDate);
         QFETCH(qint64, breakMonths);
         QFETCH(int, years);
@@ -101,7 +105,8 @@ private slots:
         QCOMPARE(e.annualLeaveQuota, quota);
     }
 
-    void fromMapResignedFlag_data() {
+    void fromMapResignedFlag_data()
+    {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("resigned");
         QTest::addRow("integer 1") << QVariant(qint64(1)) << true;
@@ -110,14 +115,16 @@ private slots:
         QTest::addRow("null") << QVariant() << false;
         QTest::addRow("text 1") << QVariant(u"1"_s) << false;
     }
-    void fromMapResignedFlag() {
+    void fromMapResignedFlag()
+    {
         QFETCH(QVariant, value);
         QFETCH(bool, resigned);
         QCOMPARE(Employee::fromMap(makeRow({{u"id", u"E1"_s}, {u"is_resigned", value}})).isResigned,
                  resigned);
     }
 
-    void fromMapRejectsMalformedRows_data() {
+    void fromMapRejectsMalformedRows_data()
+    {
         QTest::addColumn<Row>("row");
         QTest::addColumn<bool>("typeError");
         QTest::addRow("integer name") << makeRow({{u"name", qint64(7)}}) << true;
@@ -126,13 +133,15 @@ private slots:
         QTest::addRow("slashed start date") << makeRow({{u"work_start_date", u"2020/01/05"_s}}) << false;
         QTest::addRow("30 February") << makeRow({{u"work_start_date", u"2024-02-30"_s}}) << false;
     }
-    void fromMapRejectsMalformedRows() {
+    void fromMapRejectsMalformedRows()
+    {
         QFETCH(Row, row);
         QFETCH(bool, typeError);
         test::verifyRefused(typeError, [&] { Employee::fromMap(row); });
     }
 
-    void toMapWritesThirteenColumns() {
+    void toMapWritesThirteenColumns()
+    {
         Employee e;
         e.id = u"E1"_s;
         e.name = u"李四"_s;
@@ -157,14 +166,16 @@ private slots:
         QVERIFY(!row.value(u"original_id"_s).toString().isNull());
     }
 
-    void toMapReadsBack() {
+    void toMapReadsBack()
+    {
         const Employee e =
             Employee::fromCsvRow(QStringList({u"E7"_s, u"王五"_s, u"女"_s, u"财务科"_s, u"会计"_s, u"在编"_s,
                                               u"群众"_s, u"2012-05-06"_s, u"4"_s, u"无"_s, u"否"_s, u""_s}));
         QCOMPARE(test::allFields(Employee::fromMap(e.toMap())), test::allFields(e));
     }
 
-    void toJsonWritesFourteenKeys() {
+    void toJsonWritesFourteenKeys()
+    {
         Employee e;
         e.id = u"E1"_s;
         e.name = u"李四"_s;
@@ -188,7 +199,8 @@ private slots:
             "\"isResigned\":false,\"originalId\":\"\"}"_s);
     }
 
-    void fromCsvRow_data() {
+    void fromCsvRow_data()
+    {
         QTest::addColumn<QStringList>("cells");
         QTest::addColumn<bool>("resigned");
         QTest::addColumn<QString>("originalId");
@@ -212,7 +224,8 @@ private slots:
         negative[8] = u"-3"_s;
         QTest::addRow("negative interruption") << negative << false << u""_s << -3;
     }
-    void fromCsvRow() {
+    void fromCsvRow()
+    {
         QFETCH(QStringList, cells);
         QFETCH(bool, resigned);
         QFETCH(QString, originalId);
@@ -230,7 +243,8 @@ private slots:
         QCOMPARE(e.annualLeaveQuota, 5);
     }
 
-    void fromCsvRowKeepsTextCellsUnchanged() {
+    void fromCsvRowKeepsTextCellsUnchanged()
+    {
         const Employee e =
             Employee::fromCsvRow(QStringList({u" E1 "_s, u" 张三"_s, u""_s, u""_s, u""_s, u""_s, u""_s,
                                               u" 2020/1/5 "_s, u"0"_s, u" 备注 "_s}));
@@ -240,7 +254,8 @@ private slots:
         QCOMPARE(e.joinDate, localMoment(2020, 1, 5));
     }
 
-    void fromCsvRowRejects_data() {
+    void fromCsvRowRejects_data()
+    {
         QTest::addColumn<QStringList>("cells");
         QTest::addColumn<QString>("message");
         const QStringList ten = {u"E1"_s,   u"张三"_s, u"男"_s,         u"办公室"_s, u"科员"_s,
@@ -256,7 +271,8 @@ private slots:
         emptyMonths[8] = u""_s;
         QTest::addRow("interruption empty") << emptyMonths << QString();
     }
-    void fromCsvRowRejects() {
+    void fromCsvRowRejects()
+    {
         QFETCH(QStringList, cells);
         QFETCH(QString, message);
         try {
@@ -268,7 +284,8 @@ private slots:
         }
     }
 
-    void parseDate_data() {
+    void parseDate_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date");
         QTest::addRow("slashes") << u"2020/1/5"_s << QDate(2020, 1, 5);
@@ -278,13 +295,15 @@ private slots:
         QTest::addRow("month 13 rolls into the next year") << u"2020/13/1"_s << QDate(2021, 1, 1);
         QTest::addRow("day 0 is the last day of the month before") << u"2020-3-0"_s << QDate(2020, 2, 29);
     }
-    void parseDate() {
+    void parseDate()
+    {
         QFETCH(QString, text);
         QFETCH(QDate, date);
         QCOMPARE(Employee::_parseDate(text), Moment::fromDate(date));
     }
 
-    void toStringNamesIdNameDepartment() {
+    void toStringNamesIdNameDepartment()
+    {
         Employee e;
         e.id = u"E1"_s;
         e.name = u"张三"_s;
@@ -292,7 +311,8 @@ private slots:
         QCOMPARE(e.toString(), u"Employee{id: E1, name: 张三, department: 办公室}"_s);
     }
 
-    void equalityByIdOnly() {
+    void equalityByIdOnly()
+    {
         Employee a;
         a.id = u"E1"_s;
         a.name = u"张三"_s;

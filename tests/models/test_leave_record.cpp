@@ -28,7 +28,8 @@ const QStringList kThirteenColumns = {
     u"start_date"_s, u"start_period"_s, u"end_date"_s,        u"end_period"_s, u"days"_s,
     u"reason"_s,     u"is_revoked"_s,   u"include_holidays"_s};
 
-LeaveRecord sampleRecord() {
+LeaveRecord sampleRecord()
+{
     LeaveRecord r;
     r.id = u"42"_s;
     r.employeeId = u"E1"_s;
@@ -55,7 +56,8 @@ private slots:
     void init() { _clock.emplace(kNow); }
     void cleanup() { _clock.reset(); }
 
-    void fromMapId_data() {
+    void fromMapId_data()
+    {
         QTest::addColumn<Row>("row");
         QTest::addColumn<QString>("id");
         QTest::addRow("integer 42") << makeRow({{u"id", qint64(42)}}) << u"42"_s;
@@ -63,13 +65,15 @@ private slots:
         QTest::addRow("absent") << makeRow({{u"employee_id", u"E1"_s}}) << u""_s;
         QTest::addRow("null") << makeRow({{u"id", QVariant()}}) << u""_s;
     }
-    void fromMapId() {
+    void fromMapId()
+    {
         QFETCH(Row, row);
         QFETCH(QString, id);
         QCOMPARE(LeaveRecord::fromMap(row).id, id);
     }
 
-    void fromMapMissingColumns() {
+    void fromMapMissingColumns()
+    {
         const LeaveRecord r =
             LeaveRecord::fromMap(makeRow({{u"id", qint64(7)}, {u"is_revoked", QVariant()}}));
         QCOMPARE(r.employeeId, u""_s);
@@ -87,7 +91,8 @@ private slots:
     }
 
     // A row of the joined queries: extra columns and include_holidays are ignored.
-    void fromMapJoinedRow() {
+    void fromMapJoinedRow()
+    {
         const Row row = makeRow({{u"id", qint64(42)},
                                  {u"employee_id", u"E1"_s},
                                  {u"employee_name", u"张三"_s},
@@ -125,7 +130,8 @@ private slots:
         QCOMPARE(r.toMap().value(u"include_holidays"_s), QVariant(qint64(0)));
     }
 
-    void fromMapDaysAndFlag_data() {
+    void fromMapDaysAndFlag_data()
+    {
         QTest::addColumn<QVariant>("days");
         QTest::addColumn<QVariant>("revoked");
         QTest::addColumn<double>("expectedDays");
@@ -135,7 +141,8 @@ private slots:
         QTest::addRow("negative half day") << QVariant(-0.5) << QVariant(qint64(2)) << -0.5 << false;
         QTest::addRow("null days") << QVariant() << QVariant() << 0.0 << false;
     }
-    void fromMapDaysAndFlag() {
+    void fromMapDaysAndFlag()
+    {
         QFETCH(QVariant, days);
         QFETCH(QVariant, revoked);
         QFETCH(double, expectedDays);
@@ -146,7 +153,8 @@ private slots:
         QCOMPARE(r.isRevoked, expectedRevoked);
     }
 
-    void fromMapRejectsMalformedRows_data() {
+    void fromMapRejectsMalformedRows_data()
+    {
         QTest::addColumn<Row>("row");
         QTest::addColumn<bool>("typeError");
         QTest::addRow("text days") << makeRow({{u"days", u"1.5"_s}}) << true;
@@ -157,13 +165,15 @@ private slots:
         QTest::addRow("bad edit time") << makeRow({{u"edited_at", u"昨天"_s}}) << false;
         QTest::addRow("bad creation time") << makeRow({{u"created_at", u"2024-03-05T25:00:00"_s}}) << false;
     }
-    void fromMapRejectsMalformedRows() {
+    void fromMapRejectsMalformedRows()
+    {
         QFETCH(Row, row);
         QFETCH(bool, typeError);
         test::verifyRefused(typeError, [&] { LeaveRecord::fromMap(row); });
     }
 
-    void toMapColumns_data() {
+    void toMapColumns_data()
+    {
         QTest::addColumn<bool>("created");
         QTest::addColumn<bool>("editor");
         QTest::addColumn<bool>("edited");
@@ -175,7 +185,8 @@ private slots:
         QTest::addRow("creation and edit time")
             << true << false << true << QStringList{u"created_at"_s, u"edited_at"_s};
     }
-    void toMapColumns() {
+    void toMapColumns()
+    {
         QFETCH(bool, created);
         QFETCH(bool, editor);
         QFETCH(bool, edited);
@@ -195,7 +206,8 @@ private slots:
             QCOMPARE(row.value(u"edited_at"_s), QVariant(u"2024-03-02T09:30:00.000007"_s));
     }
 
-    void toMapValues() {
+    void toMapValues()
+    {
         LeaveRecord r = sampleRecord();
         r.id = u"1700000000123"_s;
         r.reason = QString();
@@ -214,7 +226,8 @@ private slots:
         QVERIFY(!row.value(u"edited_by"_s).toString().isNull());
     }
 
-    void toJsonKeysInOrder() {
+    void toJsonKeysInOrder()
+    {
         LeaveRecord r = sampleRecord();
         QCOMPARE(
             dumpJson(r.toJson()),
@@ -232,7 +245,8 @@ private slots:
         QCOMPARE(keys.mid(12), QStringList({u"editedBy"_s, u"editedAt"_s, u"createdAt"_s}));
     }
 
-    void jsonReadsBack() {
+    void jsonReadsBack()
+    {
         LeaveRecord r = sampleRecord();
         r.days = 0.25;
         r.isRevoked = true;
@@ -242,7 +256,8 @@ private slots:
         QCOMPARE(allFields(LeaveRecord::fromJson(r.toJson())), allFields(r));
     }
 
-    void fromJsonMissingKeys() {
+    void fromJsonMissingKeys()
+    {
         const LeaveRecord r = LeaveRecord::fromJson(Json::object());
         QCOMPARE(r.id, u""_s);
         QCOMPARE(r.employeeName, u""_s);
@@ -257,7 +272,8 @@ private slots:
         QCOMPARE(r.createdAt, std::nullopt);
     }
 
-    void fromJsonDatesAndCreation_data() {
+    void fromJsonDatesAndCreation_data()
+    {
         QTest::addColumn<Json>("object");
         QTest::addColumn<Moment>("startDate");
         QTest::addColumn<std::optional<Moment>>("createdAt");
@@ -281,7 +297,8 @@ private slots:
                     {"created_at", "2024-03-01T08:00:00.000"}}
             << march5 << std::optional(localMoment(2024, 3, 1, 8));
     }
-    void fromJsonDatesAndCreation() {
+    void fromJsonDatesAndCreation()
+    {
         QFETCH(Json, object);
         QFETCH(Moment, startDate);
         QFETCH(std::optional<Moment>, createdAt);
@@ -292,7 +309,8 @@ private slots:
 
     void fromJsonIntegerDays() { QCOMPARE(LeaveRecord::fromJson(Json{{"days", 3}}).days, 3.0); }
 
-    void fromJsonRejectsMalformed_data() {
+    void fromJsonRejectsMalformed_data()
+    {
         QTest::addColumn<Json>("object");
         QTest::addColumn<bool>("typeError");
         QTest::addRow("numeric id") << Json{{"id", 42}} << true;
@@ -303,13 +321,15 @@ private slots:
         QTest::addRow("slashed start date") << Json{{"startDate", "2024/03/05"}} << false;
         QTest::addRow("bad creation time") << Json{{"created_at", "later"}} << false;
     }
-    void fromJsonRejectsMalformed() {
+    void fromJsonRejectsMalformed()
+    {
         QFETCH(Json, object);
         QFETCH(bool, typeError);
         test::verifyRefused(typeError, [&] { LeaveRecord::fromJson(object); });
     }
 
-    void formattedDays_data() {
+    void formattedDays_data()
+    {
         QTest::addColumn<double>("days");
         QTest::addColumn<QString>("text");
         QTest::addRow("2.0") << 2.0 << u"2"_s;
@@ -320,7 +340,8 @@ private slots:
         QTest::addRow("0.25") << 0.25 << u"0.25"_s;
         QTest::addRow("0.1 shortest form") << 0.1 << u"0.1"_s;
     }
-    void formattedDays() {
+    void formattedDays()
+    {
         QFETCH(double, days);
         QFETCH(QString, text);
         LeaveRecord r;
@@ -328,7 +349,8 @@ private slots:
         QCOMPARE(r.getFormattedDays(), text);
     }
 
-    void formattedTimes() {
+    void formattedTimes()
+    {
         LeaveRecord r = sampleRecord();
         r.startDate = localMoment(2024, 3, 5, 14, 3);
         QCOMPARE(r.getFormattedStartTime(), u"2024/03/05 上午"_s);
@@ -338,7 +360,8 @@ private slots:
         QCOMPARE(r.getFormattedEndTime(), u"2024/11/25 全天"_s);
     }
 
-    void toStringShowsRealDays() {
+    void toStringShowsRealDays()
+    {
         LeaveRecord r = sampleRecord();
         r.days = 1.0;
         QCOMPARE(r.toString(), u"LeaveRecord{id: 42, employeeId: E1, leaveType: 年休假, days: 1.0}"_s);
@@ -346,7 +369,8 @@ private slots:
         QCOMPARE(r.toString(), u"LeaveRecord{id: 42, employeeId: E1, leaveType: 年休假, days: 0.5}"_s);
     }
 
-    void equalityByIdOnly() {
+    void equalityByIdOnly()
+    {
         const LeaveRecord a = sampleRecord();
         LeaveRecord b = sampleRecord();
         b.days = 9;

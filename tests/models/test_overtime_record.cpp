@@ -27,10 +27,11 @@ void TestOvertimeRecord::writersKeepKeyOrder()
     fields.overtimeDays = 1.0;
     fields.compensatoryDays = 0.5;
     fields.reason = QStringLiteral("值班");
-    QCOMPARE(corvane::dumpJson(OvertimeRecord::make(fields).json()),
-             QStringLiteral(R"({"id":"1730000000000000","employeeId":"E01","employeeName":"张三",)"
-                            R"("startDateTime":"2024-03-02T09:00:00.000","endDateTime":"2024-03-02T18:00:00.000",)"
-                            R"("overtimeDays":1.0,"compensatoryDays":0.5,"reason":"值班"})"));
+    QCOMPARE(
+        corvane::dumpJson(OvertimeRecord::make(fields).json()),
+        QStringLiteral(R"({"id":"1730000000000000","employeeId":"E01","employeeName":"张三",)"
+                       R"("startDateTime":"2024-03-02T09:00:00.000","endDateTime":"2024-03-02T18:00:00.000",)"
+                       R"("overtimeDays":1.0,"compensatoryDays":0.5,"reason":"值班"})"));
     fields.createdAt = QStringLiteral("2024-03-02T18:05:00.000");
     const OvertimeRecord withCreation = OvertimeRecord::make(fields);
     QCOMPARE(QString::fromStdString(withCreation.json().items().begin().key()), QStringLiteral("id"));
@@ -45,19 +46,36 @@ void TestOvertimeRecord::readingRules_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("dayValue");
     QTest::addRow("absent key") << QStringLiteral("{}") << QStringLiteral("employeeId") << QString() << 0.0;
-    QTest::addRow("null text key") << QStringLiteral(R"({"employeeId":null})") << QStringLiteral("employeeId") << QString() << 0.0;
-    QTest::addRow("null day value") << QStringLiteral(R"({"overtimeDays":null})") << QStringLiteral("overtimeDays") << QString() << 0.0;
-    QTest::addRow("number in a text key") << QStringLiteral(R"({"employeeId":1001})") << QStringLiteral("employeeId") << QStringLiteral("1001") << 1001.0;
-    QTest::addRow("boolean in a text key") << QStringLiteral(R"({"reason":true})") << QStringLiteral("reason") << QStringLiteral("true") << 0.0;
-    QTest::addRow("whole real keeps its zero") << QStringLiteral(R"({"overtimeDays":1.0})") << QStringLiteral("overtimeDays") << QStringLiteral("1.0") << 1.0;
-    QTest::addRow("integer day value") << QStringLiteral(R"({"overtimeDays":2})") << QStringLiteral("overtimeDays") << QStringLiteral("2") << 2.0;
-    QTest::addRow("half day") << QStringLiteral(R"({"compensatoryDays":0.5})") << QStringLiteral("compensatoryDays") << QStringLiteral("0.5") << 0.5;
-    QTest::addRow("negative day value") << QStringLiteral(R"({"compensatoryDays":-1.5})") << QStringLiteral("compensatoryDays") << QStringLiteral("-1.5") << -1.5;
-    QTest::addRow("day value as text") << QStringLiteral(R"({"compensatoryDays":"1.50"})") << QStringLiteral("compensatoryDays") << QStringLiteral("1.50") << 1.5;
-    QTest::addRow("day value as text with blanks") << QStringLiteral(R"({"compensatoryDays":" 2 "})") << QStringLiteral("compensatoryDays") << QStringLiteral(" 2 ") << 2.0;
-    QTest::addRow("day value text not a number") << QStringLiteral(R"({"compensatoryDays":"两天"})") << QStringLiteral("compensatoryDays") << QStringLiteral("两天") << 0.0;
-    QTest::addRow("day value text inf") << QStringLiteral(R"({"compensatoryDays":"inf"})") << QStringLiteral("compensatoryDays") << QStringLiteral("inf") << 0.0;
-    QTest::addRow("day value boolean") << QStringLiteral(R"({"overtimeDays":true})") << QStringLiteral("overtimeDays") << QStringLiteral("true") << 0.0;
+    QTest::addRow("null text key") << QStringLiteral(R"({"employeeId":null})") << QStringLiteral("employeeId")
+                                   << QString() << 0.0;
+    QTest::addRow("null day value") << QStringLiteral(R"({"overtimeDays":null})")
+                                    << QStringLiteral("overtimeDays") << QString() << 0.0;
+    QTest::addRow("number in a text key") << QStringLiteral(R"({"employeeId":1001})")
+                                          << QStringLiteral("employeeId") << QStringLiteral("1001") << 1001.0;
+    QTest::addRow("boolean in a text key")
+        << QStringLiteral(R"({"reason":true})") << QStringLiteral("reason") << QStringLiteral("true") << 0.0;
+    QTest::addRow("whole real keeps its zero")
+        << QStringLiteral(R"({"overtimeDays":1.0})") << QStringLiteral("overtimeDays")
+        << QStringLiteral("1.0") << 1.0;
+    QTest::addRow("integer day value") << QStringLiteral(R"({"overtimeDays":2})")
+                                       << QStringLiteral("overtimeDays") << QStringLiteral("2") << 2.0;
+    QTest::addRow("half day") << QStringLiteral(R"({"compensatoryDays":0.5})")
+                              << QStringLiteral("compensatoryDays") << QStringLiteral("0.5") << 0.5;
+    QTest::addRow("negative day value")
+        << QStringLiteral(R"({"compensatoryDays":-1.5})") << QStringLiteral("compensatoryDays")
+        << QStringLiteral("-1.5") << -1.5;
+    QTest::addRow("day value as text") << QStringLiteral(R"({"compensatoryDays":"1.50"})")
+                                       << QStringLiteral("compensatoryDays") << QStringLiteral("1.50") << 1.5;
+    QTest::addRow("day value as text with blanks")
+        << QStringLiteral(R"({"compensatoryDays":" 2 "})") << QStringLiteral("compensatoryDays")
+        << QStringLiteral(" 2 ") << 2.0;
+    QTest::addRow("day value text not a number")
+        << QStringLiteral(R"({"compensatoryDays":"两天"})") << QStringLiteral("compensatoryDays")
+        << QStringLiteral("两天") << 0.0;
+    QTest::addRow("day value text inf") << QStringLiteral(R"({"compensatoryDays":"inf"})")
+                                        << QStringLiteral("compensatoryDays") << QStringLiteral("inf") << 0.0;
+    QTest::addRow("day value boolean") << QStringLiteral(R"({"overtimeDays":true})")
+                                       << QStringLiteral("overtimeDays") << QStringLiteral("true") << 0.0;
 }
 
 void TestOvertimeRecord::readingRules()

@@ -18,7 +18,8 @@ namespace {
 
 const Moment kNow = localMoment(2025, 3, 10, 12, 30);
 
-UserAccount sampleAccount() {
+UserAccount sampleAccount()
+{
     UserAccount a;
     a.id = u"u1"_s;
     a.username = u"zhang"_s;
@@ -46,7 +47,8 @@ private slots:
     void init() { _clock.emplace(kNow); }
     void cleanup() { _clock.reset(); }
 
-    void toJsonWritesAllTwelveKeys() {
+    void toJsonWritesAllTwelveKeys()
+    {
         QCOMPARE(allFields(sampleAccount()),
                  u"{\"id\":\"u1\",\"username\":\"zhang\",\"passwordHash\":\"ab12\",\"salt\":\"c2FsdA==\","
                  "\"isAdmin\":false,\"accountType\":2,\"createTime\":\"2024-03-05T14:03:22.510\","
@@ -54,7 +56,8 @@ private slots:
                  "\"securityAnswerHash\":\"ff00\",\"securitySalt\":\"c2FsdDI=\",\"firstLogin\":false}"_s);
     }
 
-    void toJsonWritesNullForUnsetOptionals() {
+    void toJsonWritesNullForUnsetOptionals()
+    {
         UserAccount a = sampleAccount();
         a.lastLoginTime.reset();
         a.securityQuestion.reset();
@@ -71,12 +74,14 @@ private slots:
         QCOMPARE(allFields(UserAccount::fromJson(a.toJson())), allFields(a));
     }
 
-    void jsonReadsBack() {
+    void jsonReadsBack()
+    {
         const UserAccount a = sampleAccount();
         QCOMPARE(allFields(UserAccount::fromJson(a.toJson())), allFields(a));
     }
 
-    void fromJsonDefaults_data() {
+    void fromJsonDefaults_data()
+    {
         QTest::addColumn<Json>("object");
         QTest::addColumn<int>("accountType");
         QTest::addColumn<bool>("firstLogin");
@@ -88,7 +93,8 @@ private slots:
             << Json{{"isAdmin", true}, {"accountType", 2}} << 2 << true;
         QTest::addRow("first login cleared") << Json{{"isAdmin", false}, {"firstLogin", false}} << 1 << false;
     }
-    void fromJsonDefaults() {
+    void fromJsonDefaults()
+    {
         QFETCH(Json, object);
         QFETCH(int, accountType);
         QFETCH(bool, firstLogin);
@@ -97,7 +103,8 @@ private slots:
         QCOMPARE(a.firstLogin, firstLogin);
     }
 
-    void fromJsonMissingKeys() {
+    void fromJsonMissingKeys()
+    {
         const UserAccount a = UserAccount::fromJson(Json::object());
         QCOMPARE(a.id, u""_s);
         QCOMPARE(a.username, u""_s);
@@ -111,7 +118,8 @@ private slots:
         QVERIFY(!a.securitySalt);
     }
 
-    void fromJsonRejectsMalformed_data() {
+    void fromJsonRejectsMalformed_data()
+    {
         QTest::addColumn<Json>("object");
         QTest::addColumn<bool>("typeError");
         QTest::addRow("numeric id") << Json{{"id", 1}} << true;
@@ -122,13 +130,15 @@ private slots:
         QTest::addRow("bad creation time") << Json{{"createTime", "2024-02-30T00:00:00.000"}} << false;
         QTest::addRow("bad last sign-in") << Json{{"lastLoginTime", "soon"}} << false;
     }
-    void fromJsonRejectsMalformed() {
+    void fromJsonRejectsMalformed()
+    {
         QFETCH(Json, object);
         QFETCH(bool, typeError);
         test::verifyRefused(typeError, [&] { UserAccount::fromJson(object); });
     }
 
-    void copyWithOnlyFirstLogin() {
+    void copyWithOnlyFirstLogin()
+    {
         const UserAccount a = sampleAccount();
         const UserAccount b = a.copyWith({.firstLogin = false});
         UserAccount expected = a;
@@ -140,12 +150,14 @@ private slots:
         QCOMPARE(fresh.copyWith({.firstLogin = false}).firstLogin, false);
     }
 
-    void copyWithNothingGivenCopies() {
+    void copyWithNothingGivenCopies()
+    {
         const UserAccount a = sampleAccount();
         QCOMPARE(allFields(a.copyWith({})), allFields(a));
     }
 
-    void copyWithReplacesButNeverClears() {
+    void copyWithReplacesButNeverClears()
+    {
         UserAccount a = sampleAccount();
         a.securityQuestion.reset();
         const Moment login = localMoment(2025, 3, 1, 9);
@@ -170,14 +182,16 @@ private slots:
         QCOMPARE(b.copyWith({}).securityQuestion, u"小学？"_s);
     }
 
-    void toStringShowsAdminFlag() {
+    void toStringShowsAdminFlag()
+    {
         UserAccount a = sampleAccount();
         QCOMPARE(a.toString(), u"UserAccount{id: u1, username: zhang, isAdmin: false}"_s);
         a.isAdmin = true;
         QCOMPARE(a.toString(), u"UserAccount{id: u1, username: zhang, isAdmin: true}"_s);
     }
 
-    void equalityAndHashById() {
+    void equalityAndHashById()
+    {
         const UserAccount a = sampleAccount();
         UserAccount b = sampleAccount();
         b.username = u"other"_s;

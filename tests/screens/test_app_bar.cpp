@@ -78,7 +78,8 @@ private:
     {
         clickButton(child<QToolButton>(main, QStringLiteral("helpButton")));
         QTRY_VERIFY(visibleWindow(QStringLiteral("helpDialog")));
-        clickButton(child<QPushButton>(visibleWindow(QStringLiteral("helpDialog")), QStringLiteral("checkVersionButton")));
+        clickButton(child<QPushButton>(visibleWindow(QStringLiteral("helpDialog")),
+                                       QStringLiteral("checkVersionButton")));
         QTRY_VERIFY(!visibleWindow(QStringLiteral("helpDialog")));
     }
 
@@ -108,8 +109,10 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("admin");
-        QTest::addRow("administrator: panel icon and badge") << u"admin"_s << adminInitialPassword << u"admin"_s << true;
-        QTest::addRow("query account: person icon, no badge") << u"cx"_s << queryInitialPassword << u"cx"_s << false;
+        QTest::addRow("administrator: panel icon and badge")
+            << u"admin"_s << adminInitialPassword << u"admin"_s << true;
+        QTest::addRow("query account: person icon, no badge")
+            << u"cx"_s << queryInitialPassword << u"cx"_s << false;
         QTest::addRow("nobody signed in") << QString() << QString() << u"未知用户"_s << false;
     }
 
@@ -124,7 +127,8 @@ private slots:
         _app->frame()->show();
         QCOMPARE(child<QLabel>(main, QStringLiteral("appBarTitle"))->text(), QStringLiteral("Corvane"));
         QCOMPARE(child<QToolButton>(main, QStringLiteral("helpButton"))->toolTip(), QStringLiteral("帮助"));
-        QCOMPARE(child<QToolButton>(main, QStringLiteral("logoutButton"))->toolTip(), QStringLiteral("退出登录"));
+        QCOMPARE(child<QToolButton>(main, QStringLiteral("logoutButton"))->toolTip(),
+                 QStringLiteral("退出登录"));
         QTRY_COMPARE(child<QLabel>(main, QStringLiteral("userNameLabel"))->text(), shown);
         QCOMPARE(child<QLabel>(main, QStringLiteral("userIcon"))->property("isAdminIcon").toBool(), admin);
         auto* badge = child<QLabel>(main, QStringLiteral("adminBadge"));
@@ -141,9 +145,12 @@ private slots:
         QTRY_VERIFY(visibleWindow(QStringLiteral("helpDialog")));
         QWidget* help = visibleWindow(QStringLiteral("helpDialog"));
         QCOMPARE(help->windowTitle(), QStringLiteral("帮助信息"));
-        QCOMPARE(child<QLabel>(help, QStringLiteral("versionLabel"))->text(), QStringLiteral("版本号：2.0.251027"));
-        QCOMPARE(child<QPushButton>(help, QStringLiteral("userGuideButton"))->text(), QStringLiteral("使用教程"));
-        QCOMPARE(child<QPushButton>(help, QStringLiteral("checkVersionButton"))->text(), QStringLiteral("检查新版本"));
+        QCOMPARE(child<QLabel>(help, QStringLiteral("versionLabel"))->text(),
+                 QStringLiteral("版本号：2.0.251027"));
+        QCOMPARE(child<QPushButton>(help, QStringLiteral("userGuideButton"))->text(),
+                 QStringLiteral("使用教程"));
+        QCOMPARE(child<QPushButton>(help, QStringLiteral("checkVersionButton"))->text(),
+                 QStringLiteral("检查新版本"));
         clickButton(child<QPushButton>(help, QStringLiteral("closeButton")));
         QTRY_VERIFY(!visibleWindow(QStringLiteral("helpDialog")));
 
@@ -178,10 +185,12 @@ private slots:
         _app->frame()->show();
         clickButton(child<QToolButton>(main, QStringLiteral("helpButton")));
         QTRY_VERIFY(visibleWindow(QStringLiteral("helpDialog")));
-        clickButton(child<QPushButton>(visibleWindow(QStringLiteral("helpDialog")), QStringLiteral("userGuideButton")));
+        clickButton(child<QPushButton>(visibleWindow(QStringLiteral("helpDialog")),
+                                       QStringLiteral("userGuideButton")));
         QTRY_VERIFY(!visibleWindow(QStringLiteral("helpDialog")));
 
-        const QUrl guide = QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("assets/user_guide.html")));
+        const QUrl guide =
+            QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("assets/user_guide.html")));
         QCOMPARE(_app->launcher().opened, guidePresent ? QList<QUrl>{guide} : QList<QUrl>{});
         if (message.isEmpty()) {
             QTest::qWait(50);
@@ -195,12 +204,12 @@ private slots:
     {
         QTest::addColumn<Script>("script");
         QTest::addColumn<QString>("resultText"); // the "检查结果" dialog's text; empty: the offer instead
-        QTest::addColumn<bool>("download");       // the offer's answer
+        QTest::addColumn<bool>("download");      // the offer's answer
         QTest::addColumn<QString>("opened");
 
         const char* installer = "https://dl.example.com/Corvane_2.1.0.exe";
-        QTest::addRow("same version")
-            << manifestScript("2.0.251027", installer) << u"当前已是最新版 (2.0.251027)"_s << false << QString();
+        QTest::addRow("same version") << manifestScript("2.0.251027", installer)
+                                      << u"当前已是最新版 (2.0.251027)"_s << false << QString();
         QTest::addRow("directory answers 500")
             << Script{{"", {status(500)}}} << u"无法访问更新目录(500)"_s << false << QString();
         QTest::addRow("directory silent past the time limit")
@@ -208,10 +217,12 @@ private slots:
             << QString();
         QTest::addRow("installer over http refused")
             << manifestScript("2.1.0", "http://dl.example.com/Corvane_2.1.0.exe")
-            << u"检查失败：安装包地址不是 https 地址：http://dl.example.com/Corvane_2.1.0.exe"_s << false << QString();
-        QTest::addRow("new version, download") << manifestScript("2.1.0", installer) << QString() << true
-                                               << QString::fromLatin1(installer);
-        QTest::addRow("new version, cancel") << manifestScript("2.1.0", installer) << QString() << false << QString();
+            << u"检查失败：安装包地址不是 https 地址：http://dl.example.com/Corvane_2.1.0.exe"_s << false
+            << QString();
+        QTest::addRow("new version, download")
+            << manifestScript("2.1.0", installer) << QString() << true << QString::fromLatin1(installer);
+        QTest::addRow("new version, cancel")
+            << manifestScript("2.1.0", installer) << QString() << false << QString();
     }
 
     // Every manual check that ends records its time, whatever it found.
@@ -240,10 +251,12 @@ private slots:
             QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));
             QWidget* offer = visibleWindow(QStringLiteral("yesNoDialog"));
             QCOMPARE(offer->windowTitle(), QStringLiteral("发现新版本"));
-            QCOMPARE(child<QLabel>(offer, QStringLiteral("dialogText"))->text(),
-                     QStringLiteral("检测到新版本 2.1.0，当前版本 2.0.251027。\n是否打开浏览器下载新版安装包？"));
+            QCOMPARE(
+                child<QLabel>(offer, QStringLiteral("dialogText"))->text(),
+                QStringLiteral("检测到新版本 2.1.0，当前版本 2.0.251027。\n是否打开浏览器下载新版安装包？"));
             QCOMPARE(child<QPushButton>(offer, QStringLiteral("yesButton"))->text(), QStringLiteral("下载"));
-            clickButton(child<QPushButton>(offer, download ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
+            clickButton(child<QPushButton>(offer, download ? QStringLiteral("yesButton")
+                                                           : QStringLiteral("noButton")));
         }
         QTRY_COMPARE(lastCheck(), std::optional<qint64>(signInMs + day));
         QCOMPARE(_app->launcher().opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
@@ -261,7 +274,8 @@ private slots:
         _clock->advanceMsecs(day);
         startManualCheck(main);
         QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));
-        clickButton(child<QPushButton>(visibleWindow(QStringLiteral("yesNoDialog")), QStringLiteral("yesButton")));
+        clickButton(
+            child<QPushButton>(visibleWindow(QStringLiteral("yesNoDialog")), QStringLiteral("yesButton")));
         QTRY_COMPARE(_app->launcher().opened.size(), 1);
         QTest::qWait(50);
         QCOMPARE(lastCheck(), std::optional<qint64>(signInMs));
@@ -274,7 +288,8 @@ private slots:
         QTest::addColumn<bool>("runs");
         QTest::addRow("first sign-in, no check recorded") << std::optional<qint64>() << true;
         QTest::addRow("six days and 23 hours ago") << std::optional<qint64>(-(7 * day - 3600000)) << false;
-        QTest::addRow("one millisecond short of seven days") << std::optional<qint64>(-(7 * day - 1)) << false;
+        QTest::addRow("one millisecond short of seven days")
+            << std::optional<qint64>(-(7 * day - 1)) << false;
         QTest::addRow("exactly seven days ago") << std::optional<qint64>(-7 * day) << true;
         QTest::addRow("clock set back before the last check") << std::optional<qint64>(3 * day) << false;
     }
@@ -291,7 +306,7 @@ private slots:
         QVERIFY(corvane::test::waitFor(AuthService::login(QStringLiteral("admin"), adminInitialPassword)));
         _app->frame()->replaceRoute(routes::main);
         _app->frame()->show();
-        const std::optional<qint64> expected = runs ? std::optional<qint64>(signInMs)
+        const std::optional<qint64> expected = runs     ? std::optional<qint64>(signInMs)
                                                : stored ? std::optional<qint64>(signInMs + *stored)
                                                         : std::nullopt;
         if (runs)
@@ -335,7 +350,8 @@ private slots:
         QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));
         QWidget* ask = visibleWindow(QStringLiteral("yesNoDialog"));
         QCOMPARE(ask->windowTitle(), QStringLiteral("确认退出"));
-        QCOMPARE(child<QLabel>(ask, QStringLiteral("dialogText"))->text(), QStringLiteral("确定要退出登录吗？"));
+        QCOMPARE(child<QLabel>(ask, QStringLiteral("dialogText"))->text(),
+                 QStringLiteral("确定要退出登录吗？"));
         if (answer == QStringLiteral("Esc"))
             QTest::keyClick(ask, Qt::Key_Escape);
         else
@@ -371,7 +387,8 @@ private slots:
         }
         clickButton(child<QToolButton>(main, QStringLiteral("logoutButton")));
         QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));
-        clickButton(child<QPushButton>(visibleWindow(QStringLiteral("yesNoDialog")), QStringLiteral("yesButton")));
+        clickButton(
+            child<QPushButton>(visibleWindow(QStringLiteral("yesNoDialog")), QStringLiteral("yesButton")));
         QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
         QCOMPARE(_app->frame()->pageCount(), 1);
         QTRY_VERIFY(screen.isNull());

@@ -80,15 +80,16 @@ private slots:
         const QString regPage = QStringLiteral("leaveRegistrationTab");
         const QString queryPage = QStringLiteral("dataQueryTab");
         const QString managePage = QStringLiteral("systemManagementTab");
-        QTest::addRow("administrator") << 0 << true << QStringList{reg, query, manage}
-                                       << QStringList{regPage, queryPage, managePage};
-        QTest::addRow("ordinary account") << 1 << false << QStringList{reg, query} << QStringList{regPage, queryPage};
+        QTest::addRow("administrator")
+            << 0 << true << QStringList{reg, query, manage} << QStringList{regPage, queryPage, managePage};
+        QTest::addRow("ordinary account")
+            << 1 << false << QStringList{reg, query} << QStringList{regPage, queryPage};
         QTest::addRow("query-only account") << 2 << false << QStringList{query} << QStringList{queryPage};
         // Flags decide, not the type number.
-        QTest::addRow("type 2 with the administrator flag") << 2 << true << QStringList{reg, query, manage}
-                                                            << QStringList{regPage, queryPage, managePage};
-        QTest::addRow("type 0 without the administrator flag") << 0 << false << QStringList{query}
-                                                               << QStringList{queryPage};
+        QTest::addRow("type 2 with the administrator flag")
+            << 2 << true << QStringList{reg, query, manage} << QStringList{regPage, queryPage, managePage};
+        QTest::addRow("type 0 without the administrator flag")
+            << 0 << false << QStringList{query} << QStringList{queryPage};
         QTest::addRow("unknown type 7") << 7 << false << QStringList{query} << QStringList{queryPage};
     }
 
@@ -203,7 +204,8 @@ private slots:
         QVERIFY(_app->start());
         QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
         storeAccount(QStringLiteral("clerk"), 1, false);
-        QVERIFY(corvane::test::waitFor(AuthService::login(QStringLiteral("clerk"), QStringLiteral("secret 1"))));
+        QVERIFY(
+            corvane::test::waitFor(AuthService::login(QStringLiteral("clerk"), QStringLiteral("secret 1"))));
         _app->frame()->replaceRoute(routes::main);
         QPointer<QWidget> main = _app->page();
         QVERIFY(qobject_cast<MainScreen*>(main));

@@ -174,7 +174,8 @@ private slots:
             expected = bar->maximum();
         else
             for (int i = 0; i < std::abs(steps); ++i)
-                expected = std::lround(qBound(0.0, expected + (steps < 0 ? -page() : page()), double(bar->maximum())));
+                expected = std::lround(
+                    qBound(0.0, expected + (steps < 0 ? -page() : page()), double(bar->maximum())));
 
         const auto qtKey = Qt::Key(key);
         const auto qtModifiers = Qt::KeyboardModifiers(modifiers);

@@ -42,7 +42,8 @@ QString fieldError(QWidget* root, const QString& stem)
 QString loginError(QWidget* login)
 {
     auto* box = child<QWidget>(login, QStringLiteral("loginErrorBox"));
-    return box && box->isVisibleTo(login) ? child<QLabel>(login, QStringLiteral("loginErrorText"))->text() : QString();
+    return box && box->isVisibleTo(login) ? child<QLabel>(login, QStringLiteral("loginErrorText"))->text()
+                                          : QString();
 }
 
 QString snackText(AppFixture& app)
@@ -75,13 +76,15 @@ private:
 
     void addClerk()
     {
-        QVERIFY(corvane::test::waitFor(AuthService::createAccount(QStringLiteral("clerk"), clerkPassword, 1)));
+        QVERIFY(
+            corvane::test::waitFor(AuthService::createAccount(QStringLiteral("clerk"), clerkPassword, 1)));
     }
 
     QDialog* openForcedChange(LoginScreen* login)
     {
         signIn(login, QStringLiteral("admin"), adminInitialPassword);
-        (void)QTest::qWaitFor([] { return visibleWindow(QStringLiteral("forcePasswordChangeDialog")) != nullptr; });
+        (void)QTest::qWaitFor(
+            [] { return visibleWindow(QStringLiteral("forcePasswordChangeDialog")) != nullptr; });
         return qobject_cast<QDialog*>(visibleWindow(QStringLiteral("forcePasswordChangeDialog")));
     }
 
@@ -105,7 +108,8 @@ private slots:
         QCOMPARE(names, QStringList({QStringLiteral("admin"), QStringLiteral("cx")}));
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("admin"));
         QVERIFY(!child<QCheckBox>(login, QStringLiteral("rememberUsernameCheck"))->isChecked());
-        QVERIFY(!child<QLabel>(login, QStringLiteral("loginFooterText"))->text().contains(adminInitialPassword));
+        QVERIFY(
+            !child<QLabel>(login, QStringLiteral("loginFooterText"))->text().contains(adminInitialPassword));
     }
 
     void refusedSignIn_data()
@@ -116,13 +120,33 @@ private slots:
         QTest::addColumn<QString>("usernameError");
         QTest::addColumn<QString>("passwordError");
         const QString wrong = QStringLiteral("用户名或密码错误");
-        QTest::addRow("wrong password") << "admin" << "nope" << wrong << "" << "";
-        QTest::addRow("unknown user") << "nobody" << adminInitialPassword << wrong << "" << "";
-        QTest::addRow("user name differing in case") << "Admin" << adminInitialPassword << wrong << "" << "";
-        QTest::addRow("empty user name") << "" << "x" << "" << "请输入用户名" << "";
-        QTest::addRow("user name of blanks") << "   " << "x" << "" << "请输入用户名" << "";
-        QTest::addRow("empty password") << "admin" << "" << "" << "" << "请输入密码";
-        QTest::addRow("both empty") << "" << "" << "" << "请输入用户名" << "请输入密码";
+        QTest::addRow("wrong password") << "admin"
+                                        << "nope" << wrong << ""
+                                        << "";
+        QTest::addRow("unknown user") << "nobody" << adminInitialPassword << wrong << ""
+                                      << "";
+        QTest::addRow("user name differing in case") << "Admin" << adminInitialPassword << wrong << ""
+                                                     << "";
+        QTest::addRow("empty user name") << ""
+                                         << "x"
+                                         << ""
+                                         << "请输入用户名"
+                                         << "";
+        QTest::addRow("user name of blanks") << "   "
+                                             << "x"
+                                             << ""
+                                             << "请输入用户名"
+                                             << "";
+        QTest::addRow("empty password") << "admin"
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "请输入密码";
+        QTest::addRow("both empty") << ""
+                                    << ""
+                                    << ""
+                                    << "请输入用户名"
+                                    << "请输入密码";
     }
 
     void refusedSignIn()
@@ -145,7 +169,8 @@ private slots:
         QVERIFY(!AuthService::currentUser.has_value());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), username);
         QCOMPARE(field(login, QStringLiteral("password"))->text(), password);
-        QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername), QStringLiteral("someone"));
+        QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
+                 QStringLiteral("someone"));
     }
 
     void rememberedUserName()
@@ -158,7 +183,8 @@ private slots:
         signIn(login, QStringLiteral("  clerk "), clerkPassword);
         QTRY_VERIFY(qobject_cast<MainScreen*>(_app->page()));
         QCOMPARE(AuthService::currentUser, QStringLiteral("clerk"));
-        QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername), QStringLiteral("clerk"));
+        QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
+                 QStringLiteral("clerk"));
 
         // The next visit shows it ticked; signing in unticked forgets it.
         _app->frame()->replaceRoute(routes::login);
@@ -186,25 +212,52 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("message");
         const QString strong = QStringLiteral("Xk9#mQ2!v");
-        QTest::addRow("no current password") << "" << strong << strong << "" << "" << "请输入当前密码";
-        QTest::addRow("no new password") << adminInitialPassword << "" << "" << "" << "" << "请输入新密码";
-        QTest::addRow("confirmation differs") << adminInitialPassword << strong << "Xk9#mQ2!w" << "" << ""
+        QTest::addRow("no current password") << "" << strong << strong << ""
+                                             << ""
+                                             << "请输入当前密码";
+        QTest::addRow("no new password") << adminInitialPassword << ""
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "请输入新密码";
+        QTest::addRow("confirmation differs") << adminInitialPassword << strong << "Xk9#mQ2!w"
+                                              << ""
+                                              << ""
                                               << "两次输入的密码不一致";
         // Compared before the typed current password is checked.
-        QTest::addRow("new equals stored") << "wrong" << adminInitialPassword << adminInitialPassword << "" << ""
+        QTest::addRow("new equals stored") << "wrong" << adminInitialPassword << adminInitialPassword << ""
+                                           << ""
                                            << "新密码不能与当前密码相同";
-        QTest::addRow("question without answer") << adminInitialPassword << strong << strong << "宠物？" << "  "
+        QTest::addRow("question without answer") << adminInitialPassword << strong << strong << "宠物？"
+                                                 << "  "
                                                  << "请同时填写安全问题与答案，或都留空";
-        QTest::addRow("wrong current password") << "wrong" << strong << strong << "" << "" << "当前密码错误";
-        QTest::addRow("too short") << adminInitialPassword << "Xk9#mQ2" << "Xk9#mQ2" << "" << ""
+        QTest::addRow("wrong current password") << "wrong" << strong << strong << ""
+                                                << ""
+                                                << "当前密码错误";
+        QTest::addRow("too short") << adminInitialPassword << "Xk9#mQ2"
+                                   << "Xk9#mQ2"
+                                   << ""
+                                   << ""
                                    << "密码修改失败，请重试";
-        QTest::addRow("common weak password") << adminInitialPassword << "PASSWORD1" << "PASSWORD1" << "" << ""
+        QTest::addRow("common weak password") << adminInitialPassword << "PASSWORD1"
+                                              << "PASSWORD1"
+                                              << ""
+                                              << ""
                                               << "密码修改失败，请重试";
-        QTest::addRow("letters in a row") << adminInitialPassword << "x1abcd9!" << "x1abcd9!" << "" << ""
+        QTest::addRow("letters in a row") << adminInitialPassword << "x1abcd9!"
+                                          << "x1abcd9!"
+                                          << ""
+                                          << ""
                                           << "密码修改失败，请重试";
-        QTest::addRow("letters only") << adminInitialPassword << "Xkqmvtwz" << "Xkqmvtwz" << "" << ""
+        QTest::addRow("letters only") << adminInitialPassword << "Xkqmvtwz"
+                                      << "Xkqmvtwz"
+                                      << ""
+                                      << ""
                                       << "密码修改失败，请重试";
-        QTest::addRow("one character four times") << adminInitialPassword << "Xk9####m" << "Xk9####m" << "" << ""
+        QTest::addRow("one character four times") << adminInitialPassword << "Xk9####m"
+                                                  << "Xk9####m"
+                                                  << ""
+                                                  << ""
                                                   << "密码修改失败，请重试";
     }
 
@@ -231,8 +284,10 @@ private slots:
         QTRY_VERIFY(child<QPushButton>(dialog, QStringLiteral("confirmChangeButton"))->isEnabled());
         QVERIFY(dialog->isVisible());
         QVERIFY(corvane::test::waitFor(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
-        QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("admin"), adminInitialPassword)));
-        QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))), std::nullopt);
+        QVERIFY(corvane::test::waitFor(
+            AuthService::isSamePassword(QStringLiteral("admin"), adminInitialPassword)));
+        QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))),
+                 std::nullopt);
     }
 
     // The rule lines name examples; each must be one the rules really refuse.
@@ -243,7 +298,8 @@ private slots:
         QDialog* dialog = openForcedChange(login);
         QVERIFY(dialog);
         QStringList lines;
-        for (QLabel* label : child<QWidget>(dialog, QStringLiteral("passwordRulesBox"))->findChildren<QLabel*>())
+        for (QLabel* label :
+             child<QWidget>(dialog, QStringLiteral("passwordRulesBox"))->findChildren<QLabel*>())
             lines.append(label->text());
         const QStringList rules = lines.filter(QStringLiteral("• "));
         QCOMPARE(rules.size(), 4);
@@ -292,7 +348,8 @@ private slots:
         QCOMPARE(snackText(*_app), QStringLiteral("密码修改成功！"));
         QVERIFY(!corvane::test::waitFor(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
         QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("admin"), strong)));
-        QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))), QStringLiteral("我的宠物？"));
+        QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))),
+                 QStringLiteral("我的宠物？"));
         QCOMPARE(AuthService::currentUser, QStringLiteral("admin"));
 
         // The next sign-in goes straight to the main screen.
@@ -308,20 +365,22 @@ private slots:
         LoginScreen* login = startAtSignIn();
         QVERIFY(login);
         addClerk();
-        QVERIFY(corvane::test::waitFor(AuthService::updateSecurityInfo(QStringLiteral("clerk"), QStringLiteral("我的宠物？"),
-                                                        QStringLiteral("旺财"))));
+        QVERIFY(corvane::test::waitFor(AuthService::updateSecurityInfo(
+            QStringLiteral("clerk"), QStringLiteral("我的宠物？"), QStringLiteral("旺财"))));
         typeInto(field(login, QStringLiteral("username")), QStringLiteral("typed here"));
         clickButton(child<QPushButton>(login, QStringLiteral("forgotPasswordButton")));
         QTRY_VERIFY(visibleWindow(QStringLiteral("forgotPasswordDialog")));
         QWidget* dialog = visibleWindow(QStringLiteral("forgotPasswordDialog"));
         const auto error = [dialog] {
             auto* box = dialog->findChild<QWidget*>(QStringLiteral("resetErrorBox"));
-            return box->isVisibleTo(dialog) ? dialog->findChild<QLabel*>(QStringLiteral("resetErrorText"))->text()
-                                             : QString();
+            return box->isVisibleTo(dialog)
+                       ? dialog->findChild<QLabel*>(QStringLiteral("resetErrorText"))->text()
+                       : QString();
         };
         auto* query = child<QPushButton>(dialog, QStringLiteral("queryQuestionButton"));
         auto* reset = child<QPushButton>(dialog, QStringLiteral("resetPasswordButton"));
-        QVERIFY(field(dialog, QStringLiteral("resetUsername"))->text().isEmpty()); // not taken from the screen
+        QVERIFY(
+            field(dialog, QStringLiteral("resetUsername"))->text().isEmpty()); // not taken from the screen
         QVERIFY(!reset->isVisibleTo(dialog));
 
         // Stage 1: a name without a question stays in stage 1 and can be corrected.
@@ -396,9 +455,11 @@ private slots:
         QCOMPARE(first, QStringLiteral("Loading..."));
         QTRY_VERIFY(debug->statusText().startsWith(QStringLiteral("Database version: 6\n\n")));
         const QString status = debug->statusText();
-        QVERIFY2(status.contains(QStringLiteral("Table structure for leave_records:\nid (")), qPrintable(status));
-        QVERIFY2(status.endsWith(QStringLiteral("include_holidays (INTEGER)\nedited_by (TEXT)\nedited_at (TEXT)\n\n"
-                                                "Has edited_by column: true\nHas edited_at column: true\n")),
+        QVERIFY2(status.contains(QStringLiteral("Table structure for leave_records:\nid (")),
+                 qPrintable(status));
+        QVERIFY2(status.endsWith(
+                     QStringLiteral("include_holidays (INTEGER)\nedited_by (TEXT)\nedited_at (TEXT)\n\n"
+                                    "Has edited_by column: true\nHas edited_at column: true\n")),
                  qPrintable(status));
 
         // The columns exist already: SQLite refuses the first statement and nothing changes.

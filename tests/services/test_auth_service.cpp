@@ -111,7 +111,8 @@ private slots:
     void missingInitialPasswordCreatesNoAccount()
     {
         wait(StorageService::saveUserAccounts({}));
-        _fixture->setInitialPasswords({{QStringLiteral("admin"), QStringLiteral("only-admin-1")}, {QStringLiteral("cx"), QString()}});
+        _fixture->setInitialPasswords(
+            {{QStringLiteral("admin"), QStringLiteral("only-admin-1")}, {QStringLiteral("cx"), QString()}});
         ConsoleCapture console;
         wait(AuthService::init());
         QVERIFY(storedAccount(QStringLiteral("admin")));
@@ -129,20 +130,25 @@ private slots:
         file.close();
         InitialCredentials::setSource(InitialCredentials::fileSource(path));
         QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
-                 std::optional<QString>(AuthService::_hashPassword(QStringLiteral("Secret-1"), QStringLiteral("s"))));
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("cx"), QStringLiteral("s")), std::nullopt);
+                 std::optional<QString>(
+                     AuthService::_hashPassword(QStringLiteral("Secret-1"), QStringLiteral("s"))));
+        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("cx"), QStringLiteral("s")),
+                 std::nullopt);
 
         // A broken file names itself, never its content.
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(R"({"initialPasswords": {"admin": "Secret-2")");
         file.close();
         ConsoleCapture console;
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")), std::nullopt);
+        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+                 std::nullopt);
         QVERIFY(console.contains(path));
         QVERIFY(!console.contains(QStringLiteral("Secret")));
 
-        InitialCredentials::setSource(InitialCredentials::fileSource(_fixture->rootPath(QStringLiteral("none.json"))));
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")), std::nullopt);
+        InitialCredentials::setSource(
+            InitialCredentials::fileSource(_fixture->rootPath(QStringLiteral("none.json"))));
+        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+                 std::nullopt);
     }
 
     void login_data()
@@ -153,8 +159,10 @@ private slots:
         QTest::addRow("right password") << "cx" << StorageFixture::queryPassword() << true;
         QTest::addRow("user name in another case") << "CX" << StorageFixture::queryPassword() << false;
         QTest::addRow("user name with a blank") << "cx " << StorageFixture::queryPassword() << false;
-        QTest::addRow("wrong password") << "cx" << "cx-init#2" << false;
-        QTest::addRow("unknown user") << "nobody" << "x" << false;
+        QTest::addRow("wrong password") << "cx"
+                                        << "cx-init#2" << false;
+        QTest::addRow("unknown user") << "nobody"
+                                      << "x" << false;
     }
 
     void login()
@@ -269,7 +277,8 @@ private slots:
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("odd2"), QStringLiteral("same"), 1)));
         QCOMPARE(storedAccount(QStringLiteral("odd"))->accountType, 7);
         // Same password, own salts, different hashes.
-        QVERIFY(storedAccount(QStringLiteral("odd"))->passwordHash != storedAccount(QStringLiteral("odd2"))->passwordHash);
+        QVERIFY(storedAccount(QStringLiteral("odd"))->passwordHash !=
+                storedAccount(QStringLiteral("odd2"))->passwordHash);
         QCOMPARE(wait(AuthService::getAllAccounts()).size(), 5);
     }
 
@@ -279,7 +288,8 @@ private slots:
         QVERIFY(wait(AuthService::login(QStringLiteral("boss"), QStringLiteral("p"))));
         QVERIFY(!wait(AuthService::deleteAccount(storedAccount(QStringLiteral("admin"))->id)));
         QVERIFY(storedAccount(QStringLiteral("admin")));
-        QVERIFY_THROWS_EXCEPTION(corvane::Error, wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id)));
+        QVERIFY_THROWS_EXCEPTION(corvane::Error,
+                                 wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id)));
         try {
             wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id));
         } catch (const corvane::Error& error) {
@@ -296,33 +306,43 @@ private slots:
         const QString cx = QStringLiteral("cx");
         QCOMPARE(wait(AuthService::getSecurityQuestion(cx)), std::nullopt);
         QCOMPARE(wait(AuthService::getSecurityQuestion(QStringLiteral("nobody"))), std::nullopt);
-        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("a"), QStringLiteral("n"))));
-        QVERIFY(!wait(AuthService::updateSecurityInfo(QStringLiteral("nobody"), QStringLiteral("q"), QStringLiteral("a"))));
+        QVERIFY(!wait(
+            AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("a"), QStringLiteral("n"))));
+        QVERIFY(!wait(AuthService::updateSecurityInfo(QStringLiteral("nobody"), QStringLiteral("q"),
+                                                      QStringLiteral("a"))));
 
-        QVERIFY(wait(AuthService::updateSecurityInfo(cx, QStringLiteral("出生地？"), QStringLiteral("杭州"))));
+        QVERIFY(
+            wait(AuthService::updateSecurityInfo(cx, QStringLiteral("出生地？"), QStringLiteral("杭州"))));
         const auto stored = storedAccount(cx);
         QCOMPARE(stored->securityQuestion, std::optional<QString>(QStringLiteral("出生地？")));
-        QCOMPARE(stored->securityAnswerHash,
-                 std::optional<QString>(AuthService::_hashPassword(QStringLiteral("杭州"), *stored->securitySalt)));
-        QCOMPARE(wait(AuthService::getSecurityQuestion(cx)), std::optional<QString>(QStringLiteral("出生地？")));
+        QCOMPARE(stored->securityAnswerHash, std::optional<QString>(AuthService::_hashPassword(
+                                                 QStringLiteral("杭州"), *stored->securitySalt)));
+        QCOMPARE(wait(AuthService::getSecurityQuestion(cx)),
+                 std::optional<QString>(QStringLiteral("出生地？")));
 
-        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州 "), QStringLiteral("n"))));
-        QVERIFY(wait(AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州"), QStringLiteral("n"))));
+        QVERIFY(!wait(
+            AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州 "), QStringLiteral("n"))));
+        QVERIFY(wait(
+            AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州"), QStringLiteral("n"))));
         QVERIFY(!storedAccount(cx)->firstLogin);
         QVERIFY(wait(AuthService::isSamePassword(cx, QStringLiteral("n"))));
 
         // An administrator on first login needs a strong password here too.
         QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QString(), QString())));
-        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(), QStringLiteral("short"))));
-        QVERIFY(wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(), QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(),
+                                                                   QStringLiteral("short"))));
+        QVERIFY(wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(),
+                                                                  QStringLiteral("Tq7#kz2!"))));
     }
 
     void unreadableAccountList()
     {
         StorageService::preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
-        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::login(QStringLiteral("cx"), QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError,
+                                 wait(AuthService::login(QStringLiteral("cx"), QStringLiteral("x"))));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::getAllAccounts()));
-        QVERIFY(!wait(AuthService::updateSecurityInfo(QStringLiteral("cx"), QStringLiteral("q"), QStringLiteral("a"))));
+        QVERIFY(!wait(
+            AuthService::updateSecurityInfo(QStringLiteral("cx"), QStringLiteral("q"), QStringLiteral("a"))));
     }
 };
 

@@ -15,7 +15,8 @@ using corvane::test::TestClock;
 
 namespace {
 
-Employee employee(const QString& id, const QString& name = QStringLiteral("张三")) {
+Employee employee(const QString& id, const QString& name = QStringLiteral("张三"))
+{
     Employee e;
     e.id = id;
     e.name = name;
@@ -28,7 +29,8 @@ Employee employee(const QString& id, const QString& name = QStringLiteral("张�
     return e;
 }
 
-LeaveRecord leaveOf(const QString& employeeId, const QString& editedBy) {
+LeaveRecord leaveOf(const QString& employeeId, const QString& editedBy)
+{
     LeaveRecord r;
     r.employeeId = employeeId;
     r.employeeName = QStringLiteral("张三");
@@ -41,7 +43,8 @@ LeaveRecord leaveOf(const QString& employeeId, const QString& editedBy) {
     return r;
 }
 
-QStringList ids(const QList<Employee>& employees) {
+QStringList ids(const QList<Employee>& employees)
+{
     QStringList list;
     for (const Employee& e : employees)
         list.append(e.id);
@@ -71,14 +74,16 @@ private slots:
 
 private:
     DatabaseService& db() { return _fixture->database(); }
-    QStringList snapshot(const QString& table) {
+    QStringList snapshot(const QString& table)
+    {
         return _fixture->snapshot(QStringLiteral("SELECT * FROM ") + table +
                                   QStringLiteral(" ORDER BY rowid"));
     }
     std::optional<Fixture> _fixture;
 };
 
-void TestDatabaseEmployees::readingOrdersIdsAsText() {
+void TestDatabaseEmployees::readingOrdersIdsAsText()
+{
     for (const QString& id :
          {QStringLiteral("9"), QStringLiteral("emp001"), QStringLiteral("10"), QStringLiteral("EMP002")})
         corvane::test::waitFor(db().insertEmployee(employee(id)));
@@ -92,7 +97,8 @@ void TestDatabaseEmployees::readingOrdersIdsAsText() {
     QCOMPARE(corvane::test::waitFor(db().getAllEmployees()).size(), 5);
 }
 
-void TestDatabaseEmployees::insertUpdateDelete() {
+void TestDatabaseEmployees::insertUpdateDelete()
+{
     QVERIFY(corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("001")))) > 0);
     corvane::test::waitFor(db().insertLeaveRecord(leaveOf(QStringLiteral("001"), QStringLiteral("clerk"))));
 
@@ -124,7 +130,8 @@ void TestDatabaseEmployees::insertUpdateDelete() {
     QCOMPARE(corvane::test::waitFor(db().getAllLeaveRecords()).size(), 1);
 }
 
-void TestDatabaseEmployees::emptyTextsStayEmptyInNotNullColumns() {
+void TestDatabaseEmployees::emptyTextsStayEmptyInNotNullColumns()
+{
     Employee blank; // every text a null QString
     blank.joinDate = Moment::fromDate(QDate(2020, 1, 1));
     corvane::test::waitFor(db().insertEmployee(blank));
@@ -138,7 +145,8 @@ void TestDatabaseEmployees::emptyTextsStayEmptyInNotNullColumns() {
     QCOMPARE(row.textOr(QStringLiteral("t_original"), {}), QStringLiteral("text"));
 }
 
-void TestDatabaseEmployees::resignationMovesEmployeeAndRecordsTogether() {
+void TestDatabaseEmployees::resignationMovesEmployeeAndRecordsTogether()
+{
     TestClock clock(Moment::fromUsecsSinceEpoch(
         QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12, 345)).toMSecsSinceEpoch() * 1000 + 678));
     corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("001"))));
@@ -181,7 +189,8 @@ void TestDatabaseEmployees::resignationMovesEmployeeAndRecordsTogether() {
              QStringLiteral("B"));
 }
 
-void TestDatabaseEmployees::failedResignationChangesNothing_data() {
+void TestDatabaseEmployees::failedResignationChangesNothing_data()
+{
     QTest::addColumn<QString>("oldId");
     QTest::addColumn<QString>("newId");
     QTest::addColumn<QString>("setup");
@@ -198,7 +207,8 @@ void TestDatabaseEmployees::failedResignationChangesNothing_data() {
         << QStringLiteral("refused");
 }
 
-void TestDatabaseEmployees::failedResignationChangesNothing() {
+void TestDatabaseEmployees::failedResignationChangesNothing()
+{
     QFETCH(QString, oldId);
     QFETCH(QString, newId);
     QFETCH(QString, setup);
@@ -225,7 +235,8 @@ void TestDatabaseEmployees::failedResignationChangesNothing() {
     QCOMPARE(corvane::test::waitFor(db().deleteEmployee(QStringLiteral("002"))), 1);
 }
 
-void TestDatabaseEmployees::nextResignedIdSuffix_data() {
+void TestDatabaseEmployees::nextResignedIdSuffix_data()
+{
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("suffix");
     QTest::addRow("none yet") << QStringList{QStringLiteral("001")} << QStringLiteral("A");
@@ -240,7 +251,8 @@ void TestDatabaseEmployees::nextResignedIdSuffix_data() {
     QTest::addRow("only a longer id") << QStringList{QStringLiteral("LZ0012A")} << QStringLiteral("A");
 }
 
-void TestDatabaseEmployees::nextResignedIdSuffix() {
+void TestDatabaseEmployees::nextResignedIdSuffix()
+{
     QFETCH(QStringList, existing);
     QFETCH(QString, suffix);
     for (const QString& id : existing)
@@ -248,7 +260,8 @@ void TestDatabaseEmployees::nextResignedIdSuffix() {
     QCOMPARE(corvane::test::waitFor(db().getNextResignedIdSuffix(QStringLiteral("001"))), suffix);
 }
 
-void TestDatabaseEmployees::bulkInsertKeepsTheLaterOfTwoWithOneId() {
+void TestDatabaseEmployees::bulkInsertKeepsTheLaterOfTwoWithOneId()
+{
     corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("003"), QStringLiteral("旧名"))));
     corvane::test::waitFor(
         db().batchInsertEmployees({employee(QStringLiteral("001"), QStringLiteral("甲")),
@@ -260,13 +273,15 @@ void TestDatabaseEmployees::bulkInsertKeepsTheLaterOfTwoWithOneId() {
     QCOMPARE(all.at(1).name, QStringLiteral("新名"));
 }
 
-void TestDatabaseEmployees::sampleEmployeesOnlyIntoAnEmptyTable_data() {
+void TestDatabaseEmployees::sampleEmployeesOnlyIntoAnEmptyTable_data()
+{
     QTest::addColumn<bool>("oneRowFirst");
     QTest::addRow("empty table gets three samples") << false;
     QTest::addRow("a table with one row gets none") << true;
 }
 
-void TestDatabaseEmployees::sampleEmployeesOnlyIntoAnEmptyTable() {
+void TestDatabaseEmployees::sampleEmployeesOnlyIntoAnEmptyTable()
+{
     QFETCH(bool, oneRowFirst);
     if (oneRowFirst)
         corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("X1"))));

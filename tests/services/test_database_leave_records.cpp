@@ -19,16 +19,19 @@ using corvane::test::TestClock;
 
 namespace {
 
-Moment day(int month, int dayOfMonth) {
+Moment day(int month, int dayOfMonth)
+{
     return Moment::fromDate(QDate(2024, month, dayOfMonth));
 }
 
-Moment moment(const QString& text) {
+Moment moment(const QString& text)
+{
     return corvane::readIsoMoment(text);
 }
 
 LeaveRecord record(const QString& id, const QString& employeeId = QStringLiteral("001"),
-                   const QString& reason = QString()) {
+                   const QString& reason = QString())
+{
     LeaveRecord r;
     r.id = id;
     r.employeeId = employeeId;
@@ -42,7 +45,8 @@ LeaveRecord record(const QString& id, const QString& employeeId = QStringLiteral
     return r;
 }
 
-QStringList employeeIds(const QList<LeaveRecord>& records) {
+QStringList employeeIds(const QList<LeaveRecord>& records)
+{
     QStringList list;
     for (const LeaveRecord& r : records)
         list.append(r.employeeId);
@@ -82,7 +86,8 @@ private slots:
 
 private:
     DatabaseService& db() { return _fixture->database(); }
-    QStringList column(const QString& sql) {
+    QStringList column(const QString& sql)
+    {
         QStringList values;
         for (const Row& row : _fixture->select(sql))
             values.append(row.entries().front().second.toString());
@@ -93,7 +98,8 @@ private:
     std::optional<Fixture> _fixture;
 };
 
-void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert_data() {
+void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert_data()
+{
     QTest::addColumn<QString>("id");
     QTest::addColumn<qint64>("key");
     // The table holds keys 10 and 42 (reason "old") before each row.
@@ -107,7 +113,8 @@ void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert_data() {
     QTest::addRow("a millisecond clock id is dropped") << QStringLiteral("1714982400000") << qint64(43);
 }
 
-void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert() {
+void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert()
+{
     QFETCH(QString, id);
     QFETCH(qint64, key);
     corvane::test::waitFor(
@@ -129,14 +136,16 @@ void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert() {
              key == 42 ? QStringLiteral("2") : QStringLiteral("3"));
 }
 
-void TestDatabaseLeaveRecords::automaticKeyFollowsTheGreatestEverUsed() {
+void TestDatabaseLeaveRecords::automaticKeyFollowsTheGreatestEverUsed()
+{
     corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("10"))));
     corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("900"))));
     QCOMPARE(corvane::test::waitFor(db().deleteLeaveRecord(900)), 1);
     QCOMPARE(corvane::test::waitFor(db().insertLeaveRecord(record(QString()))), qint64(901));
 }
 
-void TestDatabaseLeaveRecords::creationTime_data() {
+void TestDatabaseLeaveRecords::creationTime_data()
+{
     QTest::addColumn<bool>("bulk");
     QTest::addColumn<QString>("own");
     QTest::addColumn<QString>("stored");
@@ -148,7 +157,8 @@ void TestDatabaseLeaveRecords::creationTime_data() {
     QTest::addRow("bulk insert stamps a missing one") << true << QString() << clock;
 }
 
-void TestDatabaseLeaveRecords::creationTime() {
+void TestDatabaseLeaveRecords::creationTime()
+{
     QFETCH(bool, bulk);
     QFETCH(QString, own);
     QFETCH(QString, stored);
@@ -163,7 +173,8 @@ void TestDatabaseLeaveRecords::creationTime() {
     QCOMPARE(column(QStringLiteral("SELECT created_at FROM leave_records")), QStringList{stored});
 }
 
-void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing() {
+void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing()
+{
     corvane::test::waitFor(
         db().insertLeaveRecord(record(QStringLiteral("1"), QStringLiteral("001"), QStringLiteral("old"))));
     // Two records with one key: the later replaces the earlier, in list order.
@@ -187,7 +198,8 @@ void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing() {
     QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
 }
 
-void TestDatabaseLeaveRecords::search_data() {
+void TestDatabaseLeaveRecords::search_data()
+{
     QTest::addColumn<LeaveRecordQuery>("query");
     QTest::addColumn<QStringList>("employees");
     const auto list = [](std::initializer_list<const char*> ids) {
@@ -221,7 +233,8 @@ void TestDatabaseLeaveRecords::search_data() {
                                      << list({"21"});
 }
 
-void TestDatabaseLeaveRecords::search() {
+void TestDatabaseLeaveRecords::search()
+{
     QFETCH(LeaveRecordQuery, query);
     QFETCH(QStringList, employees);
     struct Entry {
@@ -259,7 +272,8 @@ void TestDatabaseLeaveRecords::search() {
         QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())), employees);
 }
 
-void TestDatabaseLeaveRecords::update_data() {
+void TestDatabaseLeaveRecords::update_data()
+{
     QTest::addColumn<QString>("id");
     QTest::addColumn<std::optional<QString>>("editor");
     QTest::addColumn<std::optional<QString>>("ownEditor");
@@ -282,7 +296,8 @@ void TestDatabaseLeaveRecords::update_data() {
         << QStringLiteral("clerk") << inserted;
 }
 
-void TestDatabaseLeaveRecords::update() {
+void TestDatabaseLeaveRecords::update()
+{
     QFETCH(QString, id);
     QFETCH(std::optional<QString>, editor);
     QFETCH(std::optional<QString>, ownEditor);
@@ -315,7 +330,8 @@ void TestDatabaseLeaveRecords::update() {
     QCOMPARE(row.textOr(QStringLiteral("created_at"), {}), QStringLiteral("2024-01-01T08:00:00.000"));
 }
 
-void TestDatabaseLeaveRecords::deleteOneAndAll() {
+void TestDatabaseLeaveRecords::deleteOneAndAll()
+{
     corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("1"))));
     corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("2"))));
     corvane::test::waitFor(db().insertLeaveRecord(record(QStringLiteral("3"))));
@@ -325,7 +341,8 @@ void TestDatabaseLeaveRecords::deleteOneAndAll() {
     QCOMPARE(corvane::test::waitFor(db().getAllLeaveRecords()).size(), 0);
 }
 
-void TestDatabaseLeaveRecords::keyValueTable() {
+void TestDatabaseLeaveRecords::keyValueTable()
+{
     QCOMPARE(corvane::test::waitFor(db().getSystemConfig(QStringLiteral("holiday_records"))),
              std::optional<QString>());
     corvane::test::waitFor(db().setSystemConfig(QStringLiteral("holiday_records"), QStringLiteral("[1]")));
@@ -337,7 +354,8 @@ void TestDatabaseLeaveRecords::keyValueTable() {
              QStringList{QStringLiteral("1")});
 }
 
-void TestDatabaseLeaveRecords::jobsRunOneAtATimeInOrder() {
+void TestDatabaseLeaveRecords::jobsRunOneAtATimeInOrder()
+{
     // Tasks started together before the database is open: one open, then every job in order.
     ConsoleCapture capture;
     std::vector<QCoro::Task<qint64>> writes;
@@ -353,7 +371,8 @@ void TestDatabaseLeaveRecords::jobsRunOneAtATimeInOrder() {
     QCOMPARE(opens, 1);
 }
 
-void TestDatabaseLeaveRecords::fillTablesForClearing() {
+void TestDatabaseLeaveRecords::fillTablesForClearing()
+{
     Employee e;
     e.id = QStringLiteral("001");
     e.joinDate = day(1, 1);
@@ -364,7 +383,8 @@ void TestDatabaseLeaveRecords::fillTablesForClearing() {
     _fixture->exec(QStringLiteral("INSERT INTO leave_types (name) VALUES ('调休')"));
 }
 
-void TestDatabaseLeaveRecords::compareClearedState() {
+void TestDatabaseLeaveRecords::compareClearedState()
+{
     for (const QString& table :
          {QStringLiteral("employees"), QStringLiteral("leave_records"), QStringLiteral("workdays")})
         QCOMPARE(column(QStringLiteral("SELECT count(*) FROM ") + table), QStringList{QStringLiteral("0")});
@@ -374,7 +394,8 @@ void TestDatabaseLeaveRecords::compareClearedState() {
                           QStringLiteral("hide_political_status=false")}));
 }
 
-void TestDatabaseLeaveRecords::clearingLeavesOnlyTheDefaultRows() {
+void TestDatabaseLeaveRecords::clearingLeavesOnlyTheDefaultRows()
+{
     fillTablesForClearing();
     ConsoleCapture capture;
     corvane::test::waitFor(db().clearAllData());
@@ -383,7 +404,8 @@ void TestDatabaseLeaveRecords::clearingLeavesOnlyTheDefaultRows() {
     QCOMPARE(corvane::test::waitFor(db()._getDatabaseVersion()), 4); // from the columns, the marker is gone
 }
 
-void TestDatabaseLeaveRecords::clearingARepairedFile_data() {
+void TestDatabaseLeaveRecords::clearingARepairedFile_data()
+{
     QTest::addColumn<QString>("repair");
     QTest::addColumn<QStringList>("printed");
     QTest::addRow("repair runs but the file stays read-only")
@@ -418,7 +440,8 @@ void TestDatabaseLeaveRecords::clearingARepairedFile_data() {
                        QStringLiteral("修改权限或第二次尝试清空数据失败: refused")};
 }
 
-void TestDatabaseLeaveRecords::clearingARepairedFile() {
+void TestDatabaseLeaveRecords::clearingARepairedFile()
+{
     QFETCH(QString, repair);
     QFETCH(QStringList, printed);
     fillTablesForClearing();

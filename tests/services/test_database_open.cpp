@@ -49,7 +49,8 @@ const QList<QStringList> kLaterColumns = {
 };
 
 // Runs statements on a connection of the test's own, closed again before the service opens.
-void onOwnConnection(const QString& path, const std::function<void(QSqlDatabase&)>& work) {
+void onOwnConnection(const QString& path, const std::function<void(QSqlDatabase&)>& work)
+{
     const QString name = QStringLiteral("test-builder");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -64,7 +65,8 @@ void onOwnConnection(const QString& path, const std::function<void(QSqlDatabase&
 
 // A file with the tables of `shape` (1..5), one employee and one leave record, marked
 // with user_version `userVersion`.
-void buildFile(const QString& path, int shape, int userVersion) {
+void buildFile(const QString& path, int shape, int userVersion)
+{
     onOwnConnection(path, [&](QSqlDatabase& db) {
         for (const QString& statement : kVersionOneTables)
             corvane::execSql(db, statement);
@@ -84,7 +86,8 @@ void buildFile(const QString& path, int shape, int userVersion) {
     });
 }
 
-QStringList columnNames(const Fixture& fixture, const QString& table) {
+QStringList columnNames(const Fixture& fixture, const QString& table)
+{
     QStringList names;
     for (const Row& row : fixture.select(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
         names.append(row.textOr(QStringLiteral("name"), {}));
@@ -92,7 +95,8 @@ QStringList columnNames(const Fixture& fixture, const QString& table) {
 }
 
 // "name TYPE[ NOT NULL][ DEFAULT x][ PK]" per column, in table order.
-QStringList columnDeclarations(const Fixture& fixture, const QString& table) {
+QStringList columnDeclarations(const Fixture& fixture, const QString& table)
+{
     QStringList declarations;
     for (const Row& row : fixture.select(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'))) {
         QString text = row.textOr(QStringLiteral("name"), {}) + QLatin1Char(' ') +
@@ -108,13 +112,15 @@ QStringList columnDeclarations(const Fixture& fixture, const QString& table) {
     return declarations;
 }
 
-qint64 userVersion(const Fixture& fixture) {
+qint64 userVersion(const Fixture& fixture)
+{
     return fixture.select(QStringLiteral("PRAGMA user_version"))
         .first()
         .integerOr(QStringLiteral("user_version"), -1);
 }
 
-QStringList configRows(const Fixture& fixture) {
+QStringList configRows(const Fixture& fixture)
+{
     QStringList rows;
     for (const Row& row : fixture.select(QStringLiteral("SELECT key, value FROM system_config ORDER BY key")))
         rows.append(row.textOr(QStringLiteral("key"), {}) + QLatin1Char('=') +
@@ -122,7 +128,8 @@ QStringList configRows(const Fixture& fixture) {
     return rows;
 }
 
-QStringList linesContaining(const ConsoleCapture& capture, const QString& fragment) {
+QStringList linesContaining(const ConsoleCapture& capture, const QString& fragment)
+{
     QStringList found;
     for (const QString& line : capture.lines())
         if (line.contains(fragment))
@@ -180,7 +187,8 @@ private:
     std::optional<Fixture> _fixture;
 };
 
-void TestDatabaseOpen::newFileHasTheFullSchema_data() {
+void TestDatabaseOpen::newFileHasTheFullSchema_data()
+{
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("columns");
     QTest::addRow("employees") << QStringLiteral("employees")
@@ -227,13 +235,15 @@ void TestDatabaseOpen::newFileHasTheFullSchema_data() {
                                                   QStringLiteral("value TEXT NOT NULL")};
 }
 
-void TestDatabaseOpen::newFileHasTheFullSchema() {
+void TestDatabaseOpen::newFileHasTheFullSchema()
+{
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
     QCOMPARE(columnDeclarations(*_fixture, table), columns);
 }
 
-void TestDatabaseOpen::newFileHasDefaultRowsAndMarkers() {
+void TestDatabaseOpen::newFileHasDefaultRowsAndMarkers()
+{
     Fixture& fixture = *_fixture;
     corvane::test::waitFor(fixture.database().database());
     QVERIFY(QFile::exists(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db"))));
@@ -275,7 +285,8 @@ void TestDatabaseOpen::newFileHasDefaultRowsAndMarkers() {
              QStringLiteral("delete"));
 }
 
-void TestDatabaseOpen::oldFilesAreUpgraded_data() {
+void TestDatabaseOpen::oldFilesAreUpgraded_data()
+{
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("version");
     QTest::addColumn<QStringList>("employeeColumns");
@@ -294,7 +305,8 @@ void TestDatabaseOpen::oldFilesAreUpgraded_data() {
         << 3 << 7 << versionThree << true;
 }
 
-void TestDatabaseOpen::oldFilesAreUpgraded() {
+void TestDatabaseOpen::oldFilesAreUpgraded()
+{
     QFETCH(int, shape);
     QFETCH(int, version);
     QFETCH(QStringList, employeeColumns);
@@ -321,7 +333,8 @@ void TestDatabaseOpen::oldFilesAreUpgraded() {
     QVERIFY(records.first().isMissing(QStringLiteral("edited_by")));
 }
 
-void TestDatabaseOpen::failedUpgradeLeavesTheFileAsItWas() {
+void TestDatabaseOpen::failedUpgradeLeavesTheFileAsItWas()
+{
     Fixture& fixture = *_fixture;
     const QString path = QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db"));
     buildFile(path, 3, 3);
@@ -344,14 +357,16 @@ void TestDatabaseOpen::failedUpgradeLeavesTheFileAsItWas() {
     });
 }
 
-void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction_data() {
+void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction_data()
+{
     QTest::addColumn<int>("version");
     QTest::addColumn<bool>("opensUnderLock");
     QTest::addRow("at 6: no transaction, opens beside a writer") << 6 << true;
     QTest::addRow("at 5: the upgrade waits for the exclusive lock") << 5 << false;
 }
 
-void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction() {
+void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction()
+{
     QFETCH(int, version);
     QFETCH(bool, opensUnderLock);
     Fixture& fixture = *_fixture;
@@ -383,7 +398,8 @@ void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction() {
     QCOMPARE(userVersion(fixture), qint64(6));
 }
 
-void TestDatabaseOpen::failedOpenIsNotKept() {
+void TestDatabaseOpen::failedOpenIsNotKept()
+{
     Fixture& fixture = *_fixture;
     const QString path = QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db"));
     {
@@ -401,7 +417,8 @@ void TestDatabaseOpen::failedOpenIsNotKept() {
     QCOMPARE(userVersion(fixture), qint64(6));
 }
 
-void TestDatabaseOpen::writableWorkingDirectoryHoldsTheFile() {
+void TestDatabaseOpen::writableWorkingDirectoryHoldsTheFile()
+{
     Fixture& fixture = *_fixture;
     ConsoleCapture capture;
     const QString path = corvane::test::waitFor(fixture.database().getDatabasePath());
@@ -411,7 +428,8 @@ void TestDatabaseOpen::writableWorkingDirectoryHoldsTheFile() {
     QVERIFY(!QDir(fixture.documentsDirectory()).exists(QStringLiteral("Corvane")));
 }
 
-void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce_data() {
+void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce_data()
+{
     QTest::addColumn<bool>("probeThrows");
     QTest::addColumn<QString>("reason");
     QTest::addRow("the probe cannot write")
@@ -420,7 +438,8 @@ void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce_d
         << true << QStringLiteral("检查应用目录权限时出错: 无法读取目录");
 }
 
-void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce() {
+void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce()
+{
     QFETCH(bool, probeThrows);
     QFETCH(QString, reason);
     Fixture& fixture = *_fixture;
@@ -455,7 +474,8 @@ void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce()
     }
 }
 
-void TestDatabaseOpen::structureLevel_data() {
+void TestDatabaseOpen::structureLevel_data()
+{
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("printed");
@@ -475,7 +495,8 @@ void TestDatabaseOpen::structureLevel_data() {
         << 1 << QStringLiteral("获取数据库版本失败: ");
 }
 
-void TestDatabaseOpen::structureLevel() {
+void TestDatabaseOpen::structureLevel()
+{
     QFETCH(QStringList, statements);
     QFETCH(int, level);
     QFETCH(QString, printed);
@@ -488,15 +509,18 @@ void TestDatabaseOpen::structureLevel() {
         QCOMPARE(linesContaining(capture, printed).size(), 1);
 }
 
-void TestDatabaseOpen::structureCheckAddsTheEmployeeIdIndex() {
+void TestDatabaseOpen::structureCheckAddsTheEmployeeIdIndex()
+{
     Fixture& fixture = *_fixture;
     // A file of the current version written before the index existed.
     buildFile(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db")), 5, 6);
-    const QString indexQuery =
-        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'idx_leave_records_employee_id_nocase'");
+    const QString indexQuery = QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = "
+                                              "'idx_leave_records_employee_id_nocase'");
     QCOMPARE(fixture.select(indexQuery).size(), 1);
-    QVERIFY(fixture.select(indexQuery).first().textOr(QStringLiteral("sql"), {}).contains(
-        QStringLiteral("leave_records(employee_id COLLATE NOCASE)")));
+    QVERIFY(fixture.select(indexQuery)
+                .first()
+                .textOr(QStringLiteral("sql"), {})
+                .contains(QStringLiteral("leave_records(employee_id COLLATE NOCASE)")));
 
     // The own-records search uses it.
     LeaveRecordQuery annual;
@@ -505,7 +529,8 @@ void TestDatabaseOpen::structureCheckAddsTheEmployeeIdIndex() {
     QStringList plan;
     for (const Row& row : fixture.select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values))
         plan.append(row.textOr(QStringLiteral("detail"), {}));
-    QVERIFY2(plan.join(QLatin1Char('|')).contains(QStringLiteral("USING INDEX idx_leave_records_employee_id_nocase")),
+    QVERIFY2(plan.join(QLatin1Char('|'))
+                 .contains(QStringLiteral("USING INDEX idx_leave_records_employee_id_nocase")),
              qPrintable(plan.join(QLatin1Char('|'))));
     QCOMPARE(corvane::test::waitFor(fixture.database().queryOwnLeaveRecords(QStringLiteral("e1"))).size(), 1);
 }

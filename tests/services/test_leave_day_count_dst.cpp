@@ -33,8 +33,8 @@ void TestLeaveDayCountDst::countAcrossTheChange_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("includeHolidays");
     QTest::addColumn<double>("expected");
-    QTest::addRow("25-hour day counted once")
-        << QStringLiteral("[]") << QStringLiteral("2024-10-26") << QStringLiteral("2024-10-28") << true << 3.0;
+    QTest::addRow("25-hour day counted once") << QStringLiteral("[]") << QStringLiteral("2024-10-26")
+                                              << QStringLiteral("2024-10-28") << true << 3.0;
     QTest::addRow("days after the 25-hour day keep their own records")
         << QStringLiteral(R"([{"startDate":"2024-10-31","endDate":"2024-10-31","type":"休息日"}])")
         << QStringLiteral("2024-10-25") << QStringLiteral("2024-11-01") << false << 5.0;
@@ -52,7 +52,8 @@ void TestLeaveDayCountDst::countAcrossTheChange()
     QFETCH(double, expected);
     const LeaveCalendar calendar(corvane::parseJson(holidays), QStringList{});
     const QString full = QStringLiteral("全天");
-    const LeaveDaysRequest leave{corvane::readIsoMoment(start), full, corvane::readIsoMoment(end), full, includeHolidays};
+    const LeaveDaysRequest leave{corvane::readIsoMoment(start), full, corvane::readIsoMoment(end), full,
+                                 includeHolidays};
     QCOMPARE(calendar.calculateLeaveDays(leave), expected);
 }
 

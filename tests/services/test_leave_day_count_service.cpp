@@ -2,17 +2,15 @@
 
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/fixture.h"
 #include "core/json.h"
 #include "core/wait.h"
-#include "core/fixture.h"
 #include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 
 #include <QTest>
 
 #include <memory>
-
-
 
 namespace {
 
@@ -97,11 +95,16 @@ void TestLeaveDayCountService::readsEachListAtMostOnce_data()
     QTest::addColumn<bool>("includeHolidays");
     QTest::addColumn<int>("reads");
     QTest::addColumn<double>("expected");
-    QTest::addRow("start after end") << QStringLiteral("2024-05-10") << QStringLiteral("2024-05-09") << false << 0 << 0.0;
-    QTest::addRow("one day with holidays") << QStringLiteral("2024-05-11") << QStringLiteral("2024-05-11") << true << 0 << 1.0;
-    QTest::addRow("one working day") << QStringLiteral("2024-05-06") << QStringLiteral("2024-05-06") << false << 1 << 1.0;
-    QTest::addRow("two weeks of working days") << QStringLiteral("2024-05-06") << QStringLiteral("2024-05-19") << false << 1 << 10.0;
-    QTest::addRow("several days with holidays") << QStringLiteral("2024-05-06") << QStringLiteral("2024-05-12") << true << 1 << 7.0;
+    QTest::addRow("start after end") << QStringLiteral("2024-05-10") << QStringLiteral("2024-05-09") << false
+                                     << 0 << 0.0;
+    QTest::addRow("one day with holidays")
+        << QStringLiteral("2024-05-11") << QStringLiteral("2024-05-11") << true << 0 << 1.0;
+    QTest::addRow("one working day") << QStringLiteral("2024-05-06") << QStringLiteral("2024-05-06") << false
+                                     << 1 << 1.0;
+    QTest::addRow("two weeks of working days")
+        << QStringLiteral("2024-05-06") << QStringLiteral("2024-05-19") << false << 1 << 10.0;
+    QTest::addRow("several days with holidays")
+        << QStringLiteral("2024-05-06") << QStringLiteral("2024-05-12") << true << 1 << 7.0;
 }
 
 void TestLeaveDayCountService::readsEachListAtMostOnce()
@@ -113,8 +116,10 @@ void TestLeaveDayCountService::readsEachListAtMostOnce()
     QFETCH(double, expected);
     // Database texts that are not JSON: every read prints its failure line and falls back
     // to the (empty) preferences copy, so the lines count the reads.
-    corvane::test::waitFor(_fixture->database().setSystemConfig(QStringLiteral("holiday_records"), QStringLiteral("{broken")));
-    corvane::test::waitFor(_fixture->database().setSystemConfig(QStringLiteral("custom_work_days"), QStringLiteral("{broken")));
+    corvane::test::waitFor(
+        _fixture->database().setSystemConfig(QStringLiteral("holiday_records"), QStringLiteral("{broken")));
+    corvane::test::waitFor(
+        _fixture->database().setSystemConfig(QStringLiteral("custom_work_days"), QStringLiteral("{broken")));
     corvane::ConsoleCapture console;
     QCOMPARE(count(leave(start, end, includeHolidays)), expected);
     QCOMPARE(console.lines().filter(holidayReadFailure).size(), reads);

@@ -10,7 +10,8 @@ using corvane::test::localMoment;
 
 namespace {
 
-Employee employee(const QString& id, const QString& name, const QString& department = QStringLiteral("财务部"))
+Employee employee(const QString& id, const QString& name,
+                  const QString& department = QStringLiteral("财务部"))
 {
     Employee e;
     e.id = id;
@@ -27,7 +28,10 @@ QStringList ids(const QList<Employee>& employees)
     return out;
 }
 
-std::optional<bool> remembered(int code) { return code < 0 ? std::nullopt : std::optional<bool>(code == 1); }
+std::optional<bool> remembered(int code)
+{
+    return code < 0 ? std::nullopt : std::optional<bool>(code == 1);
+}
 
 } // namespace
 
@@ -151,22 +155,36 @@ private slots:
         QTest::addColumn<bool>("current");
         QTest::addColumn<bool>("member");
         QTest::addColumn<bool>("expected");
-        const QString annual = QStringLiteral("年假"), home = QStringLiteral("探亲假"), sick = QStringLiteral("病假");
-        QTest::addRow("type change: 探亲假 ticks") << QStringLiteral("type") << home << 0 << false << false << true;
-        QTest::addRow("type change: remembered") << QStringLiteral("type") << annual << 1 << false << false << true;
-        QTest::addRow("type change: nothing remembered unticks") << QStringLiteral("type") << annual << -1 << true << false << false;
-        QTest::addRow("type change: member ticks") << QStringLiteral("type") << sick << 0 << false << true << true;
-        QTest::addRow("lookup: member ticks") << QStringLiteral("lookup") << sick << 0 << false << true << true;
-        QTest::addRow("lookup: remembered") << QStringLiteral("lookup") << sick << 0 << true << false << false;
-        QTest::addRow("lookup: nothing remembered keeps") << QStringLiteral("lookup") << sick << -1 << true << false << true;
-        QTest::addRow("lookup: 探亲假 keeps") << QStringLiteral("lookup") << home << 0 << true << false << true;
-        QTest::addRow("lookup: no type keeps") << QStringLiteral("lookup") << QStringLiteral("") << 0 << true << false << true;
-        QTest::addRow("untick: remembered") << QStringLiteral("untick") << annual << 1 << false << false << true;
-        QTest::addRow("untick: nothing remembered unticks") << QStringLiteral("untick") << annual << -1 << true << false << false;
-        QTest::addRow("untick: 探亲假 keeps") << QStringLiteral("untick") << home << 0 << true << false << true;
+        const QString annual = QStringLiteral("年假"), home = QStringLiteral("探亲假"),
+                      sick = QStringLiteral("病假");
+        QTest::addRow("type change: 探亲假 ticks")
+            << QStringLiteral("type") << home << 0 << false << false << true;
+        QTest::addRow("type change: remembered")
+            << QStringLiteral("type") << annual << 1 << false << false << true;
+        QTest::addRow("type change: nothing remembered unticks")
+            << QStringLiteral("type") << annual << -1 << true << false << false;
+        QTest::addRow("type change: member ticks")
+            << QStringLiteral("type") << sick << 0 << false << true << true;
+        QTest::addRow("lookup: member ticks")
+            << QStringLiteral("lookup") << sick << 0 << false << true << true;
+        QTest::addRow("lookup: remembered")
+            << QStringLiteral("lookup") << sick << 0 << true << false << false;
+        QTest::addRow("lookup: nothing remembered keeps")
+            << QStringLiteral("lookup") << sick << -1 << true << false << true;
+        QTest::addRow("lookup: 探亲假 keeps")
+            << QStringLiteral("lookup") << home << 0 << true << false << true;
+        QTest::addRow("lookup: no type keeps")
+            << QStringLiteral("lookup") << QStringLiteral("") << 0 << true << false << true;
+        QTest::addRow("untick: remembered")
+            << QStringLiteral("untick") << annual << 1 << false << false << true;
+        QTest::addRow("untick: nothing remembered unticks")
+            << QStringLiteral("untick") << annual << -1 << true << false << false;
+        QTest::addRow("untick: 探亲假 keeps")
+            << QStringLiteral("untick") << home << 0 << true << false << true;
         QTest::addRow("edit: 产假 ticks whatever remembered")
             << QStringLiteral("edit") << QStringLiteral("产假") << 0 << false << false << true;
-        QTest::addRow("edit: nothing remembered") << QStringLiteral("edit") << sick << -1 << true << false << false;
+        QTest::addRow("edit: nothing remembered")
+            << QStringLiteral("edit") << sick << -1 << true << false << false;
         QTest::addRow("edit: member") << QStringLiteral("edit") << sick << 0 << false << true << true;
     }
     void includeHolidays()
@@ -217,7 +235,7 @@ private slots:
                  (QStringList{QStringLiteral("E01"), QStringLiteral("E02"), QStringLiteral("XE05")}));
         QVERIFY(idSuggestions(staff, QString()).isEmpty());
         QCOMPARE(findEmployeeById(staff, QStringLiteral("e01"))->id, QStringLiteral("E01"));
-        QVERIFY(!findEmployeeById(staff, QString()));           // the employee without an id
+        QVERIFY(!findEmployeeById(staff, QString()));              // the employee without an id
         QVERIFY(!findEmployeeById(staff, QStringLiteral(" E01"))); // blanks are kept
 
         NameLookup both = lookupByName(staff, QStringLiteral("张伟"));
@@ -290,18 +308,20 @@ private slots:
         QCOMPARE(removed.members, QStringList{QStringLiteral("e01")});
         QVERIFY(!_isShiftFlexMember(removed.members, QStringLiteral("E07")));
 
-        QCOMPARE(decideShiftFlexChange(members, QStringLiteral("E09"), false).outcome, ShiftFlexChange::Unchanged);
+        QCOMPARE(decideShiftFlexChange(members, QStringLiteral("E09"), false).outcome,
+                 ShiftFlexChange::Unchanged);
         QCOMPARE(encodeMemberList(added.members), QStringLiteral(R"(["e01"," e07","E07","E09"])"));
     }
 
     void newRecord()
     {
         const Employee staff = employee(QStringLiteral("E01"), QStringLiteral("张伟"));
-        LeaveDraft draft{QStringLiteral("事假"),
-                         {QDate(2024, 3, 5), QStringLiteral("下午"), QDate(2024, 3, 6), QStringLiteral("全天")},
-                         1.5,
-                         QStringLiteral("  家中有事 "),
-                         false};
+        LeaveDraft draft{
+            QStringLiteral("事假"),
+            {QDate(2024, 3, 5), QStringLiteral("下午"), QDate(2024, 3, 6), QStringLiteral("全天")},
+            1.5,
+            QStringLiteral("  家中有事 "),
+            false};
         const corvane::Moment now = localMoment(2024, 3, 1, 9, 30, 0, 250);
         LeaveRecord record = buildNewRecord(draft, staff, QStringLiteral("clerk"), now);
         QCOMPARE(record.id, QString::number(now.dateTime().toMSecsSinceEpoch()));
@@ -350,11 +370,12 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, unchanged);
         Employee staff = employee(QStringLiteral("E01"), QStringLiteral("张伟"));
-        LeaveDraft draft{QStringLiteral("年假"),
-                         {QDate(2024, 3, 5), QStringLiteral("全天"), QDate(2024, 3, 6), QStringLiteral("下午")},
-                         2,
-                         QStringLiteral("休假"),
-                         false};
+        LeaveDraft draft{
+            QStringLiteral("年假"),
+            {QDate(2024, 3, 5), QStringLiteral("全天"), QDate(2024, 3, 6), QStringLiteral("下午")},
+            2,
+            QStringLiteral("休假"),
+            false};
         const LeaveRecord editing = buildEditedRecord(draft, staff, QStringLiteral("7"));
         if (change == u"reason blanks")
             draft.reason = QStringLiteral(" 休假  ");

@@ -27,7 +27,8 @@ private slots:
         QTest::addColumn<QString>("storedAfter");
         QTest::addRow("tick keeps a member added elsewhere meanwhile")
             << QStringLiteral(R"(["E01"])") << QStringLiteral("E07") << true << int(ShiftFlexChange::Added)
-            << QStringList{QStringLiteral("E01"), QStringLiteral("E07")} << QStringLiteral(R"(["E01","E07"])");
+            << QStringList{QStringLiteral("E01"), QStringLiteral("E07")}
+            << QStringLiteral(R"(["E01","E07"])");
         QTest::addRow("tick without a stored list")
             << QStringLiteral("<none>") << QStringLiteral("E07") << true << int(ShiftFlexChange::Added)
             << QStringList{QStringLiteral("E07")} << QStringLiteral(R"(["E07"])");
@@ -35,14 +36,17 @@ private slots:
             << QStringLiteral("E01,E02") << QStringLiteral("E07") << true << int(ShiftFlexChange::Added)
             << QStringList{QStringLiteral("E07")} << QStringLiteral(R"(["E07"])");
         QTest::addRow("tick when already stored in another case writes nothing")
-            << QStringLiteral(R"([ "e07", 7 ])") << QStringLiteral("E07") << true << int(ShiftFlexChange::Unchanged)
-            << QStringList{QStringLiteral("e07"), QStringLiteral("7")} << QStringLiteral(R"([ "e07", 7 ])");
+            << QStringLiteral(R"([ "e07", 7 ])") << QStringLiteral("E07") << true
+            << int(ShiftFlexChange::Unchanged) << QStringList{QStringLiteral("e07"), QStringLiteral("7")}
+            << QStringLiteral(R"([ "e07", 7 ])");
         QTest::addRow("untick removes every matching entry and keeps the others")
             << QStringLiteral(R"([" e07","E02","E07"])") << QStringLiteral("E07") << false
-            << int(ShiftFlexChange::Removed) << QStringList{QStringLiteral("E02")} << QStringLiteral(R"(["E02"])");
+            << int(ShiftFlexChange::Removed) << QStringList{QStringLiteral("E02")}
+            << QStringLiteral(R"(["E02"])");
         QTest::addRow("untick of somebody removed elsewhere meanwhile writes nothing")
-            << QStringLiteral(R"(["E02"])") << QStringLiteral("E07") << false << int(ShiftFlexChange::Unchanged)
-            << QStringList{QStringLiteral("E02")} << QStringLiteral(R"(["E02"])");
+            << QStringLiteral(R"(["E02"])") << QStringLiteral("E07") << false
+            << int(ShiftFlexChange::Unchanged) << QStringList{QStringLiteral("E02")}
+            << QStringLiteral(R"(["E02"])");
     }
     void click()
     {
@@ -55,10 +59,12 @@ private slots:
         if (stored != u"<none>")
             _fixture->exec(QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
                            {kShiftFlexMembersKey, stored});
-        const ShiftFlexChange change = corvane::test::waitFor(applyShiftFlexClick(_fixture->database(), id, ticked));
+        const ShiftFlexChange change =
+            corvane::test::waitFor(applyShiftFlexClick(_fixture->database(), id, ticked));
         QCOMPARE(int(change.outcome), outcome);
         QCOMPARE(change.members, members);
-        QCOMPARE(corvane::test::waitFor(_fixture->database().getSystemConfig(kShiftFlexMembersKey)).value_or(QString()),
+        QCOMPARE(corvane::test::waitFor(_fixture->database().getSystemConfig(kShiftFlexMembersKey))
+                     .value_or(QString()),
                  storedAfter);
     }
 

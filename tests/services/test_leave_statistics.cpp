@@ -61,10 +61,14 @@ void TestLeaveStatistics::queryStatisticsKeepFirstAppearance()
     const QString office = QStringLiteral("办公室");
     const QString finance = QStringLiteral("财务科");
     const QueryStatistics statistics = queryStatistics({
-        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 2, false, office),
-        oneDayLeave(QStringLiteral("2"), QStringLiteral("E2"), annual, QStringLiteral("2025-03-04"), 3, false, finance),
-        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 2, true, office),
-        oneDayLeave(QStringLiteral("4"), QStringLiteral("E3"), QStringLiteral("事假"), QStringLiteral("2025-03-06"), 0.5, false, office),
+        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 2, false,
+                    office),
+        oneDayLeave(QStringLiteral("2"), QStringLiteral("E2"), annual, QStringLiteral("2025-03-04"), 3, false,
+                    finance),
+        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 2, true,
+                    office),
+        oneDayLeave(QStringLiteral("4"), QStringLiteral("E3"), QStringLiteral("事假"),
+                    QStringLiteral("2025-03-06"), 0.5, false, office),
     });
     QCOMPARE(statistics.totalRecords, 4);
     QCOMPARE(statistics.totalDays, 3.5);
@@ -78,11 +82,14 @@ void TestLeaveStatistics::queryStatisticsKeepFirstAppearance()
 void TestLeaveStatistics::leaveTypeTotalsOfTheYear()
 {
     const QList<LeaveRecord> records{
-        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), QStringLiteral("事假"), QStringLiteral("2025-12-30"), 5), // runs into January
+        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), QStringLiteral("事假"),
+                    QStringLiteral("2025-12-30"), 5), // runs into January
         oneDayLeave(QStringLiteral("2"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-03"), 1.5),
         oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-02-10"), 1.5, true),
-        oneDayLeave(QStringLiteral("4"), QStringLiteral("E1"), annual, QStringLiteral("2024-12-30"), 3), // year before
-        oneDayLeave(QStringLiteral("5"), QStringLiteral("e1"), annual, QStringLiteral("2025-05-05"), 1),  // another id
+        oneDayLeave(QStringLiteral("4"), QStringLiteral("E1"), annual, QStringLiteral("2024-12-30"),
+                    3), // year before
+        oneDayLeave(QStringLiteral("5"), QStringLiteral("e1"), annual, QStringLiteral("2025-05-05"),
+                    1), // another id
         oneDayLeave(QStringLiteral("6"), QStringLiteral("E1"), annual, QStringLiteral("2025-05-06"), 2),
     };
     const LeaveTypeTotals totals = employeeLeaveTypeTotals(records, QStringLiteral("E1"), 2025);
@@ -100,12 +107,18 @@ void TestLeaveStatistics::annualLeave_data()
     QTest::addColumn<double>("quota");
     QTest::addColumn<double>("used");
     QTest::addColumn<double>("remaining");
-    QTest::addRow("interruption lowers the years") << QStringLiteral("2006-01-01") << 12 << QList<double>{} << 10.0 << 0.0 << 10.0;
-    QTest::addRow("ten years reached on 31 December") << QStringLiteral("2015-12-31") << 0 << QList<double>{} << 10.0 << 0.0 << 10.0;
-    QTest::addRow("ten years reached a day later") << QStringLiteral("2016-01-01") << 0 << QList<double>{} << 5.0 << 0.0 << 5.0;
-    QTest::addRow("signed sum of the year") << QStringLiteral("2020-01-01") << 0 << QList<double>{2, 1.5, -1} << 5.0 << 2.5 << 2.5;
-    QTest::addRow("remaining never negative") << QStringLiteral("2025-06-01") << 0 << QList<double>{2, 1.5, -1} << 0.0 << 2.5 << 0.0;
-    QTest::addRow("negative used raises remaining") << QStringLiteral("2020-01-01") << 0 << QList<double>{1, -2, -1} << 5.0 << -2.0 << 7.0;
+    QTest::addRow("interruption lowers the years")
+        << QStringLiteral("2006-01-01") << 12 << QList<double>{} << 10.0 << 0.0 << 10.0;
+    QTest::addRow("ten years reached on 31 December")
+        << QStringLiteral("2015-12-31") << 0 << QList<double>{} << 10.0 << 0.0 << 10.0;
+    QTest::addRow("ten years reached a day later")
+        << QStringLiteral("2016-01-01") << 0 << QList<double>{} << 5.0 << 0.0 << 5.0;
+    QTest::addRow("signed sum of the year")
+        << QStringLiteral("2020-01-01") << 0 << QList<double>{2, 1.5, -1} << 5.0 << 2.5 << 2.5;
+    QTest::addRow("remaining never negative")
+        << QStringLiteral("2025-06-01") << 0 << QList<double>{2, 1.5, -1} << 0.0 << 2.5 << 0.0;
+    QTest::addRow("negative used raises remaining")
+        << QStringLiteral("2020-01-01") << 0 << QList<double>{1, -2, -1} << 5.0 << -2.0 << 7.0;
 }
 
 void TestLeaveStatistics::annualLeave()
@@ -118,9 +131,10 @@ void TestLeaveStatistics::annualLeave()
     QFETCH(double, remaining);
     QList<LeaveRecord> records;
     for (double value : days)
-        records << oneDayLeave(QString::number(records.size()), QStringLiteral("E1"), annual, QStringLiteral("2025-04-01"),
-                         qAbs(value), value < 0);
-    const AnnualLeaveStats stats = employeeAnnualLeaveStats(records, employee(QStringLiteral("E1"), joinDate, interruptionMonths), 2025);
+        records << oneDayLeave(QString::number(records.size()), QStringLiteral("E1"), annual,
+                               QStringLiteral("2025-04-01"), qAbs(value), value < 0);
+    const AnnualLeaveStats stats =
+        employeeAnnualLeaveStats(records, employee(QStringLiteral("E1"), joinDate, interruptionMonths), 2025);
     QCOMPARE(stats.quota, quota);
     QCOMPARE(stats.used, used);
     QCOMPARE(stats.remaining, remaining);
@@ -157,13 +171,16 @@ void TestLeaveStatistics::unknownEmployee()
 
 void TestLeaveStatistics::recordsGroupedByIdAndYear()
 {
-    const auto groups = recordsByEmployee({
-        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 1),
-        oneDayLeave(QStringLiteral("2"), QStringLiteral("e1"), sick, QStringLiteral("2025-03-04"), 1),
-        oneDayLeave(QStringLiteral("4"), QStringLiteral("E1"), sick, QStringLiteral("2024-12-31"), 1),
-        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 1),
-    }, 2025);
-    QCOMPARE(ids(groups.value(QStringLiteral("E1"))), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    const auto groups = recordsByEmployee(
+        {
+            oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 1),
+            oneDayLeave(QStringLiteral("2"), QStringLiteral("e1"), sick, QStringLiteral("2025-03-04"), 1),
+            oneDayLeave(QStringLiteral("4"), QStringLiteral("E1"), sick, QStringLiteral("2024-12-31"), 1),
+            oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 1),
+        },
+        2025);
+    QCOMPARE(ids(groups.value(QStringLiteral("E1"))),
+             (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
     QCOMPARE(ids(groups.value(QStringLiteral("e1"))), QStringList{QStringLiteral("2")});
 }
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-LeaveRecord leave(const QString& employeeId, const QString& type, const QString& start, double days, bool revoked)
+LeaveRecord leave(const QString& employeeId, const QString& type, const QString& start, double days,
+                  bool revoked)
 {
     LeaveRecord record = corvane::test::oneDayLeave({}, employeeId, type, start, days, revoked);
     record.employeeName = QStringLiteral("张三");
@@ -67,8 +68,8 @@ void TestLeaveStatisticsService::annualLeaveOfStoredEmployee()
     store(leave(QStringLiteral("E1"), annual, QStringLiteral("2025-06-03"), 1, true));
     store(leave(QStringLiteral("E1"), annual, QStringLiteral("2024-06-03"), 5, false));
     store(leave(QStringLiteral("E1"), sick, QStringLiteral("2025-06-04"), 3, false));
-    const AnnualLeaveStats stats =
-        corvane::test::waitFor(LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QStringLiteral("E1"), 2025));
+    const AnnualLeaveStats stats = corvane::test::waitFor(
+        LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QStringLiteral("E1"), 2025));
     QCOMPARE(stats.quota, 10.0); // 227 months at 31 December 2025: 18 years
     QCOMPARE(stats.used, 2.5);
     QCOMPARE(stats.remaining, 7.5);
@@ -79,7 +80,8 @@ void TestLeaveStatisticsService::unknownEmployeeFails()
 {
     QString raised;
     try {
-        corvane::test::waitFor(LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QStringLiteral("E2"), 2025));
+        corvane::test::waitFor(
+            LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QStringLiteral("E2"), 2025));
     } catch (const corvane::Error& error) {
         raised = error.message();
     }

@@ -32,10 +32,12 @@ QList<Employee> staff()
     };
     return {employee(u"E001", u"张三", u"办公室"), employee(u"E002", u"张三", u"财务科"),
             employee(u"E003", u"张三丰", u"后勤"), employee(u"E004", u"李四", u"办公室"),
-            employee(u"", u"无号", u"办公室"), employee(u"E005", u"", u"办公室")};
+            employee(u"", u"无号", u"办公室"),     employee(u"E005", u"", u"办公室")};
 }
 
-const QByteArray headerLine = QStringLiteral("员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项").toUtf8();
+const QByteArray headerLine =
+    QStringLiteral("员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项")
+        .toUtf8();
 
 QByteArray file(const QByteArray& body)
 {
@@ -77,11 +79,13 @@ private slots:
         form.reason = u"  值班 "_s;
         const auto outcome = overtime::buildEntryRecord(form, std::nullopt, fixedNow);
         QVERIFY(!outcome.error);
-        QCOMPARE(dumpJson(outcome.record.json()),
-                 QStringLiteral(R"({"id":"%1","employeeId":"E001","employeeName":"张三",)"
-                                R"("startDateTime":"2024-03-05T18:00:00.000","endDateTime":"2024-03-05T21:30:00.000",)"
-                                R"("overtimeDays":1.5,"compensatoryDays":1.0,"reason":"值班","createdAt":"2025-01-02T03:04:05.006789"})")
-                     .arg(fixedNow.toUsecsSinceEpoch()));
+        QCOMPARE(
+            dumpJson(outcome.record.json()),
+            QStringLiteral(
+                R"({"id":"%1","employeeId":"E001","employeeName":"张三",)"
+                R"("startDateTime":"2024-03-05T18:00:00.000","endDateTime":"2024-03-05T21:30:00.000",)"
+                R"("overtimeDays":1.5,"compensatoryDays":1.0,"reason":"值班","createdAt":"2025-01-02T03:04:05.006789"})")
+                .arg(fixedNow.toUsecsSinceEpoch()));
     }
 
     void entryDayTexts_data()
@@ -111,14 +115,14 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString none;
         QTest::addRow("only a name passes") << none << u"张三"_s << true << QTime(10, 0) << none;
-        QTest::addRow("blank id and name") << u"  "_s << u"\u3000"_s << true << QTime(10, 0)
-                                           << overtime::incompleteEntryMessage;
-        QTest::addRow("start date without start time") << u"E1"_s << none << false << QTime(10, 0)
-                                                       << overtime::incompleteEntryMessage;
-        QTest::addRow("same day and minute") << u"E1"_s << none << true << QTime(9, 0)
-                                             << overtime::startNotBeforeEndMessage;
-        QTest::addRow("end before start") << u"E1"_s << none << true << QTime(8, 59)
-                                          << overtime::startNotBeforeEndMessage;
+        QTest::addRow("blank id and name")
+            << u"  "_s << u"\u3000"_s << true << QTime(10, 0) << overtime::incompleteEntryMessage;
+        QTest::addRow("start date without start time")
+            << u"E1"_s << none << false << QTime(10, 0) << overtime::incompleteEntryMessage;
+        QTest::addRow("same day and minute")
+            << u"E1"_s << none << true << QTime(9, 0) << overtime::startNotBeforeEndMessage;
+        QTest::addRow("end before start")
+            << u"E1"_s << none << true << QTime(8, 59) << overtime::startNotBeforeEndMessage;
     }
     void entryRefusals()
     {
@@ -148,16 +152,20 @@ private slots:
         QTest::addColumn<QString>("createdAt");
         const QString newId = QString::number(fixedNow.toUsecsSinceEpoch());
         QTest::addRow("id and createdAt kept")
-            << QByteArray(R"({"id":"17","employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00","createdAt":"2024-03-05T20:00:00.000"})")
+            << QByteArray(
+                   R"({"id":"17","employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00","createdAt":"2024-03-05T20:00:00.000"})")
             << u"17"_s << u"2024-03-05T20:00:00.000"_s;
         QTest::addRow("numeric id keeps its text")
-            << QByteArray(R"({"id":17,"employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00"})")
+            << QByteArray(
+                   R"({"id":17,"employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00"})")
             << u"17"_s << fixedNow.toText();
         QTest::addRow("no id gets a new one")
-            << QByteArray(R"({"employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00"})")
+            << QByteArray(
+                   R"({"employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00"})")
             << newId << fixedNow.toText();
         QTest::addRow("empty id gets a new one")
-            << QByteArray(R"({"id":"","employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00","createdAt":""})")
+            << QByteArray(
+                   R"({"id":"","employeeId":"E1","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-05 17:00","createdAt":""})")
             << newId << QString();
     }
     void entryEditKeepsIdAndCreatedAt()
@@ -225,7 +233,8 @@ private slots:
         QTest::addRow("blanks show everything") << u"   "_s << QList<qsizetype>{0, 1, 2};
         QTest::addRow("lower case finds upper case id") << u"ab"_s << QList<qsizetype>{0};
         QTest::addRow("date finds start or end on that day") << u"2024-03-06"_s << QList<qsizetype>{0, 1};
-        QTest::addRow("displayed form finds only blank-stored") << u"2024-03-06 08:00"_s << QList<qsizetype>{1};
+        QTest::addRow("displayed form finds only blank-stored")
+            << u"2024-03-06 08:00"_s << QList<qsizetype>{1};
         QTest::addRow("reason and name") << u"值班"_s << QList<qsizetype>{2};
         QTest::addRow("nothing") << u"zz"_s << QList<qsizetype>{};
     }
@@ -234,8 +243,10 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QList<qsizetype>, visible);
         const QList<OvertimeRecord> working{
-            record(R"({"employeeId":"AB1","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-06T08:00"})"),
-            record(R"({"employeeId":"C2","startDateTime":"2024-03-06 08:00","endDateTime":"2024-03-06 09:00"})"),
+            record(
+                R"({"employeeId":"AB1","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-06T08:00"})"),
+            record(
+                R"({"employeeId":"C2","startDateTime":"2024-03-06 08:00","endDateTime":"2024-03-06 09:00"})"),
             record(R"({"employeeName":"王五","reason":"节日值班"})")};
         QCOMPARE(overtime::applyFilter(working, query), visible);
     }
@@ -243,7 +254,8 @@ private slots:
     void rowTextsShowStoredValues()
     {
         const auto texts = overtime::rowTexts(
-            record(R"({"employeeId":"E1","employeeName":"张三","startDateTime":"","endDateTime":"2024-03-05T17:05:09.123","overtimeDays":1.0,"compensatoryDays":"0.5","reason":"抢修"})"),
+            record(
+                R"({"employeeId":"E1","employeeName":"张三","startDateTime":"","endDateTime":"2024-03-05T17:05:09.123","overtimeDays":1.0,"compensatoryDays":"0.5","reason":"抢修"})"),
             fixedNow);
         QCOMPARE(texts.title, u"E1 张三"_s);
         QCOMPARE(texts.period, u"2025-01-02 03:04 - 2024-03-05 17:05"_s);
@@ -260,29 +272,36 @@ private slots:
         QCOMPARE(overtime::defaultExportFileName(fixedNow), u"加(值)班信息列表20250102_030405.csv"_s);
 
         const QList<OvertimeRecord> records{
-            record(R"({"employeeId":"007","employeeName":"张三","startDateTime":"2024-03-05T08:30:00.000","endDateTime":"2024-03-05 17:00","overtimeDays":1.0,"compensatoryDays":0.5,"reason":"a,b"})"),
-            record(R"({"employeeId":"E2","startDateTime":"","endDateTime":"bad","overtimeDays":"x","reason":"say \u0022hi\u0022"})"),
+            record(
+                R"({"employeeId":"007","employeeName":"张三","startDateTime":"2024-03-05T08:30:00.000","endDateTime":"2024-03-05 17:00","overtimeDays":1.0,"compensatoryDays":0.5,"reason":"a,b"})"),
+            record(
+                R"({"employeeId":"E2","startDateTime":"","endDateTime":"bad","overtimeDays":"x","reason":"say \u0022hi\u0022"})"),
             record(R"j({"employeeId":12,"reason":"=SUM(A1)"})j")};
-        const QByteArray expected = file(QStringLiteral(
-            "\r\n007,张三,2024-03-05,08:30,2024-03-05,17:00,1.0,0.5,\"a,b\""
-            "\r\nE2,,2025-01-02,03:04,2025-01-02,03:04,x,,\"say \"\"hi\"\"\""
-            "\r\n12,,2025-01-02,03:04,2025-01-02,03:04,,,=SUM(A1)").toUtf8());
+        const QByteArray expected =
+            file(QStringLiteral("\r\n007,张三,2024-03-05,08:30,2024-03-05,17:00,1.0,0.5,\"a,b\""
+                                "\r\nE2,,2025-01-02,03:04,2025-01-02,03:04,x,,\"say \"\"hi\"\"\""
+                                "\r\n12,,2025-01-02,03:04,2025-01-02,03:04,,,=SUM(A1)")
+                     .toUtf8());
         QCOMPARE(overtime::exportCsv(pointers(records), fixedNow), expected);
     }
 
     void exportImportRoundTrip()
     {
         const QList<OvertimeRecord> records{
-            record(R"({"id":"1","employeeId":"0042","employeeName":"张三","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-06T12:00","overtimeDays":1.5,"compensatoryDays":1.0,"reason":"春节值班，含\u0022夜班\u0022\r\n第二行, 逗号"})"),
-            record(R"({"id":"2","employeeId":"E2","employeeName":"李\u0022四","startDateTime":"2024-12-31 23:00","endDateTime":"2025-01-01 01:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"跨年\n抢修"})")};
+            record(
+                R"({"id":"1","employeeId":"0042","employeeName":"张三","startDateTime":"2024-03-05T08:30","endDateTime":"2024-03-06T12:00","overtimeDays":1.5,"compensatoryDays":1.0,"reason":"春节值班，含\u0022夜班\u0022\r\n第二行, 逗号"})"),
+            record(
+                R"({"id":"2","employeeId":"E2","employeeName":"李\u0022四","startDateTime":"2024-12-31 23:00","endDateTime":"2025-01-01 01:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"跨年\n抢修"})")};
         const auto outcome = import(overtime::exportCsv(pointers(records), fixedNow));
         QVERIFY(!outcome.refusal);
         QCOMPARE(outcome.records.size(), 2);
         const OvertimeRecord& first = outcome.records.at(0);
-        QCOMPARE(dumpJson(first.json()),
-                 dumpJson(parseJson(QStringLiteral(R"({"id":"1000","employeeId":"0042","employeeName":"张三","startDateTime":"2024-03-05T08:30",)"
-                                R"("endDateTime":"2024-03-06T12:00","overtimeDays":1.5,"compensatoryDays":1.0,)"
-                                R"("reason":"春节值班，含\u0022夜班\u0022\r\n第二行, 逗号","createdAt":"2025-01-02T03:04:05.006789"})"))));
+        QCOMPARE(
+            dumpJson(first.json()),
+            dumpJson(parseJson(QStringLiteral(
+                R"({"id":"1000","employeeId":"0042","employeeName":"张三","startDateTime":"2024-03-05T08:30",)"
+                R"("endDateTime":"2024-03-06T12:00","overtimeDays":1.5,"compensatoryDays":1.0,)"
+                R"("reason":"春节值班，含\u0022夜班\u0022\r\n第二行, 逗号","createdAt":"2025-01-02T03:04:05.006789"})"))));
         const OvertimeRecord& second = outcome.records.at(1);
         QCOMPARE(second.id(), u"1001"_s);
         QCOMPARE(second.employeeName(), u"李\"四"_s);
@@ -299,12 +318,16 @@ private slots:
         QTest::addRow("empty file") << QByteArray() << overtime::emptyCsvMessage;
         QTest::addRow("only a line end") << "\r\n"_ba << overtime::headerMismatchMessage;
         QTest::addRow("header in another order")
-            << QStringLiteral("姓名,员工ID,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项").toUtf8()
+            << QStringLiteral(
+                   "姓名,员工ID,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项")
+                   .toUtf8()
             << overtime::headerMismatchMessage;
         QTest::addRow("eight header cells")
-            << QStringLiteral("员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数").toUtf8()
+            << QStringLiteral("员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数")
+                   .toUtf8()
             << overtime::headerMismatchMessage;
-        QTest::addRow("row of eight cells") << file(row + "\r\nE2,李四,2024-03-05,08:00,2024-03-05,18:00,1,1"_ba) << fails;
+        QTest::addRow("row of eight cells")
+            << file(row + "\r\nE2,李四,2024-03-05,08:00,2024-03-05,18:00,1,1"_ba) << fails;
         QTest::addRow("blank line between rows") << file(row + "\r\n"_ba + row) << fails;
         QTest::addRow("trailing blank line") << file(row + "\r\n\r\n"_ba) << fails;
         QTest::addRow("invalid utf-8") << file(row + "\r\nE3,\xd5\xc5\xc8\xfd,,,,,,,"_ba) << fails;
@@ -326,7 +349,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("reasons");
-        const QByteArray crlfBody = "\r\nE1,张三,2024-03-05,08:00,2024-03-05,18:00,1,1,\"第一行\r\n第二行\"\r\nE2,李四,,,,,,,二"_ba;
+        const QByteArray crlfBody =
+            "\r\nE1,张三,2024-03-05,08:00,2024-03-05,18:00,1,1,\"第一行\r\n第二行\"\r\nE2,李四,,,,,,,二"_ba;
         QByteArray lfBody = crlfBody;
         lfBody.replace("\r\n", "\n");
         QTest::addRow("header only") << file(QByteArray()) << QStringList{};
@@ -334,7 +358,8 @@ private slots:
         QTest::addRow("CR LF file") << file(crlfBody) << QStringList{u"第一行\r\n第二行"_s, u"二"_s};
         QTest::addRow("LF file") << file(lfBody) << QStringList{u"第一行\n第二行"_s, u"二"_s};
         QTest::addRow("header without BOM, blanks and BOM characters around cells, a tenth cell")
-            << QStringLiteral(" 员工ID ,\uFEFF姓名,开始日期 ,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项,备注"
+            << QStringLiteral(" 员工ID ,\uFEFF姓名,开始日期 "
+                              ",开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项,备注"
                               "\r\nE1,张三,,,,,,,甲,多余")
                    .toUtf8()
             << QStringList{u"甲"_s};
@@ -374,11 +399,13 @@ private slots:
     void mergeSkipsSameRecords()
     {
         QList<OvertimeRecord> working{
-            record(R"({"id":"1","employeeId":"E1","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":0.0,"reason":"甲"})"),
-            record(R"({"id":"2","employeeId":"E2","startDateTime":"2024-03-05T08:00:00.000","endDateTime":"2024-03-05T18:00:00.000","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"乙"})")};
+            record(
+                R"({"id":"1","employeeId":"E1","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":0.0,"reason":"甲"})"),
+            record(
+                R"({"id":"2","employeeId":"E2","startDateTime":"2024-03-05T08:00:00.000","endDateTime":"2024-03-05T18:00:00.000","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"乙"})")};
         const QByteArray exported = overtime::exportCsv(pointers(working), fixedNow);
-        const QByteArray repeated = exported + "\r\nE3,王五,2024-03-07,08:00,2024-03-07,12:00,0.5,0.5,丙"_ba
-            + "\r\nE3,王五,2024-03-07,08:00,2024-03-07,12:00,0.5,0.5,丙"_ba;
+        const QByteArray repeated = exported + "\r\nE3,王五,2024-03-07,08:00,2024-03-07,12:00,0.5,0.5,丙"_ba +
+                                    "\r\nE3,王五,2024-03-07,08:00,2024-03-07,12:00,0.5,0.5,丙"_ba;
         const auto first = import(repeated);
         // E1 comes back as the same record; E2 was entered with seconds and comes back new;
         // the repeated row is skipped.
@@ -397,12 +424,15 @@ private slots:
         QTest::addRow("ids and createdAt ignored, blanks trimmed")
             << R"({"id":"9","employeeId":" E1 ","employeeName":"张三 ","startDateTime":"s","endDateTime":"e","overtimeDays":1,"compensatoryDays":-0.0,"reason":" r","createdAt":"x"})"_ba
             << true;
-        QTest::addRow("day text read as a real") << R"({"employeeId":"E1","employeeName":"张三","startDateTime":"s","endDateTime":"e","overtimeDays":"1.0","reason":"r"})"_ba
-                                                 << true;
-        QTest::addRow("case counts") << R"({"employeeId":"e1","employeeName":"张三","startDateTime":"s","endDateTime":"e","overtimeDays":1,"reason":"r"})"_ba
-                                     << false;
-        QTest::addRow("other compensatory days") << R"({"employeeId":"E1","employeeName":"张三","startDateTime":"s","endDateTime":"e","overtimeDays":1,"compensatoryDays":0.5,"reason":"r"})"_ba
-                                                 << false;
+        QTest::addRow("day text read as a real")
+            << R"({"employeeId":"E1","employeeName":"张三","startDateTime":"s","endDateTime":"e","overtimeDays":"1.0","reason":"r"})"_ba
+            << true;
+        QTest::addRow("case counts")
+            << R"({"employeeId":"e1","employeeName":"张三","startDateTime":"s","endDateTime":"e","overtimeDays":1,"reason":"r"})"_ba
+            << false;
+        QTest::addRow("other compensatory days")
+            << R"({"employeeId":"E1","employeeName":"张三","startDateTime":"s","endDateTime":"e","overtimeDays":1,"compensatoryDays":0.5,"reason":"r"})"_ba
+            << false;
     }
     void sameRecordComparesReadValues()
     {
@@ -445,13 +475,13 @@ private slots:
         QList<OvertimeRecord> expected = working;
         for (const OvertimeRecord& candidate : imported) {
             const bool seen = std::any_of(expected.begin(), expected.end(), [&](const OvertimeRecord& entry) {
-                return trimText(entry.employeeId()) == trimText(candidate.employeeId())
-                    && trimText(entry.employeeName()) == trimText(candidate.employeeName())
-                    && trimText(entry.startDateTime()) == trimText(candidate.startDateTime())
-                    && trimText(entry.endDateTime()) == trimText(candidate.endDateTime())
-                    && entry.overtimeDays() == candidate.overtimeDays()
-                    && entry.compensatoryDays() == candidate.compensatoryDays()
-                    && trimText(entry.reason()) == trimText(candidate.reason());
+                return trimText(entry.employeeId()) == trimText(candidate.employeeId()) &&
+                       trimText(entry.employeeName()) == trimText(candidate.employeeName()) &&
+                       trimText(entry.startDateTime()) == trimText(candidate.startDateTime()) &&
+                       trimText(entry.endDateTime()) == trimText(candidate.endDateTime()) &&
+                       entry.overtimeDays() == candidate.overtimeDays() &&
+                       entry.compensatoryDays() == candidate.compensatoryDays() &&
+                       trimText(entry.reason()) == trimText(candidate.reason());
             });
             if (!seen)
                 expected.append(candidate);

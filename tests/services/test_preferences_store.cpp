@@ -39,7 +39,8 @@ private slots:
     void textRoundTrip_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addRow("JSON with commas and quotes") << QStringLiteral("[{\"a\":\"x, y\",\"b\":\"\\\"q\\\"\"},{\"c\":1}]");
+        QTest::addRow("JSON with commas and quotes")
+            << QStringLiteral("[{\"a\":\"x, y\",\"b\":\"\\\"q\\\"\"},{\"c\":1}]");
         QTest::addRow("leading @") << QStringLiteral("@Invalid()");
         QTest::addRow("leading @@") << QStringLiteral("@@x");
         QTest::addRow("Chinese") << QStringLiteral("{\"周一\":true,\"说明\":\"春节调休\"}");
@@ -62,8 +63,10 @@ private slots:
         QTest::addRow("empty list") << QStringList{};
         QTest::addRow("one empty text") << QStringList{QStringLiteral("")};
         QTest::addRow("one text") << QStringList{QStringLiteral("办公室")};
-        QTest::addRow("texts with commas") << QStringList{QStringLiteral("a,b"), QStringLiteral("c"), QStringLiteral(", ")};
-        QTest::addRow("leading @ and empty") << QStringList{QStringLiteral("@x"), QStringLiteral(""), QStringLiteral("@Invalid()")};
+        QTest::addRow("texts with commas")
+            << QStringList{QStringLiteral("a,b"), QStringLiteral("c"), QStringLiteral(", ")};
+        QTest::addRow("leading @ and empty")
+            << QStringList{QStringLiteral("@x"), QStringLiteral(""), QStringLiteral("@Invalid()")};
     }
 
     void listRoundTrip()
@@ -141,13 +144,15 @@ private slots:
         QVERIFY(!store.contains(prefs::configMigrated));
         QVERIFY_THROWS_EXCEPTION(PreferencesError, store.remove(prefs::departments));
         QVERIFY_THROWS_EXCEPTION(PreferencesError, store.clear());
-        QCOMPARE(store.getTextList(prefs::departments), std::optional<QStringList>({QStringLiteral("办公室")}));
+        QCOMPARE(store.getTextList(prefs::departments),
+                 std::optional<QStringList>({QStringLiteral("办公室")}));
 
         corvane::test::makeWritable(folder);
         store.setText(prefs::currentUser, QStringLiteral("newer"));
         const auto fresh = reread(store);
         QCOMPARE(fresh->getText(prefs::currentUser), std::optional<QString>(QStringLiteral("newer")));
-        QCOMPARE(fresh->getTextList(prefs::departments), std::optional<QStringList>({QStringLiteral("办公室")}));
+        QCOMPARE(fresh->getTextList(prefs::departments),
+                 std::optional<QStringList>({QStringLiteral("办公室")}));
         QVERIFY(!fresh->contains(prefs::configMigrated));
     }
 

@@ -67,7 +67,8 @@ class TestStorageBackup : public QObject {
     void seed()
     {
         Json data = Json::object();
-        data["employees"] = Json::array({employeeRow(L("E1")), employeeRow(L("E2"), "李四", "财务部"), employeeRow(L("E3"), "王五")});
+        data["employees"] = Json::array(
+            {employeeRow(L("E1")), employeeRow(L("E2"), "李四", "财务部"), employeeRow(L("E3"), "王五")});
         data["leaveRecords"] = Json::array({leaveRow("1"), leaveRow("2", "E2"), leaveRow("3", "E3")});
         data["leaveRecords"][2]["edited_by"] = "admin";
         data["leaveRecords"][2]["edited_at"] = "2024-03-02T09:00:00.123456";
@@ -84,8 +85,10 @@ class TestStorageBackup : public QObject {
         data["leaveTypes"] = Json::array({"年假", "丧假"});
         data["workdays"] = parseJson(QStringLiteral(R"({"周一":true,"周六":true})"));
         data["customWorkDays"] = Json::array({"周六-上午"});
-        data["holidayRecords"] = parseJson(QStringLiteral(R"([{"id":"h1","startDate":"2024-10-01","endDate":"2024-10-07","type":"休息日"}])"));
-        data["parentalLeaveInfos"] = parseJson(QStringLiteral(R"([{"id":"p1","employeeId":"E1","active":true}])"));
+        data["holidayRecords"] = parseJson(QStringLiteral(
+            R"([{"id":"h1","startDate":"2024-10-01","endDate":"2024-10-07","type":"休息日"}])"));
+        data["parentalLeaveInfos"] =
+            parseJson(QStringLiteral(R"([{"id":"p1","employeeId":"E1","active":true}])"));
         data["hidePoliticalStatus"] = true;
         wait(StorageService::restoreDataWithDuplicates(data, true));
     }
@@ -121,14 +124,15 @@ private slots:
         QStringList keys;
         for (const auto& [key, value] : backup.items())
             keys.append(L(key.c_str()));
-        QCOMPARE(keys, texts({"employees", "leaveRecords", "userAccounts", "departments", "positions", "identities",
-                              "politicalStatus", "leaveTypes", "workdays", "customWorkDays", "holidayRecords",
-                              "parentalLeaveInfos", "hidePoliticalStatus"}));
+        QCOMPARE(keys, texts({"employees", "leaveRecords", "userAccounts", "departments", "positions",
+                              "identities", "politicalStatus", "leaveTypes", "workdays", "customWorkDays",
+                              "holidayRecords", "parentalLeaveInfos", "hidePoliticalStatus"}));
         QCOMPARE(backup["employees"].size(), size_t(3));
-        QCOMPARE(corvane::dumpJson(backup["leaveRecords"][0]),
-                 L(R"({"id":"1","employee_id":"E1","employee_name":"张三","department":"办公室","leave_type":"事假",)"
-                   R"("start_date":"2024-03-05","start_period":"上午","end_date":"2024-03-05","end_period":"下午",)"
-                   R"("days":1.0,"reason":"","is_revoked":0,"include_holidays":0,"created_at":"2024-03-01T08:00:00.000"})"));
+        QCOMPARE(
+            corvane::dumpJson(backup["leaveRecords"][0]),
+            L(R"({"id":"1","employee_id":"E1","employee_name":"张三","department":"办公室","leave_type":"事假",)"
+              R"("start_date":"2024-03-05","start_period":"上午","end_date":"2024-03-05","end_period":"下午",)"
+              R"("days":1.0,"reason":"","is_revoked":0,"include_holidays":0,"created_at":"2024-03-01T08:00:00.000"})"));
 
         // The same data refuses the restore, then overwriting reproduces it.
         const QString before = state();
@@ -156,7 +160,9 @@ private slots:
         data["employees"].push_back(employeeRow(QStringLiteral("NEW")));
         QString expected = QStringLiteral("重复ID员工信息：发现12个重复ID的员工：\n");
         for (int i = 1; i <= 10; ++i)
-            expected += QStringLiteral("\nID: D%1, 姓名: 张三, 部门: %2").arg(i).arg(i == 2 ? QString() : QStringLiteral("办公室"));
+            expected += QStringLiteral("\nID: D%1, 姓名: 张三, 部门: %2")
+                            .arg(i)
+                            .arg(i == 2 ? QString() : QStringLiteral("办公室"));
         expected += QStringLiteral("\n...等12个重复ID员工");
         QCOMPARE(errorOf(StorageService::restoreData(data)), expected);
     }
@@ -174,7 +180,8 @@ private slots:
 
         // Keeping: stored employees stay, new ids are added, the first of two wins.
         Json keep = Json::object();
-        keep["employees"] = Json::array({employeeRow(L("N1"), "改名"), employeeRow(L("K1"), "甲"), employeeRow(L("K1"), "乙")});
+        keep["employees"] = Json::array(
+            {employeeRow(L("N1"), "改名"), employeeRow(L("K1"), "甲"), employeeRow(L("K1"), "乙")});
         wait(StorageService::restoreDataWithDuplicates(keep, false));
         QCOMPARE(employeeIds(), texts({"", "K1", "N1", "N2"}));
         for (const Employee& employee : wait(DatabaseService::instance().getEmployees())) {
@@ -245,16 +252,19 @@ private slots:
         };
         Json employee = employeeRow(L("BAD"));
         employee["break_months"] = "abc";
-        QTest::addRow("break_months no integer") << withEmployees(employee) << L("employees 第2项 的 break_months");
+        QTest::addRow("break_months no integer")
+            << withEmployees(employee) << L("employees 第2项 的 break_months");
         employee = employeeRow(L("BAD"));
         employee["work_start_date"] = "2024/3/5";
-        QTest::addRow("work_start_date no date") << withEmployees(employee) << L("employees 第2项 的 work_start_date");
+        QTest::addRow("work_start_date no date")
+            << withEmployees(employee) << L("employees 第2项 的 work_start_date");
         employee = employeeRow(L("BAD"));
         employee["color"] = "red";
         QTest::addRow("unknown key") << withEmployees(employee) << L("employees 第2项: 未知的列 color");
         employee = employeeRow(L("BAD"));
         employee["name\"; DROP TABLE employees; --"] = "x";
-        QTest::addRow("key that would change the statement") << withEmployees(employee) << L("未知的列 name\"; DROP TABLE");
+        QTest::addRow("key that would change the statement")
+            << withEmployees(employee) << L("未知的列 name\"; DROP TABLE");
         employee = employeeRow(L("BAD"));
         employee["remarks"] = Json::array({"a"});
         QTest::addRow("array value") << withEmployees(employee) << L("employees 第2项: remarks");
@@ -263,11 +273,13 @@ private slots:
         QTest::addRow("one column twice") << withEmployees(employee) << L("重复的列 ID");
         employee = employeeRow(L("BAD"));
         employee.erase("name");
-        QTest::addRow("required column missing") << withEmployees(employee) << L("employees 第2项: 缺少 name");
+        QTest::addRow("required column missing")
+            << withEmployees(employee) << L("employees 第2项: 缺少 name");
         employee = employeeRow(L("BAD"));
         employee["gender"] = nullptr;
         QTest::addRow("required column null") << withEmployees(employee) << L("employees 第2项: 缺少 gender");
-        QTest::addRow("two elements with one id") << withEmployees(employeeRow(L("NEW"))) << L("employees 第2项: 重复的 id NEW");
+        QTest::addRow("two elements with one id")
+            << withEmployees(employeeRow(L("NEW"))) << L("employees 第2项: 重复的 id NEW");
         QTest::addRow("employee text no JSON") << withEmployees(Json("{")) << L("employees 第2项");
 
         Json record = leaveRow("9");
@@ -275,10 +287,12 @@ private slots:
         QTest::addRow("start_date no date") << withRecord(record) << L("leaveRecords 第2项 的 start_date");
         record = leaveRow("9");
         record["createdAt"] = "2024-03-01T08:00:00.000";
-        QTest::addRow("createdAt is no column") << withRecord(record) << L("leaveRecords 第2项: 未知的列 createdAt");
+        QTest::addRow("createdAt is no column")
+            << withRecord(record) << L("leaveRecords 第2项: 未知的列 createdAt");
         record = leaveRow("9");
         record["isRevoked"] = "yes";
-        QTest::addRow("isRevoked no boolean") << withRecord(record) << L("leaveRecords 第2项: 字段 isRevoked");
+        QTest::addRow("isRevoked no boolean")
+            << withRecord(record) << L("leaveRecords 第2项: 字段 isRevoked");
         record = leaveRow("x9");
         QTest::addRow("id no integer") << withRecord(record) << L("leaveRecords 第2项: id 不是整数");
         record = leaveRow("9");
@@ -311,8 +325,8 @@ private slots:
     // A database that refuses the table step: both tables and everything else stay.
     void refusedTableStepChangesNothing()
     {
-        _fixture->exec(QStringLiteral(
-            "CREATE TRIGGER refuse_restore BEFORE INSERT ON leave_records BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_restore BEFORE INSERT ON leave_records BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
         Json data = wait(StorageService::backupData());
         data["departments"] = Json::array({"新部门"});
         const QString before = state();

@@ -1,7 +1,7 @@
 #include "core/console.h"
 #include "core/json.h"
-#include "core/storage_fixture.h"
 #include "core/record_fixtures.h"
+#include "core/storage_fixture.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
@@ -48,15 +48,18 @@ class TestStorageClear : public QObject {
         wait(AuthService::init());
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk2"), QStringLiteral("p"), 1)));
-        QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"), QStringLiteral("答"))));
+        QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"),
+                                                     QStringLiteral("答"))));
         QVERIFY(wait(AuthService::changePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
-        _fixture->exec(QStringLiteral(
-            "INSERT INTO employees (id, name, gender, department, position, identity, political_status, work_start_date) "
-            "VALUES ('E1', '张三', '男', '办公室', '科员', '在编', '群众', '2015-07-01')"));
-        _fixture->exec(QStringLiteral(
-            "INSERT INTO leave_records (employee_id, employee_name, department, leave_type, start_date, start_period, "
-            "end_date, end_period, days, created_at) VALUES ('E1', '张三', '办公室', '事假', '2024-03-05', '上午', "
-            "'2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
+        _fixture->exec(
+            QStringLiteral("INSERT INTO employees (id, name, gender, department, position, identity, "
+                           "political_status, work_start_date) "
+                           "VALUES ('E1', '张三', '男', '办公室', '科员', '在编', '群众', '2015-07-01')"));
+        _fixture->exec(QStringLiteral("INSERT INTO leave_records (employee_id, employee_name, department, "
+                                      "leave_type, start_date, start_period, "
+                                      "end_date, end_period, days, created_at) VALUES ('E1', '张三', "
+                                      "'办公室', '事假', '2024-03-05', '上午', "
+                                      "'2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
         wait(StorageService::saveDepartments(texts({"办公室"})));
         wait(StorageService::savePoliticalStatus(texts({"群众"})));
         wait(StorageService::saveLeaveTypes(texts({"年假"})));
@@ -67,7 +70,8 @@ class TestStorageClear : public QObject {
         wait(StorageService::saveParentalLeaveInfos(parseJson(QStringLiteral(R"([{"id":"3"}])"))));
         wait(StorageService::saveIncludeHolidaysMemory(parseJson(QStringLiteral(R"({"年假":true})"))));
         wait(StorageService::setHidePoliticalStatus(true));
-        wait(DatabaseService::instance().setSystemConfig(QStringLiteral("shiftFlexMembers"), QStringLiteral(R"(["E1"])")));
+        wait(DatabaseService::instance().setSystemConfig(QStringLiteral("shiftFlexMembers"),
+                                                         QStringLiteral(R"(["E1"])")));
         StorageService::preferences().setText(prefs::savedUsername, QStringLiteral("admin"));
         StorageService::preferences().setInteger(prefs::lastVersionCheckTs, 1);
     }
@@ -79,8 +83,9 @@ class TestStorageClear : public QObject {
         for (const UserAccount& user : wait(StorageService::getUserAccounts()))
             state += corvane::dumpJson(user.toJson());
         for (const QStringList& list :
-             {wait(StorageService::getDepartments()), wait(StorageService::getPositions()), wait(StorageService::getIdentities()),
-              wait(StorageService::getPoliticalStatus()), wait(StorageService::getLeaveTypes())})
+             {wait(StorageService::getDepartments()), wait(StorageService::getPositions()),
+              wait(StorageService::getIdentities()), wait(StorageService::getPoliticalStatus()),
+              wait(StorageService::getLeaveTypes())})
             state += u'\n' + list.join(u'|');
         return state;
     }
@@ -106,7 +111,8 @@ private slots:
         QCOMPARE(usernames(), texts({"admin"}));
         const UserAccount admin = *storedAccount(QStringLiteral("admin"));
         const qint64 msecs = now.toUsecsSinceEpoch() / 1000;
-        QCOMPARE(admin.salt, L(QStringLiteral("%1-%2-admin").arg(msecs).arg(msecs % 1000000).toUtf8().toBase64()));
+        QCOMPARE(admin.salt,
+                 L(QStringLiteral("%1-%2-admin").arg(msecs).arg(msecs % 1000000).toUtf8().toBase64()));
         QCOMPARE(admin.passwordHash, AuthService::_hashPassword(StorageFixture::adminPassword(), admin.salt));
         QVERIFY(admin.firstLogin);
         QCOMPARE(admin.id, before.id);
@@ -120,15 +126,17 @@ private slots:
         QCOMPARE(wait(StorageService::getIdentities()), QStringList{});
         QCOMPARE(wait(StorageService::getPoliticalStatus()), kDefaultStatuses);
         QCOMPARE(wait(StorageService::getLeaveTypes()), kDefaultLeaveTypes);
-        QCOMPARE(corvane::dumpJson(wait(StorageService::getWorkdays())),
-                 L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"));
+        QCOMPARE(
+            corvane::dumpJson(wait(StorageService::getWorkdays())),
+            L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"));
         QCOMPARE(wait(StorageService::getWorkDays()), QStringList{});
         QCOMPARE(wait(StorageService::getHolidayRecords()).size(), size_t(0));
         QCOMPARE(wait(StorageService::getOvertimeRecords()).size(), size_t(0));
         QCOMPARE(wait(StorageService::getParentalLeaveInfos()).size(), size_t(0));
         QCOMPARE(wait(StorageService::getIncludeHolidaysMemory()).size(), size_t(0));
         QVERIFY(!wait(StorageService::getHidePoliticalStatus()));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("shiftFlexMembers"))), std::nullopt);
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("shiftFlexMembers"))),
+                 std::nullopt);
         QCOMPARE(wait(DatabaseService::instance().getAllEmployees()).size(), 0);
         QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 0);
         // The lists live in the preferences only; system_config holds what a new database holds.
@@ -137,7 +145,8 @@ private slots:
         for (const auto& [key, value] : StorageService::preferences().snapshot())
             entries.append(key);
         entries.sort();
-        QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status", "positions", "user_accounts"}));
+        QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status", "positions",
+                                 "user_accounts"}));
 
         // The next start copies the non-empty lists back and creates cx again.
         _fixture->reopenPreferences();
@@ -173,7 +182,8 @@ private slots:
         const UserAccount second = StorageService::_resetAdminPasswordIfPresent(kept).first();
         QVERIFY(first.salt != second.salt);
         for (const UserAccount& reset : {first, second})
-            QCOMPARE(reset.passwordHash, AuthService::_hashPassword(StorageFixture::adminPassword(), reset.salt));
+            QCOMPARE(reset.passwordHash,
+                     AuthService::_hashPassword(StorageFixture::adminPassword(), reset.salt));
 
         // Without an installed initial password the reset fails and admin keeps its hash.
         _fixture->setInitialPasswords({});
@@ -204,8 +214,8 @@ private slots:
                 throw corvane::IoError(QStringLiteral("cannot grant"));
             };
         } else {
-            _fixture->exec(QStringLiteral(
-                "CREATE TRIGGER refuse_clear BEFORE DELETE ON employees BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_clear BEFORE DELETE ON employees BEGIN "
+                                          "SELECT RAISE(ABORT, 'refused'); END"));
             environment.grantWriteAccess = [](const QString&) { return QStringLiteral("ok"); };
         }
         _fixture->reinstallDatabase(environment);
@@ -224,7 +234,8 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("清空数据过程中出错: ")));
         QCOMPARE(readState(), before);
         QCOMPARE(StorageService::preferences().snapshot().size(), preferencesBefore.size());
-        QCOMPARE(StorageService::preferences().getText(prefs::savedUsername), std::optional<QString>(QStringLiteral("admin")));
+        QCOMPARE(StorageService::preferences().getText(prefs::savedUsername),
+                 std::optional<QString>(QStringLiteral("admin")));
     }
 };
 

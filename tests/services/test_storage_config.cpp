@@ -1,10 +1,10 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/json.h"
-#include "services/database_service.h"
-#include "services/storage_service.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
 
 #include <QTest>
 
@@ -30,10 +30,18 @@ const QString kNoRow = QStringLiteral("<no row>");
 const corvane::PreferenceKey& preferenceKey(const QString& key)
 {
     static const corvane::PreferenceKey* const keys[] = {
-        &prefs::departments,     &prefs::positions,          &prefs::identities,
-        &prefs::politicalStatus, &prefs::leaveTypes,         &prefs::workdays,
-        &prefs::customWorkDays,  &prefs::holidayRecords,     &prefs::overtimeRecords,
-        &prefs::parentalLeaveInfos, &prefs::includeHolidaysMemory, &prefs::hidePoliticalStatus,
+        &prefs::departments,
+        &prefs::positions,
+        &prefs::identities,
+        &prefs::politicalStatus,
+        &prefs::leaveTypes,
+        &prefs::workdays,
+        &prefs::customWorkDays,
+        &prefs::holidayRecords,
+        &prefs::overtimeRecords,
+        &prefs::parentalLeaveInfos,
+        &prefs::includeHolidaysMemory,
+        &prefs::hidePoliticalStatus,
         &prefs::currentUser,
     };
     for (const auto* candidate : keys) {
@@ -112,7 +120,8 @@ class TestStorageConfig : public QObject {
         if (text == kNoRow)
             _fixture->exec(QStringLiteral("DELETE FROM system_config WHERE key = ?"), {key});
         else
-            _fixture->exec(QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"), {key, text});
+            _fixture->exec(QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
+                           {key, text});
     }
 
     std::optional<QString> databaseText(const QString& key)
@@ -160,51 +169,75 @@ private slots:
         const Json other = Json::array({"乙"});
         const QString noLine;
         const QString deptLine = QStringLiteral("从数据库获取部门列表失败: ");
-        QTest::addRow("list: database text wins") << L("departments") << L(R"(["甲"])") << other << Json::array({"甲"}) << noLine;
-        QTest::addRow("list: empty database array is a value") << L("departments") << L("[]") << other << Json::array() << noLine;
-        QTest::addRow("list: empty database text is absent") << L("departments") << L("") << other << other << noLine;
+        QTest::addRow("list: database text wins")
+            << L("departments") << L(R"(["甲"])") << other << Json::array({"甲"}) << noLine;
+        QTest::addRow("list: empty database array is a value")
+            << L("departments") << L("[]") << other << Json::array() << noLine;
+        QTest::addRow("list: empty database text is absent")
+            << L("departments") << L("") << other << other << noLine;
         QTest::addRow("list: no row, preferences") << L("departments") << kNoRow << other << other << noLine;
-        QTest::addRow("list: no row, empty preferences list") << L("departments") << kNoRow << Json::array() << Json::array() << noLine;
-        QTest::addRow("list: undecodable database text") << L("departments") << L("[\"甲\"") << other << other << deptLine;
-        QTest::addRow("list: database text of another shape") << L("departments") << L(R"({"a":1})") << other << other << deptLine;
-        QTest::addRow("list: nothing stored") << L("departments") << kNoRow << Json() << Json::array() << noLine;
+        QTest::addRow("list: no row, empty preferences list")
+            << L("departments") << kNoRow << Json::array() << Json::array() << noLine;
+        QTest::addRow("list: undecodable database text")
+            << L("departments") << L("[\"甲\"") << other << other << deptLine;
+        QTest::addRow("list: database text of another shape")
+            << L("departments") << L(R"({"a":1})") << other << other << deptLine;
+        QTest::addRow("list: nothing stored")
+            << L("departments") << kNoRow << Json() << Json::array() << noLine;
         QTest::addRow("leave types: empty database array falls through")
-            << L("leave_types") << L("[]") << Json::array({" 年假", "调休", "年假"}) << Json::array({"年假", "补休"}) << noLine;
+            << L("leave_types") << L("[]") << Json::array({" 年假", "调休", "年假"})
+            << Json::array({"年假", "补休"}) << noLine;
         QTest::addRow("leave types: database list normalised")
-            << L("leave_types") << L(R"(["丧假","补休假"])") << Json() << Json::array({"补休", "丧假"}) << noLine;
+            << L("leave_types") << L(R"(["丧假","补休假"])") << Json() << Json::array({"补休", "丧假"})
+            << noLine;
         QTest::addRow("workdays: nothing stored gives the default map")
             << L("workdays") << kNoRow << Json()
-            << parseJson(QStringLiteral(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"))
+            << parseJson(QStringLiteral(
+                   R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"))
             << noLine;
         QTest::addRow("workdays: a value that is no boolean fails the database copy")
-            << L("workdays") << L(R"({"周一":"是"})") << Json(R"({"周六":true})") << parseJson(QStringLiteral(R"({"周六":true})"))
+            << L("workdays") << L(R"({"周一":"是"})") << Json(R"({"周六":true})")
+            << parseJson(QStringLiteral(R"({"周六":true})"))
             << QStringLiteral("从数据库获取工作日设置失败: ");
-        QTest::addRow("workdays: empty database object is a value") << L("workdays") << L("{}") << Json(R"({"周六":true})") << Json::object() << noLine;
+        QTest::addRow("workdays: empty database object is a value")
+            << L("workdays") << L("{}") << Json(R"({"周六":true})") << Json::object() << noLine;
         QTest::addRow("custom work days: undecodable preferences text")
-            << L("custom_work_days") << kNoRow << Json("[周六") << Json::array() << QStringLiteral("Error loading custom work days: ");
+            << L("custom_work_days") << kNoRow << Json("[周六") << Json::array()
+            << QStringLiteral("Error loading custom work days: ");
         QTest::addRow("holiday records: empty database text, preferences text")
             << L("holiday_records") << L("") << Json(R"([{"id":"1","type":"休息日"}])")
             << parseJson(QStringLiteral(R"([{"id":"1","type":"休息日"}])")) << noLine;
-        QTest::addRow("overtime records: nothing stored") << L("overtime_records") << kNoRow << Json() << Json::array() << noLine;
+        QTest::addRow("overtime records: nothing stored")
+            << L("overtime_records") << kNoRow << Json() << Json::array() << noLine;
         QTest::addRow("parental leave: active normalised")
-            << L("parental_leave_infos") << L(R"([{"id":"a","active":"true"},{"id":"b"},{"id":"c","active":true}])") << Json()
-            << parseJson(QStringLiteral(R"([{"id":"a","active":false},{"id":"b","active":true},{"id":"c","active":true}])"))
+            << L("parental_leave_infos")
+            << L(R"([{"id":"a","active":"true"},{"id":"b"},{"id":"c","active":true}])") << Json()
+            << parseJson(QStringLiteral(
+                   R"([{"id":"a","active":false},{"id":"b","active":true},{"id":"c","active":true}])"))
             << noLine;
         QTest::addRow("parental leave: empty preferences text is absent")
             << L("parental_leave_infos") << kNoRow << Json("") << Json::array() << noLine;
         QTest::addRow("parental leave: undecodable preferences text")
-            << L("parental_leave_infos") << kNoRow << Json("{") << Json::array() << QStringLiteral("从偏好设置解析育儿假信息失败: ");
+            << L("parental_leave_infos") << kNoRow << Json("{") << Json::array()
+            << QStringLiteral("从偏好设置解析育儿假信息失败: ");
         QTest::addRow("include-holidays memory: only true is true")
             << L("include_holidays_memory") << L(R"({"年假":true,"病假":1,"事假":"true"})") << Json()
             << parseJson(QStringLiteral(R"({"年假":true,"病假":false,"事假":false})")) << noLine;
         QTest::addRow("include-holidays memory: undecodable preferences text")
-            << L("include_holidays_memory") << kNoRow << Json("x") << Json::object() << QStringLiteral("解析包含假日记忆失败: ");
-        QTest::addRow("hide flag: TRUE in capitals") << L("hide_political_status") << L("TRUE") << Json(false) << Json(true) << noLine;
-        QTest::addRow("hide flag: other text") << L("hide_political_status") << L("yes") << Json(true) << Json(false) << noLine;
-        QTest::addRow("hide flag: no row, preferences") << L("hide_political_status") << kNoRow << Json(true) << Json(true) << noLine;
-        QTest::addRow("hide flag: nothing stored") << L("hide_political_status") << kNoRow << Json() << Json(false) << noLine;
-        QTest::addRow("current user: empty database text, no entry") << L("current_user") << L("") << Json() << Json() << noLine;
-        QTest::addRow("current user: empty database text, preferences") << L("current_user") << L("") << Json("甲") << Json("甲") << noLine;
+            << L("include_holidays_memory") << kNoRow << Json("x") << Json::object()
+            << QStringLiteral("解析包含假日记忆失败: ");
+        QTest::addRow("hide flag: TRUE in capitals")
+            << L("hide_political_status") << L("TRUE") << Json(false) << Json(true) << noLine;
+        QTest::addRow("hide flag: other text")
+            << L("hide_political_status") << L("yes") << Json(true) << Json(false) << noLine;
+        QTest::addRow("hide flag: no row, preferences")
+            << L("hide_political_status") << kNoRow << Json(true) << Json(true) << noLine;
+        QTest::addRow("hide flag: nothing stored")
+            << L("hide_political_status") << kNoRow << Json() << Json(false) << noLine;
+        QTest::addRow("current user: empty database text, no entry")
+            << L("current_user") << L("") << Json() << Json() << noLine;
+        QTest::addRow("current user: empty database text, preferences")
+            << L("current_user") << L("") << Json("甲") << Json("甲") << noLine;
     }
 
     void readOrder()
@@ -247,7 +280,9 @@ private slots:
         QTest::addRow("renames, blanks and duplicates")
             << texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""}) << texts({"补休", "年假", "丧假"});
         QTest::addRow("ideographic space and byte-order mark trimmed")
-            << QStringList{QStringLiteral("\u3000年假"), QStringLiteral("\uFEFF年假"), QStringLiteral("调休假")} << texts({"年假", "补休"});
+            << QStringList{QStringLiteral("\u3000年假"), QStringLiteral("\uFEFF年假"),
+                           QStringLiteral("调休假")}
+            << texts({"年假", "补休"});
         QTest::addRow("without 丧假, order kept") << texts({"病假", "事假"}) << texts({"病假", "事假"});
         QTest::addRow("丧假 already last") << texts({"事假", "丧假"}) << texts({"事假", "丧假"});
         QTest::addRow("case-sensitive comparison") << texts({"a", "A"}) << texts({"a", "A"});
@@ -264,18 +299,23 @@ private slots:
     {
         wait(StorageService::saveLeaveTypes(texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""})));
         const QStringList expected = texts({"补休", "年假", "丧假"});
-        QCOMPARE(databaseText(QStringLiteral("leave_types")), std::optional<QString>(corvane::dumpJson(corvane::toJson(expected))));
-        QCOMPARE(StorageService::preferences().getTextList(prefs::leaveTypes), std::optional<QStringList>(expected));
+        QCOMPARE(databaseText(QStringLiteral("leave_types")),
+                 std::optional<QString>(corvane::dumpJson(corvane::toJson(expected))));
+        QCOMPARE(StorageService::preferences().getTextList(prefs::leaveTypes),
+                 std::optional<QStringList>(expected));
         QCOMPARE(wait(StorageService::getLeaveTypes()), expected);
 
         wait(StorageService::saveDepartments(texts({"b", "", "b"}))); // stored as passed
         QCOMPARE(wait(StorageService::getDepartments()), texts({"b", "", "b"}));
 
         wait(StorageService::setHidePoliticalStatus(true));
-        QCOMPARE(databaseText(QStringLiteral("hide_political_status")), std::optional<QString>(QStringLiteral("true")));
-        QCOMPARE(StorageService::preferences().getBoolean(prefs::hidePoliticalStatus), std::optional<bool>(true));
+        QCOMPARE(databaseText(QStringLiteral("hide_political_status")),
+                 std::optional<QString>(QStringLiteral("true")));
+        QCOMPARE(StorageService::preferences().getBoolean(prefs::hidePoliticalStatus),
+                 std::optional<bool>(true));
 
-        QVERIFY_THROWS_EXCEPTION(corvane::TypeError, wait(StorageService::saveWorkdays(parseJson(QStringLiteral(R"({"周一":1})")))));
+        QVERIFY_THROWS_EXCEPTION(corvane::TypeError, wait(StorageService::saveWorkdays(
+                                                         parseJson(QStringLiteral(R"({"周一":1})")))));
     }
 
     // A read-only database: the save prints its line, the preferences copy is written, and
@@ -288,15 +328,19 @@ private slots:
         QTest::addColumn<Json>("value");
         QTest::addColumn<Json>("readAfter");
         QTest::addColumn<QString>("line");
-        QTest::addRow("list with a row") << L("departments") << L(R"(["旧"])") << Json::array({"新"}) << Json::array({"旧"})
-                                         << QStringLiteral("保存部门列表到数据库失败: ");
-        QTest::addRow("list without a row") << L("departments") << kNoRow << Json::array({"新"}) << Json::array({"新"})
-                                            << QStringLiteral("保存部门列表到数据库失败: ");
-        QTest::addRow("holiday records") << L("holiday_records") << kNoRow << parseJson(QStringLiteral(R"([{"id":"1"}])"))
-                                         << parseJson(QStringLiteral(R"([{"id":"1"}])"))
-                                         << QStringLiteral("保存放假调休记录到数据库失败: ");
-        QTest::addRow("custom work days") << L("custom_work_days") << L(R"(["周六"])") << Json::array({"周日-上午"})
-                                          << Json::array({"周六"}) << QStringLiteral("保存自定义工作日设置到数据库失败: ");
+        QTest::addRow("list with a row")
+            << L("departments") << L(R"(["旧"])") << Json::array({"新"}) << Json::array({"旧"})
+            << QStringLiteral("保存部门列表到数据库失败: ");
+        QTest::addRow("list without a row")
+            << L("departments") << kNoRow << Json::array({"新"}) << Json::array({"新"})
+            << QStringLiteral("保存部门列表到数据库失败: ");
+        QTest::addRow("holiday records")
+            << L("holiday_records") << kNoRow << parseJson(QStringLiteral(R"([{"id":"1"}])"))
+            << parseJson(QStringLiteral(R"([{"id":"1"}])"))
+            << QStringLiteral("保存放假调休记录到数据库失败: ");
+        QTest::addRow("custom work days")
+            << L("custom_work_days") << L(R"(["周六"])") << Json::array({"周日-上午"})
+            << Json::array({"周六"}) << QStringLiteral("保存自定义工作日设置到数据库失败: ");
         QTest::addRow("hide flag") << L("hide_political_status") << L("false") << Json(true) << Json(false)
                                    << QStringLiteral("保存政治面貌显示设置到数据库失败: ");
     }
@@ -324,7 +368,8 @@ private slots:
         ConsoleCapture console;
         wait(StorageService::setCurrentUser(QStringLiteral("甲")));
         QVERIFY(console.contains(QStringLiteral("保存当前用户到数据库失败: ")));
-        QCOMPARE(StorageService::preferences().getText(prefs::currentUser), std::optional<QString>(QStringLiteral("甲")));
+        QCOMPARE(StorageService::preferences().getText(prefs::currentUser),
+                 std::optional<QString>(QStringLiteral("甲")));
         wait(StorageService::clearCurrentUser());
         QVERIFY(console.contains(QStringLiteral("从数据库清除当前用户失败: ")));
         QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
@@ -366,7 +411,8 @@ private slots:
     void deleteLeaveRecord()
     {
         ConsoleCapture console;
-        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(StorageService::deleteLeaveRecord(QStringLiteral("abc"))));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError,
+                                 wait(StorageService::deleteLeaveRecord(QStringLiteral("abc"))));
         QVERIFY(console.contains(QStringLiteral("删除请假记录失败: ")));
         wait(StorageService::deleteLeaveRecord(QStringLiteral("424242"))); // no such row: no failure
     }

@@ -82,10 +82,13 @@ private slots:
         QVERIFY(first.contains(QStringLiteral("开始迁移配置数据到数据库...")));
         QVERIFY(first.contains(QStringLiteral("成功迁移7项配置数据到数据库")));
         // Besides the rows of a new database: the five lists and the default weekday map.
-        QCOMPARE(_fixture->configKeys(), texts({"database_version", "default_username", "departments", "hide_political_status",
-                                      "identities", "leave_types", "political_status", "positions", "workdays"}));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("workdays"))),
-                 std::optional<QString>(L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})")));
+        QCOMPARE(_fixture->configKeys(),
+                 texts({"database_version", "default_username", "departments", "hide_political_status",
+                        "identities", "leave_types", "political_status", "positions", "workdays"}));
+        QCOMPARE(
+            wait(DatabaseService::instance().getSystemConfig(QStringLiteral("workdays"))),
+            std::optional<QString>(L(
+                R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})")));
 
         const auto rows = configRows();
         _fixture->reopenPreferences();
@@ -100,7 +103,8 @@ private slots:
     {
         StorageService::preferences().setTextList(prefs::departments, {});
         _fixture->startStorage();
-        QCOMPARE(StorageService::preferences().getTextList(prefs::departments), std::optional<QStringList>(QStringList{}));
+        QCOMPARE(StorageService::preferences().getTextList(prefs::departments),
+                 std::optional<QStringList>(QStringList{}));
         QCOMPARE(wait(StorageService::getDepartments()), QStringList{});
         QCOMPARE(wait(StorageService::getPositions()), kDefaultPositions);
     }
@@ -125,13 +129,16 @@ private slots:
     // One refused item of the configuration copy fails alone; the others are written.
     void configurationCopyWithOneItemRefused()
     {
-        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_positions BEFORE INSERT ON system_config"
-                                      " WHEN NEW.key = 'positions' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->exec(
+            QStringLiteral("CREATE TRIGGER refuse_positions BEFORE INSERT ON system_config"
+                           " WHEN NEW.key = 'positions' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         ConsoleCapture console;
         _fixture->startStorage();
         QVERIFY(console.contains(QStringLiteral("迁移职务列表失败: refused")));
-        QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")), qPrintable(console.lines().join(u'\n')));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("positions"))), std::nullopt);
+        QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")),
+                 qPrintable(console.lines().join(u'\n')));
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("positions"))),
+                 std::nullopt);
         QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))));
         QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
     }
@@ -159,14 +166,16 @@ private slots:
         _fixture->exec(QStringLiteral(
             "INSERT INTO leave_records (id, employee_id, employee_name, department, leave_type, start_date, "
             "start_period, end_date, end_period, days, created_at) VALUES "
-            "(2, 'E9', '李四', '财务部', '病假', '2024-01-02', '上午', '2024-01-02', '下午', 1, '2024-01-01T00:00:00.000')"));
+            "(2, 'E9', '李四', '财务部', '病假', '2024-01-02', '上午', '2024-01-02', '下午', 1, "
+            "'2024-01-01T00:00:00.000')"));
         StorageService::preferences().setText(prefs::legacyLeaveRecords, corvane::dumpJson(legacy));
 
         ConsoleCapture console;
         _fixture->startStorage();
         QVERIFY(console.contains(QStringLiteral("开始迁移3条请休假记录到数据库...")));
         QVERIFY2(console.contains(countLine), qPrintable(console.lines().join(u'\n')));
-        QVERIFY(console.contains(QStringLiteral("迁移记录失败: ") + keptIds.first() + QStringLiteral(", 错误: ")));
+        QVERIFY(console.contains(QStringLiteral("迁移记录失败: ") + keptIds.first() +
+                                 QStringLiteral(", 错误: ")));
         QCOMPARE(leaveRecordIds(), tableIds);
 
         auto& store = StorageService::preferences();
@@ -204,25 +213,30 @@ private slots:
     void configurationCopyFromThePreferences()
     {
         auto& store = StorageService::preferences();
-        for (const auto* key : {&prefs::departments, &prefs::positions, &prefs::identities, &prefs::politicalStatus})
+        for (const auto* key :
+             {&prefs::departments, &prefs::positions, &prefs::identities, &prefs::politicalStatus})
             store.setTextList(*key, {});
         store.setTextList(prefs::leaveTypes, texts({"调休", "年假"}));
         store.setText(prefs::holidayRecords, QStringLiteral(R"([{"id":"1"}])"));
         store.setText(prefs::currentUser, QStringLiteral(""));
-        store.setText(prefs::userAccounts, QStringLiteral(R"([{"id":"1","username":"u","createTime":"2024-01-01T00:00:00.000"}])"));
+        store.setText(
+            prefs::userAccounts,
+            QStringLiteral(R"([{"id":"1","username":"u","createTime":"2024-01-01T00:00:00.000"}])"));
         store.setText(prefs::includeHolidaysMemory, QStringLiteral(R"({"年假":true})"));
         store.setText(prefs::workdays, QStringLiteral("{"));
         ConsoleCapture console;
         _fixture->startStorage();
         QVERIFY(console.contains(QStringLiteral("迁移工作日设置失败: ")));
         // leave types, holiday records, current user, flag, accounts, memory
-        QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")), qPrintable(console.lines().join(u'\n')));
+        QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")),
+                 qPrintable(console.lines().join(u'\n')));
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))),
                  std::optional<QString>(L(R"(["补休","年假"])")));
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
                  std::optional<QString>(QStringLiteral("")));
         QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("user_accounts"))));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))), std::nullopt);
+        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))),
+                 std::nullopt);
     }
 };
 

@@ -12,7 +12,10 @@ using namespace corvane::test;
 
 namespace {
 
-QString dir(const char* name) { return VersionUpdateService::baseUri().toString() + QString::fromUtf8(name); }
+QString dir(const char* name)
+{
+    return VersionUpdateService::baseUri().toString() + QString::fromUtf8(name);
+}
 
 QByteArray page(const QList<QByteArray>& hrefs)
 {
@@ -92,10 +95,10 @@ void TestVersionUpdateService::checkLatestVersion_data()
         << manifest(R"({"version": "2.1.0", "file": "win/Corvane_2.1.0.exe"})") << true << u"2.1.0"_s
         << dir("win/Corvane_2.1.0.exe") << true << newer("2.1.0");
     QTest::addRow("non-text version taken as its text")
-        << manifest(R"({"version": 3, "file": "a.exe"})") << true << u"3"_s << dir("a.exe") << true << newer("3");
-    QTest::addRow("equal version: no update")
-        << manifest(R"({"version": "2.0.251027", "file": "a.exe"})") << true << u"2.0.251027"_s << dir("a.exe")
-        << false << upToDate;
+        << manifest(R"({"version": 3, "file": "a.exe"})") << true << u"3"_s << dir("a.exe") << true
+        << newer("3");
+    QTest::addRow("equal version: no update") << manifest(R"({"version": "2.0.251027", "file": "a.exe"})")
+                                              << true << u"2.0.251027"_s << dir("a.exe") << false << upToDate;
     QTest::addRow("lower version is offered too")
         << manifest(R"({"version": "1.9.0", "file": "a.exe"})") << true << u"1.9.0"_s << dir("a.exe") << true
         << newer("1.9.0");
@@ -117,12 +120,12 @@ void TestVersionUpdateService::checkLatestVersion_data()
 
     // The choice among installer links.
     QTest::addRow("greatest triple among 2.0.9, 2.1.0, 2.0.10")
-        << directoryPage({R"(href="Corvane_2.0.9.exe")", R"(href="Corvane_2.1.0.exe")",
-                          R"(href="Corvane_2.0.10.exe")"})
+        << directoryPage(
+               {R"(href="Corvane_2.0.9.exe")", R"(href="Corvane_2.1.0.exe")", R"(href="Corvane_2.0.10.exe")"})
         << true << u"2.1.0"_s << dir("Corvane_2.1.0.exe") << true << newer("2.1.0");
     QTest::addRow("equal triples keep the first")
-        << directoryPage({R"(href="a/Corvane_2.1.0.exe")", R"(href="b/Corvane_2.1.0.exe")"}) << true << u"2.1.0"_s
-        << dir("a/Corvane_2.1.0.exe") << true << newer("2.1.0");
+        << directoryPage({R"(href="a/Corvane_2.1.0.exe")", R"(href="b/Corvane_2.1.0.exe")"}) << true
+        << u"2.1.0"_s << dir("a/Corvane_2.1.0.exe") << true << newer("2.1.0");
     QTest::addRow("double-quoted links come before single-quoted ones")
         << directoryPage({R"(href='single/Corvane_2.1.0.exe')", R"(href="double/Corvane_2.1.0.exe")"}) << true
         << u"2.1.0"_s << dir("double/Corvane_2.1.0.exe") << true << newer("2.1.0");
@@ -130,18 +133,20 @@ void TestVersionUpdateService::checkLatestVersion_data()
         << directoryPage({R"(HREF = "Corvane_2.2.0.EXE")"}) << true << u"2.2.0"_s << dir("Corvane_2.2.0.EXE")
         << true << newer("2.2.0");
     QTest::addRow("names without title or triple are ignored")
-        << directoryPage({R"(href="Other_9.9.9.exe")", R"(href="Corvane_2.1.exe")", R"(href="Corvane_3.0.0.zip")",
-                          R"(href="corvane_2.0.1.exe")", R"(href="Corvane_2.0.1.exe")"})
+        << directoryPage({R"(href="Other_9.9.9.exe")", R"(href="Corvane_2.1.exe")",
+                          R"(href="Corvane_3.0.0.zip")", R"(href="corvane_2.0.1.exe")",
+                          R"(href="Corvane_2.0.1.exe")"})
         << true << u"2.0.1"_s << dir("Corvane_2.0.1.exe") << true << newer("2.0.1");
     QTest::addRow("only unqualified links")
-        << directoryPage({R"(href="Other_9.9.9.exe")", R"(href="Corvane_2.1.exe")"}) << false << u""_s << u""_s
-        << false << noInstaller;
+        << directoryPage({R"(href="Other_9.9.9.exe")", R"(href="Corvane_2.1.exe")"}) << false << u""_s
+        << u""_s << false << noInstaller;
     // "%61" is the unreserved "a", which the resolved address writes plainly.
     QTest::addRow("title found only after percent-decoding, link into a sub-folder")
         << directoryPage({R"(href="win%2064/Corv%61ne%E5%AE%89%E8%A3%85+_2.3.1.exe")"}) << true << u"2.3.1"_s
         << dir("win%2064/Corvane%E5%AE%89%E8%A3%85+_2.3.1.exe") << true << newer("2.3.1");
     QTest::addRow("title in the folder only does not qualify")
-        << directoryPage({R"(href="Corvane/setup_2.3.1.exe")"}) << false << u""_s << u""_s << false << noInstaller;
+        << directoryPage({R"(href="Corvane/setup_2.3.1.exe")"}) << false << u""_s << u""_s << false
+        << noInstaller;
     QTest::addRow("leading zeros dropped from the version")
         << directoryPage({R"(href="Corvane_02.001.0003.exe")"}) << true << u"2.1.3"_s
         << dir("Corvane_02.001.0003.exe") << true << newer("2.1.3");
@@ -163,16 +168,17 @@ void TestVersionUpdateService::checkLatestVersion_data()
         << Script{{"", {ok("<html>empty</html>")}}, {"index.html", {ok(listing)}}} << true << u"2.4.0"_s
         << dir("Corvane_2.4.0.exe") << true << newer("2.4.0");
     QTest::addRow("no links anywhere")
-        << Script{{"", {ok("<html>empty</html>")}}, {"index.html", {status(500)}}} << false << u""_s << u""_s << false
-        << noInstaller;
+        << Script{{"", {ok("<html>empty</html>")}}, {"index.html", {status(500)}}} << false << u""_s << u""_s
+        << false << noInstaller;
     QTest::addRow("index.html timeout after an empty page collects nothing")
-        << Script{{"", {ok("<html>empty</html>")}}, {"index.html", {timedOut()}}} << false << u""_s << u""_s << false
-        << noInstaller;
+        << Script{{"", {ok("<html>empty</html>")}}, {"index.html", {timedOut()}}} << false << u""_s << u""_s
+        << false << noInstaller;
     QTest::addRow("directory 403: index.html scanned")
         << Script{{"", {status(403)}}, {"index.html", {ok(listing)}}} << true << u"2.4.0"_s
         << dir("Corvane_2.4.0.exe") << true << newer("2.4.0");
     QTest::addRow("directory 403, index 404, manifest 404")
-        << Script{{"", {status(403)}}} << false << u""_s << u""_s << false << QStringLiteral("无法访问更新目录(403)");
+        << Script{{"", {status(403)}}} << false << u""_s << u""_s << false
+        << QStringLiteral("无法访问更新目录(403)");
     QTest::addRow("directory 404, index timeout, manifest timeout")
         << Script{{"latest.json", {timedOut()}}, {"", {status(404)}}, {"index.html", {timedOut()}}} << false
         << u""_s << u""_s << false << QStringLiteral("无法访问更新目录(404)");
@@ -181,33 +187,35 @@ void TestVersionUpdateService::checkLatestVersion_data()
                   {"", {status(404)}}}
         << true << u""_s << u"https://dl.example.com/Corvane.exe"_s << true << newer("");
     QTest::addRow("directory 404, second manifest answers 200 but is unusable")
-        << Script{{"latest.json", {status(503), ok("not json")}}, {"", {status(404)}}} << false << u""_s << u""_s
-        << false << QStringLiteral("无法访问更新目录(404)，且 latest.json 不可用");
-    QTest::addRow("directory 500")
-        << Script{{"", {status(500)}}, {"index.html", {ok(listing)}}} << false << u""_s << u""_s << false
-        << QStringLiteral("无法访问更新目录(500)");
+        << Script{{"latest.json", {status(503), ok("not json")}}, {"", {status(404)}}} << false << u""_s
+        << u""_s << false << QStringLiteral("无法访问更新目录(404)，且 latest.json 不可用");
+    QTest::addRow("directory 500") << Script{{"", {status(500)}}, {"index.html", {ok(listing)}}} << false
+                                   << u""_s << u""_s << false << QStringLiteral("无法访问更新目录(500)");
     QTest::addRow("directory request cannot be made")
         << Script{{"", {failed()}}} << false << u""_s << u""_s << false
         << QStringLiteral("检查失败：Connection refused");
-    QTest::addRow("directory request times out")
-        << Script{{"", {timedOut()}}} << false << u""_s << u""_s << false << QStringLiteral("检查失败：请求超时");
+    QTest::addRow("directory request times out") << Script{{"", {timedOut()}}} << false << u""_s << u""_s
+                                                 << false << QStringLiteral("检查失败：请求超时");
 
     // Addresses that may not be offered.
     QTest::addRow("manifest file: address refused")
-        << manifest(R"({"version": "9.0.0", "file": "file:///C:/Windows/System32/cmd.exe"})") << false << u""_s
-        << u""_s << false << QStringLiteral("检查失败：安装包地址不是 https 地址：file:///C:/Windows/System32/cmd.exe");
+        << manifest(R"({"version": "9.0.0", "file": "file:///C:/Windows/System32/cmd.exe"})") << false
+        << u""_s << u""_s << false
+        << QStringLiteral("检查失败：安装包地址不是 https 地址：file:///C:/Windows/System32/cmd.exe");
     QTest::addRow("manifest http address refused")
-        << manifest(R"({"version": "9.0.0", "file": "http://dl.example.com/Corvane_9.0.0.exe"})") << false << u""_s
-        << u""_s << false << QStringLiteral("检查失败：安装包地址不是 https 地址：http://dl.example.com/Corvane_9.0.0.exe");
+        << manifest(R"({"version": "9.0.0", "file": "http://dl.example.com/Corvane_9.0.0.exe"})") << false
+        << u""_s << u""_s << false
+        << QStringLiteral("检查失败：安装包地址不是 https 地址：http://dl.example.com/Corvane_9.0.0.exe");
     QTest::addRow("manifest https address without host refused")
-        << manifest(R"({"version": "9.0.0", "file": "https:///Corvane_9.0.0.exe"})") << false << u""_s << u""_s
-        << false << QStringLiteral("检查失败：安装包地址缺少主机名：https:///Corvane_9.0.0.exe");
+        << manifest(R"({"version": "9.0.0", "file": "https:///Corvane_9.0.0.exe"})") << false << u""_s
+        << u""_s << false << QStringLiteral("检查失败：安装包地址缺少主机名：https:///Corvane_9.0.0.exe");
     QTest::addRow("manifest invalid address refused")
-        << manifest(R"({"version": "9.0.0", "file": "https://dl exa mple/Corvane.exe"})") << false << u""_s << u""_s
-        << false << QStringLiteral("检查失败：安装包地址无效：https://dl exa mple/Corvane.exe");
+        << manifest(R"({"version": "9.0.0", "file": "https://dl exa mple/Corvane.exe"})") << false << u""_s
+        << u""_s << false << QStringLiteral("检查失败：安装包地址无效：https://dl exa mple/Corvane.exe");
     QTest::addRow("page link over http refused")
         << directoryPage({R"(href="http://mirror.example.org/Corvane_2.5.0.exe")"}) << false << u""_s << u""_s
-        << false << QStringLiteral("检查失败：安装包地址不是 https 地址：http://mirror.example.org/Corvane_2.5.0.exe");
+        << false
+        << QStringLiteral("检查失败：安装包地址不是 https 地址：http://mirror.example.org/Corvane_2.5.0.exe");
     QTest::addRow("equal version with a refused address is still up to date")
         << manifest(R"({"version": "2.0.251027", "file": "file:///C:/cmd.exe"})") << true << u"2.0.251027"_s
         << u"file:///C:/cmd.exe"_s << false << upToDate;
@@ -243,9 +251,10 @@ void TestVersionUpdateService::requestsAndTheirHeaders()
     for (const QNetworkRequest& request : getter->requests) {
         urls.append(request.url().toString());
         QCOMPARE(request.transferTimeout(), 30000);
-        QCOMPARE(request.rawHeader("User-Agent"),
-                 QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                            "Chrome/126.0.0.0 Safari/537.36"));
+        QCOMPARE(
+            request.rawHeader("User-Agent"),
+            QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/126.0.0.0 Safari/537.36"));
         QCOMPARE(request.rawHeader("Accept"),
                  QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
         QCOMPARE(request.rawHeader("Accept-Language"), QByteArray("zh-CN,zh;q=0.9,en;q=0.8"));

@@ -51,7 +51,8 @@ private slots:
         QFETCH(qint64, now);
         QFETCH(bool, due);
 
-        PreferencesStore prefs(_dir.filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".ini")));
+        PreferencesStore prefs(
+            _dir.filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".ini")));
         if (recorded)
             corvane::recordVersionCheck(prefs, lastCheck);
         setNow(now);

@@ -10,7 +10,8 @@ class TestWorkingYears : public QObject {
     Q_OBJECT
 
 private slots:
-    void workingYearsAt_data() {
+    void workingYearsAt_data()
+    {
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QDate>("reference");
         QTest::addColumn<int>("breakMonths");
@@ -35,7 +36,8 @@ private slots:
         QTest::addRow("negative interruption adds months")
             << QDate(2024, 1, 1) << QDate(2024, 7, 1) << -6 << 1;
     }
-    void workingYearsAt() {
+    void workingYearsAt()
+    {
         QFETCH(QDate, start);
         QFETCH(QDate, reference);
         QFETCH(int, breakMonths);
@@ -43,7 +45,8 @@ private slots:
         QCOMPARE(LeaveCalculationService::workingYearsAt(start, reference, breakMonths), years);
     }
 
-    void annualLeaveQuota_data() {
+    void annualLeaveQuota_data()
+    {
         QTest::addColumn<int>("years");
         QTest::addColumn<int>("quota");
         QTest::addRow("negative") << -1 << 0;
@@ -55,14 +58,16 @@ private slots:
         QTest::addRow("20") << 20 << 15;
         QTest::addRow("45") << 45 << 15;
     }
-    void annualLeaveQuota() {
+    void annualLeaveQuota()
+    {
         QFETCH(int, years);
         QFETCH(int, quota);
         QCOMPARE(LeaveCalculationService::annualLeaveQuota(years), quota);
     }
 
     // Today comes from the clock, and only the calendar days count, not the times of day.
-    void calculateWorkingYearsUsesToday_data() {
+    void calculateWorkingYearsUsesToday_data()
+    {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<int>("breakMonths");
@@ -78,7 +83,8 @@ private slots:
         QTest::addRow("interruption below zero") << QDateTime(QDate(2025, 6, 1), QTime(12, 0))
                                                  << QDateTime(QDate(2024, 6, 1), QTime(0, 0)) << 20 << -1;
     }
-    void calculateWorkingYearsUsesToday() {
+    void calculateWorkingYearsUsesToday()
+    {
         QFETCH(QDateTime, now);
         QFETCH(QDateTime, start);
         QFETCH(int, breakMonths);

@@ -72,7 +72,8 @@ private slots:
         std::unique_ptr<LeaveRecordsTable> table(CommonWidgets::buildLeaveRecordsTable({}, {}, {}));
         table->show();
         QVERIFY(table->findChild<QLabel*>(QStringLiteral("leaveRecordsEmpty"))->isVisible());
-        QCOMPARE(table->findChild<QLabel*>(QStringLiteral("leaveRecordsEmpty"))->text(), QStringLiteral("暂无请假记录"));
+        QCOMPARE(table->findChild<QLabel*>(QStringLiteral("leaveRecordsEmpty"))->text(),
+                 QStringLiteral("暂无请假记录"));
         QVERIFY(!table->view()->isVisible());
     }
 
@@ -93,8 +94,8 @@ private slots:
         QStringList headers;
         for (int c = 0; c < model->columnCount(); ++c)
             headers.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        QCOMPARE(headers, texts({u"员工ID", u"姓名", u"部门", u"请假类型", u"开始时间", u"结束时间", u"天数", u"说明",
-                                       u"登记/修改时间", u"操作"}));
+        QCOMPARE(headers, texts({u"员工ID", u"姓名", u"部门", u"请假类型", u"开始时间", u"结束时间", u"天数",
+                                 u"说明", u"登记/修改时间", u"操作"}));
         const auto cell = [model](int row, int column) {
             return model->data(model->index(row, column), Qt::DisplayRole).toString();
         };
@@ -104,7 +105,8 @@ private slots:
         QCOMPARE(cell(1, LeaveRecordsModel::ChangedAt), QStringLiteral("2024-03-04 09:05"));
         QCOMPARE(cell(2, LeaveRecordsModel::ChangedAt), QString());
         // Clipped cells: one line cut at 120 (plus the column gap), the whole text as tooltip.
-        QCOMPARE(model->data(model->index(0, LeaveRecordsModel::Reason), Qt::ToolTipRole).toString(), edited.reason);
+        QCOMPARE(model->data(model->index(0, LeaveRecordsModel::Reason), Qt::ToolTipRole).toString(),
+                 edited.reason);
         QCOMPARE(table->view()->horizontalHeader()->sectionSize(LeaveRecordsModel::Department), 140);
         QVERIFY(!table->view()->wordWrap());
         QCOMPARE(table->view()->textElideMode(), Qt::ElideRight);
@@ -118,7 +120,8 @@ private slots:
         const QList<LeaveRecord> records = {record(QStringLiteral("7"), QStringLiteral("A"), QString()),
                                             record(QStringLiteral("8"), QStringLiteral("B"), QString())};
         std::unique_ptr<LeaveRecordsTable> table(CommonWidgets::buildLeaveRecordsTable(
-            records, [&](LeaveRecord r) { deleted.append(r); }, [&](LeaveRecord r) { editedRecords.append(r); }));
+            records, [&](LeaveRecord r) { deleted.append(r); },
+            [&](LeaveRecord r) { editedRecords.append(r); }));
         table->resize(1400, 400);
         table->show();
         QVERIFY(QTest::qWaitForWindowExposed(table.get()));
@@ -163,9 +166,12 @@ private slots:
                 return;
             answerer.stop();
             text = dialog->findChild<QLabel*>(QStringLiteral("dialogText"))->text();
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("确认提交"));
-            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("yesButton"))->text(), QStringLiteral("确定"));
-            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("noButton"))->text(), QStringLiteral("取消"));
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+                     QStringLiteral("确认提交"));
+            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("yesButton"))->text(),
+                     QStringLiteral("确定"));
+            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("noButton"))->text(),
+                     QStringLiteral("取消"));
             if (action == QStringLiteral("escape"))
                 QTest::keyClick(dialog, Qt::Key_Escape);
             else
@@ -173,13 +179,16 @@ private slots:
         });
         answerer.start();
         QCOMPARE(corvane::test::waitFor(CommonWidgets::showConfirmDialog(&parent)), answer);
-        QCOMPARE(text, QStringLiteral("可补休额度不足，请修改请休假天数。您也可以无视警告继续提交表单。确认提交表单吗？"));
+        QCOMPARE(text,
+                 QStringLiteral(
+                     "可补休额度不足，请修改请休假天数。您也可以无视警告继续提交表单。确认提交表单吗？"));
     }
 
     void sharedTextRules()
     {
-        QCOMPARE(common_rules::valueTexts(corvane::parseJson(QStringLiteral(R"(["A01", 3, 1.5, true, null])"))),
-                 texts({u"A01", u"3", u"1.5", u"true", u"null"}));
+        QCOMPARE(
+            common_rules::valueTexts(corvane::parseJson(QStringLiteral(R"(["A01", 3, 1.5, true, null])"))),
+            texts({u"A01", u"3", u"1.5", u"true", u"null"}));
         QCOMPARE(common_rules::valueTexts(corvane::parseJson(QStringLiteral(R"({"a": 1})"))), QStringList());
         QVERIFY(!common_rules::isNotBlank(QStringLiteral(" \u3000\uFEFF")));
         QVERIFY(common_rules::isNotBlank(QStringLiteral(" x ")));

@@ -35,8 +35,8 @@ constexpr int kPastErrorLine = 8000;
 
 QString annualRefusal(const QString& quota, const QString& used, const QString& available)
 {
-    return u"该员工可休年假天数不足，请核对清楚后再登记。\n年假额度："_s + quota + u" 天\n已休年假天数："_s + used
-        + u" 天\n可休年假天数："_s + available + u" 天"_s;
+    return u"该员工可休年假天数不足，请核对清楚后再登记。\n年假额度："_s + quota + u" 天\n已休年假天数："_s +
+           used + u" 天\n可休年假天数："_s + available + u" 天"_s;
 }
 
 OvertimeRecord overtime(const QString& id, const QString& name, const QString& day, double earned)
@@ -137,23 +137,25 @@ void TestLeaveRegistrationSubmission::annualQuota_data()
     const LeaveRecord marchThree = annual(u"E04"_s, u"王五"_s, QDate(2024, 3, 11), QDate(2024, 3, 13), 3);
 
     QTest::addRow("new leave beyond the remaining days")
-        << QList<LeaveRecord>{february} << false << u"E04"_s << QDate(2024, 3, 5) << QDate(2024, 3, 7) << QString()
-        << u"3.0"_s << annualRefusal(u"5.0"_s, u"3.0"_s, u"2.0"_s);
-    QTest::addRow("edit beyond the quota less its own days")
-        << QList<LeaveRecord>{february, march} << true << QString() << QDate(2024, 3, 11) << QDate(2024, 3, 13)
+        << QList<LeaveRecord>{february} << false << u"E04"_s << QDate(2024, 3, 5) << QDate(2024, 3, 7)
         << QString() << u"3.0"_s << annualRefusal(u"5.0"_s, u"3.0"_s, u"2.0"_s);
+    QTest::addRow("edit beyond the quota less its own days")
+        << QList<LeaveRecord>{february, march} << true << QString() << QDate(2024, 3, 11)
+        << QDate(2024, 3, 13) << QString() << u"3.0"_s << annualRefusal(u"5.0"_s, u"3.0"_s, u"2.0"_s);
     QTest::addRow("edit within the quota with another reason")
-        << QList<LeaveRecord>{february, march} << true << QString() << QDate() << QDate() << u"改期"_s << u"2.0"_s
-        << u"请假记录更新成功"_s;
+        << QList<LeaveRecord>{february, march} << true << QString() << QDate() << QDate() << u"改期"_s
+        << u"2.0"_s << u"请假记录更新成功"_s;
     // The edited record was counted for 2024: nothing of it comes out of 2025's use.
     QTest::addRow("edit moved into a year whose quota is used up")
-        << QList<LeaveRecord>{annual(u"E04"_s, u"王五"_s, QDate(2025, 3, 3), QDate(2025, 3, 7), 5), marchThree}
+        << QList<LeaveRecord>{annual(u"E04"_s, u"王五"_s, QDate(2025, 3, 3), QDate(2025, 3, 7), 5),
+                              marchThree}
         << true << QString() << QDate(2025, 3, 10) << QDate(2025, 3, 12) << QString() << u"3.0"_s
         << annualRefusal(u"5.0"_s, u"5.0"_s, u"0.0"_s);
     // Corrected to another employee: checked against that employee's use, of which the
     // edited record is no part.
     QTest::addRow("edit corrected to an employee whose quota is used up")
-        << QList<LeaveRecord>{annual(u"E05"_s, u"赵六"_s, QDate(2024, 2, 5), QDate(2024, 2, 9), 5), marchThree}
+        << QList<LeaveRecord>{annual(u"E05"_s, u"赵六"_s, QDate(2024, 2, 5), QDate(2024, 2, 9), 5),
+                              marchThree}
         << true << u"E05"_s << QDate() << QDate() << QString() << u"3.0"_s
         << annualRefusal(u"5.0"_s, u"5.0"_s, u"0.0"_s);
 }
@@ -207,8 +209,7 @@ void TestLeaveRegistrationSubmission::parentalEntitlement_data()
 {
     QTest::addColumn<QString>("infos");
     QTest::addColumn<QString>("message");
-    QTest::addRow("no entitlement at all")
-        << u"[]"_s << u"该员工没有可休的育儿假信息或已超出可休时限。"_s;
+    QTest::addRow("no entitlement at all") << u"[]"_s << u"该员工没有可休的育儿假信息或已超出可休时限。"_s;
     // The lapsed entitlement's notice is replaced by the success banner.
     QTest::addRow("only a lapsed entitlement whose window covers the leave")
         << uR"([{"employeeId":"E01","employeeName":"张三","startDate":"2022-01-01","endDate":"2024-12-31","quota":"10.0","active":false}])"_s

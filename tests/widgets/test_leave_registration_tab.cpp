@@ -118,7 +118,8 @@ void TestLeaveRegistrationTab::refusalsWriteNothing_data()
     QTest::addColumn<bool>("revocation");
     QTest::addColumn<QString>("message");
     QTest::addRow("overlap with the stored leave")
-        << u"事假"_s << false << u"时间冲突：该员工在此时间段已有请假记录\n冲突记录：2024-03-05 至 2024-03-06 (病假)"_s;
+        << u"事假"_s << false
+        << u"时间冲突：该员工在此时间段已有请假记录\n冲突记录：2024-03-05 至 2024-03-06 (病假)"_s;
     QTest::addRow("revocation without a target of its type")
         << u"事假"_s << true << u"撤销失败：该员工没有 事假 类型的请假记录"_s;
     QTest::addRow("revocation outside its target")
@@ -296,7 +297,8 @@ void TestLeaveRegistrationTab::renamedEmployeeStillConflicts()
         storedLeave(u"E01"_s, u"张叁"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
     fillLeave(u"E01"_s, u"病假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5));
     submit();
-    QTRY_COMPARE(banner(), u"时间冲突：该员工在此时间段已有请假记录\n冲突记录：2024-03-05 至 2024-03-05 (事假)"_s);
+    QTRY_COMPARE(banner(),
+                 u"时间冲突：该员工在此时间段已有请假记录\n冲突记录：2024-03-05 至 2024-03-05 (事假)"_s);
     QCOMPARE(storedRecords().size(), 1);
 }
 

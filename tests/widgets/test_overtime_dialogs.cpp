@@ -43,8 +43,7 @@ QList<Employee> staff()
             employee(u"E004"_s, u"李四"_s, u"办公室"_s), employee(QString(), u"无号"_s, u"办公室"_s)};
 }
 
-template <typename T = QDialog>
-T* openDialog(QObject* parent, const QString& objectName)
+template <typename T = QDialog> T* openDialog(QObject* parent, const QString& objectName)
 {
     for (T* dialog : parent->findChildren<T*>(objectName)) {
         if (dialog->isVisible())
@@ -97,13 +96,17 @@ public:
     QString lastTitle;
     QString lastDefaultName;
 
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString title, QString defaultName, QString) override
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString title, QString defaultName,
+                                                       QString) override
     {
         lastTitle = title;
         lastDefaultName = defaultName;
         co_return std::optional<QString>(path); // a copy: co_return moves from an lvalue
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(QWidget*, QString, QString) override { co_return std::optional<QString>(path); }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QWidget*, QString, QString) override
+    {
+        co_return std::optional<QString>(path);
+    }
 };
 
 OvertimeRecord record(const char* json)
@@ -155,7 +158,8 @@ class TestOvertimeDialogs : public QObject {
 
     OvertimeListDialog* openList(const QList<OvertimeRecord>& records)
     {
-        test::waitFor(OvertimeListDialog::_openOvertimeListDialog(_host, staff(), services(OvertimeRecord::listToJson(records))));
+        test::waitFor(OvertimeListDialog::_openOvertimeListDialog(
+            _host, staff(), services(OvertimeRecord::listToJson(records))));
         return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
     }
 
@@ -171,7 +175,8 @@ class TestOvertimeDialogs : public QObject {
     {
         QListView* view = listView(dialog);
         const QRect rect = view->visualRect(view->model()->index(row, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, OvertimeRowDelegate::buttonRect(rect, button).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          OvertimeRowDelegate::buttonRect(rect, button).center());
     }
 
     static QStringList column(const QList<OvertimeRecord>& records, const char* key)
@@ -253,11 +258,13 @@ private slots:
 
         const auto saved = test::waitFor(std::move(task));
         QVERIFY(saved);
-        QCOMPARE(dumpJson(saved->json()),
-                 QStringLiteral(R"({"id":"%1","employeeId":"E004","employeeName":"李四",)"
-                                R"("startDateTime":"2025-05-01T20:15:00.000","endDateTime":"2025-05-02T08:00:00.000",)"
-                                R"("overtimeDays":1.5,"compensatoryDays":0.0,"reason":"防汛值班","createdAt":"2025-06-01T09:30:15.250500"})")
-                     .arg(Clock::now().toUsecsSinceEpoch()));
+        QCOMPARE(
+            dumpJson(saved->json()),
+            QStringLiteral(
+                R"({"id":"%1","employeeId":"E004","employeeName":"李四",)"
+                R"("startDateTime":"2025-05-01T20:15:00.000","endDateTime":"2025-05-02T08:00:00.000",)"
+                R"("overtimeDays":1.5,"compensatoryDays":0.0,"reason":"防汛值班","createdAt":"2025-06-01T09:30:15.250500"})")
+                .arg(Clock::now().toUsecsSinceEpoch()));
     }
 
     void entryShowsErrorsUntilCleared()
@@ -333,16 +340,19 @@ private slots:
         QCOMPARE(field(entry, "startDateField")->text(), QString()); // "" cannot be read
         QCOMPARE(field(entry, "endDateField")->text(), u"2024-03-05"_s);
         click(entry, "saveButton");
-        QCOMPARE(entry->findChild<QLabel*>(u"errorLabel"_s)->text(), u"请完整填写员工信息及开始/结束日期时间"_s);
+        QCOMPARE(entry->findChild<QLabel*>(u"errorLabel"_s)->text(),
+                 u"请完整填写员工信息及开始/结束日期时间"_s);
         pickDay(entry, "startDateField", QDate(2025, 6, 1), QDate(2024, 3, 5));
         pickClock(entry, "startTimeField", QTime(8, 0));
         click(entry, "saveButton");
         const auto saved = test::waitFor(std::move(task));
         QVERIFY(saved);
-        QCOMPARE(dumpJson(saved->json()),
-                 QStringLiteral(R"({"id":"42","employeeId":"E001","employeeName":"张三","startDateTime":"2024-03-05T08:00:00.000",)"
-                                R"("endDateTime":"2024-03-05T17:00:00.000","overtimeDays":1.0,"compensatoryDays":0.0,"reason":"旧",)"
-                                R"("createdAt":"2024-03-05T20:00:00.000"})"));
+        QCOMPARE(
+            dumpJson(saved->json()),
+            QStringLiteral(
+                R"({"id":"42","employeeId":"E001","employeeName":"张三","startDateTime":"2024-03-05T08:00:00.000",)"
+                R"("endDateTime":"2024-03-05T17:00:00.000","overtimeDays":1.0,"compensatoryDays":0.0,"reason":"旧",)"
+                R"("createdAt":"2024-03-05T20:00:00.000"})"));
     }
 
     // --- list dialog ---
@@ -372,8 +382,10 @@ private slots:
     void listSearchesAndSavesEverything()
     {
         OvertimeListDialog* dialog = openList(
-            {record(R"({"id":"1","employeeId":"AB7","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})"),
-             record(R"({"id":"2","employeeId":"C2","employeeName":"李四","startDateTime":"2024-03-06 08:00","endDateTime":"2024-03-06 18:00","reason":"值班"})")});
+            {record(
+                 R"({"id":"1","employeeId":"AB7","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})"),
+             record(
+                 R"({"id":"2","employeeId":"C2","employeeName":"李四","startDateTime":"2024-03-06 08:00","endDateTime":"2024-03-06 18:00","reason":"值班"})")});
         QCOMPARE(visibleRows(dialog), 2);
         auto* search = field(dialog, "searchField");
         QTest::keyClicks(search, u"   "_s);
@@ -403,9 +415,12 @@ private slots:
         // Two entries without id for the same employee and moments: editing the second
         // must change the second, not the first.
         OvertimeListDialog* dialog = openList(
-            {record(R"({"employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","reason":"甲"})"),
-             record(R"({"employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","reason":"乙"})"),
-             record(R"({"id":"3","employeeId":"E004","startDateTime":"2024-03-07T08:00","endDateTime":"2024-03-07T18:00","reason":"丙"})")});
+            {record(
+                 R"({"employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","reason":"甲"})"),
+             record(
+                 R"({"employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","reason":"乙"})"),
+             record(
+                 R"({"id":"3","employeeId":"E004","startDateTime":"2024-03-07T08:00","endDateTime":"2024-03-07T18:00","reason":"丙"})")});
 
         clickRow(dialog, 1, OvertimeRowDelegate::Button::Edit);
         QWidget* entry = nullptr;
@@ -453,7 +468,8 @@ private slots:
 
     void listDeletesOneOfTwoEqualRecords()
     {
-        const char* same = R"({"id":"5","employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})";
+        const char* same =
+            R"({"id":"5","employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})";
         OvertimeListDialog* dialog = openList({record(same), record(same)});
         clickRow(dialog, 1, OvertimeRowDelegate::Button::Delete);
         QCOMPARE(visibleRows(dialog), 1);
@@ -464,8 +480,8 @@ private slots:
 
     void listKeepsEverythingWhenTheSaveFails()
     {
-        OvertimeListDialog* dialog = openList(
-            {record(R"({"id":"1","employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})")});
+        OvertimeListDialog* dialog = openList({record(
+            R"({"id":"1","employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})")});
         clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
         QVERIFY(!dialog->findChild<StatusBox*>()->isVisible());
         _saveFailure = u"数据库只读"_s;
@@ -488,12 +504,15 @@ private slots:
     {
         test::StorageFixture storage;
         const QList<OvertimeRecord> stored{
-            record(R"({"id":"1","employeeId":"E001","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"甲"})"),
-            record(R"({"id":"2","employeeId":"E004","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"乙","createdAt":"2024-03-06T20:00:00.000"})")};
+            record(
+                R"({"id":"1","employeeId":"E001","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"甲"})"),
+            record(
+                R"({"id":"2","employeeId":"E004","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"乙","createdAt":"2024-03-06T20:00:00.000"})")};
         test::wait(StorageService::saveOvertimeRecords(OvertimeRecord::listToJson(stored)));
         auto openStored = [this] {
-            OvertimeListServices s = defaultOvertimeListServices(
-                [this](const QString& text, bool success) { _messages.append({text, success}); });
+            OvertimeListServices s = defaultOvertimeListServices([this](const QString& text, bool success) {
+                _messages.append({text, success});
+            });
             test::waitFor(OvertimeListDialog::_openOvertimeListDialog(_host, staff(), std::move(s)));
             return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
         };
@@ -513,8 +532,10 @@ private slots:
         QTRY_COMPARE(lastMessage(), u"加(值)班记录已保存"_s);
         QTRY_VERIFY(!guard); // closed, and deleted once closed
         QCOMPARE(dumpJson(test::wait(StorageService::getOvertimeRecords())),
-                 u"[{\"id\":\"2\",\"employeeId\":\"E004\",\"employeeName\":\"李四\",\"startDateTime\":\"2024-03-06T08:00:00.000\","
-                 "\"endDateTime\":\"2024-03-06T18:00:00.000\",\"overtimeDays\":0.5,\"compensatoryDays\":0.5,\"reason\":\"乙改\","
+                 u"[{\"id\":\"2\",\"employeeId\":\"E004\",\"employeeName\":\"李四\",\"startDateTime\":\"2024-"
+                 u"03-06T08:00:00.000\","
+                 "\"endDateTime\":\"2024-03-06T18:00:00.000\",\"overtimeDays\":0.5,\"compensatoryDays\":0.5,"
+                 "\"reason\":\"乙改\","
                  "\"createdAt\":\"2024-03-06T20:00:00.000\"}]"_s);
 
         // A database that refuses the write: the dialog stays open with its working copy and
@@ -539,8 +560,10 @@ private slots:
     void listExportsVisibleAndImportsMerging()
     {
         OvertimeListDialog* dialog = openList(
-            {record(R"({"id":"1","employeeId":"007","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"a,b"})"),
-             record(R"({"id":"2","employeeId":"E2","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"他说\"好\""})")});
+            {record(
+                 R"({"id":"1","employeeId":"007","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"a,b"})"),
+             record(
+                 R"({"id":"2","employeeId":"E2","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"他说\"好\""})")});
         QTest::keyClicks(field(dialog, "searchField"), u"007"_s);
         const QString path = _dir->filePath(u"out.csv"_s);
         _chooser->path = path;
@@ -548,13 +571,16 @@ private slots:
         QTRY_COMPARE(lastMessage(), u"导出成功"_s);
         QCOMPARE(_chooser->lastTitle, u"导出加(值)班记录CSV"_s);
         QCOMPARE(_chooser->lastDefaultName, u"加(值)班信息列表20250601_093015.csv"_s);
-        QCOMPARE(readWholeFile(path),
-                 csv::utf8Bom()
-                     + u"员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项\r\n007,张三,2024-03-05,08:00,2024-03-05,18:00,1.0,1.0,\"a,b\""_s
-                           .toUtf8());
+        QCOMPARE(
+            readWholeFile(path),
+            csv::utf8Bom() +
+                u"员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项\r\n007,张三,2024-03-05,08:00,2024-03-05,18:00,1.0,1.0,\"a,b\""_s
+                    .toUtf8());
 
         // The program's own file comes back as the same record; a new row is appended.
-        writeWholeFile(path, readWholeFile(path) + u"\r\nE3,王五,2024-03-07,08:00,2024-03-07,12:00,0.5,x,\"多行\r\n事由\""_s.toUtf8());
+        writeWholeFile(
+            path, readWholeFile(path) +
+                      u"\r\nE3,王五,2024-03-07,08:00,2024-03-07,12:00,0.5,x,\"多行\r\n事由\""_s.toUtf8());
         click(dialog, "importButton");
         QTRY_COMPARE(lastMessage(), u"导入成功，共2条"_s);
         QVERIFY(_messages.last().success);
@@ -580,11 +606,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        const QByteArray header = u"员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项"_s.toUtf8();
+        const QByteArray header =
+            u"员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项"_s.toUtf8();
         QTest::addRow("empty file") << QByteArray() << u"CSV为空"_s;
         QTest::addRow("wrong header") << u"姓名,员工ID"_s.toUtf8() << u"CSV表头不匹配"_s;
         QTest::addRow("short row") << header + "\r\nE1,x,,,,,,"_ba << u"导入失败: 第2行只有8列，需要9列"_s;
-        QTest::addRow("invalid utf-8") << header + "\r\nE1,\xff,,,,,,,"_ba << u"导入失败: 文件不是有效的UTF-8编码"_s;
+        QTest::addRow("invalid utf-8")
+            << header + "\r\nE1,\xff,,,,,,,"_ba << u"导入失败: 文件不是有效的UTF-8编码"_s;
     }
     void listImportRefusesMalformedFiles()
     {

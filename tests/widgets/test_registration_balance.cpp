@@ -25,14 +25,14 @@ Json entries(const char* days)
 {
     return parseJson(QString::fromUtf8(R"([{"id":"1","employeeId":"E01","employeeName":"张伟",)"
                                        R"("startDateTime":"2025-03-01T09:00:00.000",)"
-                                       R"("endDateTime":"2025-03-01T18:00:00.000","compensatoryDays":)")
-                     + QString::fromUtf8(days) + QStringLiteral("}]"));
+                                       R"("endDateTime":"2025-03-01T18:00:00.000","compensatoryDays":)") +
+                     QString::fromUtf8(days) + QStringLiteral("}]"));
 }
 
 double earned()
 {
-    return wait(storedEarnedCompensatoryDays({QStringLiteral("E01"), QStringLiteral("张伟")}, OvertimeMatch::IdOrName,
-                                             balanceWindow(QDate(2025, 6, 15))));
+    return wait(storedEarnedCompensatoryDays({QStringLiteral("E01"), QStringLiteral("张伟")},
+                                             OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));
 }
 
 } // namespace
@@ -59,10 +59,12 @@ private slots:
         // Written by another connection to the file, as a second copy of the program would.
         const QString path = wait(DatabaseService::instance().getDatabasePath());
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(path);
             QVERIFY(other.open());
-            writeConfigValue(other, QStringLiteral("overtime_records"), QString::fromStdString(entries("0.5").dump()));
+            writeConfigValue(other, QStringLiteral("overtime_records"),
+                             QString::fromStdString(entries("0.5").dump()));
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
@@ -70,9 +72,11 @@ private slots:
         // Deleted from the table: the storage service's own reading answers (its preferences
         // copy still holds the list saved last), not the list decoded before.
         _files->exec(QStringLiteral("DELETE FROM system_config WHERE key = 'overtime_records'"));
-        const QList<OvertimeRecord> kept = OvertimeRecord::listFromJson(wait(StorageService::getOvertimeRecords()));
-        QCOMPARE(earned(), earnedCompensatoryDays(kept, {QStringLiteral("E01"), QStringLiteral("张伟")},
-                                                  OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));
+        const QList<OvertimeRecord> kept =
+            OvertimeRecord::listFromJson(wait(StorageService::getOvertimeRecords()));
+        QCOMPARE(earned(),
+                 earnedCompensatoryDays(kept, {QStringLiteral("E01"), QStringLiteral("张伟")},
+                                        OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));
         QCOMPARE(earned(), 2.5);
     }
 

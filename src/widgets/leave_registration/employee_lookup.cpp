@@ -48,8 +48,9 @@ void LeaveRegistrationTab::_onEmployeeIdChanged(const QString& text)
         _departmentController->clear();
     }
     _treatAsShiftFlex = _isShiftFlexMember(id);
-    _includeHolidays = includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
-                                                  _includeHolidays, _treatAsShiftFlex);
+    _includeHolidays =
+        includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
+                                   _includeHolidays, _treatAsShiftFlex);
     _applyState();
     _refreshMembersAfterLookup(id, found.has_value());
     if (!found)
@@ -65,7 +66,8 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, b
     QPointer<LeaveRegistrationTab> self(this);
     std::optional<QStringList> members;
     try {
-        members = decodeMemberList(co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey));
+        members =
+            decodeMemberList(co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey));
     } catch (const std::exception&) {
         co_return; // the state set by the lookup stays
     }
@@ -76,8 +78,9 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, b
     if (found)
         _includeHolidays = _includeHolidays || _treatAsShiftFlex;
     else
-        _includeHolidays = includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
-                                                      _includeHolidays, _treatAsShiftFlex);
+        _includeHolidays =
+            includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
+                                       _includeHolidays, _treatAsShiftFlex);
     _applyState();
 }
 

@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 EmployeeSelectionDialog::EmployeeSelectionDialog(QList<Employee> employees, QWidget* parent)
-    : QDialog(parent), _employees(std::move(employees))
+    : QDialog(parent)
+    , _employees(std::move(employees))
 {
     setObjectName(QStringLiteral("employeeSelectionDialog"));
     setWindowTitle(leave_registration::kSelectEmployeeTitle);
@@ -21,8 +22,8 @@ EmployeeSelectionDialog::EmployeeSelectionDialog(QList<Employee> employees, QWid
 
     auto* model = new QStandardItemModel(this);
     for (const Employee& employee : _employees) {
-        auto* item = new QStandardItem(employee.name + QLatin1Char('\n')
-                                       + leave_registration::selectionRowDetail(employee));
+        auto* item = new QStandardItem(employee.name + QLatin1Char('\n') +
+                                       leave_registration::selectionRowDetail(employee));
         item->setEditable(false);
         model->appendRow(item);
     }

@@ -90,25 +90,28 @@ QLabel* previewLine(const QString& name, QRgb colour)
 
 } // namespace
 
-LeaveFormCard::LeaveFormCard(QWidget* parent) : QFrame(parent)
+LeaveFormCard::LeaveFormCard(QWidget* parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("leaveFormCard"));
     setProperty("card", true);
     setMaximumWidth(1200);
     // Gradient buttons: enabled with the blue-to-cyan gradient, disabled flat.
-    setStyleSheet(QStringLiteral(
-                      "QPushButton[variant=\"gradient\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                      " stop:0 %1, stop:1 %2); color: white; padding: 10px 12px; }"
-                      "QPushButton[variant=\"gradient\"]:disabled { background: %3; }"
-                      "QPushButton[variant=\"outlined\"] { background: white; color: %1; border: 1px solid %1;"
-                      " padding: 10px 12px; }")
-                      .arg(theme::css(theme::primary), theme::css(theme::gradientEnd), theme::css(0xFFE6EEFF)));
+    setStyleSheet(
+        QStringLiteral(
+            "QPushButton[variant=\"gradient\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+            " stop:0 %1, stop:1 %2); color: white; padding: 10px 12px; }"
+            "QPushButton[variant=\"gradient\"]:disabled { background: %3; }"
+            "QPushButton[variant=\"outlined\"] { background: white; color: %1; border: 1px solid %1;"
+            " padding: 10px 12px; }")
+            .arg(theme::css(theme::primary), theme::css(theme::gradientEnd), theme::css(0xFFE6EEFF)));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     title = new QLabel(kFormTitle);
     title->setObjectName(QStringLiteral("formTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     layout->addWidget(title);
 
     auto* grid = new QGridLayout;
@@ -159,7 +162,8 @@ LeaveFormCard::LeaveFormCard(QWidget* parent) : QFrame(parent)
     };
     grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0, 1, 2);
     grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 2, 1, 2);
-    leaveDays = new FormField(QStringLiteral("leaveDays"), kDaysLabel, kDaysHint, std::nullopt, FormField::Plain);
+    leaveDays =
+        new FormField(QStringLiteral("leaveDays"), kDaysLabel, kDaysHint, std::nullopt, FormField::Plain);
     leaveDays->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     includeHolidays = new QCheckBox(kIncludeHolidaysLabel);
     includeHolidays->setObjectName(QStringLiteral("includeHolidaysCheck"));
@@ -186,10 +190,12 @@ LeaveFormCard::LeaveFormCard(QWidget* parent) : QFrame(parent)
     shiftFlex->setObjectName(QStringLiteral("shiftFlexCheck"));
     shiftFlex->setFixedWidth(200);
     shiftFlex->setToolTip(kShiftFlexTooltip);
-    overtime = button(QStringLiteral("overtimeButton"), kOvertimeButtonLabel, 160, QStringLiteral("gradient"));
+    overtime =
+        button(QStringLiteral("overtimeButton"), kOvertimeButtonLabel, 160, QStringLiteral("gradient"));
     overtime->setToolTip(kOvertimeButtonTooltip);
     overtime->setToolTipDuration(-1);
-    parental = button(QStringLiteral("parentalButton"), kParentalButtonLabel, 160, QStringLiteral("gradient"));
+    parental =
+        button(QStringLiteral("parentalButton"), kParentalButtonLabel, 160, QStringLiteral("gradient"));
     buttons->addWidget(submit);
     buttons->addWidget(clear);
     buttons->addWidget(shiftFlex);

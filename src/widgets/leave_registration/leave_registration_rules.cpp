@@ -31,7 +31,10 @@ QList<Employee> matching(const QList<Employee>& employees, const QString& text, 
 // ---- Periods and dates ----
 
 // The same codes as the day count's.
-int _periodToNumber(const QString& period) { return LeaveCalendar::_periodToNumber(period); }
+int _periodToNumber(const QString& period)
+{
+    return LeaveCalendar::_periodToNumber(period);
+}
 
 bool _validateDateAndPeriod(std::optional<QDate> startDate, std::optional<QDate> endDate,
                             const QString& startPeriod, const QString& endPeriod)
@@ -41,22 +44,37 @@ bool _validateDateAndPeriod(std::optional<QDate> startDate, std::optional<QDate>
     return _periodToNumber(endPeriod) >= _periodToNumber(startPeriod);
 }
 
-bool startDateFits(QDate chosen, std::optional<QDate> endDate) { return !endDate || chosen <= *endDate; }
+bool startDateFits(QDate chosen, std::optional<QDate> endDate)
+{
+    return !endDate || chosen <= *endDate;
+}
 
-bool endDateFits(QDate chosen, std::optional<QDate> startDate) { return !startDate || chosen >= *startDate; }
+bool endDateFits(QDate chosen, std::optional<QDate> startDate)
+{
+    return !startDate || chosen >= *startDate;
+}
 
 QDate pickerInitialDay(std::optional<QDate> fieldDay, QDate today)
 {
     return std::clamp(fieldDay.value_or(today), kFirstSelectableDay, kLastSelectableDay);
 }
 
-QString dayText(std::optional<QDate> day) { return day ? corvane::dateText(*day) : QString(); }
+QString dayText(std::optional<QDate> day)
+{
+    return day ? corvane::dateText(*day) : QString();
+}
 
 // ---- The days field ----
 
-std::optional<double> readDays(const QString& text) { return corvane::parseReal(text); }
+std::optional<double> readDays(const QString& text)
+{
+    return corvane::parseReal(text);
+}
 
-double daysOrZero(const QString& text) { return readDays(text).value_or(0); }
+double daysOrZero(const QString& text)
+{
+    return readDays(text).value_or(0);
+}
 
 std::optional<QString> daysFieldError(bool bothDatesSet, const QString& text)
 {
@@ -70,7 +88,10 @@ std::optional<QString> daysFieldError(bool bothDatesSet, const QString& text)
     return std::nullopt;
 }
 
-QString daysFieldText(double days) { return corvane::realText(days); }
+QString daysFieldText(double days)
+{
+    return corvane::realText(days);
+}
 
 QString previewNumberText(double value)
 {
@@ -91,14 +112,16 @@ bool _isIncludeHolidaysEnabled(const std::optional<QString>& leaveType)
     return leaveType && !alwaysIncludesHolidays(*leaveType);
 }
 
-bool includeHolidaysOnTypeChange(const QString& leaveType, std::optional<bool> remembered, bool shiftFlexActive)
+bool includeHolidaysOnTypeChange(const QString& leaveType, std::optional<bool> remembered,
+                                 bool shiftFlexActive)
 {
     if (shiftFlexActive || alwaysIncludesHolidays(leaveType))
         return true;
     return remembered.value_or(false);
 }
 
-bool includeHolidaysKept(const std::optional<QString>& leaveType, std::optional<bool> remembered, bool current)
+bool includeHolidaysKept(const std::optional<QString>& leaveType, std::optional<bool> remembered,
+                         bool current)
 {
     if (_isIncludeHolidaysEnabled(leaveType) && remembered)
         return *remembered;
@@ -234,18 +257,22 @@ LeaveRecord buildEditedRecord(const LeaveDraft& draft, const Employee& employee,
 
 bool editUnchanged(const LeaveRecord& editing, const Employee& employee, const LeaveDraft& draft)
 {
-    return editing.employeeId == employee.id && editing.employeeName == employee.name
-        && editing.department == employee.department && editing.leaveType == draft.leaveType
-        && _isSameDay(editing.startDate.date(), draft.span.startDate)
-        && _isSameDay(editing.endDate.date(), draft.span.endDate) && editing.startPeriod == draft.span.startPeriod
-        && editing.endPeriod == draft.span.endPeriod && std::fabs(editing.days - draft.days) < 1e-9
-        && corvane::trimText(editing.reason) == corvane::trimText(draft.reason)
-        && editing.isRevoked == draft.isRevocation;
+    return editing.employeeId == employee.id && editing.employeeName == employee.name &&
+           editing.department == employee.department && editing.leaveType == draft.leaveType &&
+           _isSameDay(editing.startDate.date(), draft.span.startDate) &&
+           _isSameDay(editing.endDate.date(), draft.span.endDate) &&
+           editing.startPeriod == draft.span.startPeriod && editing.endPeriod == draft.span.endPeriod &&
+           std::fabs(editing.days - draft.days) < 1e-9 &&
+           corvane::trimText(editing.reason) == corvane::trimText(draft.reason) &&
+           editing.isRevoked == draft.isRevocation;
 }
 
 // ---- Texts ----
 
-QString formTitle(bool editMode) { return editMode ? kEditFormTitle : kFormTitle; }
+QString formTitle(bool editMode)
+{
+    return editMode ? kEditFormTitle : kFormTitle;
+}
 
 QString submitLabel(bool editMode, bool isRevocation)
 {

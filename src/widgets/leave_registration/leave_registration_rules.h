@@ -37,7 +37,10 @@ inline const QStringList kPeriods = {kFullDay, kMorning, kAfternoon};
 
 // Ordering code of a leave period: "上午" 1, "下午" 2, "全天" 3, any other text 0.
 int _periodToNumber(const QString& period);
-inline bool _isSameDay(QDate a, QDate b) { return a == b; }
+inline bool _isSameDay(QDate a, QDate b)
+{
+    return a == b;
+}
 
 // The same-day order check: passes unless both dates are set, fall on one day and the end
 // period's code is below the start period's. A failure empties both dates with
@@ -83,10 +86,12 @@ bool _isIncludeHolidaysEnabled(const std::optional<QString>& leaveType);
 
 // A change of the leave type: those two types tick it; others take the remembered choice
 // (false when none); a shift/flexible-work employee ticks it whatever the type.
-bool includeHolidaysOnTypeChange(const QString& leaveType, std::optional<bool> remembered, bool shiftFlexActive);
+bool includeHolidaysOnTypeChange(const QString& leaveType, std::optional<bool> remembered,
+                                 bool shiftFlexActive);
 // A lookup or a reload for somebody who is no member: for a chosen remembering type the
 // remembered choice, else (or when nothing is remembered) the current value.
-bool includeHolidaysKept(const std::optional<QString>& leaveType, std::optional<bool> remembered, bool current);
+bool includeHolidaysKept(const std::optional<QString>& leaveType, std::optional<bool> remembered,
+                         bool current);
 // After a lookup: a member ticks it; otherwise includeHolidaysKept.
 bool includeHolidaysAfterLookup(const std::optional<QString>& leaveType, std::optional<bool> remembered,
                                 bool current, bool member);
@@ -180,7 +185,8 @@ inline const QString kShiftFlexLabel = QStringLiteral("轮班/弹性工作人员
 inline const QString kShiftFlexTooltip =
     QStringLiteral("适用于没有固定休息日人员的年假登记，请根据实际请休假天数修改“请休假天数”。");
 inline const QString kOvertimeButtonLabel = QStringLiteral("加(值)班信息登记");
-inline const QString kOvertimeButtonTooltip = QStringLiteral("为了降低计算量，仅统计当年和上一年的可补休天数数据。");
+inline const QString kOvertimeButtonTooltip =
+    QStringLiteral("为了降低计算量，仅统计当年和上一年的可补休天数数据。");
 inline const QString kParentalButtonLabel = QStringLiteral("育儿假信息登记");
 inline const QString kRevocationLabel = QStringLiteral("撤销请休假");
 inline const QString kIncludeHolidaysLabel = QStringLiteral("包含假日");
@@ -224,7 +230,7 @@ inline const QString kShiftFlexRemoveFailedPrefix = QStringLiteral("剔除轮班
 // Loading, today's records, editing and deleting.
 inline const QString kLoadFailedPrefix = QStringLiteral("加载数据失败：");
 inline const QString kTodayRecordsFailedPrefix = QStringLiteral("加载今日记录失败: "); // console
-inline const QString kCountFailedPrefix = QStringLiteral("计算请假天数失败："); // console
+inline const QString kCountFailedPrefix = QStringLiteral("计算请假天数失败：");        // console
 inline const QString kEditLoaded = QStringLiteral("已加载请假记录进行编辑");
 inline const QString kDeleted = QStringLiteral("请假记录删除成功");
 inline const QString kDeleteFailedPrefix = QStringLiteral("删除失败：");
@@ -235,8 +241,8 @@ QString deleteConfirmText(const QString& employeeName);
 inline const QString kDatesRequired = QStringLiteral("请选择开始和结束日期");
 inline const QString kUnknownEmployeeId = QStringLiteral("员工ID不存在，请检查员工ID");
 inline const QString kDepartmentMissing = QStringLiteral("部门信息缺失，请完善员工信息");
-inline const QString kCrossYearRefused = QStringLiteral(
-    "轮班/弹性工作人员除探亲假、产假外，其他假期类型不得跨年度登记，请拆分到各年度分别登记。");
+inline const QString kCrossYearRefused =
+    QStringLiteral("轮班/弹性工作人员除探亲假、产假外，其他假期类型不得跨年度登记，请拆分到各年度分别登记。");
 inline const QString kParentalStartMissing = QStringLiteral("育儿假信息不完整：缺少开始日期");
 inline const QString kParentalOutsideWindow = QStringLiteral("该员工在输入的时间段不能享受育儿假。");
 inline const QString kParentalNone = QStringLiteral("该员工没有可休的育儿假信息或已超出可休时限。");
@@ -258,7 +264,8 @@ inline const QString kPreviewNeedsEmployee = QStringLiteral("请先填写员工�
 inline const QString kParentalNoQuota = QStringLiteral(
     "该员工没有可休的育儿假额度，请检查是否录入了该员工的育儿假信息，或超出育儿假的可休时限。");
 inline const QString kParentalIncomplete = QStringLiteral("育儿假信息不完整：缺少开始或结束日期");
-inline const QString kParentalOverRemaining = QStringLiteral("输入的请休假天数不能大于该员工今年剩余可休育儿假天数。");
+inline const QString kParentalOverRemaining =
+    QStringLiteral("输入的请休假天数不能大于该员工今年剩余可休育儿假天数。");
 inline const QString kParentalPreviewFailedPrefix = QStringLiteral("育儿假预检失败：");
 inline const QString kCompensatoryNone = QStringLiteral("该员工没有补休额度。");
 inline const QString kCompensatoryInsufficient = QStringLiteral("可补休额度不足，请修改请休假天数。");

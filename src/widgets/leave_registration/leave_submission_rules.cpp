@@ -13,10 +13,16 @@ namespace {
 
 constexpr double kSlack = 1e-9;
 
-bool sameTextIgnoringCase(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
+bool sameTextIgnoringCase(const QString& a, const QString& b)
+{
+    return a.toLower() == b.toLower();
+}
 
 // A text that means somebody: blank texts name nobody.
-bool names(const QString& text) { return !corvane::trimText(text).isEmpty(); }
+bool names(const QString& text)
+{
+    return !corvane::trimText(text).isEmpty();
+}
 
 // A value of a stored map in its text form; a missing value is the empty text.
 QString mapText(const corvane::Json& map, const char* key)
@@ -43,8 +49,14 @@ bool entitlementOf(const corvane::Json& info, const Owner& typed, bool byId)
     return !typed.name.isEmpty() && sameTextIgnoringCase(mapText(info, "employeeName"), typed.name);
 }
 
-QDate firstOfYear(int year) { return QDate(year, 1, 1); }
-QDate lastOfYear(int year) { return QDate(year, 12, 31); }
+QDate firstOfYear(int year)
+{
+    return QDate(year, 1, 1);
+}
+QDate lastOfYear(int year)
+{
+    return QDate(year, 12, 31);
+}
 
 } // namespace
 
@@ -95,8 +107,8 @@ double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QStr
 bool crossYearRefused(bool isRevocation, bool shiftFlexActive, const QString& leaveType, QDate startDate,
                       QDate endDate)
 {
-    return !isRevocation && shiftFlexActive && !alwaysIncludesHolidays(leaveType)
-        && startDate.year() != endDate.year();
+    return !isRevocation && shiftFlexActive && !alwaysIncludesHolidays(leaveType) &&
+           startDate.year() != endDate.year();
 }
 
 // ---- Overlap ----
@@ -108,8 +120,8 @@ bool _isTimePeriodOverlap(const QString& startPeriod1, const QString& endPeriod1
         if (*period == kFullDay)
             return true;
     }
-    return !(_periodToNumber(endPeriod1) < _periodToNumber(startPeriod2)
-             || _periodToNumber(endPeriod2) < _periodToNumber(startPeriod1));
+    return !(_periodToNumber(endPeriod1) < _periodToNumber(startPeriod2) ||
+             _periodToNumber(endPeriod2) < _periodToNumber(startPeriod1));
 }
 
 bool _isDateRangeOverlap(QDate start1, QDate end1, const QString& startPeriod1, const QString& endPeriod1,
@@ -148,9 +160,10 @@ std::optional<LeaveRecord> findConflict(const QList<LeaveRecord>& ownRecords, co
 
 QString conflictMessage(const LeaveRecord& conflict, bool isRevocation)
 {
-    return QStringLiteral("时间冲突：该员工在此时间段已有") + (isRevocation ? QStringLiteral("撤销") : QString())
-        + QStringLiteral("请假记录\n冲突记录：") + conflict.startDate.dateText() + QStringLiteral(" 至 ")
-        + conflict.endDate.dateText() + QStringLiteral(" (") + conflict.leaveType + QStringLiteral(")");
+    return QStringLiteral("时间冲突：该员工在此时间段已有") +
+           (isRevocation ? QStringLiteral("撤销") : QString()) + QStringLiteral("请假记录\n冲突记录：") +
+           conflict.startDate.dateText() + QStringLiteral(" 至 ") + conflict.endDate.dateText() +
+           QStringLiteral(" (") + conflict.leaveType + QStringLiteral(")");
 }
 
 // ---- Revocation ----
@@ -170,11 +183,11 @@ bool revocationFits(const LeaveSpan& revocation, const LeaveRecord& target)
     if (revocation.startDate < bounds.startDate || revocation.endDate > bounds.endDate)
         return false;
     // A whole first day holds both of its halves, so any start period on it lies inside.
-    if (_isSameDay(revocation.startDate, bounds.startDate) && bounds.startPeriod != kFullDay
-        && _periodToNumber(revocation.startPeriod) < _periodToNumber(bounds.startPeriod))
+    if (_isSameDay(revocation.startDate, bounds.startDate) && bounds.startPeriod != kFullDay &&
+        _periodToNumber(revocation.startPeriod) < _periodToNumber(bounds.startPeriod))
         return false;
-    if (_isSameDay(revocation.endDate, bounds.endDate)
-        && _periodToNumber(revocation.endPeriod) > _periodToNumber(bounds.endPeriod))
+    if (_isSameDay(revocation.endDate, bounds.endDate) &&
+        _periodToNumber(revocation.endPeriod) > _periodToNumber(bounds.endPeriod))
         return false;
     return true;
 }
@@ -186,9 +199,9 @@ QString noRevocationTargetMessage(const QString& leaveType)
 
 QString revocationBoundsMessage(const LeaveRecord& target)
 {
-    return QStringLiteral("没有符合条件的请休假记录！撤销日期必须在原请假记录的时间范围内\n原记录时间：")
-        + target.startDate.dateText() + QStringLiteral(" ") + target.startPeriod + QStringLiteral(" 至 ")
-        + target.endDate.dateText() + QStringLiteral(" ") + target.endPeriod;
+    return QStringLiteral("没有符合条件的请休假记录！撤销日期必须在原请假记录的时间范围内\n原记录时间：") +
+           target.startDate.dateText() + QStringLiteral(" ") + target.startPeriod + QStringLiteral(" 至 ") +
+           target.endDate.dateText() + QStringLiteral(" ") + target.endPeriod;
 }
 
 // ---- Parental leave ----
@@ -250,7 +263,8 @@ double entitlementQuota(const corvane::Json& info)
     return corvane::parseReal(mapText(info, "quota")).value_or(0); // the reader trims
 }
 
-Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& typed, QDate startDate, QDate endDate)
+Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& typed, QDate startDate,
+                              QDate endDate)
 {
     if (const std::optional<corvane::Json> active = activeEntitlement(infos, typed)) {
         const EntitlementWindow window = entitlementWindow(*active);
@@ -296,9 +310,9 @@ std::optional<QString> annualQuotaRefusal(const AnnualLeaveStats& stats, double 
 
 QString annualQuotaMessage(double quota, double used, double available)
 {
-    return QStringLiteral("该员工可休年假天数不足，请核对清楚后再登记。\n年假额度：") + corvane::realText(quota)
-        + QStringLiteral(" 天\n已休年假天数：") + corvane::realText(used) + QStringLiteral(" 天\n可休年假天数：")
-        + corvane::realText(available) + QStringLiteral(" 天");
+    return QStringLiteral("该员工可休年假天数不足，请核对清楚后再登记。\n年假额度：") +
+           corvane::realText(quota) + QStringLiteral(" 天\n已休年假天数：") + corvane::realText(used) +
+           QStringLiteral(" 天\n可休年假天数：") + corvane::realText(available) + QStringLiteral(" 天");
 }
 
 // ---- Compensatory balance ----
@@ -329,7 +343,8 @@ bool ownsOvertime(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch
 namespace {
 
 // What one entry adds to the owner's earned days.
-double earnedFrom(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch match, const BalanceWindow& window)
+double earnedFrom(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch match,
+                  const BalanceWindow& window)
 {
     return ownsOvertime(entry, owner, match) && touchesWindow(entry, window) ? entry.compensatoryDays() : 0.0;
 }
@@ -372,11 +387,15 @@ double OvertimeOwnerIndex::earnedCompensatoryDays(const Owner& owner, OvertimeMa
     return earned;
 }
 
-bool exceedsBalance(double days, double balance) { return days > balance + kSlack; }
+bool exceedsBalance(double days, double balance)
+{
+    return days > balance + kSlack;
+}
 
 // ---- Preview lines ----
 
-ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<corvane::Json>& infos, QDate today)
+ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<corvane::Json>& infos,
+                                          QDate today)
 {
     ParentalPreviewStart start;
     if (form.isRevocation || form.leaveType != kParentalLeave) {
@@ -390,8 +409,8 @@ ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<c
     const std::optional<corvane::Json> active = activeEntitlement(infos, form.typed);
     if (!active) {
         const std::optional<corvane::Json> lapsed = lapsedEntitlement(infos, form.typed);
-        if (lapsed && form.startDate && form.endDate
-            && entitlementWindow(*lapsed).contains(*form.startDate, *form.endDate))
+        if (lapsed && form.startDate && form.endDate &&
+            entitlementWindow(*lapsed).contains(*form.startDate, *form.endDate))
             start.done = PreviewLines{.clearError = true, .unblock = true, .info = kParentalLapsedAllowed};
         else
             start.done = PreviewLines{.error = kParentalNoQuota};
@@ -429,19 +448,21 @@ PreviewLines parentalPreviewFinish(const ParentalPreviewStart& start, const Prev
 
 QString parentalSummaryText(double quota, double used, double remaining)
 {
-    return QStringLiteral("该员工当前可休育儿假") + previewNumberText(quota) + QStringLiteral("天，已休")
-        + previewNumberText(used) + QStringLiteral("天，剩余") + previewNumberText(remaining) + QStringLiteral("天。");
+    return QStringLiteral("该员工当前可休育儿假") + previewNumberText(quota) + QStringLiteral("天，已休") +
+           previewNumberText(used) + QStringLiteral("天，剩余") + previewNumberText(remaining) +
+           QStringLiteral("天。");
 }
 
 QString parentalUsedUpText(double quota)
 {
-    return QStringLiteral("该员工当前可休育儿假") + previewNumberText(quota) + QStringLiteral("天，今年额度已经休完。");
+    return QStringLiteral("该员工当前可休育儿假") + previewNumberText(quota) +
+           QStringLiteral("天，今年额度已经休完。");
 }
 
 bool compensatoryPreviewRuns(const PreviewForm& form)
 {
-    return !form.isRevocation && form.leaveType == kCompensatoryLeave
-        && !(form.typed.id.isEmpty() && form.typed.name.isEmpty());
+    return !form.isRevocation && form.leaveType == kCompensatoryLeave &&
+           !(form.typed.id.isEmpty() && form.typed.name.isEmpty());
 }
 
 PreviewLines compensatoryPreviewLines(double balance, double days)

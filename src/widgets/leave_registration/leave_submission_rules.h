@@ -35,7 +35,8 @@ struct Owner {
 // stored under an earlier spelling of the name are found), else by the name; optionally
 // one leave type and the records whose days touch the years from `fromYear` to `toYear`.
 LeaveRecordQuery ownRecordsQuery(const Owner& owner, const std::optional<QString>& leaveType = std::nullopt,
-                                 std::optional<int> fromYear = std::nullopt, std::optional<int> toYear = std::nullopt);
+                                 std::optional<int> fromYear = std::nullopt,
+                                 std::optional<int> toYear = std::nullopt);
 // Of the rows found, the owner's own: the id equal without regard to case, or without an
 // id the name equal without regard to case. Order kept (newest creation first).
 QList<LeaveRecord> ownRecords(const QList<LeaveRecord>& rows, const Owner& owner);
@@ -110,7 +111,8 @@ struct Verdict {
     QString message;
 };
 // The submission's entitlement window, for a parental leave that is no revocation.
-Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& typed, QDate startDate, QDate endDate);
+Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& typed, QDate startDate,
+                              QDate endDate);
 
 // ---- Annual quota ----
 
@@ -166,9 +168,9 @@ bool exceedsBalance(double days, double balance);
 
 // What a preview does to the two timed lines, applied in this order.
 struct PreviewLines {
-    bool clearBoth = false;  // empty both lines (nothing else done)
-    bool clearError = false; // empty the error line
-    bool unblock = false;    // also lift the submit block of an earlier error line
+    bool clearBoth = false;       // empty both lines (nothing else done)
+    bool clearError = false;      // empty the error line
+    bool unblock = false;         // also lift the submit block of an earlier error line
     std::optional<QString> info;  // then an info line with this text
     std::optional<QString> error; // then an error line with this text
 };

@@ -3,15 +3,15 @@
 
 #include "widgets/leave_registration_tab.h"
 
-#include "core/console.h"
 #include "core/clock.h"
+#include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
-#include "services/leave_calculation_service.h"
 #include "widgets/leave_registration/registration_services.h"
 #include "widgets/overtime/overtime_list_dialog.h"
 
@@ -27,16 +27,20 @@ using namespace leave_registration;
 void LeaveRegistrationTab::_connectForm()
 {
     LeaveFormCard* form = _form;
-    connect(form->employeeId->lineEdit(), &QLineEdit::textEdited, this, &LeaveRegistrationTab::_onEmployeeIdTyped);
+    connect(form->employeeId->lineEdit(), &QLineEdit::textEdited, this,
+            &LeaveRegistrationTab::_onEmployeeIdTyped);
     connect(form->employeeName->lineEdit(), &QLineEdit::textEdited, this,
             &LeaveRegistrationTab::_onEmployeeNameTyped);
     connect(form, &LeaveFormCard::employeePicked, this, &LeaveRegistrationTab::_onEmployeePicked);
     connect(form->leaveType, &QComboBox::activated, this, [this](int index) {
-        _onLeaveTypeChanged(index < 0 ? std::nullopt : std::optional<QString>(_form->leaveType->itemText(index)));
+        _onLeaveTypeChanged(index < 0 ? std::nullopt
+                                      : std::optional<QString>(_form->leaveType->itemText(index)));
     });
-    connect(form->includeHolidays, &QCheckBox::clicked, this, &LeaveRegistrationTab::_onIncludeHolidaysChanged);
+    connect(form->includeHolidays, &QCheckBox::clicked, this,
+            &LeaveRegistrationTab::_onIncludeHolidaysChanged);
     connect(form->revocation, &QCheckBox::clicked, this, &LeaveRegistrationTab::_onRevocationChanged);
-    connect(form->shiftFlex, &QCheckBox::clicked, this, [this](bool value) { _onTreatAsShiftFlexChanged(value); });
+    connect(form->shiftFlex, &QCheckBox::clicked, this,
+            [this](bool value) { _onTreatAsShiftFlexChanged(value); });
     connect(form, &LeaveFormCard::dateFieldActivated, this, [this](bool isStart) { _selectDate(isStart); });
     connect(form->startPeriod, &QComboBox::activated, this,
             [this](int index) { _onPeriodChanged(true, _form->startPeriod->itemText(index)); });
@@ -92,7 +96,8 @@ QCoro::Task<void> LeaveRegistrationTab::_selectDate(bool isStart)
 {
     QPointer<LeaveRegistrationTab> self(this);
     const QDate initial = pickerInitialDay(isStart ? _startDate : _endDate, corvane::Clock::today());
-    const std::optional<QDate> chosen = co_await pickDate(this, initial, kFirstSelectableDay, kLastSelectableDay);
+    const std::optional<QDate> chosen =
+        co_await pickDate(this, initial, kFirstSelectableDay, kLastSelectableDay);
     if (!self || !chosen)
         co_return;
     const bool fits = isStart ? startDateFits(*chosen, _endDate) : endDateFits(*chosen, _startDate);

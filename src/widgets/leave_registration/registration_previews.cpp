@@ -79,7 +79,8 @@ void LeaveRegistrationTab::_applyPreviewLines(const PreviewLines& lines)
 PreviewForm LeaveRegistrationTab::_previewForm() const
 {
     PreviewForm form;
-    form.typed = {corvane::trimText(_employeeIdController->text()), corvane::trimText(_employeeNameController->text())};
+    form.typed = {corvane::trimText(_employeeIdController->text()),
+                  corvane::trimText(_employeeNameController->text())};
     form.leaveType = _selectedLeaveType;
     form.isRevocation = _isRevocation;
     form.startDate = _startDate;
@@ -93,8 +94,9 @@ QCoro::Task<double> LeaveRegistrationTab::_daysOrCount()
     if (days > 0 || !_startDate || !_endDate)
         co_return days;
     try {
-        days = co_await LeaveCalculationService::calculateLeaveDays({corvane::Moment::fromDate(*_startDate), _startPeriod,
-                                        corvane::Moment::fromDate(*_endDate), _endPeriod, _includeHolidays});
+        days = co_await LeaveCalculationService::calculateLeaveDays(
+            {corvane::Moment::fromDate(*_startDate), _startPeriod, corvane::Moment::fromDate(*_endDate),
+             _endPeriod, _includeHolidays});
     } catch (const std::exception&) {
         // The days keep the field's value.
     }
@@ -138,13 +140,12 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
         co_return;
     try {
         const QDate today = corvane::Clock::now().date();
-        const double earned =
-            co_await storedEarnedCompensatoryDays(form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
+        const double earned = co_await storedEarnedCompensatoryDays(
+            form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
         if (!current())
             co_return;
-        const QList<LeaveRecord> own =
-            co_await _ownRecordsOf(form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1,
-                                                               today.year()));
+        const QList<LeaveRecord> own = co_await _ownRecordsOf(
+            form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
         if (!current())
             co_return;
         const double taken = signedDaysSum(own, editedId(_isEditMode, _editingRecord));

@@ -33,7 +33,8 @@ ChangeStamp changeStamp(const QSqlDatabase& db)
     const QList<corvane::Row> own = corvane::selectRows(db, QStringLiteral("SELECT total_changes() AS n"));
     const QList<corvane::Row> other = corvane::selectRows(db, QStringLiteral("PRAGMA data_version"));
     stamp.ownChanges = own.isEmpty() ? -1 : own.first().value(QStringLiteral("n")).toLongLong();
-    stamp.otherCommits = other.isEmpty() ? -1 : other.first().value(QStringLiteral("data_version")).toLongLong();
+    stamp.otherCommits =
+        other.isEmpty() ? -1 : other.first().value(QStringLiteral("data_version")).toLongLong();
     return stamp;
 }
 
@@ -58,17 +59,18 @@ std::shared_ptr<DecodedOvertime> decodedOvertime()
 // read again only when the database has changed since the last read, and decoded again
 // only when their bytes differ from those decoded last.
 std::shared_ptr<const leave_registration::OvertimeOwnerIndex> decodeStoredOvertime(QSqlDatabase& db,
-                                                                                    DecodedOvertime& decoded)
+                                                                                   DecodedOvertime& decoded)
 {
     const QMutexLocker locker(&decoded.lock);
     const ChangeStamp stamp = changeStamp(db);
     if (decoded.index && decoded.stamp == stamp)
         return decoded.index;
     decoded.stamp.reset();
-    const QList<corvane::Row> rows =
-        corvane::selectRows(db, QStringLiteral("SELECT CAST(value AS BLOB) AS bytes FROM system_config WHERE key = ?"),
-                            {QStringLiteral("overtime_records")});
-    const QByteArray bytes = rows.isEmpty() ? QByteArray() : rows.first().value(QStringLiteral("bytes")).toByteArray();
+    const QList<corvane::Row> rows = corvane::selectRows(
+        db, QStringLiteral("SELECT CAST(value AS BLOB) AS bytes FROM system_config WHERE key = ?"),
+        {QStringLiteral("overtime_records")});
+    const QByteArray bytes =
+        rows.isEmpty() ? QByteArray() : rows.first().value(QStringLiteral("bytes")).toByteArray();
     if (bytes.isEmpty())
         return nullptr;
     if (!decoded.index || decoded.bytes != bytes) {
@@ -78,11 +80,11 @@ std::shared_ptr<const leave_registration::OvertimeOwnerIndex> decodeStoredOverti
         } catch (const std::exception&) {
             return nullptr;
         }
-        if (!value.is_array()
-            || !std::all_of(value.begin(), value.end(), [](const corvane::Json& e) { return e.is_object(); }))
+        if (!value.is_array() ||
+            !std::all_of(value.begin(), value.end(), [](const corvane::Json& e) { return e.is_object(); }))
             return nullptr;
-        decoded.index =
-            std::make_shared<const leave_registration::OvertimeOwnerIndex>(OvertimeRecord::listFromJson(value));
+        decoded.index = std::make_shared<const leave_registration::OvertimeOwnerIndex>(
+            OvertimeRecord::listFromJson(value));
         decoded.bytes = bytes;
     }
     decoded.stamp = stamp;
@@ -95,9 +97,10 @@ QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner
                                                  leave_registration::OvertimeMatch match,
                                                  leave_registration::BalanceWindow window)
 {
-    std::function<std::optional<double>(QSqlDatabase&)> job = [decoded = decodedOvertime(), owner, match,
-                                                               window](QSqlDatabase& db) -> std::optional<double> {
-        const std::shared_ptr<const leave_registration::OvertimeOwnerIndex> index = decodeStoredOvertime(db, *decoded);
+    std::function<std::optional<double>(QSqlDatabase&)> job =
+        [decoded = decodedOvertime(), owner, match, window](QSqlDatabase& db) -> std::optional<double> {
+        const std::shared_ptr<const leave_registration::OvertimeOwnerIndex> index =
+            decodeStoredOvertime(db, *decoded);
         if (!index)
             return std::nullopt;
         return index->earnedCompensatoryDays(owner, match, window);
@@ -109,6 +112,7 @@ QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner
     }
     if (earned)
         co_return *earned;
-    const QList<OvertimeRecord> entries = OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
+    const QList<OvertimeRecord> entries =
+        OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
     co_return leave_registration::earnedCompensatoryDays(entries, owner, match, window);
 }

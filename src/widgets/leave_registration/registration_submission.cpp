@@ -33,8 +33,9 @@ LeaveDraft LeaveRegistrationTab::_draft() const
 QCoro::Task<QList<LeaveRecord>> LeaveRegistrationTab::_ownRecordsOf(Owner owner, LeaveRecordQuery query)
 {
     DatabaseService& database = DatabaseService::instance();
-    const QList<LeaveRecord> rows = owner.id.isEmpty() ? co_await database.queryLeaveRecords(std::move(query))
-                                                       : co_await database.queryOwnLeaveRecords(owner.id, std::move(query));
+    const QList<LeaveRecord> rows = owner.id.isEmpty()
+                                        ? co_await database.queryLeaveRecords(std::move(query))
+                                        : co_await database.queryOwnLeaveRecords(owner.id, std::move(query));
     co_return ownRecords(rows, owner);
 }
 
@@ -127,7 +128,8 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             co_return;
     }
     if (!draft.isRevocation && draft.leaveType == kAnnualLeave) {
-        const AnnualLeaveStats stats = co_await LeaveCalculationService::calculateEmployeeAnnualLeaveStats(employee.id, draft.span.startDate.year());
+        const AnnualLeaveStats stats = co_await LeaveCalculationService::calculateEmployeeAnnualLeaveStats(
+            employee.id, draft.span.startDate.year());
         if (!self)
             co_return;
         if (const auto refusal = annualQuotaRefusal(stats, draft.days, skipId)) {
@@ -160,7 +162,8 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             co_return;
         }
     } else {
-        co_await StorageService::addLeaveRecord(buildNewRecord(draft, employee, editor, corvane::Clock::now()));
+        co_await StorageService::addLeaveRecord(
+            buildNewRecord(draft, employee, editor, corvane::Clock::now()));
         if (!self)
             co_return;
     }
@@ -175,14 +178,14 @@ QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, do
     const Owner owner{employee.id, employee.name};
     const double earned =
         co_await storedEarnedCompensatoryDays(owner, OvertimeMatch::IdOrName, balanceWindow(today));
-    const QList<LeaveRecord> taken =
-        co_await _ownRecordsOf(owner, ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
+    const QList<LeaveRecord> taken = co_await _ownRecordsOf(
+        owner, ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
     if (!self)
         co_return false;
     if (!exceedsBalance(days, earned - signedDaysSum(taken, skipId)))
         co_return true;
     const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(this);
-    co_return self && answer.value_or(false);
+    co_return self&& answer.value_or(false);
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_finishSaved(QString message)

@@ -35,7 +35,8 @@ QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
         // The read of the stored list, the decision and the write are one job on the
         // worker, so members stored elsewhere meanwhile survive.
         try {
-            const ShiftFlexChange change = co_await applyShiftFlexClick(DatabaseService::instance(), id, value);
+            const ShiftFlexChange change =
+                co_await applyShiftFlexClick(DatabaseService::instance(), id, value);
             if (!self)
                 co_return;
             _shiftFlexMemberIds = change.members;
@@ -49,8 +50,8 @@ QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
         } catch (const std::exception& error) {
             if (!self)
                 co_return;
-            _showMessage((value ? kShiftFlexSaveFailedPrefix : kShiftFlexRemoveFailedPrefix)
-                             + corvane::errorText(error),
+            _showMessage((value ? kShiftFlexSaveFailedPrefix : kShiftFlexRemoveFailedPrefix) +
+                             corvane::errorText(error),
                          false);
         }
         if (value)

@@ -29,7 +29,10 @@ std::optional<QStringList> decodeMemberList(const std::optional<QString>& stored
     return members;
 }
 
-QString encodeMemberList(const QStringList& members) { return corvane::dumpJson(corvane::toJson(members)); }
+QString encodeMemberList(const QStringList& members)
+{
+    return corvane::dumpJson(corvane::toJson(members));
+}
 
 bool _isShiftFlexMember(const QStringList& members, const QString& id)
 {
@@ -80,7 +83,8 @@ QCoro::Task<ShiftFlexChange> applyShiftFlexClick(DatabaseService& database, QStr
     // Jobs run one at a time on the worker, so nothing is written between this read and write.
     std::function<ShiftFlexChange(QSqlDatabase&)> job = [id, ticked](QSqlDatabase& db) {
         const std::optional<QString> stored = corvane::selectConfigValue(db, kShiftFlexMembersKey);
-        ShiftFlexChange change = decideShiftFlexChange(decodeMemberList(stored).value_or(QStringList{}), id, ticked);
+        ShiftFlexChange change =
+            decideShiftFlexChange(decodeMemberList(stored).value_or(QStringList{}), id, ticked);
         if (change.outcome != ShiftFlexChange::Unchanged)
             corvane::writeConfigValue(db, kShiftFlexMembersKey, encodeMemberList(change.members));
         return change;

@@ -77,8 +77,8 @@ void LeaveRegistrationTab::_loadRecordForEdit(const LeaveRecord& record)
     _endPeriod = record.endPeriod;
     _isRevocation = record.isRevoked;
     _treatAsShiftFlex = _isShiftFlexMember(record.employeeId);
-    _includeHolidays =
-        includeHolidaysForEdit(record.leaveType, _rememberedIncludeHolidays(record.leaveType), _treatAsShiftFlex);
+    _includeHolidays = includeHolidaysForEdit(record.leaveType, _rememberedIncludeHolidays(record.leaveType),
+                                              _treatAsShiftFlex);
     _message = kEditLoaded;
     _isMessageSuccess = true;
     _applyState();
@@ -97,7 +97,8 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersForEdit(QString employeeI
     QPointer<LeaveRegistrationTab> self(this);
     std::optional<QStringList> members;
     try {
-        members = decodeMemberList(co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey));
+        members =
+            decodeMemberList(co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey));
     } catch (const std::exception&) {
         co_return;
     }
@@ -110,12 +111,15 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersForEdit(QString employeeI
     _applyState();
 }
 
-void LeaveRegistrationTab::_dropPendingCount() { ++_countGeneration; }
+void LeaveRegistrationTab::_dropPendingCount()
+{
+    ++_countGeneration;
+}
 
 void LeaveRegistrationTab::_clearForm()
 {
-    for (QLineEdit* field : {_employeeIdController, _employeeNameController, _departmentController,
-                             _leaveDaysController})
+    for (QLineEdit* field :
+         {_employeeIdController, _employeeNameController, _departmentController, _leaveDaysController})
         field->clear();
     _reasonController->clear();
     _dropPendingCount();
@@ -147,8 +151,8 @@ void LeaveRegistrationTab::_cancelEdit()
 QCoro::Task<void> LeaveRegistrationTab::_deleteLeaveRecord(LeaveRecord record)
 {
     QPointer<LeaveRegistrationTab> self(this);
-    const std::optional<bool> answer =
-        co_await askYesNo(this, kDeleteTitle, deleteConfirmText(record.employeeName), QStringLiteral("删除"), theme::error);
+    const std::optional<bool> answer = co_await askYesNo(
+        this, kDeleteTitle, deleteConfirmText(record.employeeName), QStringLiteral("删除"), theme::error);
     if (!self || !answer.value_or(false))
         co_return;
     _isBusy = true;

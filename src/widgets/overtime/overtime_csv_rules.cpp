@@ -39,9 +39,9 @@ struct DupKey {
     friend bool operator==(const DupKey& a, const DupKey& b)
     {
         return std::tie(a.employeeId, a.employeeName, a.startDateTime, a.endDateTime, a.overtimeDays,
-                        a.compensatoryDays, a.reason)
-            == std::tie(b.employeeId, b.employeeName, b.startDateTime, b.endDateTime, b.overtimeDays,
-                        b.compensatoryDays, b.reason);
+                        a.compensatoryDays,
+                        a.reason) == std::tie(b.employeeId, b.employeeName, b.startDateTime, b.endDateTime,
+                                              b.overtimeDays, b.compensatoryDays, b.reason);
     }
 };
 
@@ -53,9 +53,12 @@ double unsignedZero(double value)
 DupKey dupKey(const OvertimeRecord& record)
 {
     using corvane::trimText;
-    return DupKey{trimText(record.employeeId()),   trimText(record.employeeName()),
-                  trimText(record.startDateTime()), trimText(record.endDateTime()),
-                  unsignedZero(record.overtimeDays()), unsignedZero(record.compensatoryDays()),
+    return DupKey{trimText(record.employeeId()),
+                  trimText(record.employeeName()),
+                  trimText(record.startDateTime()),
+                  trimText(record.endDateTime()),
+                  unsignedZero(record.overtimeDays()),
+                  unsignedZero(record.compensatoryDays()),
                   trimText(record.reason())};
 }
 
@@ -82,8 +85,8 @@ QString joinedMoment(const QString& date, const QString& time)
 const QStringList& csvHeader()
 {
     static const QStringList header{
-        QStringLiteral("员工ID"),      QStringLiteral("姓名"),       QStringLiteral("开始日期"),
-        QStringLiteral("开始时间"),    QStringLiteral("结束日期"),   QStringLiteral("结束时间"),
+        QStringLiteral("员工ID"),       QStringLiteral("姓名"),       QStringLiteral("开始日期"),
+        QStringLiteral("开始时间"),     QStringLiteral("结束日期"),   QStringLiteral("结束时间"),
         QStringLiteral("加(值)班天数"), QStringLiteral("可补休天数"), QStringLiteral("原因/事项")};
     return header;
 }
@@ -96,8 +99,8 @@ corvane::csv::Format csvFormat()
 QString defaultExportFileName(const Moment& now)
 {
     const QDateTime local = now.dateTime();
-    return QStringLiteral("加(值)班信息列表") + local.toString(QStringLiteral("yyyyMMdd_HHmmss"))
-        + QStringLiteral(".csv");
+    return QStringLiteral("加(值)班信息列表") + local.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".csv");
 }
 
 QByteArray exportCsv(const QList<const OvertimeRecord*>& records, const Moment& now)
@@ -148,8 +151,7 @@ ImportOutcome importCsv(const QByteArray& bytes, qint64 startCount, const std::f
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList& row = rows.at(r);
         if (row.size() < 9) {
-            throw corvane::FormatError(
-                QStringLiteral("第%1行只有%2列，需要9列").arg(r + 1).arg(row.size()));
+            throw corvane::FormatError(QStringLiteral("第%1行只有%2列，需要9列").arg(r + 1).arg(row.size()));
         }
         QStringList cells;
         cells.reserve(9);

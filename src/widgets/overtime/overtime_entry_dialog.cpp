@@ -15,8 +15,8 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -84,9 +84,11 @@ QCompleter* employeeCompleter(const QList<Employee>& employees, bool byName, QOb
 
 } // namespace
 
-OvertimeEntryDialog::OvertimeEntryDialog(QList<Employee> employees, std::optional<OvertimeRecord> initialRecord,
-                                         QWidget* parent)
-    : ButtonClosedDialog(parent), _employees(std::move(employees)), _initialRecord(std::move(initialRecord))
+OvertimeEntryDialog::OvertimeEntryDialog(QList<Employee> employees,
+                                         std::optional<OvertimeRecord> initialRecord, QWidget* parent)
+    : ButtonClosedDialog(parent)
+    , _employees(std::move(employees))
+    , _initialRecord(std::move(initialRecord))
 {
     setObjectName(QStringLiteral("overtimeEntryDialog"));
     setWindowTitle(QStringLiteral("录入加(值)班信息"));
@@ -107,10 +109,12 @@ OvertimeEntryDialog::OvertimeEntryDialog(QList<Employee> employees, std::optiona
     _pushMoments();
 }
 
-QCoro::Task<std::optional<OvertimeRecord>> OvertimeEntryDialog::_showAddOvertimeDialog(
-    QWidget* parent, QList<Employee> employees, std::optional<OvertimeRecord> initialRecord)
+QCoro::Task<std::optional<OvertimeRecord>>
+OvertimeEntryDialog::_showAddOvertimeDialog(QWidget* parent, QList<Employee> employees,
+                                            std::optional<OvertimeRecord> initialRecord)
 {
-    QPointer<OvertimeEntryDialog> dialog = new OvertimeEntryDialog(std::move(employees), std::move(initialRecord), parent);
+    QPointer<OvertimeEntryDialog> dialog =
+        new OvertimeEntryDialog(std::move(employees), std::move(initialRecord), parent);
     const int result = co_await openAndAwait(dialog);
     if (!dialog || result != QDialog::Accepted)
         co_return std::nullopt;
@@ -268,8 +272,8 @@ QCoro::Task<void> OvertimeEntryDialog::_chooseEmployee(QList<Employee> choices)
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("employeeChoiceList"));
     for (const Employee& employee : choices) {
-        list->addItem(employee.name + QLatin1Char('\n') + QStringLiteral("ID: ") + employee.id
-                      + QStringLiteral(", 部门: ") + employee.department);
+        list->addItem(employee.name + QLatin1Char('\n') + QStringLiteral("ID: ") + employee.id +
+                      QStringLiteral(", 部门: ") + employee.department);
     }
     layout->addWidget(list);
     auto* cancel = button(QStringLiteral("取消"), QStringLiteral("chooserCancelButton"));
@@ -291,14 +295,14 @@ QCoro::Task<void> OvertimeEntryDialog::_chooseEmployee(QList<Employee> choices)
 bool OvertimeEntryDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = qobject_cast<QLineEdit*>(watched);
-    const bool isPickerField = field
-        && (field == _startDateField || field == _endDateField || field == _startTimeField || field == _endTimeField);
+    const bool isPickerField = field && (field == _startDateField || field == _endDateField ||
+                                         field == _startTimeField || field == _endTimeField);
     if (isPickerField) {
         const bool click = event->type() == QEvent::MouseButtonRelease;
-        const bool key = event->type() == QEvent::KeyPress
-            && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
-                || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter
-                || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
+        const bool key =
+            event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                  static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
+                                                  static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
         if (click || key) {
             _pick(field);
             return true;

@@ -34,7 +34,8 @@ struct EntryForm {
 EntryForm formFromRecord(const OvertimeRecord& record);
 
 inline const QString incompleteEntryMessage = QStringLiteral("请完整填写员工信息及开始/结束日期时间");
-inline const QString startNotBeforeEndMessage = QStringLiteral("输入时间错误，请重新输入：开始时间必须早于结束时间");
+inline const QString startNotBeforeEndMessage =
+    QStringLiteral("输入时间错误，请重新输入：开始时间必须早于结束时间");
 
 struct EntryOutcome {
     std::optional<QString> error; // the dialog's error line; no record then
@@ -51,8 +52,8 @@ EntryOutcome buildEntryRecord(const EntryForm& form, const std::optional<Overtim
 std::optional<Employee> employeeWithId(const QList<Employee>& employees, const QString& typedId);
 
 struct NameLookup {
-    std::optional<Employee> pick;  // set the ID and the name from it
-    QList<Employee> choices;       // two or more: the "选择员工" chooser lists them
+    std::optional<Employee> pick; // set the ID and the name from it
+    QList<Employee> choices;      // two or more: the "选择员工" chooser lists them
 };
 NameLookup lookupByName(const QList<Employee>& employees, const QString& typedName);
 

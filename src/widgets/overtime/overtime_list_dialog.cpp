@@ -51,15 +51,19 @@ OvertimeListServices defaultOvertimeListServices(std::function<void(const QStrin
 {
     OvertimeListServices services;
     services.load = [] { return StorageService::getOvertimeRecords(); };
-    services.save = [](corvane::Json records) { return StorageService::saveOvertimeRecords(std::move(records)); };
+    services.save = [](corvane::Json records) {
+        return StorageService::saveOvertimeRecords(std::move(records));
+    };
     services.showMessage = std::move(showMessage);
     return services;
 }
 
 OvertimeListDialog::OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees,
                                        OvertimeListServices services, QWidget* parent)
-    : ButtonClosedDialog(parent), _working(std::move(records)), _employees(std::move(employees)),
-      _services(std::move(services))
+    : ButtonClosedDialog(parent)
+    , _working(std::move(records))
+    , _employees(std::move(employees))
+    , _services(std::move(services))
 {
     setObjectName(QStringLiteral("overtimeListDialog"));
     setWindowTitle(QStringLiteral("加(值)班列表"));
@@ -192,7 +196,8 @@ QCoro::Task<void> OvertimeListDialog::_edit(int row)
     // The row stands for one entry of the working copy; the edited record replaces that
     // very entry, as "删除" removes it, whatever other entries share its id or moments.
     const qsizetype index = _model->visibleRows().at(row);
-    const auto record = co_await OvertimeEntryDialog::_showAddOvertimeDialog(this, _employees, _working.at(index));
+    const auto record =
+        co_await OvertimeEntryDialog::_showAddOvertimeDialog(this, _employees, _working.at(index));
     if (!self || !record || index >= _working.size())
         co_return;
     _working[index] = *record;
@@ -220,8 +225,9 @@ QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
         const corvane::Moment now = corvane::Clock::now();
         const QByteArray bytes = overtime::exportCsv(records, now);
         const auto chooser = _services.fileChooser;
-        const auto path = co_await chooser->chooseSaveFile(this, QStringLiteral("导出加(值)班记录CSV"),
-                                                           overtime::defaultExportFileName(now), QStringLiteral("csv"));
+        const auto path =
+            co_await chooser->chooseSaveFile(this, QStringLiteral("导出加(值)班记录CSV"),
+                                             overtime::defaultExportFileName(now), QStringLiteral("csv"));
         if (!path)
             co_return;
         corvane::writeWholeFile(*path, bytes);
@@ -244,8 +250,8 @@ QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
         if (!path || path->isEmpty() || !self)
             co_return;
         const QByteArray bytes = corvane::readWholeFile(*path);
-        const overtime::ImportOutcome outcome =
-            overtime::importCsv(bytes, corvane::Clock::now().toUsecsSinceEpoch(), [] { return corvane::Clock::now(); });
+        const overtime::ImportOutcome outcome = overtime::importCsv(
+            bytes, corvane::Clock::now().toUsecsSinceEpoch(), [] { return corvane::Clock::now(); });
         if (outcome.refusal) {
             showMessage(*outcome.refusal, false);
             co_return;

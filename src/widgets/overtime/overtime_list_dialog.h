@@ -39,8 +39,8 @@ class OvertimeListDialog final : public ButtonClosedDialog {
     Q_DISABLE_COPY_MOVE(OvertimeListDialog)
 
 public:
-    OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees, OvertimeListServices services,
-                       QWidget* parent = nullptr);
+    OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees,
+                       OvertimeListServices services, QWidget* parent = nullptr);
 
     // Reads the list, shows the dialog and returns without waiting for it to close; when
     // the read fails the dialog does not open. The dialog deletes itself when it closes.

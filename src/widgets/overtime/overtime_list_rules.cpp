@@ -37,9 +37,10 @@ RowTexts rowTexts(const OvertimeRecord& record, const Moment& now)
 {
     RowTexts texts;
     texts.title = record.employeeId() + QLatin1Char(' ') + record.employeeName();
-    texts.period = _fmtDT(record.startDateTime(), now) + QStringLiteral(" - ") + _fmtDT(record.endDateTime(), now);
-    texts.days = QStringLiteral("加(值)班天数: ") + record.text("overtimeDays") + QStringLiteral(" | 可补休天数: ")
-        + record.text("compensatoryDays");
+    texts.period =
+        _fmtDT(record.startDateTime(), now) + QStringLiteral(" - ") + _fmtDT(record.endDateTime(), now);
+    texts.days = QStringLiteral("加(值)班天数: ") + record.text("overtimeDays") +
+                 QStringLiteral(" | 可补休天数: ") + record.text("compensatoryDays");
     texts.reason = QStringLiteral("原因/事项: ") + record.reason();
     return texts;
 }

@@ -18,10 +18,10 @@ QString _fmtDT(const QString& momentText, const corvane::Moment& now);
 
 // What one row of the list shows.
 struct RowTexts {
-    QString title;    // employeeId, a blank, employeeName
-    QString period;   // start " - " end
-    QString days;     // "加(值)班天数: " ... " | 可补休天数: " ...
-    QString reason;   // "原因/事项: " ...
+    QString title;  // employeeId, a blank, employeeName
+    QString period; // start " - " end
+    QString days;   // "加(值)班天数: " ... " | 可补休天数: " ...
+    QString reason; // "原因/事项: " ...
 };
 RowTexts rowTexts(const OvertimeRecord& record, const corvane::Moment& now);
 

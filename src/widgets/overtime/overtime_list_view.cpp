@@ -24,7 +24,8 @@ const QColor hover = theme::withOpacity(theme::primary, 0.04);
 } // namespace
 
 OvertimeListModel::OvertimeListModel(const QList<OvertimeRecord>* working, QObject* parent)
-    : QAbstractListModel(parent), _working(working)
+    : QAbstractListModel(parent)
+    , _working(working)
 {
 }
 
@@ -47,7 +48,8 @@ QVariant OvertimeListModel::data(const QModelIndex& index, int role) const
     const qsizetype workingIndex = _visible.at(index.row());
     if (role == WorkingIndexRole)
         return qlonglong(workingIndex);
-    if (role != Qt::DisplayRole && role != TitleRole && role != PeriodRole && role != DaysRole && role != ReasonRole)
+    if (role != Qt::DisplayRole && role != TitleRole && role != PeriodRole && role != DaysRole &&
+        role != ReasonRole)
         return {};
     // A moment that cannot be read shows the moment of drawing.
     const overtime::RowTexts texts = overtime::rowTexts(_working->at(workingIndex), corvane::Clock::now());
@@ -63,7 +65,10 @@ QVariant OvertimeListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-OvertimeRowDelegate::OvertimeRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+OvertimeRowDelegate::OvertimeRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
 QRect OvertimeRowDelegate::buttonRect(const QRect& rowRect, Button button)
 {
@@ -72,7 +77,8 @@ QRect OvertimeRowDelegate::buttonRect(const QRect& rowRect, Button button)
     return QRect(right - buttonWidth + 1, top, buttonWidth, buttonHeight);
 }
 
-void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
 {
     painter->save();
     const QRect rect = option.rect;
@@ -90,14 +96,17 @@ void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int textLeft = rect.left() + numberWidth + margin;
     const int textRight = buttonRect(rect, Button::Edit).left() - margin;
     const int lineHeight = (rect.height() - 2 * 6) / 4;
-    auto line = [&](int n) { return QRect(textLeft, rect.top() + 6 + n * lineHeight, textRight - textLeft, lineHeight); };
+    auto line = [&](int n) {
+        return QRect(textLeft, rect.top() + 6 + n * lineHeight, textRight - textLeft, lineHeight);
+    };
     QFont bold = font;
     bold.setBold(true);
     painter->setFont(bold);
     painter->setPen(option.palette.color(QPalette::Text));
     auto draw = [&](int n, int role) {
         const QRect r = line(n);
-        const QString text = painter->fontMetrics().elidedText(index.data(role).toString().simplified(), Qt::ElideRight, r.width());
+        const QString text = painter->fontMetrics().elidedText(index.data(role).toString().simplified(),
+                                                               Qt::ElideRight, r.width());
         painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     draw(0, OvertimeListModel::TitleRole);
@@ -119,8 +128,8 @@ QSize OvertimeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return QSize(option.rect.width(), rowHeight);
 }
 
-bool OvertimeRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index)
+bool OvertimeRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

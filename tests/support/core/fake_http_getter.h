@@ -19,10 +19,22 @@ struct FakeAnswer {
     QByteArray body;
 };
 
-inline FakeAnswer ok(const QByteArray& body) { return {FakeAnswer::Answer, 200, body}; }
-inline FakeAnswer status(int code) { return {FakeAnswer::Answer, code, "<html>error</html>"}; }
-inline FakeAnswer failed() { return {FakeAnswer::Failure, 0, {}}; }
-inline FakeAnswer timedOut() { return {FakeAnswer::Timeout, 0, {}}; }
+inline FakeAnswer ok(const QByteArray& body)
+{
+    return {FakeAnswer::Answer, 200, body};
+}
+inline FakeAnswer status(int code)
+{
+    return {FakeAnswer::Answer, code, "<html>error</html>"};
+}
+inline FakeAnswer failed()
+{
+    return {FakeAnswer::Failure, 0, {}};
+}
+inline FakeAnswer timedOut()
+{
+    return {FakeAnswer::Timeout, 0, {}};
+}
 
 // Answers per reference relative to the update directory ("" is the directory itself).
 // A list answers its entries in turn and then keeps repeating its last one; a reference
@@ -33,7 +45,10 @@ using Script = QMap<QByteArray, QList<FakeAnswer>>;
 // request it got.
 class FakeGetter final : public corvane::HttpGetter {
 public:
-    explicit FakeGetter(Script script) : _script(std::move(script)) {}
+    explicit FakeGetter(Script script)
+        : _script(std::move(script))
+    {
+    }
 
     QCoro::Task<HttpResponse> get(QNetworkRequest request) override
     {
@@ -43,7 +58,7 @@ public:
         if (!url.startsWith(base))
             throw corvane::HttpRequestError(QStringLiteral("unexpected address ") + url);
         QList<FakeAnswer>& answers = _script[url.mid(base.size()).toUtf8()];
-        const FakeAnswer answer = answers.isEmpty() ? status(404)
+        const FakeAnswer answer = answers.isEmpty()    ? status(404)
                                   : answers.size() > 1 ? answers.takeFirst()
                                                        : answers.first();
         if (answer.kind == FakeAnswer::Failure)

@@ -12,7 +12,8 @@
 namespace corvane::test {
 
 Fixture::Fixture()
-    : _previousDirectory(QDir::currentPath()) {
+    : _previousDirectory(QDir::currentPath())
+{
     if (!_root.isValid())
         throw std::runtime_error("Fixture: no temporary directory");
     QDir root(_root.path());
@@ -23,28 +24,34 @@ Fixture::Fixture()
     DatabaseService::installInstance(std::make_unique<DatabaseService>(environment()));
 }
 
-Fixture::~Fixture() {
+Fixture::~Fixture()
+{
     DatabaseService::removeInstance();
     QDir::setCurrent(_previousDirectory);
 }
 
-QString Fixture::workingDirectory() const {
+QString Fixture::workingDirectory() const
+{
     return rootPath(QStringLiteral("work"));
 }
 
-QString Fixture::documentsDirectory() const {
+QString Fixture::documentsDirectory() const
+{
     return rootPath(QStringLiteral("documents"));
 }
 
-QString Fixture::preferencesPath() const {
+QString Fixture::preferencesPath() const
+{
     return rootPath(QStringLiteral("preferences.ini"));
 }
 
-QString Fixture::rootPath(const QString& relative) const {
+QString Fixture::rootPath(const QString& relative) const
+{
     return QDir(_root.path()).filePath(relative);
 }
 
-DatabaseEnvironment Fixture::environment() const {
+DatabaseEnvironment Fixture::environment() const
+{
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     const QString working = workingDirectory();
     const QString documents = documentsDirectory();
@@ -53,23 +60,27 @@ DatabaseEnvironment Fixture::environment() const {
     return environment;
 }
 
-DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment) {
+DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment)
+{
     DatabaseService::removeInstance();
     DatabaseService::installInstance(std::make_unique<DatabaseService>(std::move(environment)));
     return database();
 }
 
-QList<Row> Fixture::select(const QString& sql, const QVariantList& values) const {
+QList<Row> Fixture::select(const QString& sql, const QVariantList& values) const
+{
     return corvane::test::waitFor(database().run<QList<Row>>(
         [sql, values](QSqlDatabase& db) { return corvane::selectRows(db, sql, values); }));
 }
 
-void Fixture::exec(const QString& sql, const QVariantList& values) const {
+void Fixture::exec(const QString& sql, const QVariantList& values) const
+{
     corvane::test::waitFor(
         database().run<void>([sql, values](QSqlDatabase& db) { corvane::execSql(db, sql, values); }));
 }
 
-QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) const {
+QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) const
+{
     QStringList lines;
     for (const Row& row : select(sql, values)) {
         QStringList cells;
@@ -82,23 +93,28 @@ QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) co
 }
 
 TestClock::TestClock(const Moment& start)
-    : _usecs(std::make_shared<std::atomic<qint64>>(start.toUsecsSinceEpoch())) {
+    : _usecs(std::make_shared<std::atomic<qint64>>(start.toUsecsSinceEpoch()))
+{
     Clock::setSource([usecs = _usecs] { return Moment::fromUsecsSinceEpoch(usecs->load()); });
 }
 
-TestClock::~TestClock() {
+TestClock::~TestClock()
+{
     Clock::setSource({});
 }
 
-void TestClock::set(const Moment& moment) {
+void TestClock::set(const Moment& moment)
+{
     _usecs->store(moment.toUsecsSinceEpoch());
 }
 
-void TestClock::advanceMsecs(qint64 msecs) {
+void TestClock::advanceMsecs(qint64 msecs)
+{
     _usecs->fetch_add(msecs * 1000);
 }
 
-Moment TestClock::now() const {
+Moment TestClock::now() const
+{
     return Moment::fromUsecsSinceEpoch(_usecs->load());
 }
 

@@ -16,7 +16,8 @@
 namespace corvane::test {
 
 // A row in the given column order, as the database layer delivers it.
-inline Row makeRow(std::initializer_list<std::pair<const char16_t*, QVariant>> entries) {
+inline Row makeRow(std::initializer_list<std::pair<const char16_t*, QVariant>> entries)
+{
     Row row;
     for (const auto& [column, value] : entries)
         row.set(QString::fromUtf16(column), value);
@@ -25,13 +26,16 @@ inline Row makeRow(std::initializer_list<std::pair<const char16_t*, QVariant>> e
 
 // A local moment (milliseconds, plus microseconds below the millisecond).
 inline Moment localMoment(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                          int msec = 0, int extraMicros = 0) {
+                          int msec = 0, int extraMicros = 0)
+{
     return Moment(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)), extraMicros);
 }
 
 // A one-day leave record (the end date is the start date) of the office.
-inline LeaveRecord oneDayLeave(const QString& id, const QString& employeeId, const QString& type, const QString& start,
-                               double days, bool revoked = false, const QString& department = QStringLiteral("办公室")) {
+inline LeaveRecord oneDayLeave(const QString& id, const QString& employeeId, const QString& type,
+                               const QString& start, double days, bool revoked = false,
+                               const QString& department = QStringLiteral("办公室"))
+{
     LeaveRecord record;
     record.id = id;
     record.employeeId = employeeId;
@@ -47,7 +51,8 @@ inline LeaveRecord oneDayLeave(const QString& id, const QString& employeeId, con
 // Fixes the clock's "now" while it lives; the system clock returns afterwards.
 class FixedClock {
 public:
-    explicit FixedClock(Moment now) {
+    explicit FixedClock(Moment now)
+    {
         Clock::setSource([now] { return now; });
     }
     ~FixedClock() { Clock::setSource({}); }
@@ -56,13 +61,15 @@ public:
 };
 
 // Every field of a record in its JSON form, for comparing records whose equality is by id.
-template <typename Record> QString allFields(const Record& record) {
+template <typename Record> QString allFields(const Record& record)
+{
     return dumpJson(record.toJson());
 }
 
 // Checks that a conversion refuses its input: a value of the wrong kind raises TypeError,
 // a text the reader rejects FormatError.
-template <typename Conversion> void verifyRefused(bool wrongKind, Conversion&& conversion) {
+template <typename Conversion> void verifyRefused(bool wrongKind, Conversion&& conversion)
+{
     if (wrongKind)
         QVERIFY_THROWS_EXCEPTION(TypeError, conversion());
     else

@@ -39,7 +39,8 @@ QStringList defaultPoliticalStatuses()
 
 QStringList defaultLeaveTypes()
 {
-    return texts({"年假", "事假", "病假", "婚假", "产假", "陪产假", "育儿假", "护理假", "探亲假", "补休", "丧假"});
+    return texts(
+        {"年假", "事假", "病假", "婚假", "产假", "陪产假", "育儿假", "护理假", "探亲假", "补休", "丧假"});
 }
 
 void makeUnwritable(const QString& folder)
@@ -58,7 +59,8 @@ void makeWritable(const QString& folder)
 StorageFixture::StorageFixture()
 {
     StorageService::openPreferences(preferencesPath());
-    setInitialPasswords({{QStringLiteral("admin"), adminPassword()}, {QStringLiteral("cx"), queryPassword()}});
+    setInitialPasswords(
+        {{QStringLiteral("admin"), adminPassword()}, {QStringLiteral("cx"), queryPassword()}});
     signOut();
 }
 

@@ -14,8 +14,7 @@
 namespace corvane::test {
 
 // The task's value (QCoro's own waitFor is found too by argument lookup, so tests call this).
-template <typename T>
-T wait(QCoro::Task<T>&& task)
+template <typename T> T wait(QCoro::Task<T>&& task)
 {
     return corvane::test::waitFor(std::move(task));
 }

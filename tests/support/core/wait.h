@@ -13,22 +13,19 @@
 namespace corvane::test {
 
 namespace detail {
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
     QEventLoop* loop = nullptr; // the waiting loop, while one waits
 };
-template <>
-struct Outcome<void> {
+template <> struct Outcome<void> {
     std::exception_ptr error;
     bool done = false;
     QEventLoop* loop = nullptr;
 };
 
-template <typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
+template <typename T> QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -47,8 +44,7 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outco
 
 // Runs the event loop until the task ends and gives its value or rethrows its exception.
 // (QCoro::waitFor never returns when the awaited task throws.)
-template <typename T>
-T waitFor(QCoro::Task<T>&& task, int timeoutMs = 60000)
+template <typename T> T waitFor(QCoro::Task<T>&& task, int timeoutMs = 60000)
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     auto wrapper = detail::capture<T>(std::move(task), outcome);

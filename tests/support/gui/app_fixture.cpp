@@ -10,7 +10,9 @@
 
 namespace corvane::test {
 
-AppFixture::AppFixture() : _files(std::make_unique<Fixture>()), _launcher(std::make_shared<RecordingLauncher>())
+AppFixture::AppFixture()
+    : _files(std::make_unique<Fixture>())
+    , _launcher(std::make_shared<RecordingLauncher>())
 {
     setUpdateScript({});
     UrlLauncher::setCurrent(_launcher);

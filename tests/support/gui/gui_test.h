@@ -33,8 +33,7 @@ void typeInto(QLineEdit* field, const QString& text);
 void clickButton(QAbstractButton* button);
 
 // The named child of a type, failing the test when it is absent.
-template <typename T>
-T* child(const QObject* root, const QString& objectName)
+template <typename T> T* child(const QObject* root, const QString& objectName)
 {
     T* found = root ? root->findChild<T*>(objectName) : nullptr;
     if (!found)

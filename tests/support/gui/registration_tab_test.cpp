@@ -57,9 +57,10 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
     _files->startStorage();
     AuthService::currentUser = QStringLiteral("clerk");
-    QList<Employee> employees{employee(QStringLiteral("E01"), QStringLiteral("张三"), QStringLiteral("办公室")),
-                              employee(QStringLiteral("E02"), QStringLiteral("张三"), QStringLiteral("财务科")),
-                              employee(QStringLiteral("E03"), QStringLiteral("李四"), QStringLiteral("人事科"))};
+    QList<Employee> employees{
+        employee(QStringLiteral("E01"), QStringLiteral("张三"), QStringLiteral("办公室")),
+        employee(QStringLiteral("E02"), QStringLiteral("张三"), QStringLiteral("财务科")),
+        employee(QStringLiteral("E03"), QStringLiteral("李四"), QStringLiteral("人事科"))};
     employees.append(moreEmployees);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
