@@ -1,5 +1,7 @@
 #include "widgets/leave_registration/leave_form_card.h"
 
+#include "widgets/employee_completer.h"
+
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 #include "widgets/theme.h"
@@ -7,7 +9,6 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,14 +16,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 using namespace leave_registration;
 
 namespace {
-
-constexpr int kEmployeeRole = Qt::UserRole + 1;
 
 QWidget* captioned(const QString& caption, QWidget* content, QLabel* below = nullptr)
 {
@@ -204,52 +202,16 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     buttons->addWidget(parental);
     layout->addLayout(buttons);
 
-    _idSuggestions = new QStandardItemModel(this);
-    _nameSuggestions = new QStandardItemModel(this);
-    buildCompleter(_idSuggestions, employeeId->lineEdit());
-    buildCompleter(_nameSuggestions, employeeName->lineEdit());
-}
-
-QCompleter* LeaveFormCard::buildCompleter(QStandardItemModel* model, QLineEdit* field)
-{
-    auto* completer = new QCompleter(model, this);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    completer->setWidget(field);
-    completer->popup()->setObjectName(field->objectName() + QStringLiteral("Suggestions"));
-    // Set as the field's completer the popup would write the completion into the field on
-    // its own; the tab fills the fields itself from the picked row.
-    connect(field, &QLineEdit::textEdited, completer, [completer](const QString& text) {
-        if (text.isEmpty()) {
-            completer->popup()->hide();
-            return;
-        }
-        completer->setCompletionPrefix(text);
-        completer->complete();
-    });
-    connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-            [this](const QModelIndex& index) {
-                const int row = index.data(kEmployeeRole).toInt();
-                if (row >= 0 && row < _employees.size())
-                    emit employeePicked(_employees.at(row));
-            });
-    return completer;
+    _idSuggestions = new EmployeeCompleter(employeeId->lineEdit(), EmployeeCompleter::Ids, this);
+    _nameSuggestions = new EmployeeCompleter(employeeName->lineEdit(), EmployeeCompleter::Names, this);
+    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions})
+        connect(suggestions, &EmployeeCompleter::employeePicked, this, &LeaveFormCard::employeePicked);
 }
 
 void LeaveFormCard::setEmployees(const QList<Employee>& employees)
 {
-    _employees = employees;
-    _idSuggestions->clear();
-    _nameSuggestions->clear();
-    for (int row = 0; row < employees.size(); ++row) {
-        auto* id = new QStandardItem(employees.at(row).id);
-        id->setData(row, kEmployeeRole);
-        _idSuggestions->appendRow(id);
-        auto* name = new QStandardItem(employees.at(row).name);
-        name->setData(row, kEmployeeRole);
-        _nameSuggestions->appendRow(name);
-    }
+    _idSuggestions->setEmployees(employees);
+    _nameSuggestions->setEmployees(employees);
 }
 
 bool LeaveFormCard::eventFilter(QObject* watched, QEvent* event)

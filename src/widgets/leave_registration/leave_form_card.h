@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStandardItemModel;
+class EmployeeCompleter;
 
 // The registration form's card: its fields, preview lines and button row. It holds no
 // state of the leave; the tab pushes its state in and connects to the signals the clerk
@@ -61,9 +61,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCompleter* buildCompleter(QStandardItemModel* model, QLineEdit* field);
-
-    QList<Employee> _employees;
-    QStandardItemModel* _idSuggestions = nullptr;
-    QStandardItemModel* _nameSuggestions = nullptr;
+    EmployeeCompleter* _idSuggestions = nullptr;
+    EmployeeCompleter* _nameSuggestions = nullptr;
 };

@@ -214,10 +214,13 @@ std::optional<QDate> _parseDateStr(const QString& text)
     return day;
 }
 
-std::optional<corvane::Json> activeEntitlement(const QList<corvane::Json>& infos, const Owner& typed)
+std::optional<corvane::Json> activeEntitlement(const QList<corvane::Json>& infos, const Owner& typed,
+                                               NameFallback fallback)
 {
     for (const bool byId : {true, false}) {
         for (const corvane::Json& info : infos) {
+            if (!byId && fallback == NameFallback::OnlyEntriesWithoutId && names(mapText(info, "employeeId")))
+                continue;
             if (isActive(info) && entitlementOf(info, typed, byId))
                 return info;
         }
@@ -337,6 +340,8 @@ bool ownsOvertime(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch
     const bool byName = names(owner.name) && sameTextIgnoringCase(entry.employeeName(), owner.name);
     if (match == OvertimeMatch::TypedIdElseName)
         return owner.id.isEmpty() ? byName : byId;
+    if (match == OvertimeMatch::IdElseNameWithoutId)
+        return byId || (byName && !names(entry.employeeId()));
     return byId || byName;
 }
 
@@ -372,19 +377,33 @@ OvertimeOwnerIndex::OvertimeOwnerIndex(QList<OvertimeRecord> entries)
 double OvertimeOwnerIndex::earnedCompensatoryDays(const Owner& owner, OvertimeMatch match,
                                                   const BalanceWindow& window) const
 {
-    // A blank text names nobody (ownsOvertime), so its group, the entries without an id or
-    // a name, is not visited.
-    QList<qsizetype> candidates;
-    if (names(owner.id))
-        candidates += _byId.value(owner.id.toLower());
-    if (names(owner.name))
-        candidates += _byName.value(owner.name.toLower());
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     double earned = 0;
-    for (const qsizetype at : candidates)
+    for (const qsizetype at : candidates(owner))
         earned += earnedFrom(_entries.at(at), owner, match, window);
     return earned;
+}
+
+bool OvertimeOwnerIndex::anyInWindow(const Owner& owner, OvertimeMatch match,
+                                     const BalanceWindow& window) const
+{
+    const QList<qsizetype> found = candidates(owner);
+    return std::any_of(found.begin(), found.end(), [&](qsizetype at) {
+        return ownsOvertime(_entries.at(at), owner, match) && touchesWindow(_entries.at(at), window);
+    });
+}
+
+QList<qsizetype> OvertimeOwnerIndex::candidates(const Owner& owner) const
+{
+    // A blank text names nobody (ownsOvertime), so its group, the entries without an id or
+    // a name, is not visited.
+    QList<qsizetype> found;
+    if (names(owner.id))
+        found += _byId.value(owner.id.toLower());
+    if (names(owner.name))
+        found += _byName.value(owner.name.toLower());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 bool exceedsBalance(double days, double balance)

@@ -86,8 +86,13 @@ QString revocationBoundsMessage(const LeaveRecord& target);
 // A day text read with yyyy-MM-dd after trimming; none for anything else.
 std::optional<QDate> _parseDateStr(const QString& text);
 
-// The ParentalLeaveInfo entries that belong to the typed employee.
-std::optional<corvane::Json> activeEntitlement(const QList<corvane::Json>& infos, const Owner& typed);
+// The ParentalLeaveInfo entries that belong to the typed employee: the first active entry
+// of the id, else the first active entry of the name. The registration form takes any entry
+// of the name; the query statistics only entries without an id, so that a namesake's
+// entitlement is never shown.
+enum class NameFallback { AnyEntry, OnlyEntriesWithoutId };
+std::optional<corvane::Json> activeEntitlement(const QList<corvane::Json>& infos, const Owner& typed,
+                                               NameFallback fallback = NameFallback::AnyEntry);
 std::optional<corvane::Json> lapsedEntitlement(const QList<corvane::Json>& infos, const Owner& typed);
 
 struct EntitlementWindow {
@@ -139,9 +144,10 @@ bool touchesWindow(const OvertimeRecord& entry, const BalanceWindow& window);
 
 // Which overtime entries belong to an employee. The submission takes those whose id or
 // whose name equals the employee's; the previews those of the typed id, else of the typed
-// name. An empty text (after trimming) never matches, so an employee stored without a
-// name does not collect the entries without one.
-enum class OvertimeMatch { IdOrName, TypedIdElseName };
+// name; the query statistics those of the id, and by the name only entries without an id.
+// An empty text (after trimming) never matches, so an employee stored without a name does
+// not collect the entries without one.
+enum class OvertimeMatch { IdOrName, TypedIdElseName, IdElseNameWithoutId };
 bool ownsOvertime(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch match);
 // The compensatory days earned inside the window.
 double earnedCompensatoryDays(const QList<OvertimeRecord>& entries, const Owner& owner, OvertimeMatch match,
@@ -153,8 +159,12 @@ class OvertimeOwnerIndex {
 public:
     explicit OvertimeOwnerIndex(QList<OvertimeRecord> entries);
     double earnedCompensatoryDays(const Owner& owner, OvertimeMatch match, const BalanceWindow& window) const;
+    // Whether any of the owner's entries lies in the window, whatever its days.
+    bool anyInWindow(const Owner& owner, OvertimeMatch match, const BalanceWindow& window) const;
 
 private:
+    QList<qsizetype> candidates(const Owner& owner) const;
+
     QList<OvertimeRecord> _entries;
     // Positions in the list by the lower-case text of the entry's id and of its name, the
     // form in which ownsOvertime compares them.

@@ -48,6 +48,25 @@ inline LeaveRecord oneDayLeave(const QString& id, const QString& employeeId, con
     return record;
 }
 
+// A whole-day leave of the office from one day to another.
+inline LeaveRecord leaveBetween(const QString& id, const QString& employeeId, const QString& name,
+                                QDate start, QDate end, double days,
+                                const QString& type = QStringLiteral("事假"))
+{
+    LeaveRecord record;
+    record.id = id;
+    record.employeeId = employeeId;
+    record.employeeName = name;
+    record.department = QStringLiteral("办公室");
+    record.leaveType = type;
+    record.startDate = Moment::fromDate(start);
+    record.startPeriod = QStringLiteral("全天");
+    record.endDate = Moment::fromDate(end);
+    record.endPeriod = QStringLiteral("全天");
+    record.days = days;
+    return record;
+}
+
 // Fixes the clock's "now" while it lives; the system clock returns afterwards.
 class FixedClock {
 public:
