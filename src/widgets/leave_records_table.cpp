@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -91,7 +92,10 @@ QVariant LeaveRecordsModel::data(const QModelIndex& index, int role) const
             return {};
         }
         if (role == Qt::ToolTipRole)
-            return (index.column() == Department || index.column() == Reason) ? QVariant(text) : QVariant();
+            // Stored text stays text: a tooltip would otherwise render markup.
+            return (index.column() == Department || index.column() == Reason)
+                       ? QVariant(Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal))
+                       : QVariant();
         return text;
     }
     if (role == Qt::ForegroundRole && index.column() == LeaveType)

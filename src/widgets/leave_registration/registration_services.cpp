@@ -116,3 +116,18 @@ QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner
         OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
     co_return leave_registration::earnedCompensatoryDays(entries, owner, match, window);
 }
+
+QCoro::Task<std::shared_ptr<const leave_registration::OvertimeOwnerIndex>> storedOvertimeIndex()
+{
+    std::function<std::shared_ptr<const leave_registration::OvertimeOwnerIndex>(QSqlDatabase&)> job =
+        [decoded = decodedOvertime()](QSqlDatabase& db) { return decodeStoredOvertime(db, *decoded); };
+    std::shared_ptr<const leave_registration::OvertimeOwnerIndex> index;
+    try {
+        index = co_await DatabaseService::instance().run(std::move(job));
+    } catch (const std::exception&) {
+    }
+    if (index)
+        co_return index;
+    co_return std::make_shared<const leave_registration::OvertimeOwnerIndex>(
+        OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords()));
+}

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // The compensatory days that the stored overtime entries (as StorageService::
 // getOvertimeRecords gives them) earn an owner inside the window. One job on the database
 // worker reads the stored text, decodes and groups it by owner only when it differs from
@@ -18,3 +20,8 @@
 QCoro::Task<double> storedEarnedCompensatoryDays(leave_registration::Owner owner,
                                                  leave_registration::OvertimeMatch match,
                                                  leave_registration::BalanceWindow window);
+
+// The stored overtime list grouped by owner, from the same cache: decoded on the database
+// worker only when the stored text changed. Entries that the storage service's own
+// reading gives where the cache cannot (no text, or one that is not a list of objects).
+QCoro::Task<std::shared_ptr<const leave_registration::OvertimeOwnerIndex>> storedOvertimeIndex();
