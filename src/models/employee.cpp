@@ -1,9 +1,10 @@
 #include "models/employee.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "models/record_reads.h"
-#include "services/leave_calculation_service.h"
+#include "models/working_years.h"
 
 using namespace corvane;
 using corvane::records::storedText;
@@ -16,8 +17,8 @@ const QString kEmpty = QStringLiteral("");
 
 void Employee::deriveWorkingYears()
 {
-    workingYears = LeaveCalculationService::calculateWorkingYears(joinDate, workInterruptionMonths);
-    annualLeaveQuota = LeaveCalculationService::annualLeaveQuota(workingYears);
+    workingYears = working_years::workingYearsAt(joinDate.date(), Clock::today(), workInterruptionMonths);
+    annualLeaveQuota = working_years::annualLeaveQuota(workingYears);
 }
 
 Employee Employee::fromMap(const Row& row)

@@ -50,6 +50,19 @@ struct LeaveRecordQuery {
     std::optional<corvane::Moment> endDate;   // start_date <= date text
 };
 
+// One column of a table as PRAGMA table_info lists it.
+struct TableColumn {
+    QString name;
+    QString type; // as declared
+};
+
+// What the diagnostics screen shows: the file's user_version and the columns of
+// leave_records in their order.
+struct DatabaseStructure {
+    qint64 userVersion = 0;
+    QList<TableColumn> leaveRecordColumns;
+};
+
 // The one owner of corvane.db. All SQL runs on one worker thread that owns the only
 // connection; every operation posts one job there and is awaited on the caller's thread.
 class DatabaseService final : public QObject {
@@ -121,6 +134,13 @@ public:
 
     // --- clearing ---
     QCoro::Task<void> clearAllData();
+
+    // --- diagnostics (database_diagnostics.cpp) ---
+    QCoro::Task<DatabaseStructure> readStructure();
+    // Adds edited_by and edited_at to leave_records with the statements of the start-up
+    // structure check, unconditionally: a column that exists already fails with the
+    // driver's text, which the diagnostics screen shows.
+    QCoro::Task<void> addEditorColumns();
 
 private:
     QCoro::Task<void> postJob(std::function<void(QSqlDatabase&)> job);   // opens first

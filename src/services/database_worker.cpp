@@ -1,5 +1,7 @@
 #include "services/database_worker.h"
 
+#include "services/config_keys.h"
+
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/sql.h"
@@ -242,7 +244,7 @@ void DatabaseWorker::_upgradeDatabase(int oldVersion, int newVersion)
         execSql(_db, QStringLiteral("ALTER TABLE employees ADD COLUMN is_resigned INTEGER DEFAULT 0"));
         execSql(_db, QStringLiteral("ALTER TABLE employees ADD COLUMN original_id TEXT"));
     }
-    corvane::writeConfigValue(_db, QStringLiteral("database_version"), QString::number(newVersion));
+    corvane::writeConfigValue(_db, corvane::config::databaseVersion, QString::number(newVersion));
 }
 
 void DatabaseWorker::_insertDefaultData()
@@ -250,8 +252,16 @@ void DatabaseWorker::_insertDefaultData()
     for (const char* name : kDefaultLeaveTypes)
         execSql(_db, QStringLiteral("INSERT INTO leave_types (name) VALUES (?)"), {QString::fromUtf8(name)});
     const QString insertConfig = QStringLiteral("INSERT INTO system_config (key, value) VALUES (?, ?)");
-    execSql(_db, insertConfig, {QStringLiteral("hide_political_status"), QStringLiteral("false")});
-    execSql(_db, insertConfig, {QStringLiteral("default_username"), QStringLiteral("admin")});
+    execSql(_db, insertConfig,
+            {corvane::config::keyOf(corvane::prefs::hidePoliticalStatus), QStringLiteral("false")});
+    execSql(_db, insertConfig, {corvane::config::defaultUsername, QStringLiteral("admin")});
+}
+
+void DatabaseWorker::addEditorColumns()
+{
+    database();
+    execSql(_db, kEditedByColumn);
+    execSql(_db, kEditedAtColumn);
 }
 
 void DatabaseWorker::_ensureDatabaseStructure()
@@ -273,7 +283,7 @@ void DatabaseWorker::_ensureDatabaseStructure()
         // the form; without this index each lookup reads the whole table.
         execSql(_db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_leave_records_employee_id_nocase"
                                     " ON leave_records(employee_id COLLATE NOCASE)"));
-        corvane::writeConfigValue(_db, QStringLiteral("database_version"), QStringLiteral("4"));
+        corvane::writeConfigValue(_db, corvane::config::databaseVersion, QStringLiteral("4"));
         transaction.commit();
         consoleLine(QStringLiteral("数据库结构检查完成，确保所有必要的列都存在"));
     } catch (const std::exception& error) {
@@ -285,7 +295,7 @@ int DatabaseWorker::_getDatabaseVersion()
 {
     database(); // a failed open reaches the caller
     try {
-        if (const auto stored = corvane::selectConfigValue(_db, QStringLiteral("database_version")))
+        if (const auto stored = corvane::selectConfigValue(_db, corvane::config::databaseVersion))
             return int(corvane::readInteger(*stored));
         return _detectDatabaseVersion();
     } catch (const std::exception& error) {

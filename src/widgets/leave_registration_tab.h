@@ -4,6 +4,7 @@
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "models/overtime_record.h"
+#include "models/parental_leave_info.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
 
 #include <QCoroTask>
@@ -115,10 +116,6 @@ private:
     // ---- submission (registration_submission.cpp) ----
     QCoro::Task<void> _submitLeaveApplication();
     QCoro::Task<void> _submitChecked();
-    // The own records of an owner for a search built by ownRecordsQuery: by id through the
-    // indexed equality search, without an id by the name.
-    static QCoro::Task<QList<LeaveRecord>> _ownRecordsOf(leave_registration::Owner owner,
-                                                         LeaveRecordQuery query);
     // Whether the compensatory balance allows the days, asking the clerk when it does not.
     QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
     QCoro::Task<void> _finishSaved(QString message);
@@ -149,7 +146,7 @@ private:
     QStringList _leaveTypes;
     QStringList _shiftFlexMemberIds;
     QList<LeaveRecord> _todayRecords;
-    QList<corvane::Json> _parentalLeaveInfos;
+    QList<ParentalLeaveInfo> _parentalLeaveInfos;
     std::optional<QString> _submitPreviewError;
     std::optional<QString> _submitPreviewInfo;
     // A count writes the days only while it is the latest one started and the form has
