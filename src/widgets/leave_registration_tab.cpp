@@ -34,13 +34,15 @@ namespace {
 
 constexpr int kMessageMsecs = 5000;
 
+// Page keys jump by 0.8 of the viewport's height.
+constexpr PageKeyMotion registrationMotion{PageKeyMotion::Measure::Viewport, 0.8, 0, 0};
+
 } // namespace
 
-LeaveRegistrationTab::LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent)
-    : QWidget(parent)
-    , onOpenParentalLeaveDialog(std::move(onOpenParentalLeaveDialog))
+LeaveRegistrationTab::LeaveRegistrationTab(QWidget* parent)
+    : TabPage(QStringLiteral("leaveRegistrationTab"),
+              newPageScrollArea(QStringLiteral("leaveRegistrationScroll")), registrationMotion, parent)
 {
-    setObjectName(QStringLiteral("leaveRegistrationTab"));
     _buildLayout();
     _connectForm();
     _applyState();
@@ -62,7 +64,6 @@ void LeaveRegistrationTab::_buildLayout()
     loadingLayout->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
     _pages->addWidget(loading);
 
-    _scrollController = newPageScrollArea(QStringLiteral("leaveRegistrationScroll"));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("registrationContent"));
     auto* column = new QVBoxLayout(content);
@@ -110,8 +111,8 @@ void LeaveRegistrationTab::_buildLayout()
     column->addWidget(todayCard, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    _scrollController->setWidget(content);
-    _pages->addWidget(_scrollController);
+    scrollArea()->setWidget(content);
+    _pages->addWidget(scrollArea());
 }
 
 void LeaveRegistrationTab::_applyState()

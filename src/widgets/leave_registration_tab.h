@@ -6,15 +6,14 @@
 #include "models/overtime_record.h"
 #include "models/parental_leave_info.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
+#include "widgets/tab_page.h"
 
 #include <QCoroTask>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class LeaveFormCard;
@@ -22,19 +21,18 @@ class LeaveRecordsTable;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QScrollArea;
 class QStackedWidget;
 
 // The leave-registration tab: one state object behind the form, the employee lookup, the
 // live previews, the submission and today's records. Its operations are spread over the
 // files of src/widgets/leave_registration by topic; the decisions live in the rules
 // modules there, this class reads, asks and shows.
-class LeaveRegistrationTab final : public QWidget {
+class LeaveRegistrationTab final : public TabPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
-    explicit LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent = nullptr);
+    explicit LeaveRegistrationTab(QWidget* parent = nullptr);
     ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
@@ -46,15 +44,8 @@ public:
     // The full reload of the tab's lists; returns at once.
     void refreshDropdownData();
 
-    void handlePageUp();
-    void handlePageDown();
-    void handleHome();
-    void handleEnd();
-
-    // The tab's vertical scroll view.
-    QScrollArea* scrollArea() const { return _scrollController; }
-
-    std::function<void()> onOpenParentalLeaveDialog;
+    // Selected: today's records reload after the next frame, unless a record is edited.
+    void tabShown() override;
 
 signals:
     // The list of today's records has been reloaded at the main screen's request.
@@ -169,7 +160,6 @@ private:
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;
-    QScrollArea* _scrollController = nullptr;
     QLabel* _banner = nullptr;
     LeaveFormCard* _form = nullptr;
     LeaveRecordsTable* _todayTable = nullptr;

@@ -7,41 +7,19 @@
 
 namespace {
 
-constexpr int pageMoveMs = 300;
-constexpr int endMoveMs = 500;
+// Until the sub-tabs arrive the page scrolls as the staff sub-tab, selected first, does:
+// one viewport per page over 300 ms, to the top or the bottom over 500 ms.
+constexpr PageKeyMotion staffMotion{PageKeyMotion::Measure::Viewport, 1.0, 300, 500};
 
 } // namespace
 
-SystemManagementTab::SystemManagementTab(std::function<void()> onDataUpdated, QWidget* parent)
-    : QWidget(parent)
-    , onDataUpdated(std::move(onDataUpdated))
-    , _scrollArea(newPageScrollArea(QStringLiteral("systemManagementScroll")))
+SystemManagementTab::SystemManagementTab(QWidget* parent)
+    : TabPage(QStringLiteral("systemManagementTab"),
+              newPageScrollArea(QStringLiteral("systemManagementScroll")), staffMotion, parent)
 {
-    setObjectName(QStringLiteral("systemManagementTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_scrollArea);
+    layout->addWidget(scrollArea());
 }
 
 void SystemManagementTab::openParentalLeaveDialog() {}
-
-// Until the sub-tabs arrive the page scrolls as the staff sub-tab, selected first, does.
-void SystemManagementTab::handlePageUp()
-{
-    scrollPaging::animateBy(_scrollArea, -scrollPaging::viewportHeight(_scrollArea), pageMoveMs);
-}
-
-void SystemManagementTab::handlePageDown()
-{
-    scrollPaging::animateBy(_scrollArea, scrollPaging::viewportHeight(_scrollArea), pageMoveMs);
-}
-
-void SystemManagementTab::handleHome()
-{
-    scrollPaging::animateToTop(_scrollArea, endMoveMs);
-}
-
-void SystemManagementTab::handleEnd()
-{
-    scrollPaging::animateToBottom(_scrollArea, endMoveMs);
-}

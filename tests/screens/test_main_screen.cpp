@@ -185,7 +185,7 @@ private slots:
         auto* query = child<DataQueryTab>(main, QStringLiteral("dataQueryTab"));
         bar->setCurrentIndex(bar->count() - 1);
         QSignalSpy reset(query, &DataQueryTab::queryConditionsReset);
-        query->onEditRecord(LeaveRecord());
+        emit query->editRecordRequested(LeaveRecord());
         if (!allowed) {
             QTRY_COMPARE(_app->frame()->snackBarHost()->currentText(), QStringLiteral("您没有编辑权限"));
             QCOMPARE(bar->currentIndex(), 0);

@@ -57,10 +57,7 @@ void LeaveRegistrationTab::_connectForm()
             _clearForm();
     });
     connect(form->overtime, &QPushButton::clicked, this, [this] { _openOvertimeListDialog(); });
-    connect(form->parental, &QPushButton::clicked, this, [this] {
-        if (onOpenParentalLeaveDialog)
-            onOpenParentalLeaveDialog();
-    });
+    connect(form->parental, &QPushButton::clicked, this, &LeaveRegistrationTab::parentalLeaveDialogRequested);
 }
 
 void LeaveRegistrationTab::_onLeaveTypeChanged(std::optional<QString> leaveType)

@@ -50,6 +50,12 @@ QCoro::Task<void> LeaveRegistrationTab::_loadTodayRecords()
     }
 }
 
+void LeaveRegistrationTab::tabShown()
+{
+    if (!_isEditMode)
+        afterNextFrame(this, [this] { refreshTodayRecords(); });
+}
+
 void LeaveRegistrationTab::editLeaveRecord(const LeaveRecord& record)
 {
     _editLeaveRecord(record);
@@ -86,7 +92,7 @@ void LeaveRegistrationTab::_loadRecordForEdit(const LeaveRecord& record)
 
     if (!_isShiftFlexMember(record.employeeId))
         _refreshMembersForEdit(record.employeeId);
-    scrollPaging::jumpToTop(_scrollController);
+    scrollPaging::jumpToTop(scrollArea());
     QTimer::singleShot(5000, this, [this] {
         _message.clear();
         _applyState();

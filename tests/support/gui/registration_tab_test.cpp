@@ -64,7 +64,7 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     employees.append(moreEmployees);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
-    _tab = std::make_unique<LeaveRegistrationTab>([] {});
+    _tab = std::make_unique<LeaveRegistrationTab>();
     _tab->resize(1300, 900);
     _tab->show();
     QTRY_VERIFY(!_tab->isBusy());
