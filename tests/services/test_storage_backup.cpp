@@ -4,6 +4,7 @@
 #include "services/database_service.h"
 #include "services/storage_service.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -100,6 +101,18 @@ class TestStorageBackup : public QObject {
         for (const auto& [key, value] : StorageService::preferences().snapshot())
             text += u'\n' + key + u'=' + value.toString() + value.toStringList().join(u'|');
         return text;
+    }
+
+    // A backup of the seeded data with every store's part changed.
+    Json changedBackup()
+    {
+        Json data = wait(StorageService::backupData());
+        data["employees"] = Json::array({employeeRow(L("NEW"))});
+        data["leaveRecords"] = Json::array({leaveRow("9", "NEW")});
+        data["userAccounts"][0]["username"] = "renamed";
+        data["departments"] = Json::array({"新部门"});
+        data["hidePoliticalStatus"] = false;
+        return data;
     }
 
     QStringList employeeIds()
@@ -341,6 +354,36 @@ private slots:
         const QString before = state();
         const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
         QVERIFY2(error.contains(QStringLiteral("leaveRecords: refused")), qPrintable(error));
+        QCOMPARE(state(), before);
+    }
+
+    // A restore writes both stores or neither: when the preferences file cannot be written,
+    // or the database refuses a settings row, both tables and every entry stay as they were.
+    void unwritablePreferencesChangesNothing()
+    {
+        const QString folder = _fixture->rootPath(QStringLiteral("prefs"));
+        QDir().mkpath(folder);
+        const auto entries = StorageService::preferences().snapshot();
+        StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
+        StorageService::preferences().restore(entries);
+        const Json data = changedBackup();
+        const QString before = state();
+        corvane::test::makeUnwritable(folder);
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QCOMPARE(state(), before);
+        corvane::test::makeWritable(folder);
+        QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(error));
+    }
+    void refusedSettingsRowChangesNothing()
+    {
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON system_config BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON system_config BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        const Json data = changedBackup();
+        const QString before = state();
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
         QCOMPARE(state(), before);
     }
 
