@@ -4,7 +4,6 @@
 #include "services/database_service.h"
 #include "services/storage_service.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -361,11 +360,7 @@ private slots:
     // or the database refuses a settings row, both tables and every entry stay as they were.
     void unwritablePreferencesChangesNothing()
     {
-        const QString folder = _fixture->rootPath(QStringLiteral("prefs"));
-        QDir().mkpath(folder);
-        const auto entries = StorageService::preferences().snapshot();
-        StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
-        StorageService::preferences().restore(entries);
+        const QString folder = _fixture->movePreferencesToOwnFolder();
         const Json data = changedBackup();
         const QString before = state();
         corvane::test::makeUnwritable(folder);
