@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<Json> library;
     try {
         library = Json::parse(text.cbegin(), text.cend());
-    } catch (const Json::parse_error&) {
+    } catch (const Json::exception&) {
+        // parse_error, and out_of_range for a number beyond the double range
     }
 
     if (library && depthOf(*library) > kMaxJsonDepth) {
