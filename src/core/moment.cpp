@@ -136,8 +136,15 @@ Moment Moment::fromDate(QDate date)
 
 Moment Moment::fromUsecsSinceEpoch(qint64 usecs)
 {
-    const qint64 msecs = floorDiv(usecs, 1000);
-    return Moment(QDateTime::fromMSecsSinceEpoch(msecs), int(usecs - msecs * 1000));
+    // Quotient and remainder as the division gives them, then floored: multiplying the
+    // floored quotient back would overflow near the smallest 64-bit value.
+    qint64 msecs = usecs / 1000;
+    qint64 micros = usecs % 1000;
+    if (micros < 0) {
+        micros += 1000;
+        --msecs;
+    }
+    return Moment(QDateTime::fromMSecsSinceEpoch(msecs), int(micros));
 }
 
 qint64 Moment::toUsecsSinceEpoch() const

@@ -1,13 +1,15 @@
 // Whole-data backup (BackupData) and its restore.
 //
 // A restore checks everything before it writes: the duplicate refusal first, then every
-// present section, then both tables are replaced in one transaction, then the accounts and
-// the settings. Keys of restored rows become column names only when they name a real
-// column; every value is bound.
+// present section. Then it writes all or nothing: the accounts and settings to the
+// preferences store (a raw copy kept), then both tables and the settings' key-value rows in
+// one transaction; a failure anywhere rolls the transaction back and puts the copy back. Keys of restored
+// rows become column names only when they name a real column; every value is bound.
 
 #include "services/storage_service.h"
 
 #include "core/clock.h"
+#include "core/console.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/record_reads.h"
@@ -515,9 +517,10 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     return plan;
 }
 
-QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan)
+QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
+                                std::vector<std::pair<QString, QString>> configRows)
 {
-    std::function<void(QSqlDatabase&)> job = [plan](QSqlDatabase& db) {
+    std::function<void(QSqlDatabase&)> job = [plan, configRows = std::move(configRows)](QSqlDatabase& db) {
         // Several rows to one statement; each statement row is built from its element when
         // it is written.
         const auto writeAll = [&db](const std::vector<PreparedRow>& list, const std::vector<Column>& columns,
@@ -546,6 +549,8 @@ QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan)
             writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"),
                      "leave_records", "leaveRecords");
         }
+        for (const auto& [key, text] : configRows)
+            corvane::writeConfigValue(db, key, text);
         transaction.commit();
     };
     co_await DatabaseService::instance().run<void>(std::move(job));
@@ -591,19 +596,48 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
         throw corvane::TypeError(
             corvane::typeMismatchMessage(QStringLiteral("hidePoliticalStatus"), QStringLiteral("布尔值")));
 
-    // 3. Both tables in one transaction.
-    if (tables->employees || tables->leaveRecords)
-        co_await replaceTables(tables);
-
-    // 4. Accounts and settings.
-    if (accounts)
-        co_await StorageService::saveUserAccounts(std::move(*accounts));
-    for (const SettingSection& section : kListSections) {
-        if (present(data, section.key))
-            co_await saveSetting(section.key, std::move(data[section.key]));
+    // 3. The writes of the accounts and the settings, gathered from their save operations,
+    // which finish at once while gathering.
+    std::vector<corvane::storage::SettingWrite> writes;
+    {
+        corvane::storage::SettingWrites gathering;
+        if (accounts)
+            co_await StorageService::saveUserAccounts(std::move(*accounts));
+        for (const SettingSection& section : kListSections) {
+            if (present(data, section.key))
+                co_await saveSetting(section.key, std::move(data[section.key]));
+        }
+        if (present(data, "hidePoliticalStatus"))
+            co_await StorageService::setHidePoliticalStatus(data["hidePoliticalStatus"].get<bool>());
+        writes = std::move(gathering.writes);
     }
-    if (present(data, "hidePoliticalStatus"))
-        co_await StorageService::setHidePoliticalStatus(data["hidePoliticalStatus"].get<bool>());
+
+    // 4. The preferences first, with a raw copy kept; then both tables and the key-value rows
+    // in one transaction, which commits only after the preferences were written. On any
+    // failure the transaction rolls back and the copy is put back.
+    corvane::PreferencesStore& store = StorageService::preferences();
+    const corvane::PreferencesStore::Snapshot kept = store.snapshot();
+    bool preferencesChanged = false;
+    try {
+        std::vector<std::pair<QString, QString>> configRows;
+        for (const corvane::storage::SettingWrite& write : writes) {
+            write.writePreferences(store);
+            preferencesChanged = true;
+            if (write.databaseText)
+                configRows.emplace_back(write.key, *write.databaseText);
+        }
+        if (tables->employees || tables->leaveRecords || !configRows.empty())
+            co_await replaceTables(tables, std::move(configRows));
+    } catch (const std::exception&) {
+        if (preferencesChanged) {
+            try {
+                store.restore(kept);
+            } catch (const std::exception& restoreError) {
+                corvane::consoleLine(QStringLiteral("恢复偏好设置失败: ") + corvane::errorText(restoreError));
+            }
+        }
+        throw;
+    }
 }
 
 Json jsonValue(const QVariant& value)

@@ -92,9 +92,34 @@ QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QStr
     co_return std::nullopt;
 }
 
+namespace {
+SettingWrites* gatheringWrites = nullptr;
+} // namespace
+
+SettingWrites::SettingWrites()
+{
+    if (gatheringWrites)
+        throw corvane::Error(QStringLiteral("已有一次恢复正在进行"));
+    gatheringWrites = this;
+}
+
+SettingWrites::~SettingWrites()
+{
+    gatheringWrites = nullptr;
+}
+
+SettingWrites* SettingWrites::gathering()
+{
+    return gatheringWrites;
+}
+
 QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
                             std::function<void(PreferencesStore&)> writePreferences)
 {
+    if (SettingWrites* writes = SettingWrites::gathering()) {
+        writes->writes.push_back({std::move(key), std::move(databaseText), std::move(writePreferences)});
+        co_return;
+    }
     std::optional<QString> databaseError;
     try {
         co_await DatabaseService::instance().setSystemConfig(key, databaseText);
@@ -510,8 +535,14 @@ QCoro::Task<void> StorageService::saveUserAccounts(QList<UserAccount> accounts)
     Json list = Json::array();
     for (const UserAccount& account : accounts)
         list.push_back(account.toJson());
-    preferences().setText(prefs::userAccounts, corvane::dumpJson(list));
-    co_return;
+    std::function<void(PreferencesStore&)> write = [text = corvane::dumpJson(list)](PreferencesStore& store) {
+        store.setText(prefs::userAccounts, text);
+    };
+    if (SettingWrites* writes = SettingWrites::gathering()) {
+        writes->writes.push_back({keyName(prefs::userAccounts), std::nullopt, std::move(write)});
+        co_return;
+    }
+    write(preferences());
 }
 
 // --- leave records ---

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <limits>
 
 using namespace corvane;
 
@@ -243,6 +244,16 @@ private slots:
                 QCOMPARE(error.message(), message);
             }
         }
+    }
+
+    // The smallest 64-bit instant is a moment far outside the stored years (found by
+    // fuzzing: its millisecond split overflowed).
+    void smallestInstantIsNotWritten()
+    {
+        const Moment moment = Moment::fromUsecsSinceEpoch(std::numeric_limits<qint64>::min());
+        QVERIFY(!isStoredDate(moment.date()));
+        QCOMPARE(moment.extraMicros(), 192);
+        QVERIFY_THROWS_EXCEPTION(FormatError, moment.toText());
     }
 
     void addDaysKeepsTheClockTimeOverDaylightSaving()

@@ -46,17 +46,6 @@ class TestAuthService : public QObject {
 
     std::unique_ptr<StorageFixture> _fixture;
 
-    // Moves the preferences store into a folder of its own that a test can make unwritable.
-    QString movePreferencesToOwnFolder()
-    {
-        const QString folder = _fixture->rootPath(QStringLiteral("prefs"));
-        QDir().mkpath(folder);
-        const auto snapshot = StorageService::preferences().snapshot();
-        StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
-        StorageService::preferences().restore(snapshot);
-        return folder;
-    }
-
 private slots:
     void init()
     {
@@ -203,7 +192,7 @@ private slots:
 
     void loginWhoseStampCannotBeSavedSignsNobodyIn()
     {
-        const QString folder = movePreferencesToOwnFolder();
+        const QString folder = _fixture->movePreferencesToOwnFolder();
         corvane::test::makeUnwritable(folder);
         QVERIFY(!wait(AuthService::login(QStringLiteral("admin"), StorageFixture::adminPassword())));
         QVERIFY((signInState() == SignInState{std::nullopt, false, 1}));

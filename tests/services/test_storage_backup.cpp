@@ -102,6 +102,18 @@ class TestStorageBackup : public QObject {
         return text;
     }
 
+    // A backup of the seeded data with every store's part changed.
+    Json changedBackup()
+    {
+        Json data = wait(StorageService::backupData());
+        data["employees"] = Json::array({employeeRow(L("NEW"))});
+        data["leaveRecords"] = Json::array({leaveRow("9", "NEW")});
+        data["userAccounts"][0]["username"] = "renamed";
+        data["departments"] = Json::array({"新部门"});
+        data["hidePoliticalStatus"] = false;
+        return data;
+    }
+
     QStringList employeeIds()
     {
         QStringList ids;
@@ -341,6 +353,32 @@ private slots:
         const QString before = state();
         const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
         QVERIFY2(error.contains(QStringLiteral("leaveRecords: refused")), qPrintable(error));
+        QCOMPARE(state(), before);
+    }
+
+    // A restore writes both stores or neither: when the preferences file cannot be written,
+    // or the database refuses a settings row, both tables and every entry stay as they were.
+    void unwritablePreferencesChangesNothing()
+    {
+        const QString folder = _fixture->movePreferencesToOwnFolder();
+        const Json data = changedBackup();
+        const QString before = state();
+        corvane::test::makeUnwritable(folder);
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QCOMPARE(state(), before);
+        corvane::test::makeWritable(folder);
+        QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(error));
+    }
+    void refusedSettingsRowChangesNothing()
+    {
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON system_config BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON system_config BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        const Json data = changedBackup();
+        const QString before = state();
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
         QCOMPARE(state(), before);
     }
 

@@ -103,4 +103,14 @@ QStringList StorageFixture::configKeys() const
     return keys;
 }
 
+QString StorageFixture::movePreferencesToOwnFolder()
+{
+    const QString folder = rootPath(QStringLiteral("prefs"));
+    QDir().mkpath(folder);
+    const auto snapshot = StorageService::preferences().snapshot();
+    StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
+    StorageService::preferences().restore(snapshot);
+    return folder;
+}
+
 } // namespace corvane::test
