@@ -12,8 +12,10 @@
 #include "widgets/overtime/overtime_list_dialog.h"
 #include "widgets/overtime/overtime_list_view.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -315,6 +317,12 @@ private slots:
         QDialog* chooser = nullptr;
         QTRY_VERIFY((chooser = openDialog(entry, u"employeeChooser"_s)));
         QCOMPARE(chooser->windowTitle(), u"选择员工"_s);
+        // The field's suggestions do not stay over the chooser, where they would take its
+        // first click.
+        QWidget* suggestions = field(entry, "employeeNameField")->completer()->popup();
+        QTRY_VERIFY(!suggestions->isVisible());
+        QTest::qWait(20);
+        QVERIFY(!suggestions->isVisible());
         auto* list = chooser->findChild<QListWidget*>(u"employeeChoiceList"_s);
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), u"张三\nID: E002, 部门: 财务科"_s);

@@ -2,6 +2,7 @@
 
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/suggestion_list.h"
 #include "widgets/theme.h"
 
 #include <QAbstractItemView>
@@ -48,6 +49,19 @@ QWidget* spaced(QWidget* field)
     layout->addWidget(field);
     layout->addStretch();
     return box;
+}
+
+// A checkbox on the line of the fields beside it: under a blank caption line, centred on a
+// field's height.
+QWidget* besideFields(QCheckBox* box, QLineEdit* field)
+{
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box, 0, Qt::AlignVCenter);
+    field->ensurePolished(); // the style sheet's padding sets its height
+    line->setFixedHeight(field->sizeHint().height());
+    return captioned(QStringLiteral(" "), line);
 }
 
 QComboBox* periodBox(const QString& name)
@@ -139,7 +153,7 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     grid->addWidget(spaced(employeeName), 0, 1);
     grid->addWidget(spaced(department), 0, 2);
     grid->addWidget(captioned(kLeaveTypeLabel, leaveType, leaveTypeError), 0, 3);
-    grid->addWidget(spaced(revocation), 0, 4, Qt::AlignVCenter);
+    grid->addWidget(besideFields(revocation, employeeId->lineEdit()), 0, 4);
     // The four fields of the first row share the width alike; the type box fills its part.
     leaveType->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (int column = 0; column < 4; ++column)
@@ -160,22 +174,24 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
         row->addWidget(period, 2);
         return pair;
     };
-    grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0, 1, 2);
-    grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 2, 1, 2);
+    grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0);
+    grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 1);
+    // The caption over the field is its label; shown once, it also names the field.
     leaveDays =
-        new FormField(QStringLiteral("leaveDays"), kDaysLabel, kDaysHint, std::nullopt, FormField::Plain);
+        new FormField(QStringLiteral("leaveDays"), kDaysCaption, kDaysHint, std::nullopt, FormField::Plain);
+    leaveDays->lineEdit()->setAccessibleName(kDaysLabel);
     leaveDays->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     includeHolidays = new QCheckBox(kIncludeHolidaysLabel);
     includeHolidays->setObjectName(QStringLiteral("includeHolidaysCheck"));
-    grid->addWidget(captioned(kDaysCaption, leaveDays), 2, 0);
-    grid->addWidget(spaced(includeHolidays), 2, 1, Qt::AlignVCenter);
+    grid->addWidget(spaced(leaveDays), 1, 2);
+    grid->addWidget(besideFields(includeHolidays, leaveDays->lineEdit()), 1, 3);
 
     // Row 3: reason.
     reason = new QPlainTextEdit;
     reason->setObjectName(QStringLiteral("reasonField"));
     reason->setPlaceholderText(kReasonHint);
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 32);
-    grid->addWidget(captioned(kReasonLabel, reason), 3, 0, 1, 5);
+    grid->addWidget(captioned(kReasonLabel, reason), 2, 0, 1, 5);
 
     previewInfo = previewLine(QStringLiteral("previewInfoLine"), theme::primary);
     previewError = previewLine(QStringLiteral("previewErrorLine"), theme::error);
@@ -210,6 +226,14 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     buildCompleter(_nameSuggestions, employeeName->lineEdit());
 }
 
+QSize LeaveFormCard::sizeHint() const
+{
+    // As wide as the page allows, up to the card's largest width; the page centres it.
+    QSize hint = QFrame::sizeHint();
+    hint.setWidth(qMax(hint.width(), maximumWidth()));
+    return hint;
+}
+
 QCompleter* LeaveFormCard::buildCompleter(QStandardItemModel* model, QLineEdit* field)
 {
     auto* completer = new QCompleter(model, this);
@@ -218,6 +242,7 @@ QCompleter* LeaveFormCard::buildCompleter(QStandardItemModel* model, QLineEdit* 
     completer->setCompletionMode(QCompleter::PopupCompletion);
     completer->setWidget(field);
     completer->popup()->setObjectName(field->objectName() + QStringLiteral("Suggestions"));
+    guardSuggestions(completer);
     // Set as the field's completer the popup would write the completion into the field on
     // its own; the tab fills the fields itself from the picked row.
     connect(field, &QLineEdit::textEdited, completer, [completer](const QString& text) {

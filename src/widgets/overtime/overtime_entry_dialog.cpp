@@ -5,6 +5,7 @@
 #include "widgets/date_time_pickers.h"
 #include "widgets/overtime/overtime_entry_rules.h"
 #include "widgets/page_parts.h"
+#include "widgets/suggestion_list.h"
 #include "widgets/theme.h"
 
 #include <QCompleter>
@@ -80,6 +81,7 @@ QCompleter* employeeCompleter(const QList<Employee>& employees, bool byName, QOb
     completer->setFilterMode(Qt::MatchContains);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::PopupCompletion);
+    guardSuggestions(completer);
     return completer;
 }
 
