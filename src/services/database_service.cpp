@@ -6,14 +6,18 @@
 #include "core/sql.h"
 #include "core/text.h"
 #include "services/database_worker.h"
+#include "services/schema.h"
 
 #include <QFuture>
 #include <QPromise>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <QCoroFuture>
 
+#include <array>
 #include <atomic>
+#include <tuple>
 
 using corvane::execCount;
 using corvane::execSql;
@@ -21,6 +25,7 @@ using corvane::Row;
 using corvane::RowWriter;
 using corvane::selectRows;
 using corvane::SqlTransaction;
+namespace schema = corvane::schema;
 
 std::unique_ptr<DatabaseService> DatabaseService::_instance;
 
@@ -36,38 +41,94 @@ QString nowText()
     return corvane::Clock::now().toText();
 }
 
+// Where each column of the table stands in a statement's result (-1 where it does not); of
+// two result columns with one name the later counts, as in a Row.
+template <size_t N> std::array<int, N> positionsIn(const QSqlRecord& result, const schema::Table& table)
+{
+    std::array<int, N> at;
+    at.fill(-1);
+    for (int i = 0; i < result.count(); ++i) {
+        const int column = table.indexOf(result.fieldName(i));
+        if (column >= 0)
+            at[size_t(column)] = i;
+    }
+    return at;
+}
+
+// Every row of a statement read by position straight into a record and handed to `visit`:
+// no Row, no look-up by name per value.
+template <typename Record, typename Read>
+void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                  const schema::Table& table, Read read, const std::function<void(Record&&)>& visit)
+{
+    QSqlQuery query = execSql(db, sql, values);
+    typename Record::Columns columns;
+    const auto at = positionsIn<std::tuple_size_v<typename Record::Columns>>(query.record(), table);
+    while (query.next()) {
+        for (size_t c = 0; c < columns.size(); ++c)
+            columns[c] = at[c] >= 0 ? query.value(at[c]) : QVariant();
+        visit(read(columns));
+    }
+    query.finish();
+}
+
+void visitEmployees(const QSqlDatabase& db, const QString& sql, const std::function<void(Employee&&)>& visit)
+{
+    const QDate today = corvane::Clock::today();
+    visitRecords<Employee>(
+        db, sql, {}, schema::employees(),
+        [today](const Employee::Columns& columns) { return Employee::fromColumns(columns, today); }, visit);
+}
+
 QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql)
 {
     QList<Employee> employees;
-    for (const Row& row : selectRows(db, sql))
-        employees.append(Employee::fromMap(row));
+    visitEmployees(db, sql, [&employees](Employee&& employee) { employees.append(std::move(employee)); });
     return employees;
+}
+
+void visitLeaveRecords(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                       const std::function<void(LeaveRecord&&)>& visit)
+{
+    visitRecords<LeaveRecord>(db, sql, values, schema::leaveRecords(), &LeaveRecord::fromColumns, visit);
 }
 
 QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
                                     const QVariantList& values = {})
 {
     QList<LeaveRecord> records;
-    for (const Row& row : selectRows(db, sql, values))
-        records.append(LeaveRecord::fromMap(row));
+    visitLeaveRecords(db, sql, values,
+                      [&records](LeaveRecord&& record) { records.append(std::move(record)); });
     return records;
 }
 
+const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
+const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
+
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
-// is dropped so that SQLite assigns the next one.
-void applyKeyRule(Row& row)
+// is dropped so that SQLite assigns the next one. False when the id is dropped.
+bool applyKeyRule(QVariant& id)
 {
-    const QVariant id = row.value(QStringLiteral("id"));
     if (id.metaType().id() == QMetaType::QString) {
-        const QString text = id.toString();
+        const QString& text = *static_cast<const QString*>(id.constData());
         if (!text.isEmpty() && text.size() <= 8) {
             if (const auto key = corvane::parseInteger(text)) {
-                row.set(QStringLiteral("id"), QVariant(qint64(*key)));
-                return;
+                id = QVariant(qint64(*key));
+                return true;
             }
         }
     }
-    row.remove(QStringLiteral("id"));
+    id = QVariant();
+    return false;
+}
+
+void applyKeyRule(Row& row)
+{
+    QVariant id = row.value(QStringLiteral("id"));
+    if (applyKeyRule(id))
+        row.set(QStringLiteral("id"), id);
+    else
+        row.remove(QStringLiteral("id"));
 }
 
 } // namespace
@@ -173,8 +234,13 @@ QCoro::Task<QList<Employee>> DatabaseService::getEmployees()
 
 QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees()
 {
-    return run<QList<Employee>>(
-        [](QSqlDatabase& db) { return readEmployees(db, QStringLiteral("SELECT * FROM employees")); });
+    return run<QList<Employee>>([](QSqlDatabase& db) { return readEmployees(db, kAllEmployees); });
+}
+
+QCoro::Task<void> DatabaseService::visitAllEmployees(std::function<void(Employee&&)> visit)
+{
+    return run<void>(
+        [visit = std::move(visit)](QSqlDatabase& db) { visitEmployees(db, kAllEmployees, visit); });
 }
 
 QCoro::Task<qint64> DatabaseService::insertEmployee(Employee employee)
@@ -243,9 +309,12 @@ QCoro::Task<void> DatabaseService::batchInsertEmployees(QList<Employee> employee
 {
     return run<void>([employees](QSqlDatabase& db) {
         SqlTransaction transaction(db);
-        RowWriter writer(db, kInsertOrReplace, kEmployees);
-        for (const Employee& employee : employees)
-            writer.add(employee.toMap());
+        corvane::ColumnWriter writer(db, kInsertOrReplace, kEmployees, schema::employees().columnNames());
+        constexpr quint32 every = (1u << schema::EmployeeColumnCount) - 1;
+        for (const Employee& employee : employees) {
+            Employee::Columns columns = employee.toColumns();
+            writer.add(columns, every);
+        }
         writer.flush();
         transaction.commit();
     });
@@ -297,9 +366,13 @@ QCoro::Task<int> DatabaseService::deleteAllEmployees()
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
 {
-    return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
-        return readLeaveRecords(db, QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC"));
-    });
+    return run<QList<LeaveRecord>>([](QSqlDatabase& db) { return readLeaveRecords(db, kAllLeaveRecords); });
+}
+
+QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)
+{
+    return run<void>(
+        [visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, kAllLeaveRecords, {}, visit); });
 }
 
 namespace {
@@ -435,20 +508,25 @@ QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> re
             corvane::consoleLine(QStringLiteral("获取数据库版本失败，使用默认版本: ") +
                                  corvane::errorText(error));
         }
-        const QString createdAt = QStringLiteral("created_at");
         SqlTransaction transaction(db);
-        RowWriter writer(db, kInsertOrReplace, kLeaveRecords);
+        corvane::ColumnWriter writer(db, kInsertOrReplace, kLeaveRecords,
+                                     schema::leaveRecords().columnNames());
         for (const LeaveRecord& record : records) {
-            Row row = record.toMap();
-            if (row.isMissing(createdAt) || row.value(createdAt).toString().isEmpty())
-                row.set(createdAt, nowText());
-            applyKeyRule(row);
+            quint32 present = 0;
+            LeaveRecord::Columns columns = record.toColumns(&present);
+            QVariant& createdAt = columns[schema::LeaveCreatedAt];
+            if (!(present & (1u << schema::LeaveCreatedAt)) ||
+                static_cast<const QString*>(createdAt.constData())->isEmpty()) {
+                createdAt = nowText();
+                present |= 1u << schema::LeaveCreatedAt;
+            }
+            if (!applyKeyRule(columns[schema::LeaveId]))
+                present &= ~(1u << schema::LeaveId);
             if (level < 4) {
-                row.remove(QStringLiteral("edited_by"));
-                row.remove(QStringLiteral("edited_at"));
+                present &= ~((1u << schema::LeaveEditedBy) | (1u << schema::LeaveEditedAt));
                 corvane::consoleLine(QStringLiteral("数据库版本低于4，移除edited_by和edited_at字段"));
             }
-            writer.add(std::move(row));
+            writer.add(columns, present);
         }
         writer.flush();
         transaction.commit();

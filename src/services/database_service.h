@@ -99,6 +99,9 @@ public:
     // --- employees ---
     QCoro::Task<QList<Employee>> getEmployees();    // ORDER BY id ASC
     QCoro::Task<QList<Employee>> getAllEmployees(); // no order asked
+    // The employees of getAllEmployees handed to `visit` one at a time on the worker as they
+    // are read, for bulk work that keeps no list of them (the whole-data backup).
+    QCoro::Task<void> visitAllEmployees(std::function<void(Employee&&)> visit);
     QCoro::Task<qint64> insertEmployee(Employee employee);
     QCoro::Task<int> updateEmployee(Employee employee);
     QCoro::Task<int> deleteEmployee(QString id);
@@ -110,6 +113,8 @@ public:
 
     // --- leave records ---
     QCoro::Task<QList<LeaveRecord>> getAllLeaveRecords(); // newest creation first
+    // The records of getAllLeaveRecords handed to `visit` one at a time on the worker.
+    QCoro::Task<void> visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit);
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
     // One employee's records: employee_id equal to the id without regard to ASCII case (the
     // indexed search; the LIKE search of queryLeaveRecords finds the same rows of that id
