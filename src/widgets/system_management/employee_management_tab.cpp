@@ -337,11 +337,12 @@ void EmployeeManagementTab::_applyState()
     _modeButton->setText(isSearchMode ? QStringLiteral("切换为添加模式") : QStringLiteral("切换为搜索模式"));
     _modeButton->setIcon(icons::icon(isSearchMode ? icons::Kind::Person : icons::Kind::Search,
                                      QColor::fromRgba(theme::primary), 18));
-    _mainButton->setText(isSearchMode ? QStringLiteral("搜索")
-                                      : (editing ? QStringLiteral("更新") : QStringLiteral("添加")));
+    _mainButton->setCaption(isSearchMode ? QStringLiteral("搜索")
+                                         : (editing ? QStringLiteral("更新") : QStringLiteral("添加")));
     _secondButton->setText(isSearchMode ? QStringLiteral("清空条件")
                                         : (editing ? QStringLiteral("取消编辑") : QStringLiteral("清空")));
-    _mainButton->setBusy(isLoading);
+    if (_mainButton->isBusy() != isLoading)
+        _mainButton->setBusy(isLoading);
     _secondButton->setEnabled(!isLoading);
     _showResignedBox->setVisible(isSearchMode);
     _showResignedBox->setChecked(showResigned);
