@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -37,19 +38,35 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+// The processor time of the calling thread: on a machine shared with other builds the wall
+// time of a step also counts the time it waited for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Runs a step five times after one warm-up; the step's time includes the events it leaves
-// (layout and painting of the table).
-double timeSteps(const std::function<void(int)>& step)
+// (layout and painting of the table). Reports the median wall time and gives it; the median
+// processor time of the thread is reported beside it.
+double timeSteps(const QString& name, const std::function<void(int)>& step, const QString& target = {})
 {
     QList<double> times;
+    QList<double> cpu;
     for (int run = 0; run < 6; ++run) {
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         step(run);
         QCoreApplication::processEvents();
-        if (run > 0)
+        if (run > 0) {
             times.append(double(timer.nsecsElapsed()) / 1e6);
+            cpu.append(threadCpuMs() - cpuStart);
+        }
     }
+    report(name, median(times), QStringLiteral("ms"), target);
+    report(name + QStringLiteral(", processor time"), median(cpu), QStringLiteral("ms"), target);
     return median(times);
 }
 
@@ -98,20 +115,20 @@ void staffBench(const corvane::bench::Workplace& workplace)
 
     // Keystrokes: a first character (most rows stay), then a second, alternately.
     const QString name = workplace.employees.at(17).name;
-    report(QStringLiteral("员工ID keystroke (filter and table)"), timeSteps([&](int run) {
-               typeInto(idField, run % 2 ? QStringLiteral("1") : QStringLiteral("12"));
-           }),
-           QStringLiteral("ms"), QStringLiteral("< 16 ms"));
+    timeSteps(
+        QStringLiteral("员工ID keystroke (filter and table)"),
+        [&](int run) { typeInto(idField, run % 2 ? QStringLiteral("1") : QStringLiteral("12")); },
+        QStringLiteral("< 16 ms"));
     typeInto(idField, QString());
-    report(QStringLiteral("姓名 keystroke (filter and table)"),
-           timeSteps([&](int run) { typeInto(nameField, run % 2 ? name.left(1) : QString()); }),
-           QStringLiteral("ms"), QStringLiteral("< 16 ms"));
+    timeSteps(
+        QStringLiteral("姓名 keystroke (filter and table)"),
+        [&](int run) { typeInto(nameField, run % 2 ? name.left(1) : QString()); }, QStringLiteral("< 16 ms"));
     typeInto(nameField, QString());
     report(QStringLiteral("rows shown while sorting"), double(table->model()->rowCount()),
            QStringLiteral("rows"));
-    report(QStringLiteral("sort by 姓名 (5,000 rows)"),
-           timeSteps([&](int) { emit table->horizontalHeader()->sectionClicked(1); }), QStringLiteral("ms"),
-           QStringLiteral("< 16 ms"));
+    timeSteps(
+        QStringLiteral("sort by 姓名 (5,000 rows)"),
+        [&](int) { emit table->horizontalHeader()->sectionClicked(1); }, QStringLiteral("< 16 ms"));
 
     QList<double> loads;
     double stall = 0;
@@ -147,9 +164,10 @@ void listBench(const QString& folder)
     const QString exportPath = folder + QStringLiteral("/export.csv");
     const QString barePath = folder + QStringLiteral("/bare.csv");
 
-    const double exportMs = timeSteps(
-        [&](int) { corvane::writeWholeFile(exportPath, system_management::optionListCsv(title, entries)); });
-    const double bareMs = timeSteps([&](int) {
+    const double exportMs = timeSteps(QStringLiteral("list CSV export of 10,000 entries"), [&](int) {
+        corvane::writeWholeFile(exportPath, system_management::optionListCsv(title, entries));
+    });
+    const double bareMs = timeSteps(QStringLiteral("bare QFile::write of the same lines"), [&](int) {
         QString text = title + QLatin1Char('\n');
         for (const QString& entry : entries)
             text += entry + QLatin1Char('\n');
@@ -157,8 +175,6 @@ void listBench(const QString& folder)
         file.open(QIODevice::WriteOnly);
         file.write(corvane::csv::encodeUtf8WithBom(text));
     });
-    report(QStringLiteral("list CSV export of 10,000 entries"), exportMs, QStringLiteral("ms"));
-    report(QStringLiteral("bare QFile::write of the same lines"), bareMs, QStringLiteral("ms"));
     report(QStringLiteral("export / bare write"), exportMs / bareMs, QStringLiteral("x"),
            QStringLiteral("<= 1.5"));
 
@@ -169,9 +185,9 @@ void listBench(const QString& folder)
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     OptionListDialog dialog(title, {}, services);
     dialog.show();
-    const double importMs = timeSteps([&](int) { corvane::test::waitFor(dialog.importFromCsv()); });
-    report(QStringLiteral("list CSV import of 10,000 entries into the dialog"), importMs,
-           QStringLiteral("ms"), QStringLiteral("<= 50 ms"));
+    timeSteps(
+        QStringLiteral("list CSV import of 10,000 entries into the dialog"),
+        [&](int) { corvane::test::waitFor(dialog.importFromCsv()); }, QStringLiteral("<= 50 ms"));
     report(QStringLiteral("entries imported"), double(dialog.workingCopy().size()),
            QStringLiteral("entries"));
 }

@@ -275,9 +275,7 @@ QCoro::Task<void> EmployeeManagementTab::_reloadAfterRowAction()
     if (!self)
         co_return;
     _allEmployees = std::move(employees);
-    _sortEmployees(0, true);
-    if (isSearchMode)
-        _applyEmployeeFilter();
+    _takeReloaded();
 }
 
 QCoro::Task<void> EmployeeManagementTab::_deleteEmployee(Employee employee)

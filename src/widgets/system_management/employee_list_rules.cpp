@@ -165,11 +165,14 @@ int compareBy(const Employee& a, const Employee& b, int column)
 
 void sortEmployees(QList<Employee>& employees, int columnIndex, bool ascending)
 {
-    std::stable_sort(employees.begin(), employees.end(),
-                     [columnIndex, ascending](const Employee& a, const Employee& b) {
-                         const int order = compareBy(a, b, columnIndex);
-                         return ascending ? order < 0 : order > 0;
-                     });
+    const auto before = [columnIndex, ascending](const Employee& a, const Employee& b) {
+        const int order = compareBy(a, b, columnIndex);
+        return ascending ? order < 0 : order > 0;
+    };
+    // A reload comes ordered by id already: one pass tells, and nothing moves.
+    if (std::is_sorted(employees.cbegin(), employees.cend(), before))
+        return;
+    std::stable_sort(employees.begin(), employees.end(), before);
 }
 
 } // namespace system_management

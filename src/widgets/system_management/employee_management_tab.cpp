@@ -368,6 +368,11 @@ void EmployeeManagementTab::_applyState()
         action->setVisible(!isSearchMode);
 
     _resultCard->setVisible(isSearchMode);
+    _applyResults();
+}
+
+void EmployeeManagementTab::_applyResults()
+{
     if (isSearchMode) {
         _model->setEmployees(_filteredEmployees);
         _resultCount->setText(QStringLiteral("共") + QString::number(_filteredEmployees.size()) +
@@ -405,9 +410,7 @@ QCoro::Task<void> EmployeeManagementTab::_loadEmployees()
         if (!self)
             co_return;
         _allEmployees = std::move(employees);
-        _sortEmployees(0, true);
-        if (isSearchMode)
-            _applyEmployeeFilter();
+        _takeReloaded();
     } catch (const std::exception& error) {
         if (!self)
             co_return;
@@ -474,7 +477,7 @@ void EmployeeManagementTab::_applyEmployeeFilter()
     conditions.annualLeaveQuota = _annualLeaveEdit->text();
     conditions.remarks = _remarksEdit->text();
     _filteredEmployees = filterEmployees(_allEmployees, conditions, showResigned);
-    _applyState();
+    _applyResults();
 }
 
 void EmployeeManagementTab::_clearConditions()
@@ -484,21 +487,30 @@ void EmployeeManagementTab::_clearConditions()
     _applyState();
 }
 
+void EmployeeManagementTab::_takeReloaded()
+{
+    // Sorted by id and filtered in one go: the table is filled once.
+    sortColumnIndex = 0;
+    sortAscending = true;
+    sortEmployees(_allEmployees, 0, true);
+    if (isSearchMode)
+        _applyEmployeeFilter();
+}
+
 void EmployeeManagementTab::_sortEmployees(int columnIndex, bool ascending)
 {
     sortColumnIndex = columnIndex;
     sortAscending = ascending;
     sortEmployees(_allEmployees, columnIndex, ascending);
     sortEmployees(_filteredEmployees, columnIndex, ascending);
-    if (isSearchMode)
-        _applyState();
+    _applyResults();
 }
 
 void EmployeeManagementTab::_onHeaderClicked(int column)
 {
     if (column < 0 || column >= ActionsColumn) {
         // The actions column sorts nothing; keep the indicator where it was.
-        _applyState();
+        _applyResults();
         return;
     }
     _sortEmployees(column, column == sortColumnIndex ? !sortAscending : true);

@@ -50,11 +50,15 @@ private:
     QWidget* _buildResultCard();
     // Pushes the mode, titles, hints and table into the widgets.
     void _applyState();
+    // Pushes only the results (table, count) into the widgets: what a search or sort changes.
+    void _applyResults();
     QCoro::Task<void> _loadEmployees();
     QCoro::Task<void> _loadPresetOptions();
     void _toggleSearchMode();
     void _applyEmployeeFilter();
     void _sortEmployees(int columnIndex, bool ascending);
+    // Takes a reload: sorted by id ascending, filtered again in search mode.
+    void _takeReloaded();
     void _onHeaderClicked(int column);
     void _clearConditions();
     void _onEnter(QLineEdit* field);
