@@ -54,6 +54,8 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     _tab->show();
     QTRY_VERIFY(!staff()->loading());
     QTRY_VERIFY(!accounts()->shownAccounts().isEmpty());
+    // The leave types are never shown empty once the data sub-tab's lists are loaded.
+    QTRY_VERIFY(!data()->shownList(system_management::OptionListKind::LeaveTypes).isEmpty());
 }
 
 void SystemManagementTest::closeTab()
