@@ -3,10 +3,13 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "services/database_worker.h"
+#include "services/preferences_store.h"
 #include "services/schema.h"
+#include "services/storage_service.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -263,16 +266,88 @@ QCoro::Task<int> DatabaseService::deleteEmployee(QString id)
     });
 }
 
+namespace {
+
+// The configuration rows whose entries name an employee by id: a resignation gives them the
+// new id, so that a new employee who takes the old id inherits none of them.
+struct OwnedConfig {
+    const char* key;
+    const corvane::PreferenceKey* mirror; // the preferences copy, none when the row has none
+    const char* idKey;                    // the id member of each object; none: an array of ids
+};
+const OwnedConfig kOwnedConfig[] = {
+    {"overtime_records", &corvane::prefs::overtimeRecords, "employeeId"},
+    {"parental_leave_infos", &corvane::prefs::parentalLeaveInfos, "employeeId"},
+    {"shiftFlexMembers", nullptr, nullptr},
+};
+
+// Whether an id value (a text, or a number as stored by hand) names the employee: its text
+// trimmed equals the id, case kept.
+bool namesEmployee(const corvane::Json& value, const QString& id)
+{
+    if (value.is_string())
+        return corvane::trimText(corvane::jsonString(value)) == id;
+    if (value.is_number())
+        return corvane::dumpJson(value) == id;
+    return false;
+}
+
+// Gives the entries of one stored list that name oldId the new id. The new text when
+// something changed; a missing or damaged text stays as it is.
+std::optional<QString> moveOwnedEntries(const QSqlDatabase& db, const OwnedConfig& config,
+                                        const QString& oldId, const QString& newId)
+{
+    const QString key = QString::fromLatin1(config.key);
+    const std::optional<QString> stored = corvane::selectConfigValue(db, key);
+    if (!stored || stored->isEmpty())
+        return std::nullopt;
+    corvane::Json list;
+    try {
+        list = corvane::parseJson(*stored);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!list.is_array())
+        return std::nullopt;
+    bool changed = false;
+    const std::string newIdText = newId.toStdString();
+    for (corvane::Json& entry : list) {
+        if (!config.idKey) {
+            if (namesEmployee(entry, oldId)) {
+                entry = newIdText;
+                changed = true;
+            }
+        } else if (entry.is_object() && entry.contains(config.idKey) &&
+                   namesEmployee(entry[config.idKey], oldId)) {
+            entry[config.idKey] = newIdText;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    const QString text = corvane::dumpJson(list);
+    corvane::writeConfigValue(db, key, text);
+    return text;
+}
+
+struct ResignationOutcome {
+    int changed = 0;
+    QList<std::pair<const corvane::PreferenceKey*, QString>> mirrors; // written after the commit
+};
+
+} // namespace
+
 QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString originalId, QString newId)
 {
-    return run<int>([oldId, originalId, newId](QSqlDatabase& db) {
+    std::function<ResignationOutcome(QSqlDatabase&)> job = [oldId, originalId, newId](QSqlDatabase& db) {
         SqlTransaction transaction(db);
         const QList<Row> rows =
             selectRows(db, QStringLiteral("SELECT name FROM employees WHERE id = ?"), {oldId});
         if (rows.isEmpty())
             throw corvane::Error(QStringLiteral("未找到员工信息"));
         const QString name = rows.first().textOr(QStringLiteral("name"), {});
-        const int changed = execCount(
+        ResignationOutcome outcome;
+        outcome.changed = execCount(
             db,
             QStringLiteral(
                 "UPDATE employees SET id = ?, is_resigned = ?, original_id = ?, identity = ? WHERE id = ?"),
@@ -281,26 +356,46 @@ QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString ori
                 QStringLiteral("UPDATE leave_records SET employee_id = ?, employee_name = ?, edited_at = ? "
                                "WHERE employee_id = ?"),
                 {newId, QString(name + QStringLiteral("(已离职)")), nowText(), oldId});
+        for (const OwnedConfig& config : kOwnedConfig) {
+            if (auto text = moveOwnedEntries(db, config, oldId, newId); text && config.mirror)
+                outcome.mirrors.append({config.mirror, *text});
+        }
         transaction.commit();
-        return changed;
-    });
+        return outcome;
+    };
+    const ResignationOutcome outcome = co_await run<ResignationOutcome>(std::move(job));
+    // The preferences copies follow only a committed move; a failed write there leaves the
+    // database copy, which reads prefer, and is printed.
+    for (const auto& [key, text] : outcome.mirrors) {
+        try {
+            StorageService::preferences().setText(*key, text);
+        } catch (const std::exception& error) {
+            corvane::consoleLine(QStringLiteral("离职后更新偏好设置副本失败: ") + corvane::errorText(error));
+        }
+    }
+    co_return outcome.changed;
 }
 
 QCoro::Task<QString> DatabaseService::getNextResignedIdSuffix(QString id)
 {
     return run<QString>([id](QSqlDatabase& db) {
         const QString prefix = QStringLiteral("LZ") + id;
+        // The prefix is compared as it is (case and the characters "%" and "_" included):
+        // only ids of the form prefix + one character decide the letter. Resigned ids of
+        // employees whose own id merely begins with this one (LZ0012A for 0012 when 001
+        // resigns) would otherwise decide it and could give an id that exists already.
         const QList<Row> rows =
-            selectRows(db, QStringLiteral("SELECT id FROM employees WHERE id LIKE ? ORDER BY id DESC"),
-                       {QString(prefix + QLatin1Char('%'))});
-        // Only ids of the form prefix + one letter count: the resigned ids of employees whose
-        // own id merely begins with this one (LZ0012A for 0012 when 001 resigns) would
-        // otherwise decide the letter and could give an id that exists already.
+            selectRows(db, QStringLiteral("SELECT id FROM employees WHERE substr(id, 1, length(?)) = ?"),
+                       {prefix, prefix});
+        std::optional<QString> greatest;
         for (const Row& row : rows) {
             const QString taken = row.textOr(QStringLiteral("id"), {});
-            if (taken.size() == prefix.size() + 1)
-                return QString(QChar(char16_t(taken.back().unicode() + 1)));
+            if (taken.size() == prefix.size() + 1 && taken.startsWith(prefix) &&
+                (!greatest || taken > *greatest))
+                greatest = taken;
         }
+        if (greatest)
+            return QString(QChar(char16_t(greatest->back().unicode() + 1)));
         return QStringLiteral("A");
     });
 }

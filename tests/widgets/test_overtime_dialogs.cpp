@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
+#include "gui/fixed_chooser.h"
 #include "gui/gui_test.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
@@ -29,6 +30,8 @@
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
+
+using corvane::test::FixedChooser;
 
 namespace {
 
@@ -91,25 +94,6 @@ void pickClock(QWidget* entry, const char* fieldName, QTime time)
     click(picker, "pickerOkButton");
     QTRY_VERIFY(!guard);
 }
-
-class FixedChooser final : public FileChooser {
-public:
-    std::optional<QString> path;
-    QString lastTitle;
-    QString lastDefaultName;
-
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString title, QString defaultName,
-                                                       QString) override
-    {
-        lastTitle = title;
-        lastDefaultName = defaultName;
-        co_return std::optional<QString>(path); // a copy: co_return moves from an lvalue
-    }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(QWidget*, QString, QString) override
-    {
-        co_return std::optional<QString>(path);
-    }
-};
 
 OvertimeRecord record(const char* json)
 {
