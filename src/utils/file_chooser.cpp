@@ -6,9 +6,9 @@
 
 namespace {
 
-QString filterOf(const QString& extension)
+QString filterOf(const QString& label, const QString& extension)
 {
-    return QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
+    return QStringLiteral("%1 (*.%2)").arg(label.isEmpty() ? extension.toUpper() : label, extension);
 }
 
 QCoro::Task<std::optional<QString>> runDialog(QFileDialog* dialog)
@@ -28,13 +28,17 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog* dialog)
 } // namespace
 
 QCoro::Task<std::optional<QString>> FileChooser::chooseSaveFile(QWidget* parent, QString title,
-                                                                QString defaultName, QString extension)
+                                                                QString defaultName, QString extension,
+                                                                SaveFileOptions options)
 {
     auto* dialog = new QFileDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(filterOf(extension));
-    dialog->setDefaultSuffix(extension);
+    dialog->setNameFilter(filterOf(options.filterLabel, extension));
+    if (options.addExtension)
+        dialog->setDefaultSuffix(extension);
+    if (!options.acceptText.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, options.acceptText);
     dialog->selectFile(defaultName);
     return runDialog(dialog);
 }
@@ -45,7 +49,7 @@ QCoro::Task<std::optional<QString>> FileChooser::chooseOpenFile(QWidget* parent,
     auto* dialog = new QFileDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(filterOf(extension));
+    dialog->setNameFilter(filterOf(QString(), extension));
     return runDialog(dialog);
 }
 

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
+#include "gui/fixed_chooser.h"
 #include "gui/gui_test.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
@@ -90,25 +91,6 @@ void pickClock(QWidget* entry, const char* fieldName, QTime time)
     QTRY_VERIFY(!guard);
 }
 
-class FixedChooser final : public FileChooser {
-public:
-    std::optional<QString> path;
-    QString lastTitle;
-    QString lastDefaultName;
-
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString title, QString defaultName,
-                                                       QString) override
-    {
-        lastTitle = title;
-        lastDefaultName = defaultName;
-        co_return std::optional<QString>(path); // a copy: co_return moves from an lvalue
-    }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(QWidget*, QString, QString) override
-    {
-        co_return std::optional<QString>(path);
-    }
-};
-
 OvertimeRecord record(const char* json)
 {
     return OvertimeRecord(parseJson(QByteArray(json)));
@@ -129,7 +111,7 @@ class TestOvertimeDialogs : public QObject {
     QList<Message> _messages;
     QList<Json> _saved;
     std::optional<QString> _saveFailure;
-    std::shared_ptr<FixedChooser> _chooser;
+    std::shared_ptr<test::FixedChooser> _chooser;
 
     QCoro::Task<void> saveInto(Json records)
     {
@@ -210,7 +192,7 @@ private slots:
         _messages.clear();
         _saved.clear();
         _saveFailure.reset();
-        _chooser = std::make_shared<FixedChooser>();
+        _chooser = std::make_shared<test::FixedChooser>();
         Clock::setSource([] { return Moment(QDateTime(QDate(2025, 6, 1), QTime(9, 30, 15, 250)), 500); });
     }
     void cleanup()
@@ -571,6 +553,11 @@ private slots:
         QTRY_COMPARE(lastMessage(), u"导出成功"_s);
         QCOMPARE(_chooser->lastTitle, u"导出加(值)班记录CSV"_s);
         QCOMPARE(_chooser->lastDefaultName, u"加(值)班信息列表20250601_093015.csv"_s);
+        // The CSV chooser keeps its own filter and adds the extension to a bare name.
+        QCOMPARE(_chooser->lastExtension, u"csv"_s);
+        QVERIFY(_chooser->lastOptions.filterLabel.isEmpty());
+        QVERIFY(_chooser->lastOptions.acceptText.isEmpty());
+        QVERIFY(_chooser->lastOptions.addExtension);
         QCOMPARE(
             readWholeFile(path),
             csv::utf8Bom() +
