@@ -10,7 +10,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   fonts-noto-cjk
   sqlite3 python3 python3-openpyxl
-  xvfb xauth imagemagick openssl
+  xvfb xauth imagemagick xdotool openssl
 )
 
 missing=()

@@ -7,12 +7,19 @@
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
 
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVariant>
 
 namespace {
+
 constexpr const char* droppedProperty = "corvaneRouteDropped";
-}
+constexpr QSize preferredSize(1280, 800);
+// Room left for a window manager's title bar and borders, which are not known before the
+// window shows.
+constexpr QSize frameAllowance(16, 48);
+
+} // namespace
 
 CorvaneApp::CorvaneApp(QWidget* parent)
     : QMainWindow(parent)
@@ -21,7 +28,7 @@ CorvaneApp::CorvaneApp(QWidget* parent)
 {
     setObjectName(QStringLiteral("corvaneApp"));
     setWindowTitle(QStringLiteral("Corvane"));
-    resize(1280, 800);
+    fitToScreen();
     _routeStack->setObjectName(QStringLiteral("routeStack"));
     setCentralWidget(_routeStack);
     _snackBarHost = new SnackBarHost(_routeStack);
@@ -29,6 +36,22 @@ CorvaneApp::CorvaneApp(QWidget* parent)
 }
 
 CorvaneApp::~CorvaneApp() = default;
+
+void CorvaneApp::fitToScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown) {
+        resize(preferredSize);
+        return;
+    }
+    // The first size fits the screen's free area, frame included, and the window opens
+    // in its middle.
+    const QRect room = shown->availableGeometry();
+    const QSize size = preferredSize.boundedTo(room.size() - frameAllowance);
+    resize(size);
+    move(room.topLeft() + QPoint(qMax(0, (room.width() - size.width() - frameAllowance.width()) / 2),
+                                 qMax(0, (room.height() - size.height() - frameAllowance.height()) / 2)));
+}
 
 CorvaneApp* CorvaneApp::of(const QWidget* widget)
 {

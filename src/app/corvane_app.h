@@ -40,6 +40,7 @@ public:
     SnackBarHost* snackBarHost() const { return _snackBarHost; }
 
 private:
+    void fitToScreen();
     QWidget* createPage(const QString& name);
     void showPage(QWidget* page);
     void dropPage(QWidget* page);

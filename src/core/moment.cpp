@@ -28,25 +28,26 @@ void appendDigits(QString& out, qint64 value, int width)
         out += QChar(digits[--count]);
 }
 
-// Four-digit years, as every stored text has them; years outside 0..9999 get a sign and
-// six digits so that they still read back.
-void appendYear(QString& out, int year)
-{
-    if (year >= 0 && year <= 9999) {
-        appendDigits(out, year, 4);
-        return;
-    }
-    out += year < 0 ? u'-' : u'+';
-    appendDigits(out, qAbs(qint64(year)), 6);
-}
-
+// Four-digit years, as every stored text has them and the ISO reader reads (checkWritable
+// has made sure of them).
 void appendDate(QString& out, QDate date)
 {
-    appendYear(out, date.year());
+    appendDigits(out, date.year(), 4);
     out += u'-';
     appendDigits(out, date.month(), 2);
     out += u'-';
     appendDigits(out, date.day(), 2);
+}
+
+// The writer never writes a text its reader refuses: a date outside the years it reads
+// fails here, with the message the reader would give, before anything is stored.
+void checkWritable(QDate date)
+{
+    if (!isStoredDate(date))
+        throw FormatError(isoFormatMessage(QStringLiteral("%1-%2-%3")
+                                               .arg(date.year())
+                                               .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                               .arg(date.day(), 2, 10, QLatin1Char('0'))));
 }
 
 // A small cursor over the text for the ISO reader: fixed-width ASCII digit groups only.
@@ -150,10 +151,12 @@ QString Moment::toText() const
 {
     if (isNull())
         return {};
+    const QDate date = _dateTime.date();
+    checkWritable(date);
     const QTime time = _dateTime.time();
     QString text;
     text.reserve(26);
-    appendDate(text, _dateTime.date());
+    appendDate(text, date);
     text += u'T';
     appendDigits(text, time.hour(), 2);
     text += u':';
@@ -245,15 +248,21 @@ std::optional<Moment> parseIsoMoment(const QString& text)
     if (!in.atEnd())
         return std::nullopt;
 
+    Moment moment;
     if (!offsetSeconds) {
         const QDateTime localTime = localDateTime(date, time);
         if (!localTime.isValid())
             return std::nullopt;
-        return Moment(localTime, micros % 1000);
+        moment = Moment(localTime, micros % 1000);
+    } else {
+        // That instant, shown in local time like every other moment of the program.
+        const QDateTime instant(date, time, Qt::OffsetFromUTC, *offsetSeconds);
+        moment = Moment(instant.toLocalTime(), micros % 1000);
     }
-    // That instant, shown in local time like every other moment of the program.
-    const QDateTime instant(date, time, Qt::OffsetFromUTC, *offsetSeconds);
-    return Moment(instant.toLocalTime(), micros % 1000);
+    // A zone designator can carry the local moment out of the years the writer writes.
+    if (!isStoredDate(moment.date()))
+        return std::nullopt;
+    return moment;
 }
 
 QString isoFormatMessage(const QString& text)
@@ -284,14 +293,18 @@ std::optional<Moment> readSplitDate(const QString& text, QChar separator)
         return std::nullopt;
     // Limits keep the arithmetic far from overflow; such dates are nonsense anyway.
     constexpr qint64 bound = 100'000'000;
-    if (qAbs(*year) > bound || qAbs(*month) > bound || qAbs(*day) > bound * 400)
+    const auto within = [](qint64 value, qint64 limit) { return value >= -limit && value <= limit; };
+    if (!within(*year, bound) || !within(*month, bound) || !within(*day, bound * 400))
         return std::nullopt;
     const qint64 months = *year * 12 + (*month - 1);
-    const QDate first(int(floorDiv(months, 12)), int(months - floorDiv(months, 12) * 12) + 1, 1);
+    const qint64 firstYear = floorDiv(months, 12);
+    // The roll-over counts years as numbers (year 0 comes before year 1); QDate has no
+    // year 0 and calls the year before 1 "-1".
+    const QDate first(int(firstYear > 0 ? firstYear : firstYear - 1), int(months - firstYear * 12) + 1, 1);
     if (!first.isValid())
         return std::nullopt;
     const QDate date = first.addDays(*day - 1);
-    if (!date.isValid())
+    if (!isStoredDate(date))
         return std::nullopt;
     const Moment moment = Moment::fromDate(date);
     if (moment.isNull())
@@ -312,10 +325,16 @@ Moment readLooseDate(const QString& text)
     throw FormatError(QStringLiteral("无法识别的日期格式: ") + text);
 }
 
+bool isStoredDate(QDate date)
+{
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
 QString dateText(QDate date)
 {
     if (!date.isValid())
         return {};
+    checkWritable(date);
     QString text;
     text.reserve(10);
     appendDate(text, date);

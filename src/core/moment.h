@@ -28,7 +28,8 @@ public:
     qint64 toUsecsSinceEpoch() const;
 
     // Moment text: yyyy-MM-ddTHH:mm:ss.zzz and three more digits only when the
-    // microseconds below the millisecond are not zero.
+    // microseconds below the millisecond are not zero. FormatError (the ISO reader's
+    // message) for a moment outside the stored dates.
     QString toText() const;
     // Date text yyyy-MM-dd (the part of the moment text before "T").
     QString dateText() const;
@@ -79,7 +80,14 @@ QString isoFormatMessage(const QString& text);
 // Raises FormatError("无法识别的日期格式: " + text) otherwise.
 Moment readLooseDate(const QString& text);
 
-// Date text yyyy-MM-dd of a QDate.
+// Whether a date lies in 0001-01-01 .. 9999-12-31, the dates that the writer writes with
+// four-digit years and the readers read. The readers refuse every date and moment outside
+// (a moment after converting its zone designator to local time), and the writer raises
+// the reader's refusal instead of writing one.
+bool isStoredDate(QDate date);
+
+// Date text yyyy-MM-dd of a QDate; FormatError (the ISO reader's message) outside the
+// stored dates.
 QString dateText(QDate date);
 
 } // namespace corvane

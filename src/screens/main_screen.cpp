@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "screens/main_app_bar.h"
+#include "screens/main_tab_bar.h"
 #include "screens/page_key_filter.h"
 #include "services/auth_service.h"
 #include "utils/next_frame.h"
@@ -123,24 +124,12 @@ QCoro::Task<void> MainScreen::_loadCurrentUser()
 
 void MainScreen::_buildTabBar()
 {
-    _tabBar = new QTabBar;
-    _tabBar->setObjectName(QStringLiteral("mainTabBar"));
-    _tabBar->setExpanding(true);
-    _tabBar->setDrawBase(false);
-    _tabBar->setDocumentMode(true);
-    _tabBar->setIconSize(QSize(20, 20));
-    _tabBar->setStyleSheet(
-        QStringLiteral("QTabBar#mainTabBar { background: %1; }"
-                       " QTabBar#mainTabBar::tab { background: %1; color: %2; font-size: 16px; font-weight: "
-                       "bold; height: 45px;"
-                       " border: none; border-bottom: 3px solid %1; padding: 0 24px; }"
-                       " QTabBar#mainTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
-            .arg(theme::css(theme::primary), theme::css(0xFFFFFFFF, 0.7)));
+    _tabBar = new MainTabBar;
     if (_canRegister)
-        _tabBar->addTab(icons::icon(icons::Kind::EditNote, Qt::white, 20), QStringLiteral("请休假登记"));
-    _tabBar->addTab(icons::icon(icons::Kind::Search, Qt::white, 20), QStringLiteral("数据查询"));
+        _tabBar->addIconTab(icons::icon(icons::Kind::EditNote, Qt::white, 20), QStringLiteral("请休假登记"));
+    _tabBar->addIconTab(icons::icon(icons::Kind::Search, Qt::white, 20), QStringLiteral("数据查询"));
     if (_canManage)
-        _tabBar->addTab(icons::icon(icons::Kind::Settings, Qt::white, 20), QStringLiteral("系统管理"));
+        _tabBar->addIconTab(icons::icon(icons::Kind::Settings, Qt::white, 20), QStringLiteral("系统管理"));
     _tabBar->setCurrentIndex(0);
     _tabBarArea->addWidget(_tabBar);
     _tabBarArea->setCurrentWidget(_tabBar);

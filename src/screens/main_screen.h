@@ -9,9 +9,9 @@
 class DataQueryTab;
 class LeaveRegistrationTab;
 class MainAppBar;
+class MainTabBar;
 class PageKeyFilter;
 class QStackedWidget;
-class QTabBar;
 class SystemManagementTab;
 
 // The page of "/main": the tabs the signed-in account may use, built once and kept alive
@@ -76,6 +76,6 @@ private:
     PageKeyFilter* _pageKeyFilter = nullptr;
     QStackedWidget* _tabBarArea;
     QStackedWidget* _tabViewArea;
-    QTabBar* _tabBar = nullptr;
+    MainTabBar* _tabBar = nullptr;
     QStackedWidget* _tabStack = nullptr;
 };

@@ -2,9 +2,39 @@
 
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 
 namespace {
+
+// The file model writes sizes and change times in the system's locale, which is English under
+// a C locale; the dialog shows them in the application's (Chinese) one.
+class LocalisedFileModel final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files && index.isValid()) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+QFileDialog* newDialog(QWidget* parent, const QString& title)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setProxyModel(new LocalisedFileModel(dialog));
+    return dialog;
+}
 
 QString filterOf(const QString& label, const QString& extension)
 {
@@ -31,7 +61,7 @@ QCoro::Task<std::optional<QString>> FileChooser::chooseSaveFile(QWidget* parent,
                                                                 QString defaultName, QString extension,
                                                                 SaveFileOptions options)
 {
-    auto* dialog = new QFileDialog(parent, title);
+    QFileDialog* dialog = newDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filterOf(options.filterLabel, extension));
@@ -46,7 +76,7 @@ QCoro::Task<std::optional<QString>> FileChooser::chooseSaveFile(QWidget* parent,
 QCoro::Task<std::optional<QString>> FileChooser::chooseOpenFile(QWidget* parent, QString title,
                                                                 QString extension)
 {
-    auto* dialog = new QFileDialog(parent, title);
+    QFileDialog* dialog = newDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(filterOf(QString(), extension));

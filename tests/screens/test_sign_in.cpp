@@ -14,9 +14,11 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSqlDatabase>
@@ -49,6 +51,28 @@ QString loginError(QWidget* login)
 QString snackText(AppFixture& app)
 {
     return app.frame()->snackBarHost()->currentText();
+}
+
+// The message is drawn over the dialog: inside its rectangle, its whole text laid out, and
+// nothing of the dialog painted over it.
+void verifyShownOver(QDialog* dialog, const QString& message)
+{
+    QLabel* shown = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>(QStringLiteral("snackBarText"))) {
+        if (label->isVisibleTo(dialog))
+            shown = label;
+    }
+    QVERIFY2(shown, "no message over the dialog");
+    QCOMPARE(shown->text(), message);
+    const QRect area(shown->mapTo(dialog, QPoint(0, 0)), shown->size());
+    QVERIFY2(dialog->rect().contains(area), "the message reaches beyond the dialog");
+    QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+    // Inside its rounded corners the dialog's picture there is the message's own.
+    const QRect inner = QRect(QPoint(0, 0), area.size()).adjusted(6, 6, -6, -6);
+    const QImage seen =
+        dialog->grab().toImage().copy(inner.translated(area.topLeft())).convertToFormat(QImage::Format_RGB32);
+    const QImage own = shown->grab().toImage().copy(inner).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(seen == own, "the message is covered");
 }
 
 } // namespace
@@ -281,6 +305,7 @@ private slots:
         typeInto(field(dialog, QStringLiteral("securityAnswer")), answer);
         clickButton(child<QPushButton>(dialog, QStringLiteral("confirmChangeButton")));
         QTRY_COMPARE(snackText(*_app), message);
+        verifyShownOver(dialog, message);
         QTRY_VERIFY(child<QPushButton>(dialog, QStringLiteral("confirmChangeButton"))->isEnabled());
         QVERIFY(dialog->isVisible());
         QVERIFY(corvane::test::waitFor(AuthService::needForcePasswordChange(QStringLiteral("admin"))));

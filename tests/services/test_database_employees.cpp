@@ -63,6 +63,7 @@ private slots:
     void readingOrdersIdsAsText();
     void insertUpdateDelete();
     void emptyTextsStayEmptyInNotNullColumns();
+    void dateOutsideTheStoredYearsIsNotWritten();
     void resignationMovesEmployeeAndRecordsTogether();
     void failedResignationChangesNothing_data();
     void failedResignationChangesNothing();
@@ -128,6 +129,26 @@ void TestDatabaseEmployees::insertUpdateDelete()
     corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("004"))));
     QCOMPARE(corvane::test::waitFor(db().deleteAllEmployees()), 2);
     QCOMPARE(corvane::test::waitFor(db().getAllLeaveRecords()).size(), 1);
+}
+
+// A start date the readers would refuse is refused by the writer, so the table stays
+// readable.
+void TestDatabaseEmployees::dateOutsideTheStoredYearsIsNotWritten()
+{
+    corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("001"))));
+    Employee outside = employee(QStringLiteral("002"));
+    outside.joinDate = Moment::fromDate(QDate(10000, 1, 1));
+    try {
+        corvane::test::waitFor(db().insertEmployee(outside));
+        QFAIL("the employee was stored");
+    } catch (const corvane::FormatError& error) {
+        QCOMPARE(error.message(), QStringLiteral("无效的日期格式: 10000-01-01"));
+    }
+    outside.id = QStringLiteral("001");
+    QVERIFY_THROWS_EXCEPTION(corvane::FormatError, corvane::test::waitFor(db().updateEmployee(outside)));
+    const QList<Employee> stored = corvane::test::waitFor(db().getEmployees());
+    QCOMPARE(ids(stored), QStringList{QStringLiteral("001")});
+    QCOMPARE(stored.first().joinDate, Moment::fromDate(QDate(2020, 1, 15)));
 }
 
 void TestDatabaseEmployees::emptyTextsStayEmptyInNotNullColumns()

@@ -281,6 +281,9 @@ private slots:
         QTest::addRow("two elements with one id")
             << withEmployees(employeeRow(L("NEW"))) << L("employees 第2项: 重复的 id NEW");
         QTest::addRow("employee text no JSON") << withEmployees(Json("{")) << L("employees 第2项");
+        QTest::addRow("employee text nested too deeply")
+            << withEmployees(Json(std::string(100000, '[') + std::string(100000, ']')))
+            << L("employees 第2项: JSON 嵌套层数超过 256 层");
 
         Json record = leaveRow("9");
         record["start_date"] = "2024/3/5";
@@ -295,6 +298,12 @@ private slots:
             << withRecord(record) << L("leaveRecords 第2项: 字段 isRevoked");
         record = leaveRow("x9");
         QTest::addRow("id no integer") << withRecord(record) << L("leaveRecords 第2项: id 不是整数");
+        record = leaveRow("9");
+        // After its zone, later than 9999-12-31 in every zone east of UTC-13:30.
+        record["edited_at"] = "9999-12-31T23:30:00-14:00";
+        QTest::addRow("edited_at beyond 9999 after its zone")
+            << withRecord(record)
+            << L("leaveRecords 第2项 的 edited_at: 无效的日期格式: 9999-12-31T23:30:00-14:00");
         record = leaveRow("9");
         record["days"] = nullptr;
         QTest::addRow("days null") << withRecord(record) << L("leaveRecords 第2项: 缺少 days");
