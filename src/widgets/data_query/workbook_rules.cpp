@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 using corvane::Moment;
 using corvane::WorkbookCell;
@@ -24,17 +26,37 @@ bool touchesYear(const LeaveRecord& record, int year)
     return record.endDate.date() >= QDate(year, 1, 1) && record.startDate.date() <= QDate(year, 12, 31);
 }
 
+namespace {
+
+// Local midnight of 1 January and 31 December, built once per year and thread: every local
+// moment built asks the system's zone rules.
+const std::pair<Moment, Moment>& yearBounds(int year)
+{
+    thread_local std::unordered_map<int, std::pair<Moment, Moment>> bounds;
+    auto found = bounds.find(year);
+    if (found == bounds.end())
+        found = bounds
+                    .emplace(year, std::pair(Moment::fromDate(QDate(year, 1, 1)),
+                                             Moment::fromDate(QDate(year, 12, 31))))
+                    .first;
+    return found->second;
+}
+
+} // namespace
+
 double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, int year,
                       bool includeHolidays)
 {
-    const QDate first(year, 1, 1);
-    const QDate last(year, 12, 31);
-    const bool startsInside = record.startDate.date() >= first;
-    const bool endsInside = record.endDate.date() <= last;
+    const bool startsInside = record.startDate.date().year() >= year;
+    const bool endsInside = record.endDate.date().year() <= year;
+    if (startsInside && endsInside)
+        return calendar.calculateLeaveDays(
+            {record.startDate, record.startPeriod, record.endDate, record.endPeriod, includeHolidays});
+    const auto& [first, last] = yearBounds(year);
     LeaveDaysRequest part;
-    part.startDate = startsInside ? record.startDate : Moment::fromDate(first);
+    part.startDate = startsInside ? record.startDate : first;
     part.startPeriod = startsInside ? record.startPeriod : kFullDay;
-    part.endDate = endsInside ? record.endDate : Moment::fromDate(last);
+    part.endDate = endsInside ? record.endDate : last;
     part.endPeriod = endsInside ? record.endPeriod : kFullDay;
     part.includeHolidays = includeHolidays;
     return calendar.calculateLeaveDays(part);
