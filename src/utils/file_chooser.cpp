@@ -36,9 +36,9 @@ QFileDialog* newDialog(QWidget* parent, const QString& title)
     return dialog;
 }
 
-QString filterOf(const QString& extension)
+QString filterOf(const QString& label, const QString& extension)
 {
-    return QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
+    return QStringLiteral("%1 (*.%2)").arg(label.isEmpty() ? extension.toUpper() : label, extension);
 }
 
 QCoro::Task<std::optional<QString>> runDialog(QFileDialog* dialog)
@@ -58,13 +58,17 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog* dialog)
 } // namespace
 
 QCoro::Task<std::optional<QString>> FileChooser::chooseSaveFile(QWidget* parent, QString title,
-                                                                QString defaultName, QString extension)
+                                                                QString defaultName, QString extension,
+                                                                SaveFileOptions options)
 {
     QFileDialog* dialog = newDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(filterOf(extension));
-    dialog->setDefaultSuffix(extension);
+    dialog->setNameFilter(filterOf(options.filterLabel, extension));
+    if (options.addExtension)
+        dialog->setDefaultSuffix(extension);
+    if (!options.acceptText.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, options.acceptText);
     dialog->selectFile(defaultName);
     return runDialog(dialog);
 }
@@ -75,7 +79,7 @@ QCoro::Task<std::optional<QString>> FileChooser::chooseOpenFile(QWidget* parent,
     QFileDialog* dialog = newDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(filterOf(extension));
+    dialog->setNameFilter(filterOf(QString(), extension));
     return runDialog(dialog);
 }
 

@@ -115,7 +115,7 @@ class TestOvertimeDialogs : public QObject {
     QList<Message> _messages;
     QList<Json> _saved;
     std::optional<QString> _saveFailure;
-    std::shared_ptr<FixedChooser> _chooser;
+    std::shared_ptr<test::FixedChooser> _chooser;
 
     QCoro::Task<void> saveInto(Json records)
     {
@@ -196,7 +196,7 @@ private slots:
         _messages.clear();
         _saved.clear();
         _saveFailure.reset();
-        _chooser = std::make_shared<FixedChooser>();
+        _chooser = std::make_shared<test::FixedChooser>();
         Clock::setSource([] { return Moment(QDateTime(QDate(2025, 6, 1), QTime(9, 30, 15, 250)), 500); });
     }
     void cleanup()
@@ -563,6 +563,11 @@ private slots:
         QTRY_COMPARE(lastMessage(), u"导出成功"_s);
         QCOMPARE(_chooser->lastTitle, u"导出加(值)班记录CSV"_s);
         QCOMPARE(_chooser->lastDefaultName, u"加(值)班信息列表20250601_093015.csv"_s);
+        // The CSV chooser keeps its own filter and adds the extension to a bare name.
+        QCOMPARE(_chooser->lastExtension, u"csv"_s);
+        QVERIFY(_chooser->lastOptions.filterLabel.isEmpty());
+        QVERIFY(_chooser->lastOptions.acceptText.isEmpty());
+        QVERIFY(_chooser->lastOptions.addExtension);
         QCOMPARE(
             readWholeFile(path),
             csv::utf8Bom() +

@@ -1,30 +1,34 @@
 #pragma once
 
+#include "core/errors.h"
 #include "utils/file_chooser.h"
-
-#include <QString>
 
 #include <optional>
 
 namespace corvane::test {
 
-// A file chooser that answers every request with one path (none: the user cancels) and
-// keeps what the last save request asked for.
+// A file chooser that answers at once with a path set by the test (or nothing, as a user who
+// cancels), or fails with a set error, and remembers what it was asked.
 class FixedChooser final : public FileChooser {
 public:
     std::optional<QString> path;
+    std::optional<QString> failure; // set: every call raises corvane::Error with it
+    int requests = 0;
     QString lastTitle;
     QString lastDefaultName;
     QString lastExtension;
-    int requests = 0;
+    SaveFileOptions lastOptions;
 
     QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString title, QString defaultName,
-                                                       QString extension) override
+                                                       QString extension, SaveFileOptions options) override
     {
         ++requests;
         lastTitle = title;
         lastDefaultName = defaultName;
         lastExtension = extension;
+        lastOptions = options;
+        if (failure)
+            throw Error(*failure);
         co_return std::optional<QString>(path); // a copy: co_return moves from an lvalue
     }
     QCoro::Task<std::optional<QString>> chooseOpenFile(QWidget*, QString title, QString extension) override
@@ -32,6 +36,8 @@ public:
         ++requests;
         lastTitle = title;
         lastExtension = extension;
+        if (failure)
+            throw Error(*failure);
         co_return std::optional<QString>(path);
     }
 };
