@@ -48,9 +48,9 @@ Employee Employee::fromColumns(const Columns& values, QDate today)
         optionalIntegerValue(values[EmployeeBreakMonths], name(EmployeeBreakMonths)).value_or(0),
         QStringLiteral("break_months"));
     // The stored annual_leave_quota is never read back.
-    employee.workingYears = LeaveCalculationService::workingYearsAt(employee.joinDate.date(), today,
-                                                                    employee.workInterruptionMonths);
-    employee.annualLeaveQuota = LeaveCalculationService::annualLeaveQuota(employee.workingYears);
+    employee.workingYears =
+        working_years::workingYearsAt(employee.joinDate.date(), today, employee.workInterruptionMonths);
+    employee.annualLeaveQuota = working_years::annualLeaveQuota(employee.workingYears);
     employee.id = text(EmployeeId);
     employee.name = text(EmployeeName);
     employee.gender = text(EmployeeGender);

@@ -228,8 +228,8 @@ void DatabaseWorker::_insertDefaultData()
 void DatabaseWorker::addEditorColumns()
 {
     database();
-    execSql(_db, kEditedByColumn);
-    execSql(_db, kEditedAtColumn);
+    execSql(_db, addLeaveRecordColumn(corvane::schema::LeaveEditedBy));
+    execSql(_db, addLeaveRecordColumn(corvane::schema::LeaveEditedAt));
 }
 
 void DatabaseWorker::_ensureDatabaseStructure()
