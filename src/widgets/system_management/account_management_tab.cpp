@@ -124,8 +124,7 @@ void AccountManagementTab::_buildLayout()
         QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     header->addWidget(heading);
     header->addStretch(1);
-    auto* add = new QPushButton(icons::icon(icons::Kind::Person, QColor::fromRgba(theme::primary), 18),
-                                QStringLiteral("添加账户"));
+    auto* add = new QPushButton(icons::icon(icons::Kind::Person, Qt::white, 18), QStringLiteral("添加账户"));
     add->setObjectName(QStringLiteral("addAccountButton"));
     add->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, [this] { _addAccount(); });

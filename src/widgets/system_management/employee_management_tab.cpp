@@ -335,8 +335,8 @@ void EmployeeManagementTab::_applyState()
     _modeHint->setVisible(!editing && !isSearchMode);
     _modeButton->setVisible(!editing);
     _modeButton->setText(isSearchMode ? QStringLiteral("切换为添加模式") : QStringLiteral("切换为搜索模式"));
-    _modeButton->setIcon(icons::icon(isSearchMode ? icons::Kind::Person : icons::Kind::Search,
-                                     QColor::fromRgba(theme::primary), 18));
+    _modeButton->setIcon(
+        icons::icon(isSearchMode ? icons::Kind::Person : icons::Kind::Search, Qt::white, 18));
     _mainButton->setCaption(isSearchMode ? QStringLiteral("搜索")
                                          : (editing ? QStringLiteral("更新") : QStringLiteral("添加")));
     _secondButton->setText(isSearchMode ? QStringLiteral("清空条件")
@@ -364,6 +364,9 @@ void EmployeeManagementTab::_applyState()
                                                                 : QStringLiteral("自动计算"));
     _annualLeaveEdit->lineEdit()->setPlaceholderText(
         isSearchMode ? QStringLiteral("支持>、<、>=、<=，如：<=15") : QStringLiteral("根据工龄自动计算"));
+    // The condition hints are longer than their fields: the whole hint shows on hovering.
+    for (FormField* field : {_workYearsEdit, _annualLeaveEdit, _hireDateEdit})
+        field->lineEdit()->setToolTip(field->lineEdit()->placeholderText());
     for (QAction* action : _hireDateEdit->lineEdit()->actions())
         action->setVisible(!isSearchMode);
 

@@ -133,7 +133,8 @@ OptionListDialog::OptionListDialog(const QString& title, QStringList list, Syste
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         if (colour)
-            b->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
+            b->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: white; }").arg(theme::css(colour)));
         return b;
     };
     QPushButton* exportButton = button("导出", "optionExportButton", theme::primary);

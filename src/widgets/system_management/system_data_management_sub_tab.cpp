@@ -87,7 +87,12 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     , onRefreshAllTabs(std::move(onRefreshAllTabs))
     , _services(std::move(services))
 {
-    column()->addWidget(_buildSystemSettingsSection());
+    // Centred, at most 1200 wide: the side stretches take what the card leaves.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(_buildSystemSettingsSection(), 100);
+    centred->addStretch(1);
+    column()->addLayout(centred);
     column()->addStretch(1);
     _applyCounts();
     loadSettings();
@@ -141,6 +146,7 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
     for (OptionListKind kind : kOptionListKinds)
         _cards.append(_buildSettingCard(kind));
     layout->addWidget(_gridHost);
+    _gridHost->installEventFilter(this);
     _layOutGrid();
     return card;
 }
@@ -204,10 +210,12 @@ void SystemDataManagementSubTab::_layOutGrid()
         _grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
-void SystemDataManagementSubTab::resizeEvent(QResizeEvent* event)
+bool SystemDataManagementSubTab::eventFilter(QObject* watched, QEvent* event)
 {
-    SubTabPage::resizeEvent(event);
-    _layOutGrid();
+    // The grid's own width decides its columns.
+    if (watched == _gridHost && event->type() == QEvent::Resize)
+        _layOutGrid();
+    return SubTabPage::eventFilter(watched, event);
 }
 
 QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()

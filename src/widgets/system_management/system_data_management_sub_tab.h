@@ -42,7 +42,7 @@ public:
     QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> _loadSettings();
