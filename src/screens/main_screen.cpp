@@ -31,8 +31,9 @@ QString flagText(bool flag)
 
 } // namespace
 
-MainScreen::MainScreen(QWidget* parent)
+MainScreen::MainScreen(SessionHandle session, QWidget* parent)
     : QWidget(parent)
+    , _session(std::move(session))
     , _appBar(new MainAppBar)
     , _rootFocusNode(new QWidget)
     , _tabBarArea(new QStackedWidget)
@@ -84,7 +85,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     QPointer<MainScreen> self(this);
     bool canRegister = false;
     try {
-        canRegister = co_await AuthService::canRegisterLeave();
+        canRegister = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
@@ -92,7 +93,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
         co_return;
     _canRegister = canRegister;
     _canQuery = true;
-    _canManage = AuthService::isAdmin;
+    _canManage = _session->isAdmin();
     corvane::consoleLine(QStringLiteral("权限状态: canRegister=") + flagText(_canRegister) +
                          QStringLiteral(", canQuery=") + flagText(_canQuery) +
                          QStringLiteral(", canManage=") + flagText(_canManage));
@@ -116,8 +117,8 @@ QCoro::Task<void> MainScreen::_initializeTabController()
 
 QCoro::Task<void> MainScreen::_loadCurrentUser()
 {
-    _currentUserName = AuthService::currentUser.value_or(QStringLiteral("未知用户"));
-    _isAdmin = AuthService::isAdmin;
+    _currentUserName = _session->currentUser().value_or(QStringLiteral("未知用户"));
+    _isAdmin = _session->isAdmin();
     _appBar->setUser(_currentUserName, _isAdmin);
     co_return;
 }
@@ -141,7 +142,7 @@ void MainScreen::_buildTabBarView()
     _tabStack = new QStackedWidget;
     _tabStack->setObjectName(QStringLiteral("mainTabStack"));
     if (_canRegister) {
-        _registrationTabKey = new LeaveRegistrationTab([this] {
+        _registrationTabKey = new LeaveRegistrationTab(_session, [this] {
             if (_systemManagementTabKey)
                 _systemManagementTabKey->openParentalLeaveDialog();
         });
@@ -212,7 +213,7 @@ QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
     QPointer<MainScreen> self(this);
     bool allowed = false;
     try {
-        allowed = co_await AuthService::canRegisterLeave();
+        allowed = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }

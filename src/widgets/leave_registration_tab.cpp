@@ -36,9 +36,11 @@ constexpr int kMessageMsecs = 5000;
 
 } // namespace
 
-LeaveRegistrationTab::LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent)
+LeaveRegistrationTab::LeaveRegistrationTab(SessionHandle session,
+                                           std::function<void()> onOpenParentalLeaveDialog, QWidget* parent)
     : QWidget(parent)
     , onOpenParentalLeaveDialog(std::move(onOpenParentalLeaveDialog))
+    , _session(std::move(session))
 {
     setObjectName(QStringLiteral("leaveRegistrationTab"));
     _buildLayout();

@@ -5,6 +5,7 @@
 #include "models/leave_record.h"
 #include "models/overtime_record.h"
 #include "models/parental_leave_info.h"
+#include "services/session.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
 
 #include <QCoroTask>
@@ -34,7 +35,9 @@ class LeaveRegistrationTab final : public QWidget {
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
-    explicit LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent = nullptr);
+    // `session`: who is signed in, the editor of what the tab saves.
+    LeaveRegistrationTab(SessionHandle session, std::function<void()> onOpenParentalLeaveDialog,
+                         QWidget* parent = nullptr);
     ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
@@ -146,6 +149,7 @@ private:
     QStringList _leaveTypes;
     QStringList _shiftFlexMemberIds;
     QList<LeaveRecord> _todayRecords;
+    SessionHandle _session;
     QList<ParentalLeaveInfo> _parentalLeaveInfos;
     std::optional<QString> _submitPreviewError;
     std::optional<QString> _submitPreviewInfo;

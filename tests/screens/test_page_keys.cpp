@@ -114,7 +114,7 @@ private slots:
 
         QVERIFY(_app->start());
         const QString password = account == u"admin"_s ? adminInitialPassword : queryInitialPassword;
-        QVERIFY(corvane::test::waitFor(AuthService::login(account, password)));
+        QVERIFY(corvane::test::waitFor(AuthService::login(_app->session(), account, password)));
         CorvaneApp* frame = _app->frame();
         frame->replaceRoute(routes::main);
         auto* main = qobject_cast<MainScreen*>(_app->page());
@@ -193,7 +193,8 @@ private slots:
     void keysPassOnceTheScreenIsGone()
     {
         QVERIFY(_app->start());
-        QVERIFY(corvane::test::waitFor(AuthService::login(u"admin"_s, adminInitialPassword)));
+        QVERIFY(
+            corvane::test::waitFor(AuthService::login(_app->session(), u"admin"_s, adminInitialPassword)));
         CorvaneApp* frame = _app->frame();
         frame->replaceRoute(routes::main);
         QPointer<QWidget> main = _app->page();
