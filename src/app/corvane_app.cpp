@@ -1,5 +1,7 @@
 #include "app/corvane_app.h"
 
+#include "core/errors.h"
+
 #include "app/auth_wrapper.h"
 #include "app/snack_bar_host.h"
 #include "core/console.h"
@@ -21,8 +23,9 @@ constexpr QSize frameAllowance(16, 48);
 
 } // namespace
 
-CorvaneApp::CorvaneApp(QWidget* parent)
+CorvaneApp::CorvaneApp(SessionHandle session, QWidget* parent)
     : QMainWindow(parent)
+    , _session(std::move(session))
     , _routeStack(new QStackedWidget(this))
     , _snackBarHost(nullptr)
 {
@@ -78,11 +81,18 @@ QWidget* CorvaneApp::createPage(const QString& name)
     if (name == routes::login)
         return new LoginScreen;
     if (name == routes::main)
-        return new MainScreen;
+        return new MainScreen(_session);
     if (name == routes::debugDb)
         return new DebugDbScreen;
     corvane::consoleLine(QStringLiteral("未知路由: ") + name);
     return nullptr;
+}
+
+SessionHandle CorvaneApp::sessionOf(const QWidget* widget)
+{
+    if (CorvaneApp* app = of(widget))
+        return app->session();
+    throw corvane::Error(QStringLiteral("页面不在应用窗口中"));
 }
 
 void CorvaneApp::replaceRoute(const QString& name)

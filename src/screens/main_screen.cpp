@@ -30,8 +30,9 @@ QString flagText(bool flag)
 
 } // namespace
 
-MainScreen::MainScreen(QWidget* parent)
+MainScreen::MainScreen(SessionHandle session, QWidget* parent)
     : QWidget(parent)
+    , _session(std::move(session))
     , _appBar(new MainAppBar)
     , _rootFocusNode(new QWidget)
     , _tabBarArea(new QStackedWidget)
@@ -83,7 +84,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     QPointer<MainScreen> self(this);
     bool canRegister = false;
     try {
-        canRegister = co_await AuthService::canRegisterLeave();
+        canRegister = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
@@ -91,7 +92,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
         co_return;
     _canRegister = canRegister;
     _canQuery = true;
-    _canManage = AuthService::isAdmin;
+    _canManage = _session->isAdmin();
     corvane::consoleLine(QStringLiteral("权限状态: canRegister=") + flagText(_canRegister) +
                          QStringLiteral(", canQuery=") + flagText(_canQuery) +
                          QStringLiteral(", canManage=") + flagText(_canManage));
@@ -114,8 +115,8 @@ QCoro::Task<void> MainScreen::_initializeTabController()
 
 QCoro::Task<void> MainScreen::_loadCurrentUser()
 {
-    _currentUserName = AuthService::currentUser.value_or(QStringLiteral("未知用户"));
-    _isAdmin = AuthService::isAdmin;
+    _currentUserName = _session->currentUser().value_or(QStringLiteral("未知用户"));
+    _isAdmin = _session->isAdmin();
     _appBar->setUser(_currentUserName, _isAdmin);
     co_return;
 }
@@ -129,11 +130,11 @@ void MainScreen::_buildTabs()
     // The tabs in their order; a new tab is one more line here.
     if (_canRegister)
         _registrationTab =
-            _addTab(new LeaveRegistrationTab, icons::Kind::EditNote, QStringLiteral("请休假登记"));
+            _addTab(new LeaveRegistrationTab(_session), icons::Kind::EditNote, QStringLiteral("请休假登记"));
     _dataQueryTab = _addTab(new DataQueryTab, icons::Kind::Search, QStringLiteral("数据查询"));
     if (_canManage)
-        _systemManagementTab =
-            _addTab(new SystemManagementTab, icons::Kind::Settings, QStringLiteral("系统管理"));
+        _systemManagementTab = _addTab(new SystemManagementTab(SystemManagementServices{.session = _session}),
+                                       icons::Kind::Settings, QStringLiteral("系统管理"));
 
     _tabBar->setCurrentIndex(0);
     _tabBarArea->addWidget(_tabBar);
@@ -197,7 +198,7 @@ QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
     QPointer<MainScreen> self(this);
     bool allowed = false;
     try {
-        allowed = co_await AuthService::canRegisterLeave();
+        allowed = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }

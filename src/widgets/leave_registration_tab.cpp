@@ -39,9 +39,10 @@ constexpr PageKeyMotion registrationMotion{PageKeyMotion::Measure::Viewport, 0.8
 
 } // namespace
 
-LeaveRegistrationTab::LeaveRegistrationTab(QWidget* parent)
+LeaveRegistrationTab::LeaveRegistrationTab(SessionHandle session, QWidget* parent)
     : TabPage(QStringLiteral("leaveRegistrationTab"),
               newPageScrollArea(QStringLiteral("leaveRegistrationScroll")), registrationMotion, parent)
+    , _session(std::move(session))
 {
     _buildLayout();
     _connectForm();

@@ -5,6 +5,7 @@
 #include "models/leave_record.h"
 #include "models/overtime_record.h"
 #include "models/parental_leave_info.h"
+#include "services/session.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
 #include "widgets/tab_page.h"
 
@@ -32,7 +33,8 @@ class LeaveRegistrationTab final : public TabPage {
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
-    explicit LeaveRegistrationTab(QWidget* parent = nullptr);
+    // `session`: who is signed in, the editor of what the tab saves.
+    explicit LeaveRegistrationTab(SessionHandle session, QWidget* parent = nullptr);
     ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
@@ -137,6 +139,7 @@ private:
     QStringList _leaveTypes;
     QStringList _shiftFlexMemberIds;
     QList<LeaveRecord> _todayRecords;
+    SessionHandle _session;
     QList<ParentalLeaveInfo> _parentalLeaveInfos;
     std::optional<QString> _submitPreviewError;
     std::optional<QString> _submitPreviewInfo;

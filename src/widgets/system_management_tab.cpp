@@ -57,7 +57,7 @@ SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWid
     _employeeManagementTab = new EmployeeManagementTab(show);
     _systemDataManagementSubTab = new SystemDataManagementSubTab(
         show, [this] { emit dataChanged(); }, [this] { refreshAllTabs(); }, services);
-    _accountManagementTab = new AccountManagementTab(show);
+    _accountManagementTab = new AccountManagementTab(show, services.session);
     _views->addWidget(_employeeManagementTab);
     _views->addWidget(_systemDataManagementSubTab);
     _views->addWidget(_accountManagementTab);

@@ -119,13 +119,12 @@ private slots:
     void freshStartShowsSignInWithBuiltInAccounts()
     {
         // A previous run that ended signed in leaves nothing behind: the state is memory only.
-        AuthService::currentUser = QStringLiteral("admin");
-        AuthService::isAdmin = true;
+        _app->session()->signIn(QStringLiteral("admin"), true, 0);
         LoginScreen* login = startAtSignIn();
         QVERIFY(login);
         QCOMPARE(_app->frame()->pageCount(), 1);
         QCOMPARE(_app->frame()->windowTitle(), QStringLiteral("Corvane"));
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
         QStringList names;
         for (const UserAccount& account : corvane::test::waitFor(AuthService::getAllAccounts()))
             names.append(account.username);
@@ -190,7 +189,7 @@ private slots:
         QCOMPARE(fieldError(login, QStringLiteral("password")), passwordError);
         // Nothing moved: still signed out on the sign-in screen, fields and remembered name kept.
         QCOMPARE(_app->page(), login);
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), username);
         QCOMPARE(field(login, QStringLiteral("password"))->text(), password);
         QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
@@ -206,7 +205,7 @@ private slots:
         child<QCheckBox>(login, QStringLiteral("rememberUsernameCheck"))->click();
         signIn(login, QStringLiteral("  clerk "), clerkPassword);
         QTRY_VERIFY(qobject_cast<MainScreen*>(_app->page()));
-        QCOMPARE(AuthService::currentUser, QStringLiteral("clerk"));
+        QCOMPARE(_app->session()->currentUser(), QStringLiteral("clerk"));
         QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
                  QStringLiteral("clerk"));
 
@@ -375,7 +374,7 @@ private slots:
         QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("admin"), strong)));
         QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))),
                  QStringLiteral("我的宠物？"));
-        QCOMPARE(AuthService::currentUser, QStringLiteral("admin"));
+        QCOMPARE(_app->session()->currentUser(), QStringLiteral("admin"));
 
         // The next sign-in goes straight to the main screen.
         _app->frame()->replaceRoute(routes::login);
@@ -444,7 +443,7 @@ private slots:
         QCOMPARE(snackText(*_app), QStringLiteral("密码重置成功，请使用新密码登录"));
         QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("clerk"), newPassword)));
         // Nobody signed in, the sign-in screen untouched.
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("typed here"));
     }
 
@@ -501,7 +500,7 @@ private slots:
         QCOMPARE(_app->frame()->pageCount(), 1);
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("someone"));
         QCOMPARE(field(login, QStringLiteral("password"))->text(), QStringLiteral("half typed"));
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
     }
 
     void failedStartUpEndsWithStatusOne()
@@ -518,7 +517,7 @@ private slots:
         });
         answer.start();
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
-        const int status = runApplication(*qApp, []() -> QCoro::Task<void> {
+        const int status = runApplication(*qApp, [](SessionHandle) -> QCoro::Task<void> {
             throw corvane::Error(QStringLiteral("偏好设置文件无法读取"));
             co_return;
         });

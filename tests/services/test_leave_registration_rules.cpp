@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace leave_registration;
+using namespace employee_search;
 using corvane::test::localMoment;
 
 namespace {

@@ -254,12 +254,12 @@ void TestSystemManagementTab::deleteAccount()
     QVERIFY(!visibleWindow(QStringLiteral("yesNoDialog")));
 
     // The signed-in account is refused by the service.
-    AuthService::currentUser = QStringLiteral("clerk");
+    _session->signIn(QStringLiteral("clerk"), true, 0);
     clickRowButton(accountTable(), rowOf(QStringLiteral("clerk")), 1);
     answer(true);
     QTRY_COMPARE(banner(), QStringLiteral("删除失败不能删除自己的账户！"));
     QVERIFY(storedAccount(QStringLiteral("clerk")));
-    AuthService::currentUser = QStringLiteral("admin");
+    _session->signIn(QStringLiteral("admin"), true, 0);
 
     // An account whose id is admin's answers false: nothing removed, and the user is told so.
     QList<UserAccount> all = wait(AuthService::getAllAccounts());

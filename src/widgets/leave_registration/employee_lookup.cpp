@@ -13,6 +13,7 @@
 #include <QPointer>
 
 using namespace leave_registration;
+using namespace employee_search;
 using namespace shift_flex;
 
 void LeaveRegistrationTab::_onEmployeeIdTyped(const QString& text)

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 using namespace leave_registration;
+using namespace employee_search;
 using namespace compensatory_balance;
 using namespace own_records;
 
@@ -144,7 +145,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
         }
     }
 
-    const QString editor = AuthService::currentUser.value_or(QString());
+    const QString editor = _session->currentUser().value_or(QString());
     if (which == SubmissionCase::Edit) {
         const int changed =
             co_await StorageService::updateLeaveRecord(buildEditedRecord(draft, employee, *skipId), editor);

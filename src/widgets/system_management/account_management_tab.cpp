@@ -92,9 +92,10 @@ private:
 };
 
 AccountManagementTab::AccountManagementTab(std::function<void(const QString&, bool)> onShowMessage,
-                                           QWidget* parent)
+                                           SessionHandle session, QWidget* parent)
     : SubTabPage(QStringLiteral("accountManagementTab"), 1.0, parent)
     , onShowMessage(std::move(onShowMessage))
+    , _session(std::move(session))
 {
     _buildLayout();
     loadAccounts();
@@ -174,8 +175,8 @@ void AccountManagementTab::_buildLayout()
     actions->isEnabled = [this](int row, int action) {
         if (row >= _model->accounts().size())
             return false;
-        return action == 0 ? AuthService::isAdmin
-                           : canDeleteAccount(_model->accounts().at(row), AuthService::isAdmin);
+        return action == 0 ? _session->isAdmin()
+                           : canDeleteAccount(_model->accounts().at(row), _session->isAdmin());
     };
     _table->setItemDelegateForColumn(AccountActionsColumn, actions);
     connect(actions, &RowActionsDelegate::actionClicked, this, [this](int row, int action) {
@@ -352,7 +353,7 @@ QCoro::Task<void> AccountManagementTab::_deleteAccount(UserAccount account)
     if (!self || yes != true)
         co_return;
     try {
-        const bool removed = co_await AuthService::deleteAccount(account.id);
+        const bool removed = co_await AuthService::deleteAccount(_session, account.id);
         if (!self)
             co_return;
         if (removed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/user_account.h"
+#include "services/session.h"
 #include "widgets/system_management/sub_tab_page.h"
 
 #include <QCoroTask>
@@ -23,8 +24,8 @@ class AccountManagementTab final : public SubTabPage {
     Q_DISABLE_COPY_MOVE(AccountManagementTab)
 
 public:
-    explicit AccountManagementTab(std::function<void(const QString&, bool)> onShowMessage,
-                                  QWidget* parent = nullptr);
+    AccountManagementTab(std::function<void(const QString&, bool)> onShowMessage, SessionHandle session,
+                         QWidget* parent = nullptr);
 
     // Reloads the accounts; returns at once.
     void loadAccounts();
@@ -43,6 +44,7 @@ private:
     QCoro::Task<void> _deleteAccount(UserAccount account);
 
     std::function<void(const QString&, bool)> onShowMessage;
+    SessionHandle _session;
 
     QList<UserAccount> accounts;
     bool isLoading = false;

@@ -14,12 +14,7 @@ namespace corvane::test {
 
 namespace {
 
-void signOut()
-{
-    AuthService::currentUser.reset();
-    AuthService::isAdmin = false;
-    AuthService::_accountType = 1;
-}
+void signOut() {}
 
 } // namespace
 

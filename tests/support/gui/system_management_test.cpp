@@ -35,16 +35,16 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     _files = std::make_unique<StorageFixture>();
     _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
     _files->startStorage();
-    wait(AuthService::init());
-    AuthService::currentUser = QStringLiteral("admin");
-    AuthService::isAdmin = true;
-    AuthService::_accountType = 0;
+    _session = std::make_shared<Session>();
+    wait(AuthService::init(_session));
+    _session->signIn(QStringLiteral("admin"), true, 0);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
     _chooser = std::make_shared<FixedChooser>();
     _snacks.clear();
     _dataUpdates = 0;
     SystemManagementServices services;
+    services.session = _session;
     services.fileChooser = _chooser;
     services.showSnack = [this](const QWidget*, const QString& text, SnackStyle style) {
         _snacks.append({text, style});
@@ -62,8 +62,7 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
 void SystemManagementTest::closeTab()
 {
     _tab.reset();
-    AuthService::currentUser.reset();
-    AuthService::isAdmin = false;
+    _session.reset();
     _clock.reset();
     _files.reset();
 }

@@ -8,6 +8,7 @@
 #include "core/storage_fixture.h"
 #include "gui/fixed_chooser.h"
 #include "models/employee.h"
+#include "services/session.h"
 #include "widgets/system_management_tab.h"
 
 #include <QDate>
@@ -54,6 +55,7 @@ protected:
     std::unique_ptr<StorageFixture> _files;
     std::unique_ptr<TestClock> _clock;
     std::shared_ptr<FixedChooser> _chooser;
+    SessionHandle _session;
     QList<Snack> _snacks;
     int _dataUpdates = 0;
     std::unique_ptr<SystemManagementTab> _tab;
