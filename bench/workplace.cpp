@@ -211,7 +211,9 @@ Workplace generateWorkplace(const WorkplaceShape& shape)
     return workplace;
 }
 
-static corvane::Json holiday(QDate start, QDate end, const QString& type)
+namespace {
+
+corvane::Json holiday(QDate start, QDate end, const QString& type)
 {
     corvane::Json record = corvane::Json::object();
     record["id"] = corvane::toJson(QString::number(start.toJulianDay()));
@@ -222,11 +224,13 @@ static corvane::Json holiday(QDate start, QDate end, const QString& type)
     return record;
 }
 
+} // namespace
+
 corvane::Json holidayCalendar(int lastYear)
 {
     const QString rest = QStringLiteral("休息日");
     const QString work = QStringLiteral("工作日");
-    corvane::Json records = Json::array();
+    corvane::Json records = corvane::Json::array();
     for (int year = lastYear - 9; year <= lastYear; ++year) {
         const QDate festival = QDate(year, 1, 21).addDays((year * 11) % 29);
         const std::pair<QDate, int> periods[] = {

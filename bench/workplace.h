@@ -29,8 +29,8 @@ struct Workplace {
 // them to the insert.
 Workplace generateWorkplace(const WorkplaceShape& shape = {});
 
-// The holiday records of the ten calendar years that end with `lastYear`: seven holiday
-// periods a year and six adjusted working days, as a real calendar has them.
-corvane::Json holidayCalendar(int lastYear);
+// A holiday calendar of the ten years that end with `lastYear`: seven holiday periods a
+// year and six adjusted working days, as a real calendar has them.
+corvane::Json holidayCalendar(int lastYear = WorkplaceShape{}.today.year());
 
 } // namespace corvane::bench

@@ -263,6 +263,62 @@ void RowWriter::writePending()
     execQuery(query);
 }
 
+ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, QStringList columns)
+    : _db(db)
+    , _verb(std::move(verb))
+    , _table(std::move(table))
+    , _columns(std::move(columns))
+{
+}
+
+QSqlQuery& ColumnWriter::statement(quint32 mask, int rows)
+{
+    const auto key = std::make_pair(mask, rows);
+    auto it = _statements.find(key);
+    if (it == _statements.end()) {
+        QStringList names;
+        for (int i = 0; i < _columns.size(); ++i) {
+            if (mask & (1u << i))
+                names.append(_columns.at(i));
+        }
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), names.size());
+        const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        QStringList groups;
+        groups.fill(group, rows);
+        const QString sql = _verb + QStringLiteral(" INTO ") + _table + QStringLiteral(" (") +
+                            names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
+                            groups.join(QStringLiteral(", "));
+        it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
+    }
+    return *it->second;
+}
+
+void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
+{
+    if (_pendingRows > 0 && mask != _pendingMask)
+        flush();
+    _pendingMask = mask;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (mask & (1u << i))
+            _pending.push_back(std::move(values[i]));
+    }
+    if (++_pendingRows == kRowsPerStatement)
+        flush();
+}
+
+void ColumnWriter::flush()
+{
+    if (_pendingRows == 0)
+        return;
+    QSqlQuery& query = statement(_pendingMask, _pendingRows);
+    for (size_t i = 0; i < _pending.size(); ++i)
+        bindValue(query, int(i), _pending[i]);
+    _pending.clear();
+    _pendingRows = 0;
+    execQuery(query);
+}
+
 int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,
               const QVariantList& whereValues)
 {

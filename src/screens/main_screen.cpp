@@ -5,12 +5,12 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "screens/main_app_bar.h"
+#include "screens/main_tab_bar.h"
 #include "screens/page_key_filter.h"
 #include "services/auth_service.h"
 #include "utils/next_frame.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/data_query_tab.h"
-#include "widgets/icons.h"
 #include "widgets/leave_registration_tab.h"
 #include "widgets/system_management_tab.h"
 #include "widgets/theme.h"
@@ -30,8 +30,9 @@ QString flagText(bool flag)
 
 } // namespace
 
-MainScreen::MainScreen(QWidget* parent)
+MainScreen::MainScreen(SessionHandle session, QWidget* parent)
     : QWidget(parent)
+    , _session(std::move(session))
     , _appBar(new MainAppBar)
     , _rootFocusNode(new QWidget)
     , _tabBarArea(new QStackedWidget)
@@ -83,7 +84,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     QPointer<MainScreen> self(this);
     bool canRegister = false;
     try {
-        canRegister = co_await AuthService::canRegisterLeave();
+        canRegister = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
@@ -91,7 +92,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
         co_return;
     _canRegister = canRegister;
     _canQuery = true;
-    _canManage = AuthService::isAdmin;
+    _canManage = _session->isAdmin();
     corvane::consoleLine(QStringLiteral("权限状态: canRegister=") + flagText(_canRegister) +
                          QStringLiteral(", canQuery=") + flagText(_canQuery) +
                          QStringLiteral(", canManage=") + flagText(_canManage));
@@ -101,8 +102,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     _selectedIndex = 0;
     _previousIndex = 0;
     _tabsReady = true;
-    _buildTabBar();
-    _buildTabBarView();
+    _buildTabs();
     corvane::consoleLine(QStringLiteral("TabController 长度设置为: ") + QString::number(_tabBar->count()));
     connect(_tabBar, &QTabBar::currentChanged, this, &MainScreen::_onTabChanged);
 
@@ -115,63 +115,54 @@ QCoro::Task<void> MainScreen::_initializeTabController()
 
 QCoro::Task<void> MainScreen::_loadCurrentUser()
 {
-    _currentUserName = AuthService::currentUser.value_or(QStringLiteral("未知用户"));
-    _isAdmin = AuthService::isAdmin;
+    _currentUserName = _session->currentUser().value_or(QStringLiteral("未知用户"));
+    _isAdmin = _session->isAdmin();
     _appBar->setUser(_currentUserName, _isAdmin);
     co_return;
 }
 
-void MainScreen::_buildTabBar()
+void MainScreen::_buildTabs()
 {
-    _tabBar = new QTabBar;
-    _tabBar->setObjectName(QStringLiteral("mainTabBar"));
-    _tabBar->setExpanding(true);
-    _tabBar->setDrawBase(false);
-    _tabBar->setDocumentMode(true);
-    _tabBar->setIconSize(QSize(20, 20));
-    _tabBar->setStyleSheet(
-        QStringLiteral("QTabBar#mainTabBar { background: %1; }"
-                       " QTabBar#mainTabBar::tab { background: %1; color: %2; font-size: 16px; font-weight: "
-                       "bold; height: 45px;"
-                       " border: none; border-bottom: 3px solid %1; padding: 0 24px; }"
-                       " QTabBar#mainTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
-            .arg(theme::css(theme::primary), theme::css(0xFFFFFFFF, 0.7)));
+    _tabBar = new MainTabBar;
+    _tabStack = new QStackedWidget;
+    _tabStack->setObjectName(QStringLiteral("mainTabStack"));
+
+    // The tabs in their order; a new tab is one more line here.
     if (_canRegister)
-        _tabBar->addTab(icons::icon(icons::Kind::EditNote, Qt::white, 20), QStringLiteral("请休假登记"));
-    _tabBar->addTab(icons::icon(icons::Kind::Search, Qt::white, 20), QStringLiteral("数据查询"));
+        _registrationTab =
+            _addTab(new LeaveRegistrationTab(_session), icons::Kind::EditNote, QStringLiteral("请休假登记"));
+    _dataQueryTab = _addTab(new DataQueryTab, icons::Kind::Search, QStringLiteral("数据查询"));
     if (_canManage)
-        _tabBar->addTab(icons::icon(icons::Kind::Settings, Qt::white, 20), QStringLiteral("系统管理"));
+        _systemManagementTab = _addTab(new SystemManagementTab(SystemManagementServices{.session = _session}),
+                                       icons::Kind::Settings, QStringLiteral("系统管理"));
+
     _tabBar->setCurrentIndex(0);
     _tabBarArea->addWidget(_tabBar);
     _tabBarArea->setCurrentWidget(_tabBar);
     corvane::consoleLine(QStringLiteral("_buildTabBar 标签数量: ") + QString::number(_tabBar->count()));
-}
-
-void MainScreen::_buildTabBarView()
-{
-    _tabStack = new QStackedWidget;
-    _tabStack->setObjectName(QStringLiteral("mainTabStack"));
-    if (_canRegister) {
-        _registrationTabKey = new LeaveRegistrationTab([this] {
-            if (_systemManagementTabKey)
-                _systemManagementTabKey->openParentalLeaveDialog();
-        });
-        _tabStack->addWidget(_registrationTabKey);
-    }
-    _dataQueryTabKey = new DataQueryTab([this](LeaveRecord record) { _handleEditRecord(std::move(record)); },
-                                        [this] {
-                                            if (_registrationTabKey)
-                                                _registrationTabKey->refreshTodayRecords();
-                                        });
-    _tabStack->addWidget(_dataQueryTabKey);
-    if (_canManage) {
-        _systemManagementTabKey = new SystemManagementTab([this] { _handleDataUpdated(); });
-        _tabStack->addWidget(_systemManagementTabKey);
-    }
     _tabStack->setCurrentIndex(0);
     _tabViewArea->addWidget(_tabStack);
     _tabViewArea->setCurrentWidget(_tabStack);
     corvane::consoleLine(QStringLiteral("_buildTabBarView 标签数量: ") + QString::number(_tabStack->count()));
+}
+
+template <typename Tab> Tab* MainScreen::_addTab(Tab* tab, icons::Kind icon, const QString& title)
+{
+    _tabBar->addIconTab(icons::icon(icon, Qt::white, 20), title);
+    _tabStack->addWidget(tab);
+    _tabs.append(tab);
+    connect(tab, &TabPage::editRecordRequested, this,
+            [this](const LeaveRecord& record) { _handleEditRecord(record); });
+    connect(tab, &TabPage::todayRecordsChanged, this, [this] {
+        if (_registrationTab)
+            _registrationTab->refreshTodayRecords();
+    });
+    connect(tab, &TabPage::dataChanged, this, &MainScreen::_handleDataUpdated);
+    connect(tab, &TabPage::parentalLeaveDialogRequested, this, [this] {
+        if (_systemManagementTab)
+            _systemManagementTab->openParentalLeaveDialog();
+    });
+    return tab;
 }
 
 void MainScreen::_onTabChanged(int index)
@@ -181,29 +172,13 @@ void MainScreen::_onTabChanged(int index)
     _previousIndex = _selectedIndex;
     _selectedIndex = index;
     _tabStack->setCurrentIndex(index);
+    // The selected tab's entry action comes before the left tab's exit action.
     try {
-        const int q = queryTabIndex();
-        // Registration tab entered: its list of today's records, unless a record is edited there.
-        if (_canRegister && _selectedIndex == 0 &&
-            (!_registrationTabKey || !_registrationTabKey->isEditMode())) {
-            afterNextFrame(this, [this] {
-                if (_registrationTabKey)
-                    _registrationTabKey->refreshTodayRecords();
-            });
-        }
-        // Query tab left: its filters back to their defaults.
-        if (_previousIndex == q && _selectedIndex != q) {
-            afterNextFrame(this, [this] {
-                if (_dataQueryTabKey)
-                    _dataQueryTabKey->resetQueryConditions();
-            });
-        }
-        // Query tab selected: the full reload of its lists.
-        if (_selectedIndex == q) {
-            afterNextFrame(this, [this] {
-                if (_dataQueryTabKey)
-                    _dataQueryTabKey->refreshData();
-            });
+        if (TabPage* selected = _tabs.value(_selectedIndex))
+            selected->tabShown();
+        if (_previousIndex != _selectedIndex) {
+            if (TabPage* left = _tabs.value(_previousIndex))
+                left->tabHidden();
         }
     } catch (...) {
         // a tab change never fails
@@ -212,10 +187,10 @@ void MainScreen::_onTabChanged(int index)
 
 void MainScreen::_handleDataUpdated()
 {
-    if (_registrationTabKey)
-        _registrationTabKey->refreshDropdownData();
-    if (_dataQueryTabKey)
-        _dataQueryTabKey->refreshData();
+    if (_registrationTab)
+        _registrationTab->refreshDropdownData();
+    if (_dataQueryTab)
+        _dataQueryTab->refreshData();
 }
 
 QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
@@ -223,7 +198,7 @@ QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
     QPointer<MainScreen> self(this);
     bool allowed = false;
     try {
-        allowed = co_await AuthService::canRegisterLeave();
+        allowed = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
@@ -240,8 +215,8 @@ QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
 
 void MainScreen::_scheduleEdit(LeaveRecord record, int attempt)
 {
-    if (_registrationTabKey) {
-        _registrationTabKey->editLeaveRecord(record);
+    if (_registrationTab) {
+        _registrationTab->editLeaveRecord(record);
         return;
     }
     if (attempt < 5) {

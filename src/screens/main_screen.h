@@ -1,18 +1,24 @@
 #pragma once
 
+#include "services/session.h"
+
 #include "models/leave_record.h"
 
+#include "widgets/icons.h"
+
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 class DataQueryTab;
 class LeaveRegistrationTab;
 class MainAppBar;
+class MainTabBar;
 class PageKeyFilter;
 class QStackedWidget;
-class QTabBar;
 class SystemManagementTab;
+class TabPage;
 
 // The page of "/main": the tabs the signed-in account may use, built once and kept alive
 // while the page is shown, and every notice that passes between them.
@@ -21,7 +27,7 @@ class MainScreen final : public QWidget {
     Q_DISABLE_COPY_MOVE(MainScreen)
 
 public:
-    explicit MainScreen(QWidget* parent = nullptr);
+    explicit MainScreen(SessionHandle session, QWidget* parent = nullptr);
     ~MainScreen() override;
 
     bool tabsReady() const { return _tabsReady; }
@@ -31,13 +37,14 @@ public:
 private:
     QCoro::Task<void> _initializeTabController();
     QCoro::Task<void> _loadCurrentUser();
-    void _buildTabBar();
-    void _buildTabBarView();
+    // Builds the tab bar and the tab area with the tabs the account may use.
+    void _buildTabs();
+    // Puts a tab at the end of the bar and of the area and connects its notices.
+    template <typename Tab> Tab* _addTab(Tab* tab, icons::Kind icon, const QString& title);
     void _onTabChanged(int index);
     void _handleDataUpdated();
     QCoro::Task<void> _handleEditRecord(LeaveRecord record);
     void _scheduleEdit(LeaveRecord record, int attempt);
-    int queryTabIndex() const { return _canRegister ? 1 : 0; }
 
     // App bar actions.
     void _showHelpDialog();
@@ -51,12 +58,13 @@ private:
     void _handleGlobalPageDown();
     void _handleGlobalHome();
     void _handleGlobalEnd();
-    template <typename Registration, typename Query, typename Management>
-    void routePageKey(Registration registration, Query query, Management management);
+    // The visible tab, or null before the tabs are built.
+    TabPage* _currentTab() const;
 
     // Tab selection: the selected and the previous index.
     int _selectedIndex = 0;
     int _previousIndex = 0;
+    SessionHandle _session;
     QString _currentUserName;
     bool _isAdmin = false;
     bool _canRegister = false;
@@ -64,10 +72,12 @@ private:
     bool _canManage = false;
     bool _tabsReady = false;
 
-    // Typed handles: null while the tab is not built.
-    QPointer<LeaveRegistrationTab> _registrationTabKey;
-    QPointer<DataQueryTab> _dataQueryTabKey;
-    QPointer<SystemManagementTab> _systemManagementTabKey;
+    // The tabs in the order of the tab bar; a tab's index is its position here.
+    QList<QPointer<TabPage>> _tabs;
+    // The tabs that notices are carried to: null while the tab does not exist.
+    QPointer<LeaveRegistrationTab> _registrationTab;
+    QPointer<DataQueryTab> _dataQueryTab;
+    QPointer<SystemManagementTab> _systemManagementTab;
 
     MainAppBar* _appBar;
     // The body under the app bar: the tab bar and the tab area. Page keys pressed alone
@@ -76,6 +86,6 @@ private:
     PageKeyFilter* _pageKeyFilter = nullptr;
     QStackedWidget* _tabBarArea;
     QStackedWidget* _tabViewArea;
-    QTabBar* _tabBar = nullptr;
+    MainTabBar* _tabBar = nullptr;
     QStackedWidget* _tabStack = nullptr;
 };

@@ -2,9 +2,7 @@
 
 #include "screens/main_screen.h"
 
-#include "widgets/data_query_tab.h"
-#include "widgets/leave_registration_tab.h"
-#include "widgets/system_management_tab.h"
+#include "widgets/tab_page.h"
 
 void MainScreen::_handleGlobalKeyEvent(int key)
 {
@@ -26,41 +24,31 @@ void MainScreen::_handleGlobalKeyEvent(int key)
     }
 }
 
-template <typename Registration, typename Query, typename Management>
-void MainScreen::routePageKey(Registration registration, Query query, Management management)
+TabPage* MainScreen::_currentTab() const
 {
-    const int selected = _selectedIndex;
-    if (_canRegister && selected == 0) {
-        if (_registrationTabKey)
-            (_registrationTabKey->*registration)();
-    } else if (selected == queryTabIndex()) {
-        if (_dataQueryTabKey)
-            (_dataQueryTabKey->*query)();
-    } else if (_canManage && selected == queryTabIndex() + 1) {
-        if (_systemManagementTabKey)
-            (_systemManagementTabKey->*management)();
-    }
+    return _tabs.value(_selectedIndex);
 }
 
 void MainScreen::_handleGlobalPageUp()
 {
-    routePageKey(&LeaveRegistrationTab::handlePageUp, &DataQueryTab::handlePageUp,
-                 &SystemManagementTab::handlePageUp);
+    if (TabPage* tab = _currentTab())
+        tab->handlePageUp();
 }
 
 void MainScreen::_handleGlobalPageDown()
 {
-    routePageKey(&LeaveRegistrationTab::handlePageDown, &DataQueryTab::handlePageDown,
-                 &SystemManagementTab::handlePageDown);
+    if (TabPage* tab = _currentTab())
+        tab->handlePageDown();
 }
 
 void MainScreen::_handleGlobalHome()
 {
-    routePageKey(&LeaveRegistrationTab::handleHome, &DataQueryTab::handleHome,
-                 &SystemManagementTab::handleHome);
+    if (TabPage* tab = _currentTab())
+        tab->handleHome();
 }
 
 void MainScreen::_handleGlobalEnd()
 {
-    routePageKey(&LeaveRegistrationTab::handleEnd, &DataQueryTab::handleEnd, &SystemManagementTab::handleEnd);
+    if (TabPage* tab = _currentTab())
+        tab->handleEnd();
 }

@@ -1,21 +1,19 @@
 #include "widgets/data_query_tab.h"
 
+#include "utils/next_frame.h"
 #include "widgets/scroll_paging.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-DataQueryTab::DataQueryTab(std::function<void(LeaveRecord)> onEditRecord,
-                           std::function<void()> onTodayRecordsChanged, QWidget* parent)
-    : QWidget(parent)
-    , onEditRecord(std::move(onEditRecord))
-    , onTodayRecordsChanged(std::move(onTodayRecordsChanged))
-    , _scrollArea(newPageScrollArea(QStringLiteral("dataQueryScroll")))
+DataQueryTab::DataQueryTab(QWidget* parent)
+    // Page keys move by 0.8 of the window's height, without animation.
+    : TabPage(QStringLiteral("dataQueryTab"), newPageScrollArea(QStringLiteral("dataQueryScroll")),
+              PageKeyMotion{}, parent)
 {
-    setObjectName(QStringLiteral("dataQueryTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_scrollArea);
+    layout->addWidget(scrollArea());
 }
 
 void DataQueryTab::refreshData()
@@ -28,22 +26,12 @@ void DataQueryTab::resetQueryConditions()
     emit queryConditionsReset();
 }
 
-void DataQueryTab::handlePageUp()
+void DataQueryTab::tabShown()
 {
-    scrollPaging::jumpBy(_scrollArea, -0.8 * window()->height());
+    afterNextFrame(this, [this] { refreshData(); });
 }
 
-void DataQueryTab::handlePageDown()
+void DataQueryTab::tabHidden()
 {
-    scrollPaging::jumpBy(_scrollArea, 0.8 * window()->height());
-}
-
-void DataQueryTab::handleHome()
-{
-    scrollPaging::jumpToTop(_scrollArea);
-}
-
-void DataQueryTab::handleEnd()
-{
-    scrollPaging::jumpToBottom(_scrollArea);
+    afterNextFrame(this, [this] { resetQueryConditions(); });
 }

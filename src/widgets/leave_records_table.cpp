@@ -215,6 +215,7 @@ LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
     _view->setStyleSheet(
         QStringLiteral("QTableView { background: white; border: none; }"
                        " QTableView::item { padding: 0 %1px; border-bottom: 1px solid %2; }"
+                       " QHeaderView { background: white; border: none; }"
                        " QHeaderView::section { background: white; border: none;"
                        " border-bottom: 1px solid %2; padding: 8px %1px; font-weight: bold; }")
             .arg(columnGap / 2)
@@ -226,6 +227,8 @@ LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
     header->resizeSection(LeaveRecordsModel::Department, clippedWidth + columnGap);
     header->resizeSection(LeaveRecordsModel::Reason, clippedWidth + columnGap);
     header->setStretchLastSection(false);
+    // Headers stand over the start of their cells, as the cells' texts do.
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     _view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -4,13 +4,13 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/database_service.h"
+#include "services/shift_flex_members.h"
 #include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/common_widgets.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/leave_registration/leave_form_card.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
 
@@ -28,18 +28,22 @@
 #include <QVBoxLayout>
 
 using namespace leave_registration;
+using namespace shift_flex;
 
 namespace {
 
 constexpr int kMessageMsecs = 5000;
 
+// Page keys jump by 0.8 of the viewport's height.
+constexpr PageKeyMotion registrationMotion{PageKeyMotion::Measure::Viewport, 0.8, 0, 0};
+
 } // namespace
 
-LeaveRegistrationTab::LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent)
-    : QWidget(parent)
-    , onOpenParentalLeaveDialog(std::move(onOpenParentalLeaveDialog))
+LeaveRegistrationTab::LeaveRegistrationTab(SessionHandle session, QWidget* parent)
+    : TabPage(QStringLiteral("leaveRegistrationTab"),
+              newPageScrollArea(QStringLiteral("leaveRegistrationScroll")), registrationMotion, parent)
+    , _session(std::move(session))
 {
-    setObjectName(QStringLiteral("leaveRegistrationTab"));
     _buildLayout();
     _connectForm();
     _applyState();
@@ -61,7 +65,6 @@ void LeaveRegistrationTab::_buildLayout()
     loadingLayout->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
     _pages->addWidget(loading);
 
-    _scrollController = newPageScrollArea(QStringLiteral("leaveRegistrationScroll"));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("registrationContent"));
     auto* column = new QVBoxLayout(content);
@@ -109,8 +112,8 @@ void LeaveRegistrationTab::_buildLayout()
     column->addWidget(todayCard, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    _scrollController->setWidget(content);
-    _pages->addWidget(_scrollController);
+    scrollArea()->setWidget(content);
+    _pages->addWidget(scrollArea());
 }
 
 void LeaveRegistrationTab::_applyState()
@@ -199,8 +202,7 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
         corvane::Json memory = co_await StorageService::getIncludeHolidaysMemory();
         if (!self)
             co_return;
-        const std::optional<QString> membersText =
-            co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey);
+        std::optional<QStringList> members = co_await StorageService::getShiftFlexMembers();
         if (!self)
             co_return;
         corvane::Json infos = co_await StorageService::getParentalLeaveInfos();
@@ -210,12 +212,8 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
         _employees = std::move(employees);
         _leaveTypes = std::move(leaveTypes);
         _includeHolidaysMemory = memory.is_object() ? std::move(memory) : corvane::Json::object();
-        _shiftFlexMemberIds = decodeMemberList(membersText).value_or(QStringList{});
-        _parentalLeaveInfos.clear();
-        if (infos.is_array()) {
-            for (const corvane::Json& info : infos)
-                _parentalLeaveInfos.append(info);
-        }
+        _shiftFlexMemberIds = std::move(members).value_or(QStringList{});
+        _parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
         _form->setEmployees(_employees);
 
         const QString typedId = corvane::trimText(_employeeIdController->text());

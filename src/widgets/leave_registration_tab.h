@@ -4,16 +4,17 @@
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "models/overtime_record.h"
+#include "models/parental_leave_info.h"
+#include "services/session.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
+#include "widgets/tab_page.h"
 
 #include <QCoroTask>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class LeaveFormCard;
@@ -21,19 +22,19 @@ class LeaveRecordsTable;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QScrollArea;
 class QStackedWidget;
 
 // The leave-registration tab: one state object behind the form, the employee lookup, the
 // live previews, the submission and today's records. Its operations are spread over the
 // files of src/widgets/leave_registration by topic; the decisions live in the rules
 // modules there, this class reads, asks and shows.
-class LeaveRegistrationTab final : public QWidget {
+class LeaveRegistrationTab final : public TabPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
-    explicit LeaveRegistrationTab(std::function<void()> onOpenParentalLeaveDialog, QWidget* parent = nullptr);
+    // `session`: who is signed in, the editor of what the tab saves.
+    explicit LeaveRegistrationTab(SessionHandle session, QWidget* parent = nullptr);
     ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
@@ -45,15 +46,8 @@ public:
     // The full reload of the tab's lists; returns at once.
     void refreshDropdownData();
 
-    void handlePageUp();
-    void handlePageDown();
-    void handleHome();
-    void handleEnd();
-
-    // The tab's vertical scroll view.
-    QScrollArea* scrollArea() const { return _scrollController; }
-
-    std::function<void()> onOpenParentalLeaveDialog;
+    // Selected: today's records reload after the next frame, unless a record is edited.
+    void tabShown() override;
 
 signals:
     // The list of today's records has been reloaded at the main screen's request.
@@ -115,10 +109,6 @@ private:
     // ---- submission (registration_submission.cpp) ----
     QCoro::Task<void> _submitLeaveApplication();
     QCoro::Task<void> _submitChecked();
-    // The own records of an owner for a search built by ownRecordsQuery: by id through the
-    // indexed equality search, without an id by the name.
-    static QCoro::Task<QList<LeaveRecord>> _ownRecordsOf(leave_registration::Owner owner,
-                                                         LeaveRecordQuery query);
     // Whether the compensatory balance allows the days, asking the clerk when it does not.
     QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
     QCoro::Task<void> _finishSaved(QString message);
@@ -149,7 +139,8 @@ private:
     QStringList _leaveTypes;
     QStringList _shiftFlexMemberIds;
     QList<LeaveRecord> _todayRecords;
-    QList<corvane::Json> _parentalLeaveInfos;
+    SessionHandle _session;
+    QList<ParentalLeaveInfo> _parentalLeaveInfos;
     std::optional<QString> _submitPreviewError;
     std::optional<QString> _submitPreviewInfo;
     // A count writes the days only while it is the latest one started and the form has
@@ -172,7 +163,6 @@ private:
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;
-    QScrollArea* _scrollController = nullptr;
     QLabel* _banner = nullptr;
     LeaveFormCard* _form = nullptr;
     LeaveRecordsTable* _todayTable = nullptr;

@@ -185,7 +185,7 @@ private slots:
         auto* query = child<DataQueryTab>(main, QStringLiteral("dataQueryTab"));
         bar->setCurrentIndex(bar->count() - 1);
         QSignalSpy reset(query, &DataQueryTab::queryConditionsReset);
-        query->onEditRecord(LeaveRecord());
+        emit query->editRecordRequested(LeaveRecord());
         if (!allowed) {
             QTRY_COMPARE(_app->frame()->snackBarHost()->currentText(), QStringLiteral("您没有编辑权限"));
             QCOMPARE(bar->currentIndex(), 0);
@@ -204,8 +204,8 @@ private slots:
         QVERIFY(_app->start());
         QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
         storeAccount(QStringLiteral("clerk"), 1, false);
-        QVERIFY(
-            corvane::test::waitFor(AuthService::login(QStringLiteral("clerk"), QStringLiteral("secret 1"))));
+        QVERIFY(corvane::test::waitFor(
+            AuthService::login(_app->session(), QStringLiteral("clerk"), QStringLiteral("secret 1"))));
         _app->frame()->replaceRoute(routes::main);
         QPointer<QWidget> main = _app->page();
         QVERIFY(qobject_cast<MainScreen*>(main));

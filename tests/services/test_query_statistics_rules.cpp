@@ -46,8 +46,8 @@ OvertimeRecord overtime(const QString& id, const QString& name, const QString& s
     return OvertimeRecord::make(fields);
 }
 
-corvane::Json entitlement(const QString& id, const QString& name, const QString& start, const QString& end,
-                          const corvane::Json& quota, bool active = true)
+ParentalLeaveInfo entitlement(const QString& id, const QString& name, const QString& start,
+                              const QString& end, const corvane::Json& quota, bool active = true)
 {
     corvane::Json info = corvane::Json::object();
     info["employeeId"] = id.toStdString();
@@ -56,7 +56,7 @@ corvane::Json entitlement(const QString& id, const QString& name, const QString&
     info["endDate"] = end.toStdString();
     info["quota"] = quota;
     info["active"] = active;
-    return info;
+    return ParentalLeaveInfo(info);
 }
 
 StatisticsInput inputOver(QList<Employee> employees, QList<LeaveRecord> records, QDate today)
@@ -194,13 +194,14 @@ private slots:
              leave(u"2"_s, u"B2"_s, u"张伟"_s, {2025, 4, 2}, {2025, 4, 2}, 1, QStringLiteral("育儿假")),
              leave(u"3"_s, u"L3"_s, u"李四"_s, {2025, 4, 3}, {2025, 4, 3}, 1)},
             {2025, 6, 1});
-        input.overtime = std::make_shared<const leave_registration::OvertimeOwnerIndex>(QList<OvertimeRecord>{
-            overtime(u"A1"_s, u"张伟"_s, u"2025-01-04 08:00"_s, u"2025-01-04 17:00"_s, 1),
-            overtime(u"B2"_s, u"张伟"_s, u"2024-01-06T08:00"_s, u"2024-01-06T17:00"_s, 2),
-            overtime(u"B2"_s, u"张伟"_s, u"2023-12-30T08:00"_s, u"2023-12-31T17:00"_s,
-                     4),                                                   // before the window
-            overtime(u""_s, u"张伟"_s, u"2025-05-01T08:00"_s, u""_s, 0.5), // no end, no id
-            overtime(u"L3"_s, u"李四"_s, u"2025-05-01"_s, u"2025-05-01"_s, 0)});
+        input.overtime =
+            std::make_shared<const compensatory_balance::OvertimeOwnerIndex>(QList<OvertimeRecord>{
+                overtime(u"A1"_s, u"张伟"_s, u"2025-01-04 08:00"_s, u"2025-01-04 17:00"_s, 1),
+                overtime(u"B2"_s, u"张伟"_s, u"2024-01-06T08:00"_s, u"2024-01-06T17:00"_s, 2),
+                overtime(u"B2"_s, u"张伟"_s, u"2023-12-30T08:00"_s, u"2023-12-31T17:00"_s,
+                         4),                                                   // before the window
+                overtime(u""_s, u"张伟"_s, u"2025-05-01T08:00"_s, u""_s, 0.5), // no end, no id
+                overtime(u"L3"_s, u"李四"_s, u"2025-05-01"_s, u"2025-05-01"_s, 0)});
         input.compensatoryRecords = {
             leave(u"c1"_s, u"A1"_s, u"张伟"_s, {2025, 2, 3}, {2025, 2, 3}, 1, QStringLiteral("补休")),
             leave(u"c2"_s, u"b2"_s, u"张伟"_s, {2024, 3, 4}, {2024, 3, 5}, 2, QStringLiteral("补休")),

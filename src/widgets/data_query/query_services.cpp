@@ -1,12 +1,11 @@
 #include "widgets/data_query/query_services.h"
 
 #include "services/auth_service.h"
+#include "services/compensatory_balance.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
-#include "widgets/leave_registration/registration_services.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 
 namespace {
 
@@ -22,17 +21,12 @@ QCoro::Task<QueryTabLists> loadQueryTabLists()
     lists.politicalStatuses = co_await StorageService::getPoliticalStatuses();
     // A member list that cannot be read or decoded is an empty one, without a message.
     try {
-        const std::optional<QString> stored =
-            co_await DatabaseService::instance().getSystemConfig(leave_registration::kShiftFlexMembersKey);
-        lists.shiftFlexMemberIds = leave_registration::decodeMemberList(stored).value_or(QStringList());
+        lists.shiftFlexMemberIds = (co_await StorageService::getShiftFlexMembers()).value_or(QStringList());
     } catch (const std::exception&) {
         lists.shiftFlexMemberIds.clear();
     }
-    const corvane::Json infos = co_await StorageService::getParentalLeaveInfos();
-    if (infos.is_array()) {
-        for (const corvane::Json& info : infos)
-            lists.parentalLeaveInfos.append(info);
-    }
+    lists.parentalLeaveInfos =
+        ParentalLeaveInfo::listFromJson(co_await StorageService::getParentalLeaveInfos());
     co_return lists;
 }
 
@@ -40,7 +34,7 @@ QCoro::Task<QueryStatisticsReads> readQueryStatistics(QDate today)
 {
     QueryStatisticsReads reads;
     reads.calendar = co_await LeaveCalculationService::readLeaveCalendar();
-    reads.overtime = co_await storedOvertimeIndex();
+    reads.overtime = co_await compensatory_balance::storedOvertimeIndex();
     LeaveRecordQuery query;
     query.leaveTypes = QStringList{leave_registration::kCompensatoryLeave};
     query.startDate = corvane::Moment::fromDate(QDate(today.year() - 1, 1, 1));
@@ -56,12 +50,12 @@ QCoro::Task<void> deleteStoredLeaveRecord(QString id)
 
 } // namespace
 
-DataQueryServices DataQueryServices::standard()
+DataQueryServices DataQueryServices::standard(SessionHandle session)
 {
     DataQueryServices services;
     services.loadLists = &loadQueryTabLists;
     services.readStatistics = &readQueryStatistics;
     services.deleteLeaveRecord = &deleteStoredLeaveRecord;
-    services.canRegisterLeave = &AuthService::canRegisterLeave;
+    services.canRegisterLeave = [session] { return AuthService::canRegisterLeave(session); };
     return services;
 }

@@ -3,8 +3,10 @@
 #include "core/json.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
+#include "models/parental_leave_info.h"
+#include "services/compensatory_balance.h"
 #include "services/leave_calendar.h"
-#include "widgets/leave_registration/leave_submission_rules.h"
+#include "services/session.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -25,14 +27,14 @@ struct QueryTabLists {
     QStringList identities;
     QStringList politicalStatuses;
     QStringList shiftFlexMemberIds; // empty when missing or unreadable
-    QList<corvane::Json> parentalLeaveInfos;
+    QList<ParentalLeaveInfo> parentalLeaveInfos;
 };
 
 // What a statistics run reads before it computes: the holiday calendar, the overtime list
 // grouped by owner, and the "补休" records of the compensatory window.
 struct QueryStatisticsReads {
     LeaveCalendar calendar;
-    std::shared_ptr<const leave_registration::OvertimeOwnerIndex> overtime;
+    std::shared_ptr<const compensatory_balance::OvertimeOwnerIndex> overtime;
     QList<LeaveRecord> compensatoryRecords;
 };
 
@@ -44,5 +46,5 @@ struct DataQueryServices {
     std::function<QCoro::Task<void>(QString id)> deleteLeaveRecord;
     std::function<QCoro::Task<bool>()> canRegisterLeave;
 
-    static DataQueryServices standard();
+    static DataQueryServices standard(SessionHandle session);
 };

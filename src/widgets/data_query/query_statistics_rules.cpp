@@ -1,8 +1,9 @@
 #include "widgets/data_query/query_statistics_rules.h"
 
 #include "core/text.h"
+#include "services/parental_entitlement.h"
+#include "services/shift_flex_members.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 
 #include <QHash>
 
@@ -47,7 +48,7 @@ double sign(const LeaveRecord& record)
     return record.isRevoked ? -1.0 : 1.0;
 }
 
-bool windowTouchesYear(const leave_registration::EntitlementWindow& window, int year)
+bool windowTouchesYear(const parental_leave::EntitlementWindow& window, int year)
 {
     return window.start && window.end && !(*window.start > QDate(year, 12, 31)) &&
            !(*window.end < QDate(year, 1, 1));
@@ -136,7 +137,7 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
     const bool byYears = input.yearFilterEnabled && !input.selectedYears.isEmpty();
     const QList<int> shareYears = byYears ? input.selectedYears : QList<int>();
     const QList<int> annualYears = byYears ? input.selectedYears : QList<int>{referenceYear};
-    const leave_registration::BalanceWindow window = leave_registration::balanceWindow(input.today);
+    const compensatory_balance::BalanceWindow window = compensatory_balance::balanceWindow(input.today);
 
     // The compensatory leave taken, by lower-cased id, and by lower-cased name for the
     // records without an id.
@@ -164,19 +165,18 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
             const int employee = data.employeeIndex(record.employeeId);
             entry.annualQuota = employee < 0 ? 15 : data.employees().at(employee).annualLeaveQuota;
 
-            const leave_registration::Owner owner{record.employeeId, record.employeeName};
-            if (const auto info = leave_registration::activeEntitlement(
-                    input.parentalLeaveInfos, owner,
-                    leave_registration::NameFallback::OnlyEntriesWithoutId)) {
-                entry.parentalQuota = leave_registration::entitlementQuota(*info);
-                const auto entitlement = leave_registration::entitlementWindow(*info);
+            const own_records::Owner owner{record.employeeId, record.employeeName};
+            if (const auto info = parental_leave::activeEntitlement(
+                    input.parentalLeaveInfos, owner, parental_leave::NameFallback::OnlyEntriesWithoutId)) {
+                entry.parentalQuota = parental_leave::entitlementQuota(*info);
+                const auto entitlement = parental_leave::entitlementWindow(*info);
                 entry.parentalEligible = std::any_of(annualYears.begin(), annualYears.end(), [&](int year) {
                     return windowTouchesYear(entitlement, year);
                 });
             }
 
             if (input.overtime) {
-                const auto match = leave_registration::OvertimeMatch::IdElseNameWithoutId;
+                const auto match = compensatory_balance::OvertimeMatch::IdElseNameWithoutId;
                 entry.compQuota = input.overtime->earnedCompensatoryDays(owner, match, window);
                 entry.hasOvertime = input.overtime->anyInWindow(owner, match, window);
             }

@@ -6,10 +6,11 @@
 
 #include "core/json.h"
 #include "models/leave_record.h"
+#include "models/parental_leave_info.h"
+#include "services/compensatory_balance.h"
 #include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
 #include "widgets/data_query/query_search_rules.h"
-#include "widgets/leave_registration/leave_submission_rules.h"
 
 #include <QDate>
 #include <QList>
@@ -73,13 +74,13 @@ struct StatisticsInput {
     std::shared_ptr<const QueryData> data;
     std::vector<int> results; // table order
     QStringList shiftFlexMemberIds;
-    QList<corvane::Json> parentalLeaveInfos;
+    QList<ParentalLeaveInfo> parentalLeaveInfos;
     bool yearFilterEnabled = true;
     QList<int> selectedYears;
     QDate today;
 
     LeaveCalendar calendar;
-    std::shared_ptr<const leave_registration::OvertimeOwnerIndex> overtime; // null: no entries
+    std::shared_ptr<const compensatory_balance::OvertimeOwnerIndex> overtime; // null: no entries
     QList<LeaveRecord> compensatoryRecords; // "补休" records touching the compensatory window
 };
 

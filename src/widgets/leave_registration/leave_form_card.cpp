@@ -4,6 +4,7 @@
 
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/suggestion_list.h"
 #include "widgets/theme.h"
 
 #include <QAbstractItemView>
@@ -46,6 +47,19 @@ QWidget* spaced(QWidget* field)
     layout->addWidget(field);
     layout->addStretch();
     return box;
+}
+
+// A checkbox on the line of the fields beside it: under a blank caption line, centred on a
+// field's height.
+QWidget* besideFields(QCheckBox* box, QLineEdit* field)
+{
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box, 0, Qt::AlignVCenter);
+    field->ensurePolished(); // the style sheet's padding sets its height
+    line->setFixedHeight(field->sizeHint().height());
+    return captioned(QStringLiteral(" "), line);
 }
 
 QComboBox* periodBox(const QString& name)
@@ -137,7 +151,7 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     grid->addWidget(spaced(employeeName), 0, 1);
     grid->addWidget(spaced(department), 0, 2);
     grid->addWidget(captioned(kLeaveTypeLabel, leaveType, leaveTypeError), 0, 3);
-    grid->addWidget(spaced(revocation), 0, 4, Qt::AlignVCenter);
+    grid->addWidget(besideFields(revocation, employeeId->lineEdit()), 0, 4);
     // The four fields of the first row share the width alike; the type box fills its part.
     leaveType->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (int column = 0; column < 4; ++column)
@@ -158,22 +172,24 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
         row->addWidget(period, 2);
         return pair;
     };
-    grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0, 1, 2);
-    grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 2, 1, 2);
+    grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0);
+    grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 1);
+    // The caption over the field is its label; shown once, it also names the field.
     leaveDays =
-        new FormField(QStringLiteral("leaveDays"), kDaysLabel, kDaysHint, std::nullopt, FormField::Plain);
+        new FormField(QStringLiteral("leaveDays"), kDaysCaption, kDaysHint, std::nullopt, FormField::Plain);
+    leaveDays->lineEdit()->setAccessibleName(kDaysLabel);
     leaveDays->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     includeHolidays = new QCheckBox(kIncludeHolidaysLabel);
     includeHolidays->setObjectName(QStringLiteral("includeHolidaysCheck"));
-    grid->addWidget(captioned(kDaysCaption, leaveDays), 2, 0);
-    grid->addWidget(spaced(includeHolidays), 2, 1, Qt::AlignVCenter);
+    grid->addWidget(spaced(leaveDays), 1, 2);
+    grid->addWidget(besideFields(includeHolidays, leaveDays->lineEdit()), 1, 3);
 
     // Row 3: reason.
     reason = new QPlainTextEdit;
     reason->setObjectName(QStringLiteral("reasonField"));
     reason->setPlaceholderText(kReasonHint);
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 32);
-    grid->addWidget(captioned(kReasonLabel, reason), 3, 0, 1, 5);
+    grid->addWidget(captioned(kReasonLabel, reason), 2, 0, 1, 5);
 
     previewInfo = previewLine(QStringLiteral("previewInfoLine"), theme::primary);
     previewError = previewLine(QStringLiteral("previewErrorLine"), theme::error);
@@ -204,8 +220,18 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
 
     _idSuggestions = new EmployeeCompleter(employeeId->lineEdit(), EmployeeCompleter::Ids, this);
     _nameSuggestions = new EmployeeCompleter(employeeName->lineEdit(), EmployeeCompleter::Names, this);
-    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions})
+    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions}) {
+        guardSuggestions(suggestions->completer());
         connect(suggestions, &EmployeeCompleter::employeePicked, this, &LeaveFormCard::employeePicked);
+    }
+}
+
+QSize LeaveFormCard::sizeHint() const
+{
+    // As wide as the page allows, up to the card's largest width; the page centres it.
+    QSize hint = QFrame::sizeHint();
+    hint.setWidth(qMax(hint.width(), maximumWidth()));
+    return hint;
 }
 
 void LeaveFormCard::setEmployees(const QList<Employee>& employees)

@@ -29,6 +29,8 @@ public:
     // apart.
     void setEmployees(const QList<Employee>& employees);
 
+    QSize sizeHint() const override;
+
     QLabel* title = nullptr;
     FormField* employeeId = nullptr;
     FormField* employeeName = nullptr;

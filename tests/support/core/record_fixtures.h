@@ -67,6 +67,23 @@ inline LeaveRecord leaveBetween(const QString& id, const QString& employeeId, co
     return record;
 }
 
+// A whole-day leave record from the first to the last day (periods "全天").
+inline LeaveRecord wholeDaysLeave(const QString& id, const QString& employeeId, const QString& type,
+                                  QDate first, QDate last, double days, bool revoked = false)
+{
+    LeaveRecord record;
+    record.id = id;
+    record.employeeId = employeeId;
+    record.leaveType = type;
+    record.startDate = Moment::fromDate(first);
+    record.startPeriod = QStringLiteral("全天");
+    record.endDate = Moment::fromDate(last);
+    record.endPeriod = QStringLiteral("全天");
+    record.days = days;
+    record.isRevoked = revoked;
+    return record;
+}
+
 // Fixes the clock's "now" while it lives; the system clock returns afterwards.
 class FixedClock {
 public:

@@ -56,7 +56,8 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     _files = std::make_unique<StorageFixture>();
     _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
     _files->startStorage();
-    AuthService::currentUser = QStringLiteral("clerk");
+    auto session = std::make_shared<Session>();
+    session->signIn(QStringLiteral("clerk"), false, 1);
     QList<Employee> employees{
         employee(QStringLiteral("E01"), QStringLiteral("张三"), QStringLiteral("办公室")),
         employee(QStringLiteral("E02"), QStringLiteral("张三"), QStringLiteral("财务科")),
@@ -64,7 +65,7 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     employees.append(moreEmployees);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
-    _tab = std::make_unique<LeaveRegistrationTab>([] {});
+    _tab = std::make_unique<LeaveRegistrationTab>(std::move(session));
     _tab->resize(1300, 900);
     _tab->show();
     QTRY_VERIFY(!_tab->isBusy());
@@ -73,7 +74,6 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
 void RegistrationTabTest::closeTab()
 {
     _tab.reset();
-    AuthService::currentUser.reset();
     _clock.reset();
     _files.reset();
 }
