@@ -225,9 +225,12 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
     QCOMPARE(stored.name, QStringLiteral("张三丰"));
     QCOMPARE(stored.gender, QStringLiteral("未知"));
 
-    // The employee removed meanwhile: the update changes no row and the form stays.
+    // The employee removed meanwhile: the update changes no row and the form stays. The
+    // list's reload after the save ends first, so the row holds the stored name.
+    QTRY_VERIFY(!staff()->loading());
     enterSearchMode();
     clickRowButton(table(), 0, 0);
+    QTRY_COMPARE(field("employeeName")->text(), QStringLiteral("张三丰"));
     wait(DatabaseService::instance().deleteEmployee(QStringLiteral("EMP001")));
     clickButton(button("employeeMainButton"));
     QTRY_COMPARE(banner(), QStringLiteral("保存失败未找到该员工，可能已被删除"));
