@@ -198,6 +198,19 @@ bool hasColumns(const Row& row, const QStringList& columns)
     return true;
 }
 
+// "<verb> INTO <table> (<columns>) VALUES (?, …), …" with one group of marks per row.
+QString insertStatement(const QString& verb, const QString& table, const QStringList& columns, int rows)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList groups;
+    groups.fill(group, rows);
+    return verb + QStringLiteral(" INTO ") + table + QStringLiteral(" (") +
+           columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
+           groups.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 RowWriter::RowWriter(const QSqlDatabase& db, QString verb, QString table)
@@ -212,14 +225,7 @@ QSqlQuery& RowWriter::statement(const QStringList& columns, int rows)
     const auto key = std::make_pair(columns, rows);
     auto it = _statements.find(key);
     if (it == _statements.end()) {
-        QStringList marks;
-        marks.fill(QStringLiteral("?"), columns.size());
-        const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        QStringList groups;
-        groups.fill(group, rows);
-        const QString sql = _verb + QStringLiteral(" INTO ") + _table + QStringLiteral(" (") +
-                            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
-                            groups.join(QStringLiteral(", "));
+        const QString sql = insertStatement(_verb, _table, columns, rows);
         it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
     }
     return *it->second;
@@ -281,14 +287,7 @@ QSqlQuery& ColumnWriter::statement(quint32 mask, int rows)
             if (mask & (1u << i))
                 names.append(_columns.at(i));
         }
-        QStringList marks;
-        marks.fill(QStringLiteral("?"), names.size());
-        const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        QStringList groups;
-        groups.fill(group, rows);
-        const QString sql = _verb + QStringLiteral(" INTO ") + _table + QStringLiteral(" (") +
-                            names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
-                            groups.join(QStringLiteral(", "));
+        const QString sql = insertStatement(_verb, _table, names, rows);
         it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
     }
     return *it->second;
