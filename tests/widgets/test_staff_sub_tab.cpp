@@ -226,9 +226,16 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
     QCOMPARE(stored.gender, QStringLiteral("未知"));
 
     // The employee removed meanwhile: the update changes no row and the form stays. The
-    // list's reload after the save ends first, so the row holds the stored name.
-    QTRY_VERIFY(!staff()->loading());
+    // list's reload after the save shows first, so the row holds the stored name.
     enterSearchMode();
+    QTRY_VERIFY([this] {
+        const QAbstractItemModel* model = table()->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->index(0, column).data().toString() == QStringLiteral("张三丰"))
+                return true;
+        }
+        return false;
+    }());
     clickRowButton(table(), 0, 0);
     QTRY_COMPARE(field("employeeName")->text(), QStringLiteral("张三丰"));
     wait(DatabaseService::instance().deleteEmployee(QStringLiteral("EMP001")));
