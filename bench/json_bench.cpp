@@ -32,6 +32,7 @@
 namespace {
 
 using corvane::Json;
+using corvane::bench::median;
 using corvane::bench::report;
 
 constexpr int kRuns = 5;
@@ -72,12 +73,6 @@ int parseOnce(const QString& which, const QString& path)
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     QTextStream(stdout) << seconds << ' ' << (peakKiB() - before) << ' ' << size << Qt::endl;
     return 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 QStringList runChild(const QString& program, const QStringList& args)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string_view>
+
+namespace corvane {
+
+// Appends the compact text of dumpJsonUtf8 to a buffer, a value or a piece at a time, so a
+// long text can be written without a document of it (the punctuation between pieces is the
+// caller's: raw()).
+class JsonWriter {
+public:
+    explicit JsonWriter(QByteArray& out)
+        : _out(out)
+    {
+    }
+    void value(const Json& value);
+    void string(std::string_view text);
+    void text(const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        string(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    }
+    void integer(std::int64_t number);
+    void unsignedInteger(std::uint64_t number);
+    void real(double number);
+    void raw(char punctuation) { _out.append(punctuation); }
+    void raw(std::string_view text) { _out.append(text.data(), qsizetype(text.size())); }
+
+private:
+    QByteArray& _out;
+};
+
+} // namespace corvane
