@@ -2,7 +2,8 @@
 // exactly what the library's parser does and gives the same document (key order, number
 // kinds, the bits of reals), except that it refuses nesting deeper than its limit with its
 // own message. The writer gives the library's writer's bytes, for what was read and for the
-// input taken as one text (not always UTF-8), and what it writes reads back the same.
+// input taken as one text (not always UTF-8), and what it writes reads back as an equal
+// document.
 
 #include "fuzz_support.h"
 
@@ -72,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray written = dumpJsonUtf8(*ours);
     FUZZ_CHECK(written == QByteArray::fromStdString(library->dump(-1, ' ', false, replace)),
                QString::fromUtf8(written));
-    FUZZ_CHECK(test::sameDocument(parseJson(written), *ours), QString::fromUtf8(written));
+    // Read back, the text gives an equal document; "-0" comes back as an unsigned 0, as it
+    // does from the library's parser.
+    const Json again = parseJson(written);
+    FUZZ_CHECK(again == *ours && test::sameDocument(again, Json::parse(written.cbegin(), written.cend())),
+               QString::fromUtf8(written));
     return 0;
 }

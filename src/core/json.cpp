@@ -517,68 +517,68 @@ void JsonWriter::string(std::string_view text)
         if (length == 0) {
             const std::string written =
                 Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-            _out.append(written.data(), qsizetype(written.size()));
+            put(written.data(), qsizetype(written.size()));
             return;
         }
         q += length;
     }
-    _out.append('"');
+    raw('"');
     while (p != end) {
         const auto* run = p;
         while (p != end && (kStringClass[*p] == Plain || kStringClass[*p] == Lead))
             ++p;
-        _out.append(reinterpret_cast<const char*>(run), qsizetype(p - run));
+        put(reinterpret_cast<const char*>(run), qsizetype(p - run));
         if (p == end)
             break;
         const unsigned char c = *p++;
         if (const char letter = kEscapeLetters[c]) {
             const char escaped[2] = {'\\', letter};
-            _out.append(escaped, 2);
+            put(escaped, 2);
         } else {
             const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]};
-            _out.append(escaped, 6);
+            put(escaped, 6);
         }
     }
-    _out.append('"');
+    raw('"');
 }
 
 void JsonWriter::integer(std::int64_t number)
 {
     char digits[24];
     const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
-    _out.append(digits, qsizetype(result.ptr - digits));
+    put(digits, qsizetype(result.ptr - digits));
 }
 
 void JsonWriter::unsignedInteger(std::uint64_t number)
 {
     char digits[24];
     const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
-    _out.append(digits, qsizetype(result.ptr - digits));
+    put(digits, qsizetype(result.ptr - digits));
 }
 
 void JsonWriter::real(double number)
 {
     if (!std::isfinite(number)) {
-        _out.append("null", 4);
+        raw("null");
         return;
     }
     // The library's own shortest form, so that 1.0 stays "1.0" and the bytes match its writer.
     char digits[64];
     const char* end = nlohmann::detail::to_chars(std::begin(digits), std::end(digits), number);
-    _out.append(digits, qsizetype(end - digits));
+    put(digits, qsizetype(end - digits));
 }
 
 void JsonWriter::value(const Json& value)
 {
     switch (value.type()) {
     case Json::value_t::null:
-        _out.append("null", 4);
+        raw("null");
         return;
     case Json::value_t::boolean:
         if (value.get<bool>())
-            _out.append("true", 4);
+            raw("true");
         else
-            _out.append("false", 5);
+            raw("false");
         return;
     case Json::value_t::number_integer:
         integer(value.get<std::int64_t>());
@@ -593,35 +593,35 @@ void JsonWriter::value(const Json& value)
         string(value.get_ref<const std::string&>());
         return;
     case Json::value_t::array: {
-        _out.append('[');
+        raw('[');
         bool first = true;
         for (const Json& element : value) {
             if (!first)
-                _out.append(',');
+                raw(',');
             first = false;
             this->value(element);
         }
-        _out.append(']');
+        raw(']');
         return;
     }
     case Json::value_t::object: {
-        _out.append('{');
+        raw('{');
         bool first = true;
         for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
             if (!first)
-                _out.append(',');
+                raw(',');
             first = false;
             string(key);
-            _out.append(':');
+            raw(':');
             this->value(member);
         }
-        _out.append('}');
+        raw('}');
         return;
     }
     default: {
         // Binary and discarded values, which no parsed text holds.
         const std::string written = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        _out.append(written.data(), qsizetype(written.size()));
+        put(written.data(), qsizetype(written.size()));
     }
     }
 }

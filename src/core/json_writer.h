@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -29,10 +30,19 @@ public:
     void integer(std::int64_t number);
     void unsignedInteger(std::uint64_t number);
     void real(double number);
-    void raw(char punctuation) { _out.append(punctuation); }
-    void raw(std::string_view text) { _out.append(text.data(), qsizetype(text.size())); }
+    void raw(char punctuation) { put(&punctuation, 1); }
+    void raw(std::string_view text) { put(text.data(), qsizetype(text.size())); }
 
 private:
+    // Room is doubled by hand: the buffer's own growth on appends copied the whole text
+    // again and again (a 77 MB backup spent most of its time moving bytes).
+    void put(const char* data, qsizetype size)
+    {
+        if (_out.capacity() - _out.size() < size)
+            _out.reserve(std::max(2 * _out.capacity(), _out.size() + size));
+        _out.append(data, size);
+    }
+
     QByteArray& _out;
 };
 
