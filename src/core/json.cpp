@@ -2,6 +2,7 @@
 #include "core/json_writer.h"
 
 #include "core/errors.h"
+#include "core/large_pages.h"
 
 #include <array>
 #include <charconv>
@@ -501,6 +502,13 @@ Json parseJson(const QByteArray& utf8)
 Json parseJson(const QString& text)
 {
     return parseJson(text.toUtf8());
+}
+
+void JsonWriter::grow(qsizetype size)
+{
+    _out.reserve(std::max(2 * _out.capacity(), _out.size() + size));
+    // The room not yet written is filled once from start to end.
+    preferLargePages(_out.constData() + _out.size(), std::size_t(_out.capacity() - _out.size()));
 }
 
 void JsonWriter::string(std::string_view text)

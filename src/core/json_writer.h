@@ -39,9 +39,10 @@ private:
     void put(const char* data, qsizetype size)
     {
         if (_out.capacity() - _out.size() < size)
-            _out.reserve(std::max(2 * _out.capacity(), _out.size() + size));
+            grow(size);
         _out.append(data, size);
     }
+    void grow(qsizetype size);
 
     QByteArray& _out;
 };
