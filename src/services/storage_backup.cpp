@@ -691,10 +691,10 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
                 all[size_t(i)] = i;
             return all;
         }();
-        if (!first)
-            text->append(',');
-        first = false;
         corvane::JsonWriter writer(*text);
+        if (!first)
+            writer.raw(',');
+        first = false;
         writeRow(writer, employee.toColumns(), order, ~0u, corvane::schema::employees());
     };
     co_await DatabaseService::instance().visitAllEmployees(std::move(addEmployee));
@@ -707,10 +707,10 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
                                                      first = true](LeaveRecord&& record) mutable {
         quint32 present = 0;
         const LeaveRecord::Columns columns = record.toColumns(&present);
-        if (!first)
-            text->append(',');
-        first = false;
         corvane::JsonWriter writer(*text);
+        if (!first)
+            writer.raw(',');
+        first = false;
         const bool created = present & (1u << corvane::schema::LeaveCreatedAt);
         writeRow(writer, columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords(),
                  created ? std::string_view() : std::string_view(createdNow));
