@@ -6,6 +6,7 @@
 #include "models/overtime_record.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
 #include "widgets/tab_page.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -31,7 +32,7 @@ class LeaveRegistrationTab final : public TabPage {
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
-    explicit LeaveRegistrationTab(QWidget* parent = nullptr);
+    explicit LeaveRegistrationTab(TabServices services, QWidget* parent = nullptr);
     ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
@@ -126,6 +127,8 @@ private:
     void _cancelEdit();
     QCoro::Task<void> _deleteLeaveRecord(LeaveRecord record);
 
+    TabServices _services;
+
     // ---- state ----
     std::optional<QString> _selectedLeaveType;
     std::optional<QDate> _startDate;
@@ -167,9 +170,9 @@ private:
     LeaveFormCard* _form = nullptr;
     LeaveRecordsTable* _todayTable = nullptr;
     // The form's text fields, which everything else reads (owned by the form card).
-    QLineEdit* _employeeIdController = nullptr;
-    QLineEdit* _employeeNameController = nullptr;
-    QLineEdit* _departmentController = nullptr;
-    QLineEdit* _leaveDaysController = nullptr;
-    QPlainTextEdit* _reasonController = nullptr;
+    QLineEdit* _employeeIdEdit = nullptr;
+    QLineEdit* _employeeNameEdit = nullptr;
+    QLineEdit* _departmentEdit = nullptr;
+    QLineEdit* _leaveDaysEdit = nullptr;
+    QPlainTextEdit* _reasonEdit = nullptr;
 };

@@ -41,7 +41,7 @@ UserAccount sampleAccount()
 class TestUserAccount : public QObject {
     Q_OBJECT
 
-    std::optional<test::FixedClock> _clock;
+    std::optional<test::TestClock> _clock;
 
 private slots:
     void init() { _clock.emplace(kNow); }
