@@ -23,38 +23,6 @@ using corvane::Moment;
 const corvane::bench::WorkplaceShape kShape{5000, 200000};
 // The ten calendar years that end with the workplace's own year.
 const int kLastYear = kShape.today.year();
-const int kFirstYear = kLastYear - 9;
-
-Json holiday(QDate start, QDate end, const QString& type)
-{
-    Json record = Json::object();
-    record["id"] = corvane::toJson(QString::number(start.toJulianDay()));
-    record["startDate"] = corvane::toJson(corvane::dateText(start));
-    record["endDate"] = corvane::toJson(corvane::dateText(end));
-    record["type"] = corvane::toJson(type);
-    record["description"] = corvane::toJson(type + QStringLiteral("调整"));
-    return record;
-}
-
-// Seven holiday periods a year and six adjusted working days, as a real calendar has them.
-Json holidayCalendar()
-{
-    const QString rest = QStringLiteral("休息日");
-    const QString work = QStringLiteral("工作日");
-    Json records = Json::array();
-    for (int year = kFirstYear; year <= kLastYear; ++year) {
-        const QDate festival = QDate(year, 1, 21).addDays((year * 11) % 29);
-        const std::pair<QDate, int> periods[] = {
-            {QDate(year, 1, 1), 3},  {festival, 7},           {QDate(year, 4, 4), 3}, {QDate(year, 5, 1), 5},
-            {QDate(year, 6, 10), 3}, {QDate(year, 9, 15), 3}, {QDate(year, 10, 1), 7}};
-        for (const auto& [start, length] : periods)
-            records.push_back(holiday(start, start.addDays(length - 1), rest));
-        for (const QDate day : {festival.addDays(-6), festival.addDays(8), QDate(year, 4, 28),
-                                QDate(year, 5, 11), QDate(year, 9, 28), QDate(year, 10, 12)})
-            records.push_back(holiday(day, day, work));
-    }
-    return records;
-}
 
 // The recount's choice: holidays counted for home leave and maternity leave only.
 LeaveDaysRequest requestOf(const LeaveRecord& record)
@@ -67,7 +35,7 @@ LeaveDaysRequest requestOf(const LeaveRecord& record)
 int countsSection(const QStringList&)
 {
     const QList<LeaveRecord> records = corvane::bench::generateWorkplace(kShape).leaveRecords;
-    const Json holidays = holidayCalendar();
+    const Json holidays = corvane::bench::holidayCalendar(kLastYear);
     QElapsedTimer timer;
     timer.start();
     const LeaveCalendar calendar(holidays, QStringList{QStringLiteral("周六-上午")});
@@ -102,7 +70,7 @@ int storedCountSection(const QStringList&)
     environment.documentsDirectory = [documents] { return documents; };
     DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
     StorageService::openPreferences(root.filePath(QStringLiteral("preferences.ini")));
-    QCoro::waitFor(StorageService::saveHolidayRecords(holidayCalendar()));
+    QCoro::waitFor(StorageService::saveHolidayRecords(corvane::bench::holidayCalendar(kLastYear)));
     QCoro::waitFor(StorageService::saveWorkDays({QStringLiteral("周六-上午")}));
 
     const LeaveDaysRequest leave{Moment::fromDate(QDate(2024, 9, 2)), QStringLiteral("上午"),

@@ -187,7 +187,7 @@ int run(const QStringList&)
     }
     corvane::test::waitFor(StorageService::saveHolidayRecords(holidays), 60000);
 
-    LeaveRegistrationTab tab(TabServices::standard());
+    LeaveRegistrationTab tab(TabServices::standard(std::make_shared<Session>()));
     tab.show();
     QElapsedTimer loading;
     loading.start();

@@ -119,7 +119,8 @@ int runChild()
                               signInAsAdmin(login, startTiming);
                           });
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
-    const int status = runApplication(app, [] { return prepareStoresAndAccounts(); });
+    const int status = runApplication(
+        app, [](SessionHandle session) { return prepareStoresAndAccounts(std::move(session)); });
     DatabaseService::removeInstance();
     return status;
 }

@@ -1,5 +1,7 @@
 #include "workplace.h"
 
+#include "core/moment.h"
+
 #include <QDateTime>
 #include <QTime>
 
@@ -207,6 +209,40 @@ Workplace generateWorkplace(const WorkplaceShape& shape)
         workplace.leaveRecords.append(makeLeaveRecord(random, employee, shape.today));
     }
     return workplace;
+}
+
+namespace {
+
+corvane::Json holiday(QDate start, QDate end, const QString& type)
+{
+    corvane::Json record = corvane::Json::object();
+    record["id"] = corvane::toJson(QString::number(start.toJulianDay()));
+    record["startDate"] = corvane::toJson(corvane::dateText(start));
+    record["endDate"] = corvane::toJson(corvane::dateText(end));
+    record["type"] = corvane::toJson(type);
+    record["description"] = corvane::toJson(type + QStringLiteral("调整"));
+    return record;
+}
+
+} // namespace
+
+corvane::Json holidayCalendar(int lastYear)
+{
+    const QString rest = QStringLiteral("休息日");
+    const QString work = QStringLiteral("工作日");
+    corvane::Json records = corvane::Json::array();
+    for (int year = lastYear - 9; year <= lastYear; ++year) {
+        const QDate festival = QDate(year, 1, 21).addDays((year * 11) % 29);
+        const std::pair<QDate, int> periods[] = {
+            {QDate(year, 1, 1), 3},  {festival, 7},           {QDate(year, 4, 4), 3}, {QDate(year, 5, 1), 5},
+            {QDate(year, 6, 10), 3}, {QDate(year, 9, 15), 3}, {QDate(year, 10, 1), 7}};
+        for (const auto& [start, length] : periods)
+            records.push_back(holiday(start, start.addDays(length - 1), rest));
+        for (const QDate day : {festival.addDays(-6), festival.addDays(8), QDate(year, 4, 28),
+                                QDate(year, 5, 11), QDate(year, 9, 28), QDate(year, 10, 12)})
+            records.push_back(holiday(day, day, work));
+    }
+    return records;
 }
 
 } // namespace corvane::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
 
@@ -27,5 +28,9 @@ struct Workplace {
 // edits. Record ids are the creation time in milliseconds, as the registration tab hands
 // them to the insert.
 Workplace generateWorkplace(const WorkplaceShape& shape = {});
+
+// A holiday calendar of the ten years that end with `lastYear`: seven holiday periods a
+// year and six adjusted working days, as a real calendar has them.
+corvane::Json holidayCalendar(int lastYear = WorkplaceShape{}.today.year());
 
 } // namespace corvane::bench

@@ -20,3 +20,11 @@ if(CORVANE_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(corvane_settings INTERFACE -fsanitize=address,undefined)
 endif()
+if(CORVANE_FUZZ)
+  # Every library carries the fuzzer's coverage instrumentation and both sanitizers; the fuzz
+  # targets link libFuzzer's driver themselves (fuzz/CMakeLists.txt).
+  target_compile_options(corvane_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(corvane_settings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -12,50 +12,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace {
 
-struct TableColumn {
-    QString name;
-    QString type;
-};
-
-struct DatabaseInfo {
-    qint64 version = 0;
-    QList<TableColumn> columns;
-};
-
-void exec(QSqlQuery& query, const QString& sql)
-{
-    if (!query.exec(sql))
-        throw corvane::DatabaseError(query.lastError().text());
-}
-
-DatabaseInfo readDatabaseInfo(QSqlDatabase& db)
-{
-    DatabaseInfo info;
-    QSqlQuery query(db);
-    exec(query, QStringLiteral("PRAGMA user_version"));
-    if (query.next())
-        info.version = query.value(0).toLongLong();
-    exec(query, QStringLiteral("PRAGMA table_info(leave_records)"));
-    while (query.next())
-        info.columns.append({query.value(1).toString(), query.value(2).toString()});
-    return info;
-}
-
-QString statusOf(const DatabaseInfo& info)
+QString statusOf(const DatabaseStructure& structure)
 {
     bool hasEditedBy = false;
     bool hasEditedAt = false;
-    QString text =
-        QStringLiteral("Database version: ") + QString::number(info.version) + QStringLiteral("\n\n");
+    QString text = QStringLiteral("Database version: ") + QString::number(structure.userVersion) +
+                   QStringLiteral("\n\n");
     text += QStringLiteral("Table structure for leave_records:\n");
-    for (const TableColumn& column : info.columns) {
+    for (const TableColumn& column : structure.leaveRecordColumns) {
         text += column.name + QStringLiteral(" (") + column.type + QStringLiteral(")\n");
         hasEditedBy = hasEditedBy || column.name == QStringLiteral("edited_by");
         hasEditedAt = hasEditedAt || column.name == QStringLiteral("edited_at");
@@ -64,13 +32,6 @@ QString statusOf(const DatabaseInfo& info)
     text += QStringLiteral("\nHas edited_by column: ") + flag(hasEditedBy) + QStringLiteral("\n");
     text += QStringLiteral("Has edited_at column: ") + flag(hasEditedAt) + QStringLiteral("\n");
     return text;
-}
-
-void addEditorColumns(QSqlDatabase& db)
-{
-    QSqlQuery query(db);
-    exec(query, QStringLiteral("ALTER TABLE leave_records ADD COLUMN edited_by TEXT DEFAULT NULL"));
-    exec(query, QStringLiteral("ALTER TABLE leave_records ADD COLUMN edited_at TEXT DEFAULT NULL"));
 }
 
 } // namespace
@@ -131,8 +92,7 @@ QCoro::Task<void> DebugDbScreen::_checkDatabase()
     QPointer<DebugDbScreen> self(this);
     QString text;
     try {
-        std::function<DatabaseInfo(QSqlDatabase&)> job = readDatabaseInfo;
-        text = statusOf(co_await DatabaseService::instance().run<DatabaseInfo>(std::move(job)));
+        text = statusOf(co_await DatabaseService::instance().readStructure());
     } catch (const std::exception& error) {
         text = QStringLiteral("Error checking database: ") + corvane::errorText(error);
     }
@@ -144,8 +104,7 @@ QCoro::Task<void> DebugDbScreen::_addEditorColumns()
 {
     QPointer<DebugDbScreen> self(this);
     try {
-        std::function<void(QSqlDatabase&)> job = addEditorColumns;
-        co_await DatabaseService::instance().run<void>(std::move(job));
+        co_await DatabaseService::instance().addEditorColumns();
     } catch (const std::exception& error) {
         showSnackBar(self, QStringLiteral("添加列失败: ") + corvane::errorText(error), SnackStyle::Default,
                      4000);

@@ -9,7 +9,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     setupApplication(app);
-    const int status = runApplication(app, [] { return prepareStoresAndAccounts(); });
+    const int status = runApplication(
+        app, [](SessionHandle session) { return prepareStoresAndAccounts(std::move(session)); });
     // The worker thread and its connection go while the application object still exists.
     DatabaseService::removeInstance();
     return status;

@@ -3,11 +3,13 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QTranslator>
 
 namespace {
@@ -27,6 +29,42 @@ public:
             return 400;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        // The menu-like delegate that Fusion gives a combo box's list ignores the style sheet's
+        // item rules and paints the current item blank; the styled delegate follows them.
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            if (!qobject_cast<QStyledItemDelegate*>(combo->itemDelegate()))
+                combo->setItemDelegate(new QStyledItemDelegate(combo));
+        }
+    }
+};
+
+// Qt's Chinese catalogue keeps the file dialog's words for folders and drives under the
+// dialog's own name, where they were before they moved to the icon provider; they are asked
+// for under the new name.
+class MovedTextsTranslator final : public QTranslator {
+public:
+    MovedTextsTranslator(const QTranslator* catalogue, QObject* parent)
+        : QTranslator(parent)
+        , _catalogue(catalogue)
+    {
+    }
+
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        return _catalogue->translate("QFileDialog", sourceText, nullptr, n);
+    }
+
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator* _catalogue;
 };
 
 } // namespace
@@ -41,7 +79,8 @@ QString applicationStyleSheet()
     sheet += QStringLiteral("CorvaneApp, QStackedWidget#routeStack { background: %1; }\n")
                  .arg(css(theme::pageBackground));
     sheet += QStringLiteral("QFrame[card=\"true\"] { background: white; border-radius: 12px; }\n");
-    sheet += QStringLiteral("QDialog { background: white; }\n");
+    // A dialog's own border: without a window manager it has no frame to set it off the page.
+    sheet += QStringLiteral("QDialog { background: white; border: 1px solid %1; }\n").arg(css(0xFF86909C));
     // Raised buttons.
     sheet += QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
                             " padding: 12px 24px; }\n")
@@ -76,6 +115,15 @@ QString applicationStyleSheet()
         "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
         " border: none; width: 24px; }\n"
         "QComboBox::down-arrow { image: url(:/images/arrow-down.png); width: 18px; height: 18px; }\n");
+    // The open list of a drop-down: every item keeps its text, the current one on a light tint.
+    sheet += QStringLiteral(
+                 "QComboBox QAbstractItemView { background: white; border: 1px solid %1; padding: 4px 0;"
+                 " outline: none; }\n"
+                 "QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; color: %2;"
+                 " border: none; }\n"
+                 "QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover {"
+                 " background: %3; color: %4; }\n")
+                 .arg(dividerColour, css(0xFF1D2129), css(theme::primary, 0.12), primary);
     // Dividers.
     sheet +=
         QStringLiteral(
@@ -100,11 +148,16 @@ void setupApplication(QApplication& app)
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION_TEXT));
     QApplication::setStyle(new CorvaneStyle);
 
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Chinese whatever the system's locale: the default locale for numbers and dates, and Qt's
+    // own catalogue for standard buttons, date pickers and dialogs (确定/取消).
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
     auto* translator = new QTranslator(&app);
-    // Standard buttons, date pickers and Qt's own dialogs in Chinese (确定/取消).
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(translator);
+        QApplication::installTranslator(new MovedTextsTranslator(translator, &app));
+    }
 
     QFont font(QStringList{QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(14);

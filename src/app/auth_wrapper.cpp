@@ -36,7 +36,7 @@ QCoro::Task<void> AuthWrapper::_checkAuthStatus()
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!CorvaneApp::isMounted(self))
             co_return;
-        const bool loggedIn = co_await AuthService::isLoggedIn();
+        const bool loggedIn = co_await AuthService::isLoggedIn(CorvaneApp::sessionOf(this));
         if (!CorvaneApp::isMounted(self))
             co_return;
         if (CorvaneApp* app = CorvaneApp::of(this))

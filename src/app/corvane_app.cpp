@@ -1,5 +1,7 @@
 #include "app/corvane_app.h"
 
+#include "core/errors.h"
+
 #include "app/auth_wrapper.h"
 #include "app/snack_bar_host.h"
 #include "core/console.h"
@@ -7,21 +9,29 @@
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
 
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVariant>
 
 namespace {
-constexpr const char* droppedProperty = "corvaneRouteDropped";
-}
 
-CorvaneApp::CorvaneApp(QWidget* parent)
+constexpr const char* droppedProperty = "corvaneRouteDropped";
+constexpr QSize preferredSize(1280, 800);
+// Room left for a window manager's title bar and borders, which are not known before the
+// window shows.
+constexpr QSize frameAllowance(16, 48);
+
+} // namespace
+
+CorvaneApp::CorvaneApp(SessionHandle session, QWidget* parent)
     : QMainWindow(parent)
+    , _session(std::move(session))
     , _routeStack(new QStackedWidget(this))
     , _snackBarHost(nullptr)
 {
     setObjectName(QStringLiteral("corvaneApp"));
     setWindowTitle(QStringLiteral("Corvane"));
-    resize(1280, 800);
+    fitToScreen();
     _routeStack->setObjectName(QStringLiteral("routeStack"));
     setCentralWidget(_routeStack);
     _snackBarHost = new SnackBarHost(_routeStack);
@@ -29,6 +39,22 @@ CorvaneApp::CorvaneApp(QWidget* parent)
 }
 
 CorvaneApp::~CorvaneApp() = default;
+
+void CorvaneApp::fitToScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown) {
+        resize(preferredSize);
+        return;
+    }
+    // The first size fits the screen's free area, frame included, and the window opens
+    // in its middle.
+    const QRect room = shown->availableGeometry();
+    const QSize size = preferredSize.boundedTo(room.size() - frameAllowance);
+    resize(size);
+    move(room.topLeft() + QPoint(qMax(0, (room.width() - size.width() - frameAllowance.width()) / 2),
+                                 qMax(0, (room.height() - size.height() - frameAllowance.height()) / 2)));
+}
 
 CorvaneApp* CorvaneApp::of(const QWidget* widget)
 {
@@ -55,11 +81,18 @@ QWidget* CorvaneApp::createPage(const QString& name)
     if (name == routes::login)
         return new LoginScreen;
     if (name == routes::main)
-        return new MainScreen;
+        return new MainScreen(_session);
     if (name == routes::debugDb)
         return new DebugDbScreen;
     corvane::consoleLine(QStringLiteral("未知路由: ") + name);
     return nullptr;
+}
+
+SessionHandle CorvaneApp::sessionOf(const QWidget* widget)
+{
+    if (CorvaneApp* app = of(widget))
+        return app->session();
+    throw corvane::Error(QStringLiteral("页面不在应用窗口中"));
 }
 
 void CorvaneApp::replaceRoute(const QString& name)

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "services/session.h"
+
 class QStackedWidget;
 class SnackBarHost;
 
@@ -22,7 +24,7 @@ class CorvaneApp final : public QMainWindow {
 
 public:
     // Shows the start page, which moves on to the sign-in or the main screen.
-    explicit CorvaneApp(QWidget* parent = nullptr);
+    explicit CorvaneApp(SessionHandle session, QWidget* parent = nullptr);
     ~CorvaneApp() override;
 
     // The frame a widget (a page, or a dialog opened over one) belongs to; null for none.
@@ -30,6 +32,8 @@ public:
     // False once the widget, or the page it lies on, was dropped from the stack (it may
     // still await its deferred deletion) or destroyed.
     static bool isMounted(const QObject* object);
+    // The session of the frame a widget belongs to; raises corvane::Error outside a frame.
+    static SessionHandle sessionOf(const QWidget* widget);
 
     void replaceRoute(const QString& name);
     void pushRoute(const QString& name);
@@ -38,12 +42,16 @@ public:
     QWidget* currentPage() const;
     int pageCount() const;
     SnackBarHost* snackBarHost() const { return _snackBarHost; }
+    // Who is signed in; one object for the life of the frame.
+    const SessionHandle& session() const { return _session; }
 
 private:
+    void fitToScreen();
     QWidget* createPage(const QString& name);
     void showPage(QWidget* page);
     void dropPage(QWidget* page);
 
+    SessionHandle _session;
     QStackedWidget* _routeStack;
     SnackBarHost* _snackBarHost;
 };

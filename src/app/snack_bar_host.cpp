@@ -3,6 +3,7 @@
 #include "app/corvane_app.h"
 #include "widgets/theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,15 @@ QString styleSheetFor(SnackStyle style)
         .arg(background, colour, weight);
 }
 
+constexpr int kDialogMargin = 16;
+
+void setUpText(QLabel* label)
+{
+    label->setObjectName(QStringLiteral("snackBarText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+}
+
 } // namespace
 
 SnackBarHost::SnackBarHost(QWidget* parent)
@@ -47,9 +57,7 @@ SnackBarHost::SnackBarHost(QWidget* parent)
     , _timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("snackBar"));
-    _label->setObjectName(QStringLiteral("snackBarText"));
-    _label->setTextFormat(Qt::PlainText);
-    _label->setWordWrap(true);
+    setUpText(_label);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_label);
@@ -57,6 +65,7 @@ SnackBarHost::SnackBarHost(QWidget* parent)
     connect(_timer, &QTimer::timeout, this, [this] {
         _showing = false;
         hide();
+        showWhereSeen();
         showNext();
     });
     parent->installEventFilter(this);
@@ -87,12 +96,53 @@ void SnackBarHost::showNext()
         _label->setStyleSheet(styleSheetFor(message.style));
         _label->setText(message.text);
         _showing = true;
-        place();
-        show();
-        raise();
+        showWhereSeen();
         _timer->start(message.durationMs);
         return;
     }
+}
+
+void SnackBarHost::showWhereSeen()
+{
+    QWidget* dialog = _showing ? QApplication::activeModalWidget() : nullptr;
+    if (dialog && (!dialog->isVisible() || CorvaneApp::of(dialog) != CorvaneApp::of(this)))
+        dialog = nullptr;
+    if (dialog != _dialog) {
+        if (_dialog) {
+            _dialog->removeEventFilter(this);
+            disconnect(_dialog, nullptr, this, nullptr);
+        }
+        if (_overDialog) {
+            _overDialog->hide();
+            _overDialog->deleteLater();
+        }
+        _dialog = dialog;
+        if (dialog) {
+            // Drawn inside the dialog, so no window manager can stack the dialog above it;
+            // clicks pass through to the dialog's own controls.
+            _overDialog = new QLabel(dialog);
+            setUpText(_overDialog);
+            _overDialog->setAttribute(Qt::WA_TransparentForMouseEvents);
+            dialog->installEventFilter(this);
+            // Once the dialog goes, the rest of the message's time is shown where it is seen then.
+            connect(dialog, &QObject::destroyed, this,
+                    [this] { QTimer::singleShot(0, this, [this] { showWhereSeen(); }); });
+        }
+    }
+    if (!_showing)
+        return;
+    if (_dialog) {
+        hide();
+        _overDialog->setStyleSheet(_label->styleSheet());
+        _overDialog->setText(_label->text());
+        placeOverDialog();
+        _overDialog->show();
+        _overDialog->raise();
+        return;
+    }
+    place();
+    show();
+    raise();
 }
 
 void SnackBarHost::place()
@@ -104,10 +154,26 @@ void SnackBarHost::place()
     move((area->width() - width) / 2, area->height() - height() - 24);
 }
 
+void SnackBarHost::placeOverDialog()
+{
+    const int width = qMin(_dialog->width() - 2 * kDialogMargin, 640);
+    _overDialog->ensurePolished(); // its padding counts in its height
+    _overDialog->setFixedWidth(width);
+    _overDialog->setFixedHeight(_overDialog->heightForWidth(width));
+    _overDialog->move((_dialog->width() - width) / 2,
+                      _dialog->height() - _overDialog->height() - kDialogMargin);
+}
+
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && _showing)
+    if (watched == parentWidget() && event->type() == QEvent::Resize && _showing && !_dialog)
         place();
+    if (watched == _dialog && _overDialog) {
+        if (event->type() == QEvent::Resize)
+            placeOverDialog();
+        else if (event->type() == QEvent::Hide)
+            QTimer::singleShot(0, this, [this] { showWhereSeen(); });
+    }
     return QWidget::eventFilter(watched, event);
 }
 

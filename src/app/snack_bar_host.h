@@ -21,8 +21,11 @@ enum class SnackStyle {
 inline constexpr int defaultSnackMs = 4000;
 
 // The window's one snack bar: a first-in, first-out queue shown one message at a time at the
-// bottom of the window, above the pages. A queued message whose requesting widget is gone by
-// its turn is dropped; a message on screen stays for its whole time.
+// bottom of the window, above the pages. While a modal dialog of the window is open the
+// message is drawn inside that dialog, over its lower edge, since the window below is hidden
+// behind it; when the dialog closes first, the rest of its time is shown on the window. A
+// queued message whose requesting widget is gone by its turn is dropped; a message on screen
+// stays for its whole time.
 class SnackBarHost final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SnackBarHost)
@@ -45,12 +48,18 @@ private:
         int durationMs;
     };
     void showNext();
+    // Shows the current message over the open modal dialog of the window, or on the window.
+    void showWhereSeen();
     void place();
+    void placeOverDialog();
 
     std::deque<Message> _queue;
     QLabel* _label;
     QTimer* _timer;
     bool _showing = false;
+    // The message drawn over a modal dialog, owned by that dialog.
+    QPointer<QWidget> _dialog;
+    QPointer<QLabel> _overDialog;
 };
 
 // Shows a snack bar in the window of requester (dropped when requester is null or belongs to

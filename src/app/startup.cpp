@@ -11,10 +11,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
-QCoro::Task<void> prepareStoresAndAccounts(QString preferencesPath)
+QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString preferencesPath)
 {
     co_await StorageService::init(preferencesPath);
-    co_await AuthService::init();
+    co_await AuthService::init(std::move(session));
 }
 
 Startup::Startup(StartupStep step, QObject* parent)
@@ -29,14 +29,14 @@ QCoro::Task<bool> Startup::run()
 {
     QString failure;
     try {
-        co_await _step();
+        co_await _step(_session);
     } catch (const std::exception& error) {
         failure = corvane::errorText(error);
     } catch (...) {
         failure = QStringLiteral("未知错误");
     }
     if (failure.isNull()) {
-        _frame = std::make_unique<CorvaneApp>();
+        _frame = std::make_unique<CorvaneApp>(_session);
         _frame->show();
         co_return true;
     }

@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include "services/session.h"
+
 #include <functional>
 #include <memory>
 
@@ -10,12 +12,13 @@ class CorvaneApp;
 class QApplication;
 class QMessageBox;
 
-// The steps that must finish before the frame opens, each awaited.
-using StartupStep = std::function<QCoro::Task<void>()>;
+// The steps that must finish before the frame opens, each awaited, with the application's
+// session.
+using StartupStep = std::function<QCoro::Task<void>(SessionHandle)>;
 
 // The program's own steps: the stores (defaults, one-time moves), then the built-in
 // accounts and a cleared sign-in state. An empty path: the program's own preferences file.
-QCoro::Task<void> prepareStoresAndAccounts(QString preferencesPath = {});
+QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString preferencesPath = {});
 
 // Start-up as a coroutine run from the event loop. A failing step must not end the
 // process without a word: it is printed, shown as "启动失败：" and the error's text, and
@@ -31,9 +34,12 @@ public:
     // True when the frame is shown; false when start-up failed (after its message closed).
     QCoro::Task<bool> run();
     CorvaneApp* frame() const { return _frame.get(); }
+    // The sign-in state of the application, handed to the frame and from it to the screens.
+    const SessionHandle& session() const { return _session; }
 
 private:
     StartupStep _step;
+    SessionHandle _session = std::make_shared<Session>();
     std::unique_ptr<CorvaneApp> _frame;
     std::unique_ptr<QMessageBox> _failure;
 };

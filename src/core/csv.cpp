@@ -65,6 +65,12 @@ QString write(const Rows& rows, const Format& format)
             appendCell(out, cell, format.fieldDelimiter, format.textDelimiter);
         }
     }
+    // A last row of one empty cell would be an empty last line, which reads as no row: it is
+    // written as an enclosed empty cell.
+    if (!rows.isEmpty() && rows.back().size() == 1 && rows.back().first().isEmpty()) {
+        out += format.textDelimiter;
+        out += format.textDelimiter;
+    }
     return out;
 }
 

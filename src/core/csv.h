@@ -19,7 +19,8 @@ using Rows = QList<QStringList>;
 
 // Rows as CSV text. A cell holding the field delimiter, the text delimiter, CR or LF is
 // enclosed in text delimiters, each text delimiter inside it doubled; every other cell is
-// written as it is. Rows are joined by the line end; the last row has none.
+// written as it is. Rows are joined by the line end; the last row has none. A last row of
+// one empty cell is written as an enclosed empty cell, so that it reads back as a row.
 QString write(const Rows& rows, const Format& format = {});
 
 // CSV text as rows of cells, each cell as it stands in the file (no trimming, no type

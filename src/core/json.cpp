@@ -7,6 +7,11 @@
 
 namespace corvane {
 
+QString jsonDepthMessage()
+{
+    return QStringLiteral("JSON 嵌套层数超过 %1 层").arg(kMaxJsonDepth);
+}
+
 namespace {
 
 [[noreturn]] void wrongKind(const QString& field, const char* expectedKind)
@@ -25,10 +30,13 @@ const Json* presentValue(const Json& object, const char* key)
     return &*it;
 }
 
-// Builds the document as the library's own parser does, but gives every object room for
-// the keys of a table row at once: an ordered object is a vector of pairs with constant
-// keys, so each regrowth copies every key, which made whole-data texts decode several
-// times slower than with the library's parse.
+// Builds the document as the library's own parser does, with two differences:
+// - an object's members wait on a stack of their own until the object ends, and the object
+//   is then made with room for exactly those members. An ordered object is a vector of
+//   pairs with constant keys, so each regrowth copies every key (whole-data texts decoded
+//   several times slower), and room reserved on a guess costs memory on small objects.
+// - nesting deeper than kMaxJsonDepth is refused, so no later recursive walk of the
+//   document (writing, comparing, copying) can run out of stack.
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
     explicit DocumentBuilder(Json& root)
@@ -43,35 +51,36 @@ public:
     bool number_float(number_float_t value, const string_t&) override { return put(value); }
     bool string(string_t& value) override { return put(std::move(value)); }
     bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
-    bool start_object(std::size_t size) override
-    {
-        put(Json::object());
-        _last->get_ptr<Json::object_t*>()->reserve(size != std::size_t(-1) ? size : kRowKeys);
-        _open.push_back(_last);
-        return true;
-    }
+    bool start_object(std::size_t) override { return open(Json::object()); }
     bool key(string_t& key) override
     {
-        _slot = &(*_open.back())[std::move(key)];
+        _key = std::move(key);
         return true;
     }
     bool end_object() override
     {
+        Frame frame = std::move(_open.back());
         _open.pop_back();
-        return true;
+        auto& members = *frame.value.get_ptr<Json::object_t*>();
+        members.reserve(_members.size() - frame.firstMember);
+        for (auto it = _members.begin() + std::ptrdiff_t(frame.firstMember); it != _members.end(); ++it) {
+            // A repeated key keeps its first place and takes the later value, as the
+            // library's parser gives it.
+            auto found = members.find(it->first);
+            if (found != members.end())
+                found->second = std::move(it->second);
+            else
+                members.Json::object_t::Container::emplace_back(std::move(it->first), std::move(it->second));
+        }
+        _members.resize(frame.firstMember);
+        return put(std::move(frame.value), std::move(frame.key));
     }
-    bool start_array(std::size_t size) override
-    {
-        put(Json::array());
-        if (size != std::size_t(-1))
-            _last->get_ptr<Json::array_t*>()->reserve(size);
-        _open.push_back(_last);
-        return true;
-    }
+    bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override
     {
+        Frame frame = std::move(_open.back());
         _open.pop_back();
-        return true;
+        return put(std::move(frame.value), std::move(frame.key));
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
     {
@@ -79,28 +88,40 @@ public:
     }
 
 private:
-    static constexpr std::size_t kRowKeys = 16; // the widest table row
+    // An object or array being filled, with the key it will go under in an enclosing object.
+    struct Frame {
+        Json value;
+        std::string key;
+        std::size_t firstMember = 0; // objects: where its members start on _members
+    };
 
-    template <typename Value> bool put(Value&& value)
+    bool open(Json&& container)
     {
-        if (_open.empty()) {
-            _root = Json(std::forward<Value>(value));
-            _last = &_root;
-        } else if (Json* array = _open.back(); array->is_array()) {
-            auto* elements = array->get_ptr<Json::array_t*>();
-            elements->emplace_back(std::forward<Value>(value));
-            _last = &elements->back();
-        } else {
-            *_slot = Json(std::forward<Value>(value));
-            _last = _slot;
-        }
+        if (_open.size() >= kMaxJsonDepth)
+            throw FormatError(jsonDepthMessage());
+        _open.push_back(Frame{std::move(container), std::move(_key), _members.size()});
         return true;
     }
 
+    bool put(Json&& value, std::string&& key)
+    {
+        if (_open.empty())
+            _root = std::move(value);
+        else if (Json& inner = _open.back().value; inner.is_array())
+            inner.get_ptr<Json::array_t*>()->push_back(std::move(value));
+        else
+            _members.emplace_back(std::move(key), std::move(value));
+        return true;
+    }
+    template <typename Value> bool put(Value&& value)
+    {
+        return put(Json(std::forward<Value>(value)), std::move(_key));
+    }
+
     Json& _root;
-    std::vector<Json*> _open; // the objects and arrays being filled, innermost last
-    Json* _slot = nullptr;    // the value of the key just read
-    Json* _last = nullptr;    // the value just put
+    std::vector<Frame> _open;                           // innermost last
+    std::vector<std::pair<std::string, Json>> _members; // of the open objects, innermost last
+    std::string _key;                                   // the key just read
 };
 
 } // namespace

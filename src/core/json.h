@@ -12,7 +12,15 @@ namespace corvane {
 
 using Json = nlohmann::ordered_json;
 
-// Parse JSON text (UTF-8); raises FormatError with the parser's message on bad input.
+// Deepest nesting of arrays and objects a parsed text may have. The program writes at most
+// four levels; a limit far above that keeps hostile texts from exhausting the stack in the
+// recursive walks of a document (writing it, comparing, copying).
+inline constexpr std::size_t kMaxJsonDepth = 256;
+// The refusal of a deeper text: "JSON 嵌套层数超过 256 层".
+QString jsonDepthMessage();
+
+// Parse JSON text (UTF-8); raises FormatError with the parser's message on bad input, and
+// with jsonDepthMessage() for nesting deeper than kMaxJsonDepth.
 Json parseJson(const QByteArray& utf8);
 Json parseJson(const QString& text);
 // Compact text as stored: no blanks, non-ASCII written as is, 1.0 kept as 1.0.

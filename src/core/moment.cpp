@@ -3,6 +3,12 @@
 #include "core/errors.h"
 #include "core/text.h"
 
+#include <QHash>
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+
 namespace corvane {
 
 namespace {
@@ -28,25 +34,26 @@ void appendDigits(QString& out, qint64 value, int width)
         out += QChar(digits[--count]);
 }
 
-// Four-digit years, as every stored text has them; years outside 0..9999 get a sign and
-// six digits so that they still read back.
-void appendYear(QString& out, int year)
-{
-    if (year >= 0 && year <= 9999) {
-        appendDigits(out, year, 4);
-        return;
-    }
-    out += year < 0 ? u'-' : u'+';
-    appendDigits(out, qAbs(qint64(year)), 6);
-}
-
+// Four-digit years, as every stored text has them and the ISO reader reads (checkWritable
+// has made sure of them).
 void appendDate(QString& out, QDate date)
 {
-    appendYear(out, date.year());
+    appendDigits(out, date.year(), 4);
     out += u'-';
     appendDigits(out, date.month(), 2);
     out += u'-';
     appendDigits(out, date.day(), 2);
+}
+
+// The writer never writes a text its reader refuses: a date outside the years it reads
+// fails here, with the message the reader would give, before anything is stored.
+void checkWritable(QDate date)
+{
+    if (!isStoredDate(date))
+        throw FormatError(isoFormatMessage(QStringLiteral("%1-%2-%3")
+                                               .arg(date.year())
+                                               .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                               .arg(date.day(), 2, 10, QLatin1Char('0'))));
 }
 
 // A small cursor over the text for the ISO reader: fixed-width ASCII digit groups only.
@@ -100,6 +107,14 @@ private:
     qsizetype _pos = 0;
 };
 
+constexpr qint64 kMsecsPerDay = 86'400'000;
+constexpr qint64 kEpochJulianDay = 2'440'588; // 1970-01-01
+
+qint64 wallMsecs(QDate date, QTime time)
+{
+    return (date.toJulianDay() - kEpochJulianDay) * kMsecsPerDay + time.msecsSinceStartOfDay();
+}
+
 // A local date and time; one that a change to daylight-saving time skips is taken with the
 // offset before the change, so it lands as far after the gap as it lay inside it.
 QDateTime localDateTime(QDate date, QTime time)
@@ -113,55 +128,173 @@ QDateTime localDateTime(QDate date, QTime time)
     return QDateTime(date, time, Qt::UTC).addSecs(-dayBefore.offsetFromUtc()).toLocalTime();
 }
 
+// The UTC offset of a local day on which the offset does not change, asked of the zone rules
+// once per day and thread; none for a day with a change (or one the rules cannot place).
+// The answers are dropped when TZ changes.
+class DayOffsets {
+public:
+    std::optional<int> offsetOf(QDate date)
+    {
+        const char* zone = std::getenv("TZ");
+        if ((zone != nullptr) != _zoneSet || (zone != nullptr && _zone != zone)) {
+            _days.clear();
+            _zoneSet = zone != nullptr;
+            _zone = zone != nullptr ? zone : "";
+        }
+        const qint64 day = date.toJulianDay();
+        auto it = _days.constFind(day);
+        if (it == _days.constEnd()) {
+            if (_days.size() >= kMostDays)
+                _days.clear();
+            it = _days.insert(day, ask(date));
+        }
+        if (*it == kChanging)
+            return std::nullopt;
+        return *it;
+    }
+
+private:
+    static constexpr int kChanging = std::numeric_limits<int>::min();
+    static constexpr qsizetype kMostDays = 200'000;
+
+    static int ask(QDate date)
+    {
+        // One offset from the first to the last millisecond, and a day of exactly 24 hours.
+        const QDateTime first(date, QTime(0, 0));
+        const QDateTime last(date, QTime(23, 59, 59, 999));
+        if (!first.isValid() || !last.isValid() || first.offsetFromUtc() != last.offsetFromUtc() ||
+            last.toMSecsSinceEpoch() - first.toMSecsSinceEpoch() != kMsecsPerDay - 1)
+            return kChanging;
+        return first.offsetFromUtc();
+    }
+
+    QHash<qint64, int> _days;
+    std::string _zone;
+    bool _zoneSet = false;
+};
+
+std::optional<int> plainDayOffset(QDate date)
+{
+    thread_local DayOffsets offsets;
+    return offsets.offsetOf(date);
+}
+
 } // namespace
 
 Moment::Moment(const QDateTime& dateTime, int extraMicros)
-    : _dateTime(dateTime.isValid() ? dateTime.toLocalTime() : QDateTime())
 {
+    if (!dateTime.isValid())
+        return;
     // Keep the invariant 0..999 by carrying whole milliseconds into the date-time.
     const qint64 carry = floorDiv(extraMicros, 1000);
-    _extraMicros = int(extraMicros - carry * 1000);
-    if (carry != 0 && _dateTime.isValid())
-        _dateTime = _dateTime.addMSecs(carry);
+    QDateTime local = dateTime.toLocalTime();
+    if (carry != 0)
+        local = local.addMSecs(carry);
+    *this = fromLocalDateTime(local, int(extraMicros - carry * 1000));
+}
+
+Moment Moment::fromLocalDateTime(const QDateTime& local, int extraMicros)
+{
+    Moment moment;
+    if (!local.isValid())
+        return moment;
+    moment._wallMsecs = wallMsecs(local.date(), local.time());
+    moment._offsetSeconds = local.offsetFromUtc();
+    moment._extraMicros = qint16(extraMicros);
+    moment._valid = true;
+    return moment;
 }
 
 Moment Moment::fromDate(QDate date)
 {
     if (!date.isValid())
         return {};
+    if (const auto offset = plainDayOffset(date)) {
+        Moment moment;
+        moment._wallMsecs = wallMsecs(date, QTime(0, 0));
+        moment._offsetSeconds = *offset;
+        moment._valid = true;
+        return moment;
+    }
     // startOfDay: where a zone skips midnight, the day starts at its first valid moment.
-    return Moment(date.startOfDay());
+    return fromLocalDateTime(date.startOfDay(), 0);
+}
+
+Moment Moment::fromLocal(QDate date, QTime time, int extraMicros)
+{
+    if (!date.isValid() || !time.isValid())
+        return {};
+    if (const auto offset = plainDayOffset(date)) {
+        Moment moment;
+        moment._wallMsecs = wallMsecs(date, time);
+        moment._offsetSeconds = *offset;
+        moment._extraMicros = qint16(extraMicros);
+        moment._valid = true;
+        return moment;
+    }
+    return fromLocalDateTime(localDateTime(date, time), extraMicros);
 }
 
 Moment Moment::fromUsecsSinceEpoch(qint64 usecs)
 {
-    const qint64 msecs = floorDiv(usecs, 1000);
-    return Moment(QDateTime::fromMSecsSinceEpoch(msecs), int(usecs - msecs * 1000));
+    // Quotient and remainder as the division gives them, then floored: multiplying the
+    // floored quotient back would overflow near the smallest 64-bit value.
+    qint64 msecs = usecs / 1000;
+    qint64 micros = usecs % 1000;
+    if (micros < 0) {
+        micros += 1000;
+        --msecs;
+    }
+    return Moment(QDateTime::fromMSecsSinceEpoch(msecs), int(micros));
+}
+
+QDateTime Moment::dateTime() const
+{
+    if (isNull())
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(_wallMsecs - qint64(_offsetSeconds) * 1000);
+}
+
+QDate Moment::date() const
+{
+    if (isNull())
+        return {};
+    return QDate::fromJulianDay(floorDiv(_wallMsecs, kMsecsPerDay) + kEpochJulianDay);
+}
+
+QTime Moment::time() const
+{
+    if (isNull())
+        return {};
+    return QTime::fromMSecsSinceStartOfDay(
+        int(_wallMsecs - floorDiv(_wallMsecs, kMsecsPerDay) * kMsecsPerDay));
 }
 
 qint64 Moment::toUsecsSinceEpoch() const
 {
     if (isNull())
         return 0;
-    return _dateTime.toMSecsSinceEpoch() * 1000 + _extraMicros;
+    return (_wallMsecs - qint64(_offsetSeconds) * 1000) * 1000 + _extraMicros;
 }
 
 QString Moment::toText() const
 {
     if (isNull())
         return {};
-    const QTime time = _dateTime.time();
+    const QDate day = date();
+    checkWritable(day);
+    const QTime clock = time();
     QString text;
     text.reserve(26);
-    appendDate(text, _dateTime.date());
+    appendDate(text, day);
     text += u'T';
-    appendDigits(text, time.hour(), 2);
+    appendDigits(text, clock.hour(), 2);
     text += u':';
-    appendDigits(text, time.minute(), 2);
+    appendDigits(text, clock.minute(), 2);
     text += u':';
-    appendDigits(text, time.second(), 2);
+    appendDigits(text, clock.second(), 2);
     text += u'.';
-    appendDigits(text, time.msec(), 3);
+    appendDigits(text, clock.msec(), 3);
     if (_extraMicros != 0)
         appendDigits(text, _extraMicros, 3);
     return text;
@@ -169,14 +302,17 @@ QString Moment::toText() const
 
 QString Moment::dateText() const
 {
-    return isNull() ? QString() : corvane::dateText(_dateTime.date());
+    return isNull() ? QString() : corvane::dateText(date());
 }
 
 Moment Moment::addDays(qint64 days) const
 {
     if (isNull())
         return {};
-    return Moment(_dateTime.addDays(days), _extraMicros);
+    const QDate target = date().addDays(days);
+    if (target.isValid() && plainDayOffset(target))
+        return fromLocal(target, time(), _extraMicros);
+    return Moment(dateTime().addDays(days), _extraMicros);
 }
 
 std::optional<Moment> parseIsoMoment(const QString& text)
@@ -245,15 +381,20 @@ std::optional<Moment> parseIsoMoment(const QString& text)
     if (!in.atEnd())
         return std::nullopt;
 
+    Moment moment;
     if (!offsetSeconds) {
-        const QDateTime localTime = localDateTime(date, time);
-        if (!localTime.isValid())
+        moment = Moment::fromLocal(date, time, micros % 1000);
+        if (moment.isNull())
             return std::nullopt;
-        return Moment(localTime, micros % 1000);
+    } else {
+        // That instant, shown in local time like every other moment of the program.
+        const QDateTime instant(date, time, Qt::OffsetFromUTC, *offsetSeconds);
+        moment = Moment(instant.toLocalTime(), micros % 1000);
     }
-    // That instant, shown in local time like every other moment of the program.
-    const QDateTime instant(date, time, Qt::OffsetFromUTC, *offsetSeconds);
-    return Moment(instant.toLocalTime(), micros % 1000);
+    // A zone designator can carry the local moment out of the years the writer writes.
+    if (!isStoredDate(moment.date()))
+        return std::nullopt;
+    return moment;
 }
 
 QString isoFormatMessage(const QString& text)
@@ -284,14 +425,18 @@ std::optional<Moment> readSplitDate(const QString& text, QChar separator)
         return std::nullopt;
     // Limits keep the arithmetic far from overflow; such dates are nonsense anyway.
     constexpr qint64 bound = 100'000'000;
-    if (qAbs(*year) > bound || qAbs(*month) > bound || qAbs(*day) > bound * 400)
+    const auto within = [](qint64 value, qint64 limit) { return value >= -limit && value <= limit; };
+    if (!within(*year, bound) || !within(*month, bound) || !within(*day, bound * 400))
         return std::nullopt;
     const qint64 months = *year * 12 + (*month - 1);
-    const QDate first(int(floorDiv(months, 12)), int(months - floorDiv(months, 12) * 12) + 1, 1);
+    const qint64 firstYear = floorDiv(months, 12);
+    // The roll-over counts years as numbers (year 0 comes before year 1); QDate has no
+    // year 0 and calls the year before 1 "-1".
+    const QDate first(int(firstYear > 0 ? firstYear : firstYear - 1), int(months - firstYear * 12) + 1, 1);
     if (!first.isValid())
         return std::nullopt;
     const QDate date = first.addDays(*day - 1);
-    if (!date.isValid())
+    if (!isStoredDate(date))
         return std::nullopt;
     const Moment moment = Moment::fromDate(date);
     if (moment.isNull())
@@ -312,10 +457,16 @@ Moment readLooseDate(const QString& text)
     throw FormatError(QStringLiteral("无法识别的日期格式: ") + text);
 }
 
+bool isStoredDate(QDate date)
+{
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
 QString dateText(QDate date)
 {
     if (!date.isValid())
         return {};
+    checkWritable(date);
     QString text;
     text.reserve(10);
     appendDate(text, date);

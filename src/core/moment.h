@@ -12,6 +12,12 @@ namespace corvane {
 // A local date-time with microseconds. QDateTime carries milliseconds only, so the
 // sub-millisecond part travels beside it; moment texts read from stored data are
 // written back unchanged (2024-03-05T09:15:22.517208 stays as it is).
+//
+// A moment keeps its wall-clock value and the UTC offset it has there. Building a local
+// QDateTime asks the system's zone rules (mktime, and tzset with it, which stats
+// /etc/localtime on every call when TZ is unset); bulk reads build hundreds of thousands
+// of moments, so the offset of a day without a change of offset is asked once per thread
+// and kept. Days with a change go through QDateTime as before.
 class Moment {
 public:
     Moment() = default;
@@ -20,46 +26,49 @@ public:
 
     static Moment fromDate(QDate date); // local midnight of that day
     static Moment fromUsecsSinceEpoch(qint64 usecs);
+    // That local wall-clock date and time (micros 0..999999 below the second). A time that a
+    // change to daylight-saving time skips is taken with the offset before the change, so it
+    // lands as far after the gap as it lay inside it. Null for an invalid date or time.
+    static Moment fromLocal(QDate date, QTime time, int micros = 0);
 
-    bool isNull() const { return !_dateTime.isValid(); }
-    QDateTime dateTime() const { return _dateTime; } // local time, millisecond precision
+    bool isNull() const { return !_valid; }
+    QDateTime dateTime() const; // local time, millisecond precision (asks the zone rules)
     int extraMicros() const { return _extraMicros; }
-    QDate date() const { return _dateTime.date(); }
+    QDate date() const;
+    QTime time() const;
+    int offsetFromUtc() const { return _offsetSeconds; }
     qint64 toUsecsSinceEpoch() const;
 
     // Moment text: yyyy-MM-ddTHH:mm:ss.zzz and three more digits only when the
-    // microseconds below the millisecond are not zero.
+    // microseconds below the millisecond are not zero. FormatError (the ISO reader's
+    // message) for a moment outside the stored dates.
     QString toText() const;
     // Date text yyyy-MM-dd (the part of the moment text before "T").
     QString dateText() const;
 
     Moment addDays(qint64 days) const; // calendar days, local time (QDateTime::addDays)
 
-    // Instant order. QDateTime compares two local date-times of the same daylight-saving
-    // status by their wall-clock values and converts to UTC only when the statuses differ
-    // (across a change, where a fall-back hour repeats wall-clock times), so the common case
-    // never asks the system's zone rules; the epoch form costs microseconds per call.
-    // A null moment orders as the epoch instant 0, as toUsecsSinceEpoch gives it.
+    // Instant order, as QDateTime orders local date-times (a fall-back hour repeats
+    // wall-clock times, so the wall-clock value alone would not do). A null moment orders
+    // as the epoch instant 0, as toUsecsSinceEpoch gives it.
     friend bool operator==(const Moment& a, const Moment& b)
     {
         if (a.isNull() || b.isNull())
             return a.isNull() == b.isNull();
-        return a._extraMicros == b._extraMicros && a._dateTime == b._dateTime;
+        return a.toUsecsSinceEpoch() == b.toUsecsSinceEpoch();
     }
     friend std::strong_ordering operator<=>(const Moment& a, const Moment& b)
     {
-        if (a.isNull() || b.isNull())
-            return a.toUsecsSinceEpoch() <=> b.toUsecsSinceEpoch();
-        if (a._dateTime < b._dateTime)
-            return std::strong_ordering::less;
-        if (b._dateTime < a._dateTime)
-            return std::strong_ordering::greater;
-        return a._extraMicros <=> b._extraMicros;
+        return a.toUsecsSinceEpoch() <=> b.toUsecsSinceEpoch();
     }
 
 private:
-    QDateTime _dateTime;
-    int _extraMicros = 0;
+    static Moment fromLocalDateTime(const QDateTime& local, int extraMicros);
+
+    qint64 _wallMsecs = 0; // the local date and time as milliseconds since 1970-01-01T00:00
+    qint32 _offsetSeconds = 0;
+    qint16 _extraMicros = 0;
+    bool _valid = false;
 };
 
 // The lenient ISO 8601 reader that stored data needs:
@@ -79,7 +88,14 @@ QString isoFormatMessage(const QString& text);
 // Raises FormatError("无法识别的日期格式: " + text) otherwise.
 Moment readLooseDate(const QString& text);
 
-// Date text yyyy-MM-dd of a QDate.
+// Whether a date lies in 0001-01-01 .. 9999-12-31, the dates that the writer writes with
+// four-digit years and the readers read. The readers refuse every date and moment outside
+// (a moment after converting its zone designator to local time), and the writer raises
+// the reader's refusal instead of writing one.
+bool isStoredDate(QDate date);
+
+// Date text yyyy-MM-dd of a QDate; FormatError (the ISO reader's message) outside the
+// stored dates.
 QString dateText(QDate date);
 
 } // namespace corvane

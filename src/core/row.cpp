@@ -75,14 +75,40 @@ bool Row::isMissing(const QString& column) const
     return value(column).isNull();
 }
 
+std::optional<QString> optionalTextValue(const QVariant& value, QAnyStringView column)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (value.metaType().id() != QMetaType::QString)
+        wrongKind(column.toString(), "文本");
+    return *static_cast<const QString*>(value.constData());
+}
+
+std::optional<qint64> optionalIntegerValue(const QVariant& value, QAnyStringView column)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const auto number = integerValue(value);
+    if (!number)
+        wrongKind(column.toString(), "整数");
+    return number;
+}
+
+std::optional<double> optionalRealValue(const QVariant& value, QAnyStringView column)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float)
+        return value.toDouble();
+    const auto number = integerValue(value);
+    if (!number)
+        wrongKind(column.toString(), "数字");
+    return double(*number);
+}
+
 std::optional<QString> Row::optionalText(const QString& column) const
 {
-    const QVariant v = value(column);
-    if (v.isNull())
-        return std::nullopt;
-    if (v.metaType().id() != QMetaType::QString)
-        wrongKind(column, "文本");
-    return v.toString();
+    return optionalTextValue(value(column), column);
 }
 
 QString Row::textOr(const QString& column, const QString& fallback) const
@@ -92,26 +118,12 @@ QString Row::textOr(const QString& column, const QString& fallback) const
 
 qint64 Row::integerOr(const QString& column, qint64 fallback) const
 {
-    const QVariant v = value(column);
-    if (v.isNull())
-        return fallback;
-    const auto number = integerValue(v);
-    if (!number)
-        wrongKind(column, "整数");
-    return *number;
+    return optionalIntegerValue(value(column), column).value_or(fallback);
 }
 
 double Row::realOr(const QString& column, double fallback) const
 {
-    const QVariant v = value(column);
-    if (v.isNull())
-        return fallback;
-    if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
-        return v.toDouble();
-    const auto number = integerValue(v);
-    if (!number)
-        wrongKind(column, "数字");
-    return double(*number);
+    return optionalRealValue(value(column), column).value_or(fallback);
 }
 
 QStringList Row::columns() const

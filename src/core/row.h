@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -9,6 +10,12 @@
 #include <vector>
 
 namespace corvane {
+
+// Typed reads of one value; `column` names it in the error. Absent (a null QVariant) gives
+// none; a present value of another kind raises TypeError.
+std::optional<QString> optionalTextValue(const QVariant& value, QAnyStringView column);
+std::optional<qint64> optionalIntegerValue(const QVariant& value, QAnyStringView column);
+std::optional<double> optionalRealValue(const QVariant& value, QAnyStringView column); // integer or real
 
 // One database row in column order. Values are QString (text), qint64 (integer),
 // double (real) or a null QVariant, as the SQLite driver gives and takes them.

@@ -198,6 +198,19 @@ bool hasColumns(const Row& row, const QStringList& columns)
     return true;
 }
 
+// "<verb> INTO <table> (<columns>) VALUES (?, …), …" with one group of marks per row.
+QString insertStatement(const QString& verb, const QString& table, const QStringList& columns, int rows)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList groups;
+    groups.fill(group, rows);
+    return verb + QStringLiteral(" INTO ") + table + QStringLiteral(" (") +
+           columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
+           groups.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 RowWriter::RowWriter(const QSqlDatabase& db, QString verb, QString table)
@@ -212,14 +225,7 @@ QSqlQuery& RowWriter::statement(const QStringList& columns, int rows)
     const auto key = std::make_pair(columns, rows);
     auto it = _statements.find(key);
     if (it == _statements.end()) {
-        QStringList marks;
-        marks.fill(QStringLiteral("?"), columns.size());
-        const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        QStringList groups;
-        groups.fill(group, rows);
-        const QString sql = _verb + QStringLiteral(" INTO ") + _table + QStringLiteral(" (") +
-                            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
-                            groups.join(QStringLiteral(", "));
+        const QString sql = insertStatement(_verb, _table, columns, rows);
         it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
     }
     return *it->second;
@@ -260,6 +266,55 @@ void RowWriter::writePending()
         for (const auto& [column, value] : row)
             bindValue(query, index++, value);
     _pending.clear();
+    execQuery(query);
+}
+
+ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, QStringList columns)
+    : _db(db)
+    , _verb(std::move(verb))
+    , _table(std::move(table))
+    , _columns(std::move(columns))
+{
+}
+
+QSqlQuery& ColumnWriter::statement(quint32 mask, int rows)
+{
+    const auto key = std::make_pair(mask, rows);
+    auto it = _statements.find(key);
+    if (it == _statements.end()) {
+        QStringList names;
+        for (int i = 0; i < _columns.size(); ++i) {
+            if (mask & (1u << i))
+                names.append(_columns.at(i));
+        }
+        const QString sql = insertStatement(_verb, _table, names, rows);
+        it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
+    }
+    return *it->second;
+}
+
+void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
+{
+    if (_pendingRows > 0 && mask != _pendingMask)
+        flush();
+    _pendingMask = mask;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (mask & (1u << i))
+            _pending.push_back(std::move(values[i]));
+    }
+    if (++_pendingRows == kRowsPerStatement)
+        flush();
+}
+
+void ColumnWriter::flush()
+{
+    if (_pendingRows == 0)
+        return;
+    QSqlQuery& query = statement(_pendingMask, _pendingRows);
+    for (size_t i = 0; i < _pending.size(); ++i)
+        bindValue(query, int(i), _pending[i]);
+    _pending.clear();
+    _pendingRows = 0;
     execQuery(query);
 }
 

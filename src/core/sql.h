@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,31 @@ private:
     std::map<std::pair<QStringList, int>, std::unique_ptr<QSqlQuery>> _statements;
     QStringList _pendingColumns;
     std::vector<Row> _pending;
+};
+
+// Writes rows given as values by column position (the columns named at construction) into
+// one table with "<verb> INTO table (...) VALUES (...)": the columns whose bit is set in a
+// row's mask are written. Rows that follow each other with the same mask go several to one
+// statement; one prepared statement per mask and group size, reused for every group.
+class ColumnWriter {
+public:
+    ColumnWriter(const QSqlDatabase& db, QString verb, QString table, QStringList columns);
+    // Takes the values of the set columns (they are moved out).
+    void add(std::span<QVariant> values, quint32 mask);
+    // Writes what is still pending; call it before committing.
+    void flush();
+
+private:
+    QSqlQuery& statement(quint32 mask, int rows);
+
+    QSqlDatabase _db;
+    QString _verb;
+    QString _table;
+    QStringList _columns;
+    std::map<std::pair<quint32, int>, std::unique_ptr<QSqlQuery>> _statements;
+    quint32 _pendingMask = 0;
+    int _pendingRows = 0;
+    std::vector<QVariant> _pending;
 };
 
 // "UPDATE table SET c1 = ?, ... WHERE <where>" with the row's columns, then whereValues.

@@ -105,6 +105,11 @@ QString trimText(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+bool sameTextIgnoringCase(const QString& a, const QString& b)
+{
+    return a.toLower() == b.toLower();
+}
+
 std::optional<qint64> parseInteger(const QString& text)
 {
     const QString body = trimText(text);

@@ -10,6 +10,9 @@ namespace corvane {
 // ideographic space) and U+FEFF from both ends. QString::trimmed() keeps U+FEFF.
 QString trimText(const QString& text);
 
+// Texts equal once both are lower-cased (the id and name comparisons of the leave rules).
+bool sameTextIgnoringCase(const QString& a, const QString& b);
+
 // The value of one hexadecimal digit (either case), or -1.
 int hexValue(QChar c);
 

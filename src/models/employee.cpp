@@ -1,9 +1,10 @@
 #include "models/employee.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "models/record_reads.h"
-#include "services/leave_calculation_service.h"
+#include "models/working_years.h"
 
 using namespace corvane;
 using corvane::records::storedText;
@@ -16,46 +17,80 @@ const QString kEmpty = QStringLiteral("");
 
 void Employee::deriveWorkingYears()
 {
-    workingYears = LeaveCalculationService::calculateWorkingYears(joinDate, workInterruptionMonths);
-    annualLeaveQuota = LeaveCalculationService::annualLeaveQuota(workingYears);
+    workingYears = working_years::workingYearsAt(joinDate.date(), Clock::today(), workInterruptionMonths);
+    annualLeaveQuota = working_years::annualLeaveQuota(workingYears);
 }
 
 Employee Employee::fromMap(const Row& row)
 {
+    const schema::Table& table = schema::employees();
+    Columns values;
+    for (const auto& [column, value] : row) {
+        const int index = table.indexOf(column);
+        if (index >= 0)
+            values[size_t(index)] = value;
+    }
+    return fromColumns(values, Clock::today());
+}
+
+Employee Employee::fromColumns(const Columns& values, QDate today)
+{
+    using namespace corvane::schema;
+    const auto& columns = employees().columns;
+    const auto name = [&](EmployeeColumn column) { return QLatin1StringView(columns[column].name); };
+    const auto text = [&](EmployeeColumn column) {
+        return optionalTextValue(values[column], name(column)).value_or(kEmpty);
+    };
     Employee employee;
-    employee.joinDate = records::momentOrNow(row.optionalText(QStringLiteral("work_start_date")));
-    employee.workInterruptionMonths =
-        records::checkedInt(row.integerOr(QStringLiteral("break_months"), 0), QStringLiteral("break_months"));
-    employee.deriveWorkingYears(); // the stored annual_leave_quota is never read back
-    employee.id = row.textOr(QStringLiteral("id"), kEmpty);
-    employee.name = row.textOr(QStringLiteral("name"), kEmpty);
-    employee.gender = row.textOr(QStringLiteral("gender"), kEmpty);
-    employee.department = row.textOr(QStringLiteral("department"), kEmpty);
-    employee.position = row.textOr(QStringLiteral("position"), kEmpty);
-    employee.identity = row.textOr(QStringLiteral("identity"), kEmpty);
-    employee.politicalStatus = row.textOr(QStringLiteral("political_status"), kEmpty);
-    employee.remarks = row.textOr(QStringLiteral("remarks"), kEmpty);
-    employee.originalId = row.textOr(QStringLiteral("original_id"), kEmpty);
-    employee.isResigned = records::isIntegerOne(row.value(QStringLiteral("is_resigned")));
+    employee.joinDate =
+        records::momentOrNow(optionalTextValue(values[EmployeeWorkStartDate], name(EmployeeWorkStartDate)));
+    employee.workInterruptionMonths = records::checkedInt(
+        optionalIntegerValue(values[EmployeeBreakMonths], name(EmployeeBreakMonths)).value_or(0),
+        QStringLiteral("break_months"));
+    // The stored annual_leave_quota is never read back.
+    employee.workingYears =
+        working_years::workingYearsAt(employee.joinDate.date(), today, employee.workInterruptionMonths);
+    employee.annualLeaveQuota = working_years::annualLeaveQuota(employee.workingYears);
+    employee.id = text(EmployeeId);
+    employee.name = text(EmployeeName);
+    employee.gender = text(EmployeeGender);
+    employee.department = text(EmployeeDepartment);
+    employee.position = text(EmployeePosition);
+    employee.identity = text(EmployeeIdentity);
+    employee.politicalStatus = text(EmployeePoliticalStatus);
+    employee.remarks = text(EmployeeRemarks);
+    employee.originalId = text(EmployeeOriginalId);
+    employee.isResigned = records::isIntegerOne(values[EmployeeIsResigned]);
     return employee;
+}
+
+Employee::Columns Employee::toColumns() const
+{
+    using namespace corvane::schema;
+    Columns values;
+    values[EmployeeId] = storedText(id);
+    values[EmployeeName] = storedText(name);
+    values[EmployeeGender] = storedText(gender);
+    values[EmployeeDepartment] = storedText(department);
+    values[EmployeePosition] = storedText(position);
+    values[EmployeeIdentity] = storedText(identity);
+    values[EmployeePoliticalStatus] = storedText(politicalStatus);
+    values[EmployeeWorkStartDate] = joinDate.dateText();
+    values[EmployeeBreakMonths] = qint64(workInterruptionMonths);
+    values[EmployeeAnnualLeaveQuota] = qint64(annualLeaveQuota);
+    values[EmployeeRemarks] = storedText(remarks);
+    values[EmployeeIsResigned] = qint64(isResigned ? 1 : 0);
+    values[EmployeeOriginalId] = storedText(originalId);
+    return values;
 }
 
 Row Employee::toMap() const
 {
+    Columns values = toColumns();
+    const auto& columns = schema::employees().columns;
     Row row;
-    row.set(QStringLiteral("id"), storedText(id));
-    row.set(QStringLiteral("name"), storedText(name));
-    row.set(QStringLiteral("gender"), storedText(gender));
-    row.set(QStringLiteral("department"), storedText(department));
-    row.set(QStringLiteral("position"), storedText(position));
-    row.set(QStringLiteral("identity"), storedText(identity));
-    row.set(QStringLiteral("political_status"), storedText(politicalStatus));
-    row.set(QStringLiteral("work_start_date"), joinDate.dateText());
-    row.set(QStringLiteral("break_months"), qint64(workInterruptionMonths));
-    row.set(QStringLiteral("annual_leave_quota"), qint64(annualLeaveQuota));
-    row.set(QStringLiteral("remarks"), storedText(remarks));
-    row.set(QStringLiteral("is_resigned"), qint64(isResigned ? 1 : 0));
-    row.set(QStringLiteral("original_id"), storedText(originalId));
+    for (size_t i = 0; i < values.size(); ++i)
+        row.set(columns[i].nameText(), std::move(values[i]));
     return row;
 }
 

@@ -3,9 +3,14 @@
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
+#include "services/schema.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <array>
 
 // One person on the staff register; stored as a row of `employees`.
 class Employee {
@@ -28,8 +33,16 @@ public:
     // Computes workingYears and annualLeaveQuota with today as the reference day.
     void deriveWorkingYears();
 
+    // The values of the columns of `employees` by their position in the table
+    // (corvane::schema::EmployeeColumn); a null QVariant for a column absent or NULL.
+    using Columns = std::array<QVariant, corvane::schema::EmployeeColumnCount>;
+
     static Employee fromMap(const corvane::Row& row);
-    corvane::Row toMap() const;   // the 13 columns in table order
+    // The reading of fromMap over columns by position, with the reference day of the
+    // working years given (a bulk read asks the clock once).
+    static Employee fromColumns(const Columns& values, QDate today);
+    corvane::Row toMap() const; // the 13 columns in table order
+    Columns toColumns() const;
     corvane::Json toJson() const; // the 14 keys
     static Employee fromCsvRow(const QStringList& cells);
     static corvane::Moment _parseDate(const QString& text);

@@ -13,14 +13,6 @@ const QString kEmpty = QStringLiteral("");
 const QString kMorning = QStringLiteral("上午");
 const QString kAfternoon = QStringLiteral("下午");
 
-// The row key is an INTEGER column; records carry it as decimal text.
-QString rowId(const Row& row)
-{
-    if (const auto number = records::integerValue(row.value(QStringLiteral("id"))))
-        return QString::number(*number);
-    return row.textOr(QStringLiteral("id"), kEmpty); // a text, or TypeError for another kind
-}
-
 // 2024/03/05 上午
 QString formattedDay(const Moment& day, const QString& period)
 {
@@ -32,50 +24,122 @@ QString formattedDay(const Moment& day, const QString& period)
 
 } // namespace
 
+namespace {
+
+constexpr schema::LeaveRecordColumn kMapOrder[] = {
+    schema::LeaveId,
+    schema::LeaveEmployeeId,
+    schema::LeaveEmployeeName,
+    schema::LeaveDepartment,
+    schema::LeaveType,
+    schema::LeaveStartDate,
+    schema::LeaveStartPeriod,
+    schema::LeaveEndDate,
+    schema::LeaveEndPeriod,
+    schema::LeaveDays,
+    schema::LeaveReason,
+    schema::LeaveIsRevoked,
+    schema::LeaveIncludeHolidays,
+    schema::LeaveCreatedAt,
+    schema::LeaveEditedBy,
+    schema::LeaveEditedAt,
+};
+
+} // namespace
+
+std::span<const schema::LeaveRecordColumn> LeaveRecord::mapOrder()
+{
+    return kMapOrder;
+}
+
 LeaveRecord LeaveRecord::fromMap(const Row& row)
 {
+    const schema::Table& table = schema::leaveRecords();
+    Columns values;
+    for (const auto& [column, value] : row) {
+        const int index = table.indexOf(column);
+        if (index >= 0)
+            values[size_t(index)] = value;
+    }
+    return fromColumns(values);
+}
+
+LeaveRecord LeaveRecord::fromColumns(const Columns& values)
+{
+    using namespace corvane::schema;
+    const auto& columns = leaveRecords().columns;
+    const auto text = [&](LeaveRecordColumn column) {
+        return optionalTextValue(values[column], QLatin1StringView(columns[column].name));
+    };
     LeaveRecord record;
-    record.id = rowId(row);
-    record.employeeId = row.textOr(QStringLiteral("employee_id"), kEmpty);
-    record.employeeName = row.textOr(QStringLiteral("employee_name"), kEmpty);
-    record.department = row.textOr(QStringLiteral("department"), kEmpty);
-    record.leaveType = row.textOr(QStringLiteral("leave_type"), kEmpty);
-    record.startDate = records::momentOrNow(row.optionalText(QStringLiteral("start_date")));
-    record.startPeriod = row.textOr(QStringLiteral("start_period"), kMorning);
-    record.endDate = records::momentOrNow(row.optionalText(QStringLiteral("end_date")));
-    record.endPeriod = row.textOr(QStringLiteral("end_period"), kAfternoon);
-    record.days = row.realOr(QStringLiteral("days"), 0);
-    record.reason = row.textOr(QStringLiteral("reason"), kEmpty);
-    record.isRevoked = records::isIntegerOne(row.value(QStringLiteral("is_revoked")));
-    record.editedBy = row.optionalText(QStringLiteral("edited_by"));
-    record.editedAt = records::optionalMoment(row.optionalText(QStringLiteral("edited_at")));
-    record.createdAt = records::optionalMoment(row.optionalText(QStringLiteral("created_at")));
+    // The row key is an INTEGER column; records carry it as decimal text.
+    if (const auto number = records::integerValue(values[LeaveId]))
+        record.id = QString::number(*number);
+    else
+        record.id = text(LeaveId).value_or(kEmpty); // a text, or TypeError for another kind
+    record.employeeId = text(LeaveEmployeeId).value_or(kEmpty);
+    record.employeeName = text(LeaveEmployeeName).value_or(kEmpty);
+    record.department = text(LeaveDepartment).value_or(kEmpty);
+    record.leaveType = text(LeaveType).value_or(kEmpty);
+    record.startDate = records::momentOrNow(text(LeaveStartDate));
+    record.startPeriod = text(LeaveStartPeriod).value_or(kMorning);
+    record.endDate = records::momentOrNow(text(LeaveEndDate));
+    record.endPeriod = text(LeaveEndPeriod).value_or(kAfternoon);
+    record.days =
+        optionalRealValue(values[LeaveDays], QLatin1StringView(columns[LeaveDays].name)).value_or(0);
+    record.reason = text(LeaveReason).value_or(kEmpty);
+    record.isRevoked = records::isIntegerOne(values[LeaveIsRevoked]);
+    record.editedBy = text(LeaveEditedBy);
+    record.editedAt = records::optionalMoment(text(LeaveEditedAt));
+    record.createdAt = records::optionalMoment(text(LeaveCreatedAt));
     return record;
+}
+
+LeaveRecord::Columns LeaveRecord::toColumns(quint32* present) const
+{
+    using namespace corvane::schema;
+    Columns values;
+    values[LeaveId] = storedText(id);
+    values[LeaveEmployeeId] = storedText(employeeId);
+    values[LeaveEmployeeName] = storedText(employeeName);
+    values[LeaveDepartment] = storedText(department);
+    values[LeaveType] = storedText(leaveType);
+    values[LeaveStartDate] = startDate.dateText();
+    values[LeaveStartPeriod] = storedText(startPeriod);
+    values[LeaveEndDate] = endDate.dateText();
+    values[LeaveEndPeriod] = storedText(endPeriod);
+    values[LeaveDays] = days;
+    values[LeaveReason] = storedText(reason);
+    values[LeaveIsRevoked] = qint64(isRevoked ? 1 : 0);
+    // The include-holidays choice is remembered per leave type, not per record.
+    values[LeaveIncludeHolidays] = qint64(0);
+    quint32 mask = (1u << LeaveRecordColumnCount) - 1;
+    if (createdAt)
+        values[LeaveCreatedAt] = createdAt->toText();
+    else
+        mask &= ~(1u << LeaveCreatedAt);
+    if (editedBy)
+        values[LeaveEditedBy] = storedText(*editedBy);
+    else
+        mask &= ~(1u << LeaveEditedBy);
+    if (editedAt)
+        values[LeaveEditedAt] = editedAt->toText();
+    else
+        mask &= ~(1u << LeaveEditedAt);
+    *present = mask;
+    return values;
 }
 
 Row LeaveRecord::toMap() const
 {
+    quint32 present = 0;
+    Columns values = toColumns(&present);
+    const auto& columns = schema::leaveRecords().columns;
     Row row;
-    row.set(QStringLiteral("id"), storedText(id));
-    row.set(QStringLiteral("employee_id"), storedText(employeeId));
-    row.set(QStringLiteral("employee_name"), storedText(employeeName));
-    row.set(QStringLiteral("department"), storedText(department));
-    row.set(QStringLiteral("leave_type"), storedText(leaveType));
-    row.set(QStringLiteral("start_date"), startDate.dateText());
-    row.set(QStringLiteral("start_period"), storedText(startPeriod));
-    row.set(QStringLiteral("end_date"), endDate.dateText());
-    row.set(QStringLiteral("end_period"), storedText(endPeriod));
-    row.set(QStringLiteral("days"), days);
-    row.set(QStringLiteral("reason"), storedText(reason));
-    row.set(QStringLiteral("is_revoked"), qint64(isRevoked ? 1 : 0));
-    // The include-holidays choice is remembered per leave type, not per record.
-    row.set(QStringLiteral("include_holidays"), qint64(0));
-    if (createdAt)
-        row.set(QStringLiteral("created_at"), createdAt->toText());
-    if (editedBy)
-        row.set(QStringLiteral("edited_by"), storedText(*editedBy));
-    if (editedAt)
-        row.set(QStringLiteral("edited_at"), editedAt->toText());
+    for (const schema::LeaveRecordColumn column : kMapOrder) {
+        if (present & (1u << column))
+            row.set(columns[column].nameText(), std::move(values[column]));
+    }
     return row;
 }
 

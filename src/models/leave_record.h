@@ -3,10 +3,15 @@
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
+#include "services/schema.h"
 
 #include <QString>
 
+#include <QVariant>
+
+#include <array>
 #include <optional>
+#include <span>
 
 // One registered leave or a revocation of earlier leave; stored as a row of `leave_records`.
 class LeaveRecord {
@@ -27,8 +32,19 @@ public:
     std::optional<corvane::Moment> editedAt;
     std::optional<corvane::Moment> createdAt;
 
+    // The values of the columns of `leave_records` by their position in the table
+    // (corvane::schema::LeaveRecordColumn); a null QVariant for a column absent or NULL.
+    using Columns = std::array<QVariant, corvane::schema::LeaveRecordColumnCount>;
+
     static LeaveRecord fromMap(const corvane::Row& row);
+    // The reading of fromMap over columns by position (the bulk reads read them so).
+    static LeaveRecord fromColumns(const Columns& values);
     corvane::Row toMap() const; // 13 columns, then created_at, edited_by, edited_at when set
+    // The row form by position; the columns toMap leaves out (created_at, edited_by,
+    // edited_at when not set) are null QVariants and absent from `present`.
+    Columns toColumns(quint32* present) const;
+    // The order of toMap's columns.
+    static std::span<const corvane::schema::LeaveRecordColumn> mapOrder();
     corvane::Json toJson() const;
     static LeaveRecord fromJson(const corvane::Json& object);
 

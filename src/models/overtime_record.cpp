@@ -1,6 +1,7 @@
 #include "models/overtime_record.h"
 
 #include "core/text.h"
+#include "models/record_reads.h"
 
 using corvane::Json;
 
@@ -37,10 +38,7 @@ const Json* OvertimeRecord::value(const char* key) const
 
 QString OvertimeRecord::text(const char* key) const
 {
-    const Json* found = value(key);
-    if (!found)
-        return {};
-    return found->is_string() ? corvane::jsonString(*found) : corvane::dumpJson(*found);
+    return corvane::records::valueText(_object, key);
 }
 
 double OvertimeRecord::dayValue(const char* key) const
@@ -62,19 +60,10 @@ std::optional<corvane::Moment> OvertimeRecord::moment(const char* key) const
 
 QList<OvertimeRecord> OvertimeRecord::listFromJson(const Json& array)
 {
-    QList<OvertimeRecord> records;
-    if (!array.is_array())
-        return records;
-    records.reserve(qsizetype(array.size()));
-    for (const Json& object : array)
-        records.append(OvertimeRecord(object));
-    return records;
+    return corvane::records::recordsFromArray<OvertimeRecord>(array);
 }
 
 Json OvertimeRecord::listToJson(const QList<OvertimeRecord>& records)
 {
-    Json array = Json::array();
-    for (const OvertimeRecord& record : records)
-        array.push_back(record.json());
-    return array;
+    return corvane::records::arrayOfRecords(records);
 }

@@ -51,4 +51,12 @@ int checkedInt(qint64 value, const QString& field)
     return int(value);
 }
 
+QString valueText(const Json& object, const char* key)
+{
+    if (isMissing(object, key))
+        return {};
+    const Json& value = object.at(key);
+    return value.is_string() ? jsonString(value) : dumpJson(value);
+}
+
 } // namespace corvane::records

@@ -2,7 +2,10 @@
 
 // Reading and writing rules shared by the record types (not part of their interface).
 
+#include "core/json.h"
 #include "core/moment.h"
+
+#include <QList>
 
 #include <QString>
 #include <QVariant>
@@ -29,5 +32,29 @@ bool isIntegerOne(const QVariant& value);
 
 // Narrows a read integer to int; FormatError naming the field when out of range.
 int checkedInt(qint64 value, const QString& field);
+
+// Text of a key of a stored object: a text as it is, any other value as its JSON text
+// (12 -> "12", 1.0 -> "1.0", true -> "true"); an absent key or null -> "".
+QString valueText(const Json& object, const char* key);
+
+// A stored array of objects as records kept as read, element by element in list order (a
+// value that is no array gives none), and back.
+template <typename Record> QList<Record> recordsFromArray(const Json& array)
+{
+    QList<Record> records;
+    if (!array.is_array())
+        return records;
+    records.reserve(qsizetype(array.size()));
+    for (const Json& object : array)
+        records.append(Record(object));
+    return records;
+}
+template <typename Record> Json arrayOfRecords(const QList<Record>& records)
+{
+    Json array = Json::array();
+    for (const Record& record : records)
+        array.push_back(record.json());
+    return array;
+}
 
 } // namespace corvane::records

@@ -156,7 +156,8 @@ QCoro::Task<void> ForcePasswordChangeDialog::_submit()
     _submitting = true;
     _submitButton->setBusy(true);
     try {
-        if (!co_await AuthService::login(username, current)) {
+        const SessionHandle session = CorvaneApp::sessionOf(this);
+        if (!co_await AuthService::login(session, username, current)) {
             if (self)
                 _showMessage(QStringLiteral("当前密码错误"));
         } else if (!co_await AuthService::changePassword(username, newPassword)) {
@@ -168,7 +169,7 @@ QCoro::Task<void> ForcePasswordChangeDialog::_submit()
                 _showMessage(QStringLiteral("设置安全问题失败，请重试"));
         } else {
             co_await AuthService::markPasswordChanged(username);
-            co_await AuthService::login(username, newPassword); // renews the sign-in state and stamp
+            co_await AuthService::login(session, username, newPassword); // renews the sign-in state and stamp
             if (!self)
                 co_return;
             QPointer<LoginScreen> loginScreen = _loginScreen;

@@ -40,7 +40,8 @@ ForgotPasswordDialog::ForgotPasswordDialog(LoginScreen* loginScreen)
     setObjectName(QStringLiteral("forgotPasswordDialog"));
     setWindowTitle(QStringLiteral("忘记密码"));
     setModal(true);
-    resize(460, 560);
+    // As tall as the stage shown needs; each stage and the error box grow it.
+    resize(460, 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
@@ -123,8 +124,7 @@ void ForgotPasswordDialog::_updateView()
     _resetButton->setBusy(_resetting);
     _errorText->setText(_error);
     _errorBox->setVisible(!_error.isEmpty());
-    if (stage2)
-        growToContent(this, _column); // the answer and both password fields without scrolling
+    growToContent(this, _column); // the whole stage without scrolling
 }
 
 QCoro::Task<void> ForgotPasswordDialog::checkUsername()

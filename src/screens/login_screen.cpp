@@ -184,7 +184,7 @@ QCoro::Task<void> LoginScreen::_handleLogin()
     const QString username = trimmedUsername();
     const QString password = _passwordField->text();
     try {
-        const bool ok = co_await AuthService::login(username, password);
+        const bool ok = co_await AuthService::login(CorvaneApp::sessionOf(this), username, password);
         if (!self)
             co_return;
         if (ok) {

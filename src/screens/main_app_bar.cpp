@@ -3,6 +3,7 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -35,16 +36,24 @@ MainAppBar::MainAppBar(QWidget* parent)
     // The application style sheet paints every "appBar" frame in the theme's blue.
     setObjectName(QStringLiteral("appBar"));
     setFixedHeight(56);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 0, 8, 0);
+    // The title in the bar's middle: the two sides share the rest alike, the actions at the
+    // right end of theirs.
+    auto* bar = new QGridLayout(this);
+    bar->setContentsMargins(16, 0, 8, 0);
+    bar->setSpacing(0);
+    bar->setColumnStretch(0, 1);
+    bar->setColumnStretch(2, 1);
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(0);
+    layout->addStretch(1);
 
     auto* title = new QLabel(QStringLiteral("Corvane"));
     title->setObjectName(QStringLiteral("appBarTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: white;"));
-    layout->addWidget(title);
-    layout->addStretch(1);
+    bar->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 0);
+    bar->addWidget(title, 0, 1, Qt::AlignCenter);
+    bar->addLayout(layout, 0, 2);
 
     auto* help = iconButton(icons::Kind::Help, QStringLiteral("帮助"), QStringLiteral("helpButton"));
     layout->addWidget(help);

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "screens/main_app_bar.h"
+#include "screens/main_tab_bar.h"
 #include "screens/page_key_filter.h"
 #include "services/auth_service.h"
 #include "utils/next_frame.h"
@@ -29,8 +30,9 @@ QString flagText(bool flag)
 
 } // namespace
 
-MainScreen::MainScreen(QWidget* parent)
+MainScreen::MainScreen(SessionHandle session, QWidget* parent)
     : QWidget(parent)
+    , _session(std::move(session))
     , _appBar(new MainAppBar)
     , _rootWidget(new QWidget)
     , _tabBarArea(new QStackedWidget)
@@ -82,7 +84,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     QPointer<MainScreen> self(this);
     bool canRegister = false;
     try {
-        canRegister = co_await AuthService::canRegisterLeave();
+        canRegister = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
@@ -90,7 +92,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
         co_return;
     _canRegister = canRegister;
     _canQuery = true;
-    _canManage = AuthService::isAdmin;
+    _canManage = _session->isAdmin();
     corvane::consoleLine(QStringLiteral("权限状态: canRegister=") + flagText(_canRegister) +
                          QStringLiteral(", canQuery=") + flagText(_canQuery) +
                          QStringLiteral(", canManage=") + flagText(_canManage));
@@ -113,38 +115,26 @@ QCoro::Task<void> MainScreen::_initializeTabController()
 
 QCoro::Task<void> MainScreen::_loadCurrentUser()
 {
-    _currentUserName = AuthService::currentUser.value_or(QStringLiteral("未知用户"));
-    _isAdmin = AuthService::isAdmin;
+    _currentUserName = _session->currentUser().value_or(QStringLiteral("未知用户"));
+    _isAdmin = _session->isAdmin();
     _appBar->setUser(_currentUserName, _isAdmin);
     co_return;
 }
 
 void MainScreen::_buildTabs()
 {
-    _tabBar = new QTabBar;
-    _tabBar->setObjectName(QStringLiteral("mainTabBar"));
-    _tabBar->setExpanding(true);
-    _tabBar->setDrawBase(false);
-    _tabBar->setDocumentMode(true);
-    _tabBar->setIconSize(QSize(20, 20));
-    _tabBar->setStyleSheet(
-        QStringLiteral("QTabBar#mainTabBar { background: %1; }"
-                       " QTabBar#mainTabBar::tab { background: %1; color: %2; font-size: 16px; font-weight: "
-                       "bold; height: 45px;"
-                       " border: none; border-bottom: 3px solid %1; padding: 0 24px; }"
-                       " QTabBar#mainTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
-            .arg(theme::css(theme::primary), theme::css(0xFFFFFFFF, 0.7)));
+    _tabBar = new MainTabBar;
     _tabStack = new QStackedWidget;
     _tabStack->setObjectName(QStringLiteral("mainTabStack"));
 
     // The tabs in their order; a new tab is one more line here.
     if (_canRegister)
-        _registrationTab = _addTab(new LeaveRegistrationTab(TabServices::standard()), icons::Kind::EditNote,
-                                   QStringLiteral("请休假登记"));
+        _registrationTab = _addTab(new LeaveRegistrationTab(TabServices::standard(_session)),
+                                   icons::Kind::EditNote, QStringLiteral("请休假登记"));
     _dataQueryTab = _addTab(new DataQueryTab, icons::Kind::Search, QStringLiteral("数据查询"));
     if (_canManage)
-        _systemManagementTab =
-            _addTab(new SystemManagementTab, icons::Kind::Settings, QStringLiteral("系统管理"));
+        _systemManagementTab = _addTab(new SystemManagementTab(SystemManagementServices{.session = _session}),
+                                       icons::Kind::Settings, QStringLiteral("系统管理"));
 
     _tabBar->setCurrentIndex(0);
     _tabBarArea->addWidget(_tabBar);
@@ -158,7 +148,7 @@ void MainScreen::_buildTabs()
 
 template <typename Tab> Tab* MainScreen::_addTab(Tab* tab, icons::Kind icon, const QString& title)
 {
-    _tabBar->addTab(icons::icon(icon, Qt::white, 20), title);
+    _tabBar->addIconTab(icons::icon(icon, Qt::white, 20), title);
     _tabStack->addWidget(tab);
     _tabs.append(tab);
     connect(tab, &TabPage::editRecordRequested, this,
@@ -208,7 +198,7 @@ QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
     QPointer<MainScreen> self(this);
     bool allowed = false;
     try {
-        allowed = co_await AuthService::canRegisterLeave();
+        allowed = co_await AuthService::canRegisterLeave(_session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }

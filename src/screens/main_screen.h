@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/session.h"
+
 #include "models/leave_record.h"
 
 #include "widgets/icons.h"
@@ -12,9 +14,9 @@
 class DataQueryTab;
 class LeaveRegistrationTab;
 class MainAppBar;
+class MainTabBar;
 class PageKeyFilter;
 class QStackedWidget;
-class QTabBar;
 class SystemManagementTab;
 class TabPage;
 
@@ -25,7 +27,7 @@ class MainScreen final : public QWidget {
     Q_DISABLE_COPY_MOVE(MainScreen)
 
 public:
-    explicit MainScreen(QWidget* parent = nullptr);
+    explicit MainScreen(SessionHandle session, QWidget* parent = nullptr);
     ~MainScreen() override;
 
     bool tabsReady() const { return _tabsReady; }
@@ -62,6 +64,7 @@ private:
     // Tab selection: the selected and the previous index.
     int _selectedIndex = 0;
     int _previousIndex = 0;
+    SessionHandle _session;
     QString _currentUserName;
     bool _isAdmin = false;
     bool _canRegister = false;
@@ -83,6 +86,6 @@ private:
     PageKeyFilter* _pageKeyFilter = nullptr;
     QStackedWidget* _tabBarArea;
     QStackedWidget* _tabViewArea;
-    QTabBar* _tabBar = nullptr;
+    MainTabBar* _tabBar = nullptr;
     QStackedWidget* _tabStack = nullptr;
 };

@@ -60,7 +60,7 @@ QCoro::Task<void> MainScreen::_handleLogout()
     if (answer != true || !CorvaneApp::isMounted(self))
         co_return;
     try {
-        co_await AuthService::logout();
+        co_await AuthService::logout(_session);
     } catch (const std::exception& error) {
         // The sign-in state is cleared already: staying here would leave the screen in use
         // with nobody signed in.

@@ -78,13 +78,6 @@ UserAccount newAccount(const QString& username, const QString& passwordHash, con
 
 } // namespace
 
-void AuthService::_signOut()
-{
-    currentUser.reset();
-    isAdmin = false;
-    _accountType = 1;
-}
-
 QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accountType)
 {
     QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
@@ -100,27 +93,23 @@ QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accou
     co_await StorageService::saveUserAccounts(accounts);
 }
 
-QCoro::Task<void> AuthService::init()
+QCoro::Task<void> AuthService::init(SessionHandle session)
 {
     co_await _ensureBuiltInAccount(QStringLiteral("admin"), 0);
     co_await _ensureBuiltInAccount(QStringLiteral("cx"), 2);
     co_await StorageService::clearCurrentUser();
-    _signOut();
+    session->signOut();
 }
 
-QCoro::Task<bool> AuthService::login(QString username, QString password)
+QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QString password)
 {
     QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0 || _hashPassword(password, accounts[at].salt) != accounts[at].passwordHash)
         co_return false;
 
-    const std::optional<QString> previousUser = currentUser;
-    const bool previousAdmin = isAdmin;
-    const int previousType = _accountType;
-    currentUser = username;
-    isAdmin = accounts[at].isAdmin;
-    _accountType = accounts[at].accountType;
+    const Session previous = *session;
+    session->signIn(username, accounts[at].isAdmin, accounts[at].accountType);
     try {
         const UserAccount stamped = accounts[at].copyWith({.lastLoginTime = corvane::Clock::now()});
         accounts[indexOfId(accounts, stamped.id)] = stamped;
@@ -129,26 +118,24 @@ QCoro::Task<bool> AuthService::login(QString username, QString password)
     } catch (const std::exception&) {
     }
     // A sign-in whose stamp was not saved does not count.
-    currentUser = previousUser;
-    isAdmin = previousAdmin;
-    _accountType = previousType;
+    *session = previous;
     co_return false;
 }
 
-QCoro::Task<void> AuthService::logout()
+QCoro::Task<void> AuthService::logout(SessionHandle session)
 {
-    _signOut();
+    session->signOut();
     co_await StorageService::clearCurrentUser();
 }
 
-QCoro::Task<bool> AuthService::isLoggedIn()
+QCoro::Task<bool> AuthService::isLoggedIn(SessionHandle session)
 {
-    co_return currentUser.has_value();
+    co_return session->isLoggedIn();
 }
 
-QCoro::Task<bool> AuthService::canRegisterLeave()
+QCoro::Task<bool> AuthService::canRegisterLeave(SessionHandle session)
 {
-    co_return isAdmin || _accountType == 1;
+    co_return session->canRegisterLeave();
 }
 
 QCoro::Task<bool> AuthService::needForcePasswordChange(QString username)
@@ -241,13 +228,13 @@ QCoro::Task<bool> AuthService::createAccount(QString username, QString password,
     co_return true;
 }
 
-QCoro::Task<bool> AuthService::deleteAccount(QString id)
+QCoro::Task<bool> AuthService::deleteAccount(SessionHandle session, QString id)
 {
     QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
     const qsizetype at = indexOfId(accounts, id);
     if (at >= 0 && accounts[at].username == QStringLiteral("admin"))
         co_return false;
-    if (at >= 0 && currentUser && accounts[at].username == *currentUser)
+    if (at >= 0 && session->currentUser() && accounts[at].username == *session->currentUser())
         throw corvane::Error(QStringLiteral("不能删除自己的账户！"));
     accounts.removeIf([&id](const UserAccount& account) { return account.id == id; });
     co_await StorageService::saveUserAccounts(accounts);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/user_account.h"
+#include "services/session.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -8,24 +9,19 @@
 
 #include <optional>
 
-// Owns the accounts (through StorageService's account list) and the sign-in state, which
-// lives in memory only. Static operations and fields only.
+// Owns the accounts (through StorageService's account list) and signs the application's
+// Session in and out. Static operations only.
 class AuthService {
 public:
     AuthService() = delete;
 
-    // Sign-in state; signed out: none, false, 1.
-    static inline std::optional<QString> currentUser;
-    static inline bool isAdmin = false;
-    static inline int _accountType = 1;
-
     // Creates `admin` and `cx` when missing (with the installation's initial passwords),
     // clears the stored current user and signs out.
-    static QCoro::Task<void> init();
-    static QCoro::Task<bool> login(QString username, QString password);
-    static QCoro::Task<void> logout();
-    static QCoro::Task<bool> isLoggedIn();
-    static QCoro::Task<bool> canRegisterLeave();
+    static QCoro::Task<void> init(SessionHandle session);
+    static QCoro::Task<bool> login(SessionHandle session, QString username, QString password);
+    static QCoro::Task<void> logout(SessionHandle session);
+    static QCoro::Task<bool> isLoggedIn(SessionHandle session);
+    static QCoro::Task<bool> canRegisterLeave(SessionHandle session);
 
     static QCoro::Task<bool> needForcePasswordChange(QString username);
     static QCoro::Task<void> markPasswordChanged(QString username);
@@ -38,7 +34,7 @@ public:
 
     static QCoro::Task<bool> createAccount(QString username, QString password, int accountType);
     // False for `admin`; raises corvane::Error("不能删除自己的账户！") for the signed-in account.
-    static QCoro::Task<bool> deleteAccount(QString id);
+    static QCoro::Task<bool> deleteAccount(SessionHandle session, QString id);
     static QCoro::Task<QList<UserAccount>> getAllAccounts();
 
     static bool isPasswordStrong(const QString& password);
@@ -49,5 +45,4 @@ public:
 
 private:
     static QCoro::Task<void> _ensureBuiltInAccount(QString username, int accountType);
-    static void _signOut();
 };

@@ -3,17 +3,24 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "services/database_worker.h"
+#include "services/preferences_store.h"
+#include "services/schema.h"
+#include "services/storage_service.h"
 
 #include <QFuture>
 #include <QPromise>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <QCoroFuture>
 
+#include <array>
 #include <atomic>
+#include <tuple>
 
 using corvane::execCount;
 using corvane::execSql;
@@ -21,6 +28,7 @@ using corvane::Row;
 using corvane::RowWriter;
 using corvane::selectRows;
 using corvane::SqlTransaction;
+namespace schema = corvane::schema;
 
 std::unique_ptr<DatabaseService> DatabaseService::_instance;
 
@@ -36,38 +44,94 @@ QString nowText()
     return corvane::Clock::now().toText();
 }
 
+// Where each column of the table stands in a statement's result (-1 where it does not); of
+// two result columns with one name the later counts, as in a Row.
+template <size_t N> std::array<int, N> positionsIn(const QSqlRecord& result, const schema::Table& table)
+{
+    std::array<int, N> at;
+    at.fill(-1);
+    for (int i = 0; i < result.count(); ++i) {
+        const int column = table.indexOf(result.fieldName(i));
+        if (column >= 0)
+            at[size_t(column)] = i;
+    }
+    return at;
+}
+
+// Every row of a statement read by position straight into a record and handed to `visit`:
+// no Row, no look-up by name per value.
+template <typename Record, typename Read>
+void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                  const schema::Table& table, Read read, const std::function<void(Record&&)>& visit)
+{
+    QSqlQuery query = execSql(db, sql, values);
+    typename Record::Columns columns;
+    const auto at = positionsIn<std::tuple_size_v<typename Record::Columns>>(query.record(), table);
+    while (query.next()) {
+        for (size_t c = 0; c < columns.size(); ++c)
+            columns[c] = at[c] >= 0 ? query.value(at[c]) : QVariant();
+        visit(read(columns));
+    }
+    query.finish();
+}
+
+void visitEmployees(const QSqlDatabase& db, const QString& sql, const std::function<void(Employee&&)>& visit)
+{
+    const QDate today = corvane::Clock::today();
+    visitRecords<Employee>(
+        db, sql, {}, schema::employees(),
+        [today](const Employee::Columns& columns) { return Employee::fromColumns(columns, today); }, visit);
+}
+
 QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql)
 {
     QList<Employee> employees;
-    for (const Row& row : selectRows(db, sql))
-        employees.append(Employee::fromMap(row));
+    visitEmployees(db, sql, [&employees](Employee&& employee) { employees.append(std::move(employee)); });
     return employees;
+}
+
+void visitLeaveRecords(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                       const std::function<void(LeaveRecord&&)>& visit)
+{
+    visitRecords<LeaveRecord>(db, sql, values, schema::leaveRecords(), &LeaveRecord::fromColumns, visit);
 }
 
 QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
                                     const QVariantList& values = {})
 {
     QList<LeaveRecord> records;
-    for (const Row& row : selectRows(db, sql, values))
-        records.append(LeaveRecord::fromMap(row));
+    visitLeaveRecords(db, sql, values,
+                      [&records](LeaveRecord&& record) { records.append(std::move(record)); });
     return records;
 }
 
+const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
+const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
+
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
-// is dropped so that SQLite assigns the next one.
-void applyKeyRule(Row& row)
+// is dropped so that SQLite assigns the next one. False when the id is dropped.
+bool applyKeyRule(QVariant& id)
 {
-    const QVariant id = row.value(QStringLiteral("id"));
     if (id.metaType().id() == QMetaType::QString) {
-        const QString text = id.toString();
+        const QString& text = *static_cast<const QString*>(id.constData());
         if (!text.isEmpty() && text.size() <= 8) {
             if (const auto key = corvane::parseInteger(text)) {
-                row.set(QStringLiteral("id"), QVariant(qint64(*key)));
-                return;
+                id = QVariant(qint64(*key));
+                return true;
             }
         }
     }
-    row.remove(QStringLiteral("id"));
+    id = QVariant();
+    return false;
+}
+
+void applyKeyRule(Row& row)
+{
+    QVariant id = row.value(QStringLiteral("id"));
+    if (applyKeyRule(id))
+        row.set(QStringLiteral("id"), id);
+    else
+        row.remove(QStringLiteral("id"));
 }
 
 } // namespace
@@ -173,8 +237,13 @@ QCoro::Task<QList<Employee>> DatabaseService::getEmployees()
 
 QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees()
 {
-    return run<QList<Employee>>(
-        [](QSqlDatabase& db) { return readEmployees(db, QStringLiteral("SELECT * FROM employees")); });
+    return run<QList<Employee>>([](QSqlDatabase& db) { return readEmployees(db, kAllEmployees); });
+}
+
+QCoro::Task<void> DatabaseService::visitAllEmployees(std::function<void(Employee&&)> visit)
+{
+    return run<void>(
+        [visit = std::move(visit)](QSqlDatabase& db) { visitEmployees(db, kAllEmployees, visit); });
 }
 
 QCoro::Task<qint64> DatabaseService::insertEmployee(Employee employee)
@@ -197,16 +266,88 @@ QCoro::Task<int> DatabaseService::deleteEmployee(QString id)
     });
 }
 
+namespace {
+
+// The configuration rows whose entries name an employee by id: a resignation gives them the
+// new id, so that a new employee who takes the old id inherits none of them.
+struct OwnedConfig {
+    const char* key;
+    const corvane::PreferenceKey* mirror; // the preferences copy, none when the row has none
+    const char* idKey;                    // the id member of each object; none: an array of ids
+};
+const OwnedConfig kOwnedConfig[] = {
+    {"overtime_records", &corvane::prefs::overtimeRecords, "employeeId"},
+    {"parental_leave_infos", &corvane::prefs::parentalLeaveInfos, "employeeId"},
+    {"shiftFlexMembers", nullptr, nullptr},
+};
+
+// Whether an id value (a text, or a number as stored by hand) names the employee: its text
+// trimmed equals the id, case kept.
+bool namesEmployee(const corvane::Json& value, const QString& id)
+{
+    if (value.is_string())
+        return corvane::trimText(corvane::jsonString(value)) == id;
+    if (value.is_number())
+        return corvane::dumpJson(value) == id;
+    return false;
+}
+
+// Gives the entries of one stored list that name oldId the new id. The new text when
+// something changed; a missing or damaged text stays as it is.
+std::optional<QString> moveOwnedEntries(const QSqlDatabase& db, const OwnedConfig& config,
+                                        const QString& oldId, const QString& newId)
+{
+    const QString key = QString::fromLatin1(config.key);
+    const std::optional<QString> stored = corvane::selectConfigValue(db, key);
+    if (!stored || stored->isEmpty())
+        return std::nullopt;
+    corvane::Json list;
+    try {
+        list = corvane::parseJson(*stored);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!list.is_array())
+        return std::nullopt;
+    bool changed = false;
+    const std::string newIdText = newId.toStdString();
+    for (corvane::Json& entry : list) {
+        if (!config.idKey) {
+            if (namesEmployee(entry, oldId)) {
+                entry = newIdText;
+                changed = true;
+            }
+        } else if (entry.is_object() && entry.contains(config.idKey) &&
+                   namesEmployee(entry[config.idKey], oldId)) {
+            entry[config.idKey] = newIdText;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    const QString text = corvane::dumpJson(list);
+    corvane::writeConfigValue(db, key, text);
+    return text;
+}
+
+struct ResignationOutcome {
+    int changed = 0;
+    QList<std::pair<const corvane::PreferenceKey*, QString>> mirrors; // written after the commit
+};
+
+} // namespace
+
 QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString originalId, QString newId)
 {
-    return run<int>([oldId, originalId, newId](QSqlDatabase& db) {
+    std::function<ResignationOutcome(QSqlDatabase&)> job = [oldId, originalId, newId](QSqlDatabase& db) {
         SqlTransaction transaction(db);
         const QList<Row> rows =
             selectRows(db, QStringLiteral("SELECT name FROM employees WHERE id = ?"), {oldId});
         if (rows.isEmpty())
             throw corvane::Error(QStringLiteral("未找到员工信息"));
         const QString name = rows.first().textOr(QStringLiteral("name"), {});
-        const int changed = execCount(
+        ResignationOutcome outcome;
+        outcome.changed = execCount(
             db,
             QStringLiteral(
                 "UPDATE employees SET id = ?, is_resigned = ?, original_id = ?, identity = ? WHERE id = ?"),
@@ -215,26 +356,46 @@ QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString ori
                 QStringLiteral("UPDATE leave_records SET employee_id = ?, employee_name = ?, edited_at = ? "
                                "WHERE employee_id = ?"),
                 {newId, QString(name + QStringLiteral("(已离职)")), nowText(), oldId});
+        for (const OwnedConfig& config : kOwnedConfig) {
+            if (auto text = moveOwnedEntries(db, config, oldId, newId); text && config.mirror)
+                outcome.mirrors.append({config.mirror, *text});
+        }
         transaction.commit();
-        return changed;
-    });
+        return outcome;
+    };
+    const ResignationOutcome outcome = co_await run<ResignationOutcome>(std::move(job));
+    // The preferences copies follow only a committed move; a failed write there leaves the
+    // database copy, which reads prefer, and is printed.
+    for (const auto& [key, text] : outcome.mirrors) {
+        try {
+            StorageService::preferences().setText(*key, text);
+        } catch (const std::exception& error) {
+            corvane::consoleLine(QStringLiteral("离职后更新偏好设置副本失败: ") + corvane::errorText(error));
+        }
+    }
+    co_return outcome.changed;
 }
 
 QCoro::Task<QString> DatabaseService::getNextResignedIdSuffix(QString id)
 {
     return run<QString>([id](QSqlDatabase& db) {
         const QString prefix = QStringLiteral("LZ") + id;
+        // The prefix is compared as it is (case and the characters "%" and "_" included):
+        // only ids of the form prefix + one character decide the letter. Resigned ids of
+        // employees whose own id merely begins with this one (LZ0012A for 0012 when 001
+        // resigns) would otherwise decide it and could give an id that exists already.
         const QList<Row> rows =
-            selectRows(db, QStringLiteral("SELECT id FROM employees WHERE id LIKE ? ORDER BY id DESC"),
-                       {QString(prefix + QLatin1Char('%'))});
-        // Only ids of the form prefix + one letter count: the resigned ids of employees whose
-        // own id merely begins with this one (LZ0012A for 0012 when 001 resigns) would
-        // otherwise decide the letter and could give an id that exists already.
+            selectRows(db, QStringLiteral("SELECT id FROM employees WHERE substr(id, 1, length(?)) = ?"),
+                       {prefix, prefix});
+        std::optional<QString> greatest;
         for (const Row& row : rows) {
             const QString taken = row.textOr(QStringLiteral("id"), {});
-            if (taken.size() == prefix.size() + 1)
-                return QString(QChar(char16_t(taken.back().unicode() + 1)));
+            if (taken.size() == prefix.size() + 1 && taken.startsWith(prefix) &&
+                (!greatest || taken > *greatest))
+                greatest = taken;
         }
+        if (greatest)
+            return QString(QChar(char16_t(greatest->back().unicode() + 1)));
         return QStringLiteral("A");
     });
 }
@@ -243,9 +404,12 @@ QCoro::Task<void> DatabaseService::batchInsertEmployees(QList<Employee> employee
 {
     return run<void>([employees](QSqlDatabase& db) {
         SqlTransaction transaction(db);
-        RowWriter writer(db, kInsertOrReplace, kEmployees);
-        for (const Employee& employee : employees)
-            writer.add(employee.toMap());
+        corvane::ColumnWriter writer(db, kInsertOrReplace, kEmployees, schema::employees().columnNames());
+        constexpr quint32 every = (1u << schema::EmployeeColumnCount) - 1;
+        for (const Employee& employee : employees) {
+            Employee::Columns columns = employee.toColumns();
+            writer.add(columns, every);
+        }
         writer.flush();
         transaction.commit();
     });
@@ -297,9 +461,13 @@ QCoro::Task<int> DatabaseService::deleteAllEmployees()
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
 {
-    return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
-        return readLeaveRecords(db, QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC"));
-    });
+    return run<QList<LeaveRecord>>([](QSqlDatabase& db) { return readLeaveRecords(db, kAllLeaveRecords); });
+}
+
+QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)
+{
+    return run<void>(
+        [visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, kAllLeaveRecords, {}, visit); });
 }
 
 namespace {
@@ -435,20 +603,25 @@ QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> re
             corvane::consoleLine(QStringLiteral("获取数据库版本失败，使用默认版本: ") +
                                  corvane::errorText(error));
         }
-        const QString createdAt = QStringLiteral("created_at");
         SqlTransaction transaction(db);
-        RowWriter writer(db, kInsertOrReplace, kLeaveRecords);
+        corvane::ColumnWriter writer(db, kInsertOrReplace, kLeaveRecords,
+                                     schema::leaveRecords().columnNames());
         for (const LeaveRecord& record : records) {
-            Row row = record.toMap();
-            if (row.isMissing(createdAt) || row.value(createdAt).toString().isEmpty())
-                row.set(createdAt, nowText());
-            applyKeyRule(row);
+            quint32 present = 0;
+            LeaveRecord::Columns columns = record.toColumns(&present);
+            QVariant& createdAt = columns[schema::LeaveCreatedAt];
+            if (!(present & (1u << schema::LeaveCreatedAt)) ||
+                static_cast<const QString*>(createdAt.constData())->isEmpty()) {
+                createdAt = nowText();
+                present |= 1u << schema::LeaveCreatedAt;
+            }
+            if (!applyKeyRule(columns[schema::LeaveId]))
+                present &= ~(1u << schema::LeaveId);
             if (level < 4) {
-                row.remove(QStringLiteral("edited_by"));
-                row.remove(QStringLiteral("edited_at"));
+                present &= ~((1u << schema::LeaveEditedBy) | (1u << schema::LeaveEditedAt));
                 corvane::consoleLine(QStringLiteral("数据库版本低于4，移除edited_by和edited_at字段"));
             }
-            writer.add(std::move(row));
+            writer.add(columns, present);
         }
         writer.flush();
         transaction.commit();

@@ -50,6 +50,19 @@ struct LeaveRecordQuery {
     std::optional<corvane::Moment> endDate;   // start_date <= date text
 };
 
+// One column of a table as PRAGMA table_info lists it.
+struct TableColumn {
+    QString name;
+    QString type; // as declared
+};
+
+// What the diagnostics screen shows: the file's user_version and the columns of
+// leave_records in their order.
+struct DatabaseStructure {
+    qint64 userVersion = 0;
+    QList<TableColumn> leaveRecordColumns;
+};
+
 // The one owner of corvane.db. All SQL runs on one worker thread that owns the only
 // connection; every operation posts one job there and is awaited on the caller's thread.
 class DatabaseService final : public QObject {
@@ -86,6 +99,9 @@ public:
     // --- employees ---
     QCoro::Task<QList<Employee>> getEmployees();    // ORDER BY id ASC
     QCoro::Task<QList<Employee>> getAllEmployees(); // no order asked
+    // The employees of getAllEmployees handed to `visit` one at a time on the worker as they
+    // are read, for bulk work that keeps no list of them (the whole-data backup).
+    QCoro::Task<void> visitAllEmployees(std::function<void(Employee&&)> visit);
     QCoro::Task<qint64> insertEmployee(Employee employee);
     QCoro::Task<int> updateEmployee(Employee employee);
     QCoro::Task<int> deleteEmployee(QString id);
@@ -97,6 +113,8 @@ public:
 
     // --- leave records ---
     QCoro::Task<QList<LeaveRecord>> getAllLeaveRecords(); // newest creation first
+    // The records of getAllLeaveRecords handed to `visit` one at a time on the worker.
+    QCoro::Task<void> visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit);
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
     // One employee's records: employee_id equal to the id without regard to ASCII case (the
     // indexed search; the LIKE search of queryLeaveRecords finds the same rows of that id
@@ -121,6 +139,13 @@ public:
 
     // --- clearing ---
     QCoro::Task<void> clearAllData();
+
+    // --- diagnostics (database_diagnostics.cpp) ---
+    QCoro::Task<DatabaseStructure> readStructure();
+    // Adds edited_by and edited_at to leave_records with the statements of the start-up
+    // structure check, unconditionally: a column that exists already fails with the
+    // driver's text, which the diagnostics screen shows.
+    QCoro::Task<void> addEditorColumns();
 
 private:
     QCoro::Task<void> postJob(std::function<void(QSqlDatabase&)> job);   // opens first

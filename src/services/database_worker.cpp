@@ -1,9 +1,12 @@
 #include "services/database_worker.h"
 
+#include "services/config_keys.h"
+
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/sql.h"
 #include "core/text.h"
+#include "services/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,56 +21,8 @@ using corvane::tableColumns;
 
 namespace {
 
-const int kSchemaVersion = 6;
+using corvane::schema::kSchemaVersion;
 const QString kFileName = QStringLiteral("corvane.db");
-
-const char* const kCreateStatements[] = {
-    "CREATE TABLE employees (\n"
-    "  id TEXT PRIMARY KEY,\n"
-    "  name TEXT NOT NULL,\n"
-    "  gender TEXT NOT NULL,\n"
-    "  department TEXT NOT NULL,\n"
-    "  position TEXT NOT NULL,\n"
-    "  identity TEXT NOT NULL,\n"
-    "  political_status TEXT NOT NULL,\n"
-    "  work_start_date TEXT NOT NULL,\n"
-    "  break_months INTEGER DEFAULT 0,\n"
-    "  annual_leave_quota INTEGER DEFAULT 0,\n"
-    "  remarks TEXT DEFAULT '',\n"
-    "  is_resigned INTEGER DEFAULT 0,\n"
-    "  original_id TEXT\n"
-    ")",
-    "CREATE TABLE leave_records (\n"
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  employee_id TEXT NOT NULL,\n"
-    "  employee_name TEXT NOT NULL,\n"
-    "  department TEXT NOT NULL,\n"
-    "  leave_type TEXT NOT NULL,\n"
-    "  start_date TEXT NOT NULL,\n"
-    "  start_period TEXT NOT NULL,\n"
-    "  end_date TEXT NOT NULL,\n"
-    "  end_period TEXT NOT NULL,\n"
-    "  days REAL NOT NULL,\n"
-    "  reason TEXT DEFAULT '',\n"
-    "  created_at TEXT NOT NULL,\n"
-    "  is_revoked INTEGER DEFAULT 0,\n"
-    "  include_holidays INTEGER DEFAULT 0,\n"
-    "  FOREIGN KEY (employee_id) REFERENCES employees (id)\n"
-    ")",
-    "CREATE TABLE workdays (\n"
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  date TEXT NOT NULL UNIQUE,\n"
-    "  type TEXT NOT NULL\n"
-    ")",
-    "CREATE TABLE leave_types (\n"
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  name TEXT NOT NULL UNIQUE\n"
-    ")",
-    "CREATE TABLE system_config (\n"
-    "  key TEXT PRIMARY KEY,\n"
-    "  value TEXT NOT NULL\n"
-    ")",
-};
 
 const char* const kDefaultLeaveTypes[] = {"年假",   "事假",   "病假",   "婚假", "产假", "陪产假",
                                           "育儿假", "护理假", "探亲假", "补休", "丧假"};
@@ -75,10 +30,22 @@ const char* const kDefaultLeaveTypes[] = {"年假",   "事假",   "病假",   "�
 // Cleared in this order by clearing all data.
 const char* const kTables[] = {"employees", "leave_records", "workdays", "leave_types", "system_config"};
 
-const QString kEditedByColumn =
-    QStringLiteral("ALTER TABLE leave_records ADD COLUMN edited_by TEXT DEFAULT NULL");
-const QString kEditedAtColumn =
-    QStringLiteral("ALTER TABLE leave_records ADD COLUMN edited_at TEXT DEFAULT NULL");
+// "ALTER TABLE <table> ADD COLUMN <declaration>" for a column of the schema.
+QString addColumn(const corvane::schema::Table& table, int column)
+{
+    return QStringLiteral("ALTER TABLE ") + table.nameText() + QStringLiteral(" ADD COLUMN ") +
+           table.columns[size_t(column)].declaration();
+}
+
+QString addLeaveRecordColumn(int column)
+{
+    return addColumn(corvane::schema::leaveRecords(), column);
+}
+
+QString addEmployeeColumn(int column)
+{
+    return addColumn(corvane::schema::employees(), column);
+}
 
 } // namespace
 
@@ -187,7 +154,8 @@ void DatabaseWorker::runVersionProtocol()
         _createTables(kSchemaVersion);
     else if (version < kSchemaVersion)
         _upgradeDatabase(int(version), kSchemaVersion);
-    execSql(_db, QStringLiteral("PRAGMA user_version = 6"));
+    // PRAGMA takes no bound parameters; the text is the program's own constant.
+    execSql(_db, QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion));
     transaction.commit();
 }
 
@@ -222,27 +190,29 @@ void DatabaseWorker::close()
 
 void DatabaseWorker::_createTables(int /*version*/)
 {
-    for (const char* statement : kCreateStatements)
+    execSql(_db, corvane::schema::employees().createStatement());
+    execSql(_db, corvane::schema::leaveRecords().createStatement());
+    for (const char* statement : corvane::schema::otherTables())
         execSql(_db, QString::fromUtf8(statement));
     _insertDefaultData();
 }
 
 void DatabaseWorker::_upgradeDatabase(int oldVersion, int newVersion)
 {
+    using namespace corvane::schema;
     if (oldVersion < 2 && newVersion > 1)
-        execSql(_db,
-                QStringLiteral("ALTER TABLE leave_records ADD COLUMN include_holidays INTEGER DEFAULT 0"));
+        execSql(_db, addLeaveRecordColumn(LeaveIncludeHolidays));
     if (oldVersion < 3 && newVersion > 2)
-        execSql(_db, QStringLiteral("ALTER TABLE employees ADD COLUMN annual_leave_quota INTEGER DEFAULT 0"));
+        execSql(_db, addEmployeeColumn(EmployeeAnnualLeaveQuota));
     if (oldVersion < 4 && newVersion > 3) {
-        execSql(_db, kEditedByColumn);
-        execSql(_db, kEditedAtColumn);
+        execSql(_db, addLeaveRecordColumn(LeaveEditedBy));
+        execSql(_db, addLeaveRecordColumn(LeaveEditedAt));
     }
     if (oldVersion < 5 && newVersion > 4) {
-        execSql(_db, QStringLiteral("ALTER TABLE employees ADD COLUMN is_resigned INTEGER DEFAULT 0"));
-        execSql(_db, QStringLiteral("ALTER TABLE employees ADD COLUMN original_id TEXT"));
+        execSql(_db, addEmployeeColumn(EmployeeIsResigned));
+        execSql(_db, addEmployeeColumn(EmployeeOriginalId));
     }
-    corvane::writeConfigValue(_db, QStringLiteral("database_version"), QString::number(newVersion));
+    corvane::writeConfigValue(_db, corvane::config::databaseVersion, QString::number(newVersion));
 }
 
 void DatabaseWorker::_insertDefaultData()
@@ -250,8 +220,16 @@ void DatabaseWorker::_insertDefaultData()
     for (const char* name : kDefaultLeaveTypes)
         execSql(_db, QStringLiteral("INSERT INTO leave_types (name) VALUES (?)"), {QString::fromUtf8(name)});
     const QString insertConfig = QStringLiteral("INSERT INTO system_config (key, value) VALUES (?, ?)");
-    execSql(_db, insertConfig, {QStringLiteral("hide_political_status"), QStringLiteral("false")});
-    execSql(_db, insertConfig, {QStringLiteral("default_username"), QStringLiteral("admin")});
+    execSql(_db, insertConfig,
+            {corvane::config::keyOf(corvane::prefs::hidePoliticalStatus), QStringLiteral("false")});
+    execSql(_db, insertConfig, {corvane::config::defaultUsername, QStringLiteral("admin")});
+}
+
+void DatabaseWorker::addEditorColumns()
+{
+    database();
+    execSql(_db, addLeaveRecordColumn(corvane::schema::LeaveEditedBy));
+    execSql(_db, addLeaveRecordColumn(corvane::schema::LeaveEditedAt));
 }
 
 void DatabaseWorker::_ensureDatabaseStructure()
@@ -260,20 +238,23 @@ void DatabaseWorker::_ensureDatabaseStructure()
         // One transaction: one commit at every start instead of one per step, and a check
         // that fails half-way leaves the file as it was for the next start to try again.
         corvane::SqlTransaction transaction(_db);
-        const QStringList columns = tableColumns(_db, QStringLiteral("leave_records"));
-        if (!columns.contains(QStringLiteral("edited_by"))) {
-            consoleLine(QStringLiteral("数据库缺少edited_by列，正在添加..."));
-            execSql(_db, kEditedByColumn);
-        }
-        if (!columns.contains(QStringLiteral("edited_at"))) {
-            consoleLine(QStringLiteral("数据库缺少edited_at列，正在添加..."));
-            execSql(_db, kEditedAtColumn);
+        const corvane::schema::Table& records = corvane::schema::leaveRecords();
+        const QStringList columns = tableColumns(_db, records.nameText());
+        for (int column = 0; column < int(records.columns.size()); ++column) {
+            const QString name = records.columns[size_t(column)].nameText();
+            if (!records.columns[size_t(column)].addedLater || columns.contains(name))
+                continue;
+            consoleLine(QStringLiteral("数据库缺少") + name + QStringLiteral("列，正在添加..."));
+            execSql(_db, addLeaveRecordColumn(column));
         }
         // The registration checks look up one employee's records by id at every change of
         // the form; without this index each lookup reads the whole table.
         execSql(_db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_leave_records_employee_id_nocase"
                                     " ON leave_records(employee_id COLLATE NOCASE)"));
-        corvane::writeConfigValue(_db, QStringLiteral("database_version"), QStringLiteral("4"));
+        // Not the schema version: database_version is the structure level of leave_records
+        // that the leave-record inserts ask for, and 4 is the level at which the table has
+        // edited_by and edited_at, which the lines above have just made sure of.
+        corvane::writeConfigValue(_db, corvane::config::databaseVersion, QStringLiteral("4"));
         transaction.commit();
         consoleLine(QStringLiteral("数据库结构检查完成，确保所有必要的列都存在"));
     } catch (const std::exception& error) {
@@ -285,7 +266,7 @@ int DatabaseWorker::_getDatabaseVersion()
 {
     database(); // a failed open reaches the caller
     try {
-        if (const auto stored = corvane::selectConfigValue(_db, QStringLiteral("database_version")))
+        if (const auto stored = corvane::selectConfigValue(_db, corvane::config::databaseVersion))
             return int(corvane::readInteger(*stored));
         return _detectDatabaseVersion();
     } catch (const std::exception& error) {

@@ -34,6 +34,8 @@ public:
     void _insertDefaultData();
 
     void clearAllData();
+    // Both ALTER statements of the editor columns, raising the first failure.
+    void addEditorColumns();
 
 private:
     void copyFromWorkingDirectory(const QString& path);

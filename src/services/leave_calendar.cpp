@@ -14,7 +14,7 @@ const QString kWorkDayType = QStringLiteral("工作日");
 
 bool isLocalMidnight(const Moment& moment)
 {
-    return moment.extraMicros() == 0 && moment.dateTime().time() == QTime(0, 0);
+    return moment.extraMicros() == 0 && moment.time() == QTime(0, 0);
 }
 
 // The smallest date whose local midnight lies after the instant.

@@ -1,22 +1,26 @@
 // Whole-data backup (BackupData) and its restore.
 //
 // A restore checks everything before it writes: the duplicate refusal first, then every
-// present section, then both tables are replaced in one transaction, then the accounts and
-// the settings. Keys of restored rows become column names only when they name a real
-// column; every value is bound.
+// present section. Then it writes all or nothing: the accounts and settings to the
+// preferences store (a raw copy kept), then both tables and the settings' key-value rows in
+// one transaction; a failure anywhere rolls the transaction back and puts the copy back. Keys of restored
+// rows become column names only when they name a real column; every value is bound.
 
 #include "services/storage_service.h"
 
 #include "core/clock.h"
+#include "core/console.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/record_reads.h"
 #include "services/database_service.h"
+#include "services/schema.h"
 #include "services/storage_internal.h"
 
 #include <QSet>
 #include <QSqlDatabase>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -32,8 +36,7 @@ using corvane::storage::TablePlan;
 
 namespace {
 
-// Column affinity as SQLite applies it to a bound value.
-enum class Affinity { Text, Integer, Real };
+using corvane::schema::SqlType;
 
 // What the table demands of a column beyond its affinity: NOT NULL without a default, or
 // the integer key (which refuses any other value than an integer or NULL).
@@ -42,76 +45,44 @@ enum class Demand { None, Required, IntegerKey };
 struct Column {
     QString name;
     QString quoted; // as written into the statement
-    Affinity affinity;
+    SqlType affinity;
     Demand demand;
 };
 
-struct ColumnSpec {
-    const char* name;
-    Affinity affinity;
-    Demand demand = Demand::None;
-};
-
-std::vector<Column> columns(std::initializer_list<ColumnSpec> list)
+// The restore's view of a table of the schema: the only keys it accepts are its columns.
+std::vector<Column> columnsOf(const corvane::schema::Table& table)
 {
     std::vector<Column> result;
-    for (const ColumnSpec& spec : list) {
-        const QString text = QString::fromLatin1(spec.name);
-        result.push_back({text, u'"' + text + u'"', spec.affinity, spec.demand});
+    for (const corvane::schema::Column& column : table.columns) {
+        const QString text = column.nameText();
+        const bool integerKey = column.constraint != nullptr && column.type == SqlType::Integer;
+        const Demand demand = integerKey          ? Demand::IntegerKey
+                              : column.required() ? Demand::Required
+                                                  : Demand::None;
+        result.push_back({text, u'"' + text + u'"', column.type, demand});
     }
     return result;
 }
 
 const std::vector<Column>& employeeColumns()
 {
-    static const std::vector<Column> list = columns({
-        {"id", Affinity::Text},
-        {"name", Affinity::Text, Demand::Required},
-        {"gender", Affinity::Text, Demand::Required},
-        {"department", Affinity::Text, Demand::Required},
-        {"position", Affinity::Text, Demand::Required},
-        {"identity", Affinity::Text, Demand::Required},
-        {"political_status", Affinity::Text, Demand::Required},
-        {"work_start_date", Affinity::Text, Demand::Required},
-        {"break_months", Affinity::Integer},
-        {"annual_leave_quota", Affinity::Integer},
-        {"remarks", Affinity::Text},
-        {"is_resigned", Affinity::Integer},
-        {"original_id", Affinity::Text},
-    });
+    static const std::vector<Column> list = columnsOf(corvane::schema::employees());
     return list;
 }
 
 const std::vector<Column>& leaveRecordColumns()
 {
-    static const std::vector<Column> list = columns({
-        {"id", Affinity::Integer, Demand::IntegerKey},
-        {"employee_id", Affinity::Text, Demand::Required},
-        {"employee_name", Affinity::Text, Demand::Required},
-        {"department", Affinity::Text, Demand::Required},
-        {"leave_type", Affinity::Text, Demand::Required},
-        {"start_date", Affinity::Text, Demand::Required},
-        {"start_period", Affinity::Text, Demand::Required},
-        {"end_date", Affinity::Text, Demand::Required},
-        {"end_period", Affinity::Text, Demand::Required},
-        {"days", Affinity::Real, Demand::Required},
-        {"reason", Affinity::Text},
-        {"created_at", Affinity::Text, Demand::Required},
-        {"is_revoked", Affinity::Integer},
-        {"include_holidays", Affinity::Integer},
-        {"edited_by", Affinity::Text},
-        {"edited_at", Affinity::Text},
-    });
+    static const std::vector<Column> list = columnsOf(corvane::schema::leaveRecords());
     return list;
 }
 
-// The lowerCamelCase keys of the JSON form of a leave record and their columns.
-const std::pair<const char*, const char*> kLeaveRecordRenames[] = {
-    {"employeeId", "employee_id"}, {"employeeName", "employee_name"}, {"leaveType", "leave_type"},
-    {"startDate", "start_date"},   {"startPeriod", "start_period"},   {"endDate", "end_date"},
-    {"endPeriod", "end_period"},   {"isRevoked", "is_revoked"},       {"editedBy", "edited_by"},
-    {"editedAt", "edited_at"},
-};
+QStringList quotedNames(const std::vector<Column>& table)
+{
+    QStringList names;
+    for (const Column& column : table)
+        names.append(column.quoted);
+    return names;
+}
 
 // SQLite compares identifiers folding ASCII letters only.
 bool sameIdentifier(const std::string& key, const QString& column)
@@ -144,7 +115,7 @@ QString keyText(const std::string& key)
 }
 
 // The value bound for a JSON value: text, integer (qint64), real, NULL, a boolean as 1 or 0.
-QVariant boundValue(const Json& value, const QString& key)
+QVariant boundValue(const Json& value, const std::string& key)
 {
     switch (value.type()) {
     case Json::value_t::null:
@@ -164,7 +135,7 @@ QVariant boundValue(const Json& value, const QString& key)
     case Json::value_t::string:
         return corvane::jsonString(value);
     default:
-        throw corvane::TypeError(QStringLiteral("%1 的值不能是数组或对象").arg(key));
+        throw corvane::TypeError(QStringLiteral("%1 的值不能是数组或对象").arg(keyText(key)));
     }
 }
 
@@ -200,20 +171,20 @@ QString sqliteRealText(double value)
 
 // What SQLite stores for a bound value in a column of that affinity, so the readers
 // can be asked about the row before it is written.
-QVariant storedValue(const QVariant& bound, Affinity affinity)
+QVariant storedValue(const QVariant& bound, SqlType affinity)
 {
     const int type = bound.typeId();
     if (bound.isNull())
         return bound;
     switch (affinity) {
-    case Affinity::Text:
+    case SqlType::Text:
         if (type == QMetaType::LongLong)
             return QString::number(bound.toLongLong());
         if (type == QMetaType::Double)
             return sqliteRealText(bound.toDouble());
         return bound;
-    case Affinity::Integer:
-    case Affinity::Real: {
+    case SqlType::Integer:
+    case SqlType::Real: {
         std::optional<qint64> integer;
         std::optional<double> real;
         if (type == QMetaType::QString) {
@@ -230,7 +201,7 @@ QVariant storedValue(const QVariant& bound, Affinity affinity)
         } else {
             real = bound.toDouble();
         }
-        if (affinity == Affinity::Real)
+        if (affinity == SqlType::Real)
             return integer ? double(*integer) : *real;
         if (!real)
             return *integer;
@@ -247,23 +218,14 @@ QString elementLabel(const char* section, qsizetype position)
     return QStringLiteral("%1 第%2项").arg(QString::fromLatin1(section)).arg(position);
 }
 
-// The statement row of a checked element: quoted column names, every value bound.
-Row boundRow(const Json& element, const std::vector<Column>& table)
-{
-    Row row;
-    for (const auto& [key, value] : element.items())
-        row.set(table[size_t(findColumn(table, key))].quoted, boundValue(value, keyText(key)));
-    return row;
-}
-
 // Checks one element: every key must name a column of the table, once; each value must be
 // bindable; the row as SQLite would store it must be one the table accepts and the record
 // reader reads. The element is kept as it is for the table step.
-template <typename Reader>
+template <typename Columns, typename Reader>
 PreparedRow prepareRow(Json&& element, const std::vector<Column>& table, const char* section,
                        qsizetype position, Reader read)
 {
-    Row stored;
+    Columns stored;
     quint32 seen = 0; // one bit per column
     try {
         for (const auto& [key, value] : element.items()) {
@@ -274,17 +236,16 @@ PreparedRow prepareRow(Json&& element, const std::vector<Column>& table, const c
                 throw corvane::FormatError(QStringLiteral("重复的列 %1").arg(keyText(key)));
             seen |= 1u << index;
             const Column& column = table[size_t(index)];
-            stored.set(column.name, storedValue(boundValue(value, keyText(key)), column.affinity));
+            stored[size_t(index)] = storedValue(boundValue(value, key), column.affinity);
         }
         // What the table itself would refuse, found here so that the refusal names its
         // element and the table step has nothing left to refuse but a failing database.
         for (size_t i = 0; i < table.size(); ++i) {
             const Column& column = table[i];
-            const bool missing = !(seen & (1u << i)) || stored.isMissing(column.name);
+            const bool missing = stored[i].isNull();
             if (column.demand == Demand::Required && missing)
                 throw corvane::FormatError(QStringLiteral("缺少 %1").arg(column.name));
-            if (column.demand == Demand::IntegerKey && !missing &&
-                !corvane::records::integerValue(stored.value(column.name)))
+            if (column.demand == Demand::IntegerKey && !missing && !corvane::records::integerValue(stored[i]))
                 throw corvane::FormatError(QStringLiteral("%1 不是整数").arg(column.name));
         }
     } catch (const corvane::Error& error) {
@@ -294,22 +255,23 @@ PreparedRow prepareRow(Json&& element, const std::vector<Column>& table, const c
         read(stored);
     } catch (const std::exception& error) {
         // The reader reads each column on its own, so the first column that fails alone
-        // is the one to name.
-        QString key;
-        for (const auto& [name, value] : stored) {
-            Row single;
-            single.set(name, value);
+        // is the one to name (in the element's key order).
+        QString name;
+        for (const auto& [key, value] : element.items()) {
+            const size_t index = size_t(findColumn(table, key));
+            Columns single;
+            single[index] = stored[index];
             try {
                 read(single);
             } catch (const std::exception&) {
-                key = name;
+                name = table[index].name;
                 break;
             }
         }
-        throw corvane::FormatError(elementLabel(section, position) + QStringLiteral(" 的 ") + key +
+        throw corvane::FormatError(elementLabel(section, position) + QStringLiteral(" 的 ") + name +
                                    QStringLiteral(": ") + corvane::errorText(error));
     }
-    return PreparedRow{std::move(element), position, stored.value(QStringLiteral("id"))};
+    return PreparedRow{std::move(element), position, stored[0]};
 }
 
 // The elements of a table section: objects, and texts holding an object (decoded);
@@ -371,7 +333,12 @@ QString duplicateMessage(const std::vector<const Json*>& duplicates)
 // Renames the lowerCamelCase keys of a leave-record element and gives it a creation time.
 void adjustLeaveRecord(Json& element, const QString& now)
 {
-    for (const auto& [camel, snake] : kLeaveRecordRenames) {
+    // The lowerCamelCase keys of the JSON form of a leave record go under their columns.
+    for (const corvane::schema::Column& column : corvane::schema::leaveRecords().columns) {
+        if (column.jsonKey == nullptr)
+            continue;
+        const char* camel = column.jsonKey;
+        const char* snake = column.name;
         const auto it = element.find(camel);
         if (it == element.end())
             continue;
@@ -471,10 +438,12 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
         }
         plan.employees.emplace();
         plan.employees->reserve(elements.size());
+        const QDate today = corvane::Clock::today();
         QSet<QString> ids; // a plain INSERT refuses a second row with one id
         for (auto& [element, position] : elements) {
-            PreparedRow row = prepareRow(std::move(element), employeeColumns(), "employees", position,
-                                         [](const Row& row) { Employee::fromMap(row); });
+            PreparedRow row = prepareRow<Employee::Columns>(
+                std::move(element), employeeColumns(), "employees", position,
+                [today](const Employee::Columns& columns) { Employee::fromColumns(columns, today); });
             if (mode != Duplicates::Keep && !row.storedId.isNull()) {
                 const QString id = row.storedId.toString();
                 if (ids.contains(id))
@@ -497,9 +466,9 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
                 throw corvane::FormatError(elementLabel("leaveRecords", position) + QStringLiteral(": ") +
                                            error.message());
             }
-            plan.leaveRecords->push_back(prepareRow(std::move(element), leaveRecordColumns(), "leaveRecords",
-                                                    position,
-                                                    [](const Row& row) { LeaveRecord::fromMap(row); }));
+            plan.leaveRecords->push_back(prepareRow<LeaveRecord::Columns>(
+                std::move(element), leaveRecordColumns(), "leaveRecords", position,
+                [](const LeaveRecord::Columns& columns) { LeaveRecord::fromColumns(columns); }));
         }
         // Rows written in key order fill the table's tree from one end, which is faster
         // than in the backup's order (newest first). Only when every row has its key: a row
@@ -515,17 +484,26 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     return plan;
 }
 
-QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan)
+QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
+                                std::vector<std::pair<QString, QString>> configRows)
 {
-    std::function<void(QSqlDatabase&)> job = [plan](QSqlDatabase& db) {
-        // Several rows to one statement; each statement row is built from its element when
+    std::function<void(QSqlDatabase&)> job = [plan, configRows = std::move(configRows)](QSqlDatabase& db) {
+        // Several rows to one statement; each statement row is bound from its element when
         // it is written.
         const auto writeAll = [&db](const std::vector<PreparedRow>& list, const std::vector<Column>& columns,
                                     const QString& verb, const char* table, const char* section) {
             try {
-                corvane::RowWriter writer(db, verb, QString::fromLatin1(table));
-                for (const PreparedRow& prepared : list)
-                    writer.add(boundRow(prepared.element, columns));
+                corvane::ColumnWriter writer(db, verb, QString::fromLatin1(table), quotedNames(columns));
+                std::vector<QVariant> values(columns.size());
+                for (const PreparedRow& prepared : list) {
+                    quint32 mask = 0;
+                    for (const auto& [key, value] : prepared.element.items()) {
+                        const int index = findColumn(columns, key);
+                        values[size_t(index)] = boundValue(value, key);
+                        mask |= 1u << index;
+                    }
+                    writer.add(values, mask);
+                }
                 writer.flush();
             } catch (const corvane::Error& error) {
                 throw corvane::DatabaseError(QString::fromLatin1(section) + QStringLiteral(": ") +
@@ -546,6 +524,8 @@ QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan)
             writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"),
                      "leave_records", "leaveRecords");
         }
+        for (const auto& [key, text] : configRows)
+            corvane::writeConfigValue(db, key, text);
         transaction.commit();
     };
     co_await DatabaseService::instance().run<void>(std::move(job));
@@ -591,19 +571,48 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
         throw corvane::TypeError(
             corvane::typeMismatchMessage(QStringLiteral("hidePoliticalStatus"), QStringLiteral("布尔值")));
 
-    // 3. Both tables in one transaction.
-    if (tables->employees || tables->leaveRecords)
-        co_await replaceTables(tables);
-
-    // 4. Accounts and settings.
-    if (accounts)
-        co_await StorageService::saveUserAccounts(std::move(*accounts));
-    for (const SettingSection& section : kListSections) {
-        if (present(data, section.key))
-            co_await saveSetting(section.key, std::move(data[section.key]));
+    // 3. The writes of the accounts and the settings, gathered from their save operations,
+    // which finish at once while gathering.
+    std::vector<corvane::storage::SettingWrite> writes;
+    {
+        corvane::storage::SettingWrites gathering;
+        if (accounts)
+            co_await StorageService::saveUserAccounts(std::move(*accounts));
+        for (const SettingSection& section : kListSections) {
+            if (present(data, section.key))
+                co_await saveSetting(section.key, std::move(data[section.key]));
+        }
+        if (present(data, "hidePoliticalStatus"))
+            co_await StorageService::setHidePoliticalStatus(data["hidePoliticalStatus"].get<bool>());
+        writes = std::move(gathering.writes);
     }
-    if (present(data, "hidePoliticalStatus"))
-        co_await StorageService::setHidePoliticalStatus(data["hidePoliticalStatus"].get<bool>());
+
+    // 4. The preferences first, with a raw copy kept; then both tables and the key-value rows
+    // in one transaction, which commits only after the preferences were written. On any
+    // failure the transaction rolls back and the copy is put back.
+    corvane::PreferencesStore& store = StorageService::preferences();
+    const corvane::PreferencesStore::Snapshot kept = store.snapshot();
+    bool preferencesChanged = false;
+    try {
+        std::vector<std::pair<QString, QString>> configRows;
+        for (const corvane::storage::SettingWrite& write : writes) {
+            write.writePreferences(store);
+            preferencesChanged = true;
+            if (write.databaseText)
+                configRows.emplace_back(write.key, *write.databaseText);
+        }
+        if (tables->employees || tables->leaveRecords || !configRows.empty())
+            co_await replaceTables(tables, std::move(configRows));
+    } catch (const std::exception&) {
+        if (preferencesChanged) {
+            try {
+                store.restore(kept);
+            } catch (const std::exception& restoreError) {
+                corvane::consoleLine(QStringLiteral("恢复偏好设置失败: ") + corvane::errorText(restoreError));
+            }
+        }
+        throw;
+    }
 }
 
 Json jsonValue(const QVariant& value)
@@ -615,17 +624,26 @@ Json jsonValue(const QVariant& value)
     case QMetaType::Double:
         return value.toDouble();
     case QMetaType::QString:
-        return corvane::toJson(value.toString());
+        return corvane::toJson(*static_cast<const QString*>(value.constData()));
     default:
         return nullptr;
     }
 }
 
-Json jsonObject(const Row& row)
+// A row of the whole-data file: the given columns of the table, in that order, under their
+// column names. The keys go straight into the object's list: they are distinct already.
+template <typename Columns, typename Order>
+Json rowObject(const Columns& values, const Order& order, quint32 present,
+               const corvane::schema::Table& table)
 {
     Json object = Json::object();
-    for (const auto& [column, value] : row)
-        object[column.toStdString()] = jsonValue(value);
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(std::size(order) + 1);
+    for (const auto column : order) {
+        if (present & (1u << column))
+            members.Json::object_t::Container::emplace_back(table.columns[size_t(column)].name,
+                                                            jsonValue(values[size_t(column)]));
+    }
     return object;
 }
 
@@ -633,24 +651,34 @@ Json jsonObject(const Row& row)
 
 QCoro::Task<Json> StorageService::backupData()
 {
-    QList<Employee> employees = co_await DatabaseService::instance().getAllEmployees();
-    QList<LeaveRecord> records = co_await getLeaveRecords();
+    // Rows are made as the worker reads the records: no list of records is held beside them.
+    auto employeeList = std::make_shared<Json>(Json::array());
+    std::function<void(Employee &&)> addEmployee = [employeeList](Employee&& employee) {
+        static constexpr std::array<int, corvane::schema::EmployeeColumnCount> order = [] {
+            std::array<int, corvane::schema::EmployeeColumnCount> all{};
+            for (int i = 0; i < int(all.size()); ++i)
+                all[size_t(i)] = i;
+            return all;
+        }();
+        employeeList->push_back(rowObject(employee.toColumns(), order, ~0u, corvane::schema::employees()));
+    };
+    co_await DatabaseService::instance().visitAllEmployees(std::move(addEmployee));
+
+    auto recordList = std::make_shared<Json>(Json::array());
+    const std::string now = corvane::Clock::now().toText().toStdString();
+    std::function<void(LeaveRecord &&)> addRecord = [recordList, now](LeaveRecord&& record) {
+        quint32 present = 0;
+        const LeaveRecord::Columns columns = record.toColumns(&present);
+        Json row = rowObject(columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords());
+        if (!(present & (1u << corvane::schema::LeaveCreatedAt)))
+            row.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back("created_at", now);
+        recordList->push_back(std::move(row));
+    };
+    co_await DatabaseService::instance().visitAllLeaveRecords(std::move(addRecord));
 
     Json backup = Json::object();
-    Json& employeeList = backup["employees"] = Json::array();
-    for (const Employee& employee : employees)
-        employeeList.push_back(jsonObject(employee.toMap()));
-    employees.clear();
-
-    Json& recordList = backup["leaveRecords"] = Json::array();
-    const QString now = corvane::Clock::now().toText();
-    for (const LeaveRecord& record : records) {
-        Json row = jsonObject(record.toMap());
-        if (!row.contains("created_at"))
-            row["created_at"] = corvane::toJson(now);
-        recordList.push_back(std::move(row));
-    }
-    records.clear();
+    backup["employees"] = std::move(*employeeList);
+    backup["leaveRecords"] = std::move(*recordList);
 
     Json& accountList = backup["userAccounts"] = Json::array();
     for (const UserAccount& account : co_await getUserAccounts())

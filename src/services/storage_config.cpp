@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/text.h"
+#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_internal.h"
 
@@ -91,9 +92,34 @@ QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QStr
     co_return std::nullopt;
 }
 
+namespace {
+SettingWrites* gatheringWrites = nullptr;
+} // namespace
+
+SettingWrites::SettingWrites()
+{
+    if (gatheringWrites)
+        throw corvane::Error(QStringLiteral("已有一次恢复正在进行"));
+    gatheringWrites = this;
+}
+
+SettingWrites::~SettingWrites()
+{
+    gatheringWrites = nullptr;
+}
+
+SettingWrites* SettingWrites::gathering()
+{
+    return gatheringWrites;
+}
+
 QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
                             std::function<void(PreferencesStore&)> writePreferences)
 {
+    if (SettingWrites* writes = SettingWrites::gathering()) {
+        writes->writes.push_back({std::move(key), std::move(databaseText), std::move(writePreferences)});
+        co_return;
+    }
     std::optional<QString> databaseError;
     try {
         co_await DatabaseService::instance().setSystemConfig(key, databaseText);
@@ -124,7 +150,7 @@ namespace {
 
 QString keyName(const PreferenceKey& key)
 {
-    return QString::fromLatin1(key.name);
+    return corvane::config::keyOf(key);
 }
 
 // The preferences copy of a key kept as JSON text, decoded; none when absent (or, with
@@ -313,7 +339,7 @@ QStringList StorageService::normalizeLeaveTypes(const QStringList& leaveTypes)
 
 QCoro::Task<Json> StorageService::getWorkdays()
 {
-    if (auto value = co_await readDatabaseJson(QStringLiteral("workdays"), Shape::BoolObject,
+    if (auto value = co_await readDatabaseJson(keyName(prefs::workdays), Shape::BoolObject,
                                                QStringLiteral("从数据库获取工作日设置失败: ")))
         co_return std::move(*value);
     co_return preferencesJson(prefs::workdays, Shape::BoolObject, false).value_or(defaultWorkdays());
@@ -327,7 +353,7 @@ QCoro::Task<void> StorageService::saveWorkdays(Json workdays)
 
 QCoro::Task<QStringList> StorageService::getWorkDays()
 {
-    if (auto value = co_await readDatabaseJson(QStringLiteral("custom_work_days"), Shape::TextArray,
+    if (auto value = co_await readDatabaseJson(keyName(prefs::customWorkDays), Shape::TextArray,
                                                QStringLiteral("从数据库获取自定义工作日设置失败: ")))
         co_return corvane::stringList(*value);
     try {
@@ -350,7 +376,7 @@ QCoro::Task<void> StorageService::saveWorkDays(QStringList workDays)
             throw;
         }
     };
-    co_await writeBoth(QStringLiteral("custom_work_days"), text,
+    co_await writeBoth(keyName(prefs::customWorkDays), text,
                        QStringLiteral("保存自定义工作日设置到数据库失败: "), std::move(write));
 }
 
@@ -381,7 +407,7 @@ QCoro::Task<void> StorageService::saveOvertimeRecords(Json records)
 QCoro::Task<Json> StorageService::getParentalLeaveInfos()
 {
     std::optional<Json> infos =
-        co_await readDatabaseJson(QStringLiteral("parental_leave_infos"), Shape::ObjectArray,
+        co_await readDatabaseJson(keyName(prefs::parentalLeaveInfos), Shape::ObjectArray,
                                   QStringLiteral("从数据库获取育儿假信息失败: "));
     if (!infos) {
         try {
@@ -406,7 +432,7 @@ QCoro::Task<void> StorageService::saveParentalLeaveInfos(Json infos)
 QCoro::Task<Json> StorageService::getIncludeHolidaysMemory()
 {
     std::optional<Json> memory =
-        co_await readDatabaseJson(QStringLiteral("include_holidays_memory"), Shape::Object,
+        co_await readDatabaseJson(keyName(prefs::includeHolidaysMemory), Shape::Object,
                                   QStringLiteral("从数据库获取包含假日记忆失败: "));
     if (!memory) {
         try {
@@ -424,9 +450,9 @@ QCoro::Task<void> StorageService::saveIncludeHolidaysMemory(Json memory)
 {
     // Both stores under one guard: the preferences copy follows a successful database write.
     try {
-        checkShape(memory, Shape::Object, QStringLiteral("include_holidays_memory"));
+        checkShape(memory, Shape::Object, keyName(prefs::includeHolidaysMemory));
         const QString text = corvane::dumpJson(memory);
-        co_await DatabaseService::instance().setSystemConfig(QStringLiteral("include_holidays_memory"), text);
+        co_await DatabaseService::instance().setSystemConfig(keyName(prefs::includeHolidaysMemory), text);
         preferences().setText(prefs::includeHolidaysMemory, text);
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("保存包含假日记忆失败: ") + errorText(error));
@@ -438,7 +464,7 @@ QCoro::Task<void> StorageService::saveIncludeHolidaysMemory(Json memory)
 QCoro::Task<bool> StorageService::getHidePoliticalStatus()
 {
     const std::optional<QString> text = co_await readDatabaseText(
-        QStringLiteral("hide_political_status"), QStringLiteral("从数据库获取政治面貌显示设置失败: "));
+        keyName(prefs::hidePoliticalStatus), QStringLiteral("从数据库获取政治面貌显示设置失败: "));
     if (text && !text->isEmpty())
         co_return text->compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
     co_return preferences().getBoolean(prefs::hidePoliticalStatus).value_or(false);
@@ -449,15 +475,15 @@ QCoro::Task<void> StorageService::setHidePoliticalStatus(bool hide)
     std::function<void(PreferencesStore&)> write = [hide](PreferencesStore& store) {
         store.setBoolean(prefs::hidePoliticalStatus, hide);
     };
-    co_await writeBoth(QStringLiteral("hide_political_status"),
+    co_await writeBoth(keyName(prefs::hidePoliticalStatus),
                        hide ? QStringLiteral("true") : QStringLiteral("false"),
                        QStringLiteral("保存政治面貌显示设置到数据库失败: "), std::move(write));
 }
 
 QCoro::Task<std::optional<QString>> StorageService::getCurrentUser()
 {
-    const std::optional<QString> text = co_await readDatabaseText(
-        QStringLiteral("current_user"), QStringLiteral("从数据库获取当前用户失败: "));
+    const std::optional<QString> text =
+        co_await readDatabaseText(keyName(prefs::currentUser), QStringLiteral("从数据库获取当前用户失败: "));
     if (text && !text->isEmpty())
         co_return text;
     co_return preferences().getText(prefs::currentUser);
@@ -469,7 +495,7 @@ QCoro::Task<void> StorageService::setCurrentUser(QString username)
         store.setText(prefs::currentUser, username);
     };
     try {
-        co_await writeBoth(QStringLiteral("current_user"), username,
+        co_await writeBoth(keyName(prefs::currentUser), username,
                            QStringLiteral("保存当前用户到数据库失败: "), std::move(write));
     } catch (const PreferencesOnlyError&) {
         // printed by the write; the stored current user is read by nothing that matters
@@ -482,7 +508,7 @@ QCoro::Task<void> StorageService::clearCurrentUser()
         store.remove(prefs::currentUser);
     };
     try {
-        co_await writeBoth(QStringLiteral("current_user"), QStringLiteral(""),
+        co_await writeBoth(keyName(prefs::currentUser), QStringLiteral(""),
                            QStringLiteral("从数据库清除当前用户失败: "), std::move(write));
     } catch (const PreferencesOnlyError&) {
         // printed by the write
@@ -498,7 +524,7 @@ QCoro::Task<QList<UserAccount>> StorageService::getUserAccounts()
     if (!text)
         co_return accounts;
     const Json list = corvane::parseJson(*text);
-    checkShape(list, Shape::ObjectArray, QStringLiteral("user_accounts"));
+    checkShape(list, Shape::ObjectArray, keyName(prefs::userAccounts));
     for (const Json& account : list)
         accounts.append(UserAccount::fromJson(account));
     co_return accounts;
@@ -509,8 +535,14 @@ QCoro::Task<void> StorageService::saveUserAccounts(QList<UserAccount> accounts)
     Json list = Json::array();
     for (const UserAccount& account : accounts)
         list.push_back(account.toJson());
-    preferences().setText(prefs::userAccounts, corvane::dumpJson(list));
-    co_return;
+    std::function<void(PreferencesStore&)> write = [text = corvane::dumpJson(list)](PreferencesStore& store) {
+        store.setText(prefs::userAccounts, text);
+    };
+    if (SettingWrites* writes = SettingWrites::gathering()) {
+        writes->writes.push_back({keyName(prefs::userAccounts), std::nullopt, std::move(write)});
+        co_return;
+    }
+    write(preferences());
 }
 
 // --- leave records ---

@@ -45,6 +45,32 @@ QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QStr
 QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
                             std::function<void(PreferencesStore&)> writePreferences);
 
+// --- gathering writes ---
+
+// The writes of one key: its system_config text (none for the accounts, which live in the
+// preferences store only) and its preferences write.
+struct SettingWrite {
+    QString key;
+    std::optional<QString> databaseText;
+    std::function<void(PreferencesStore&)> writePreferences;
+};
+
+// While one lives, writeBoth and saveUserAccounts record their writes in it instead of
+// making them, and finish without suspending. A restore thus runs the very save
+// operations it restores through and then makes their writes all at once, or none. One at
+// a time, around save calls that suspend nowhere else, so that no other caller's save
+// can slip in.
+class SettingWrites {
+public:
+    SettingWrites();
+    ~SettingWrites();
+    SettingWrites(const SettingWrites&) = delete;
+    SettingWrites& operator=(const SettingWrites&) = delete;
+
+    static SettingWrites* gathering(); // the one that lives, or nullptr
+    std::vector<SettingWrite> writes;
+};
+
 // The start-up defaults that clearing all data writes again.
 QStringList defaultPoliticalStatuses();
 QStringList defaultLeaveTypes();
@@ -72,9 +98,11 @@ struct TablePlan {
 // element of `employees` and `leaveRecords`, consuming them from `data`. Raises with the
 // element and key of the first fault.
 TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds);
-// Replaces both tables in one transaction; a failure leaves both as they were. Every fault
-// of an element is found by prepareTables; what fails here is the database.
-QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan);
+// Replaces both tables and writes the key-value rows (key, text) of system_config in one
+// transaction; a failure leaves everything as it was. Every fault of an element is found by
+// prepareTables; what fails here is the database.
+QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
+                                std::vector<std::pair<QString, QString>> configRows = {});
 
 // "周一" .. "周五" true, "周六" and "周日" false.
 Json defaultWorkdays();

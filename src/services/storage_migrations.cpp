@@ -3,6 +3,8 @@
 
 #include "services/storage_service.h"
 
+#include "services/config_keys.h"
+
 #include "core/console.h"
 #include "core/sql.h"
 #include "services/database_service.h"
@@ -73,23 +75,23 @@ void keepUnmigrated(const Json& legacy, const Refusals& refusals)
 
 // The items of the configuration copy, in copy order.
 struct ConfigItem {
-    const char* key;
+    corvane::PreferenceKey key;
     const char* failureLine;
 };
 
 const ConfigItem kConfigItems[] = {
-    {"departments", "迁移部门列表失败: "},
-    {"positions", "迁移职务列表失败: "},
-    {"identities", "迁移身份列表失败: "},
-    {"political_status", "迁移政治面貌列表失败: "},
-    {"leave_types", "迁移请假类型列表失败: "},
-    {"workdays", "迁移工作日设置失败: "},
-    {"custom_work_days", "迁移自定义工作日设置失败: "},
-    {"holiday_records", "迁移放假调休记录失败: "},
-    {"current_user", "迁移当前用户失败: "},
-    {"hide_political_status", "迁移政治面貌显示设置失败: "},
-    {"user_accounts", "迁移用户账户失败: "},
-    {"include_holidays_memory", "迁移包含假日记忆失败: "},
+    {corvane::prefs::departments, "迁移部门列表失败: "},
+    {corvane::prefs::positions, "迁移职务列表失败: "},
+    {corvane::prefs::identities, "迁移身份列表失败: "},
+    {corvane::prefs::politicalStatus, "迁移政治面貌列表失败: "},
+    {corvane::prefs::leaveTypes, "迁移请假类型列表失败: "},
+    {corvane::prefs::workdays, "迁移工作日设置失败: "},
+    {corvane::prefs::customWorkDays, "迁移自定义工作日设置失败: "},
+    {corvane::prefs::holidayRecords, "迁移放假调休记录失败: "},
+    {corvane::prefs::currentUser, "迁移当前用户失败: "},
+    {corvane::prefs::hidePoliticalStatus, "迁移政治面貌显示设置失败: "},
+    {corvane::prefs::userAccounts, "迁移用户账户失败: "},
+    {corvane::prefs::includeHolidaysMemory, "迁移包含假日记忆失败: "},
 };
 
 std::optional<QString> listText(const QStringList& list)
@@ -274,7 +276,7 @@ QCoro::Task<void> StorageService::_migrateConfigToDatabase()
             corvane::SqlTransaction transaction(db);
             for (const auto& [item, text] : texts) {
                 try {
-                    corvane::writeConfigValue(db, QString::fromUtf8(kConfigItems[item].key), text);
+                    corvane::writeConfigValue(db, corvane::config::keyOf(kConfigItems[item].key), text);
                 } catch (const std::exception& error) {
                     failures.emplace_back(item, errorText(error));
                 }

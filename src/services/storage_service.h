@@ -6,6 +6,7 @@
 #include "models/leave_record.h"
 #include "models/user_account.h"
 #include "services/preferences_store.h"
+#include "services/shift_flex_members.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -102,6 +103,17 @@ public:
     static QCoro::Task<int> updateLeaveRecord(LeaveRecord record,
                                               std::optional<QString> editorUsername = std::nullopt);
     static QCoro::Task<void> deleteLeaveRecord(QString id);
+
+    // --- shift/flexible-work members (storage_shift_flex.cpp) ---
+    // The stored list (shift_flex::decodeMemberList: nullopt for no list); raises the
+    // database's error.
+    static QCoro::Task<std::optional<QStringList>> getShiftFlexMembers();
+    // A click on a member checkbox applied to the stored list: the read, the decision and
+    // the write run as one job on the database worker, so members that another tab stored
+    // since this one last read the list survive. Nothing is written when nothing changes;
+    // a damaged stored text counts as an empty list, as a reload reads it. Gives the
+    // decision with the list as stored now; raises the database's error.
+    static QCoro::Task<shift_flex::ShiftFlexChange> applyShiftFlexClick(QString id, bool ticked);
 
     // --- whole-data backup and restore (storage_backup.cpp) ---
     static QCoro::Task<corvane::Json> backupData();

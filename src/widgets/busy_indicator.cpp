@@ -61,6 +61,13 @@ void BusyButton::setBusy(bool busy)
     _indicator->move((width() - _indicator->width()) / 2, (height() - _indicator->height()) / 2);
 }
 
+void BusyButton::setCaption(const QString& caption)
+{
+    _caption = caption;
+    if (!_busy)
+        setText(caption);
+}
+
 void BusyButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);

@@ -40,6 +40,8 @@ public:
     BusyButton(const QString& caption, int indicatorSize, QColor indicatorColour, QWidget* parent = nullptr);
 
     void setBusy(bool busy);
+    // A new caption, shown at once unless the button is busy.
+    void setCaption(const QString& caption);
     bool isBusy() const { return _busy; }
     QString caption() const { return _caption; }
 

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableView>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 
@@ -87,7 +89,10 @@ QVariant LeaveRecordsModel::data(const QModelIndex& index, int role) const
             return {};
         }
         if (role == Qt::ToolTipRole)
-            return (index.column() == Department || index.column() == Reason) ? QVariant(text) : QVariant();
+            // Stored text stays text: a tooltip would otherwise render markup.
+            return (index.column() == Department || index.column() == Reason)
+                       ? QVariant(Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal))
+                       : QVariant();
         return text;
     }
     if (role == Qt::ForegroundRole && index.column() == LeaveType)
@@ -145,6 +150,7 @@ LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
     _view->setStyleSheet(
         QStringLiteral("QTableView { background: white; border: none; }"
                        " QTableView::item { padding: 0 %1px; border-bottom: 1px solid %2; }"
+                       " QHeaderView { background: white; border: none; }"
                        " QHeaderView::section { background: white; border: none;"
                        " border-bottom: 1px solid %2; padding: 8px %1px; font-weight: bold; }")
             .arg(columnGap / 2)
@@ -156,6 +162,8 @@ LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
     header->resizeSection(LeaveRecordsModel::Department, clippedWidth + columnGap);
     header->resizeSection(LeaveRecordsModel::Reason, clippedWidth + columnGap);
     header->setStretchLastSection(false);
+    // Headers stand over the start of their cells, as the cells' texts do.
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     _view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

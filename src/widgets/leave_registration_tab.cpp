@@ -5,13 +5,13 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/database_service.h"
+#include "services/shift_flex_members.h"
 #include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/common_widgets.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/leave_registration/leave_form_card.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
 
@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 using namespace leave_registration;
+using namespace shift_flex;
 
 namespace {
 
@@ -204,8 +205,7 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
         corvane::Json memory = co_await StorageService::getIncludeHolidaysMemory();
         if (!self)
             co_return;
-        const std::optional<QString> membersText =
-            co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey);
+        std::optional<QStringList> members = co_await StorageService::getShiftFlexMembers();
         if (!self)
             co_return;
         corvane::Json infos = co_await StorageService::getParentalLeaveInfos();
@@ -215,12 +215,8 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
         _employees = std::move(employees);
         _leaveTypes = std::move(leaveTypes);
         _includeHolidaysMemory = memory.is_object() ? std::move(memory) : corvane::Json::object();
-        _shiftFlexMemberIds = decodeMemberList(membersText).value_or(QStringList{});
-        _parentalLeaveInfos.clear();
-        if (infos.is_array()) {
-            for (const corvane::Json& info : infos)
-                _parentalLeaveInfos.append(info);
-        }
+        _shiftFlexMemberIds = std::move(members).value_or(QStringList{});
+        _parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
         _form->setEmployees(_employees);
 
         const QString typedId = corvane::trimText(_employeeIdEdit->text());

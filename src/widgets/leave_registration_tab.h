@@ -4,6 +4,8 @@
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "models/overtime_record.h"
+#include "models/parental_leave_info.h"
+#include "services/session.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
 #include "widgets/tab_page.h"
 #include "widgets/tab_services.h"
@@ -32,6 +34,7 @@ class LeaveRegistrationTab final : public TabPage {
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
+    // `services.session`: who is signed in, the editor of what the tab saves.
     explicit LeaveRegistrationTab(TabServices services, QWidget* parent = nullptr);
     ~LeaveRegistrationTab() override;
 
@@ -107,10 +110,6 @@ private:
     // ---- submission (registration_submission.cpp) ----
     QCoro::Task<void> _submitLeaveApplication();
     QCoro::Task<void> _submitChecked();
-    // The own records of an owner for a search built by ownRecordsQuery: by id through the
-    // indexed equality search, without an id by the name.
-    static QCoro::Task<QList<LeaveRecord>> _ownRecordsOf(leave_registration::Owner owner,
-                                                         LeaveRecordQuery query);
     // Whether the compensatory balance allows the days, asking the clerk when it does not.
     QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
     QCoro::Task<void> _finishSaved(QString message);
@@ -143,7 +142,8 @@ private:
     QStringList _leaveTypes;
     QStringList _shiftFlexMemberIds;
     QList<LeaveRecord> _todayRecords;
-    QList<corvane::Json> _parentalLeaveInfos;
+    SessionHandle _session;
+    QList<ParentalLeaveInfo> _parentalLeaveInfos;
     std::optional<QString> _submitPreviewError;
     std::optional<QString> _submitPreviewInfo;
     // A count writes the days only while it is the latest one started and the form has

@@ -50,10 +50,10 @@ void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    paintActions(painter, option);
+    paintActions(painter, option, index.row());
 }
 
-void RowActionsDelegate::paintActions(QPainter* painter, const QStyleOptionViewItem& option) const
+void RowActionsDelegate::paintActions(QPainter* painter, const QStyleOptionViewItem& option, int row) const
 {
     painter->save();
     painter->setFont(option.font);
@@ -61,13 +61,13 @@ void RowActionsDelegate::paintActions(QPainter* painter, const QStyleOptionViewI
     for (int action = 0; action < _actions.size(); ++action) {
         const RowAction& entry = _actions.at(action);
         const QRect box = buttonRect(option.rect, action);
+        const QColor colour = enabled(row, action) ? QColor::fromRgba(entry.colour) : QColor(0xC9CDD4);
         if (entry.icon) {
             const QRect iconBox(box.center().x() - iconSize / 2 + 1, box.center().y() - iconSize / 2 + 1,
                                 iconSize, iconSize);
-            painter->drawPixmap(iconBox,
-                                icons::pixmap(*entry.icon, QColor::fromRgba(entry.colour), iconSize));
+            painter->drawPixmap(iconBox, icons::pixmap(*entry.icon, colour, iconSize));
         } else {
-            painter->setPen(QColor::fromRgba(entry.colour));
+            painter->setPen(colour);
             painter->drawText(box, Qt::AlignCenter, entry.text);
         }
     }
@@ -87,7 +87,8 @@ bool RowActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         const int action =
             mouse->button() == Qt::LeftButton ? actionAt(option.rect, mouse->position().toPoint()) : -1;
         if (action >= 0) {
-            emit actionTriggered(index.row(), action);
+            if (enabled(index.row(), action))
+                emit actionTriggered(index.row(), action);
             return true;
         }
     }

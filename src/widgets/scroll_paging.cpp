@@ -14,7 +14,8 @@ QScrollArea* newPageScrollArea(const QString& objectName)
     area->setObjectName(objectName);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page wider than the window scrolls across rather than being cut off.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget;
     content->setObjectName(objectName + QStringLiteral("Content"));
     area->setWidget(content);

@@ -1,25 +1,152 @@
 #include "widgets/system_management_tab.h"
 
-#include "widgets/scroll_paging.h"
+#include "widgets/system_management/account_management_tab.h"
+#include "widgets/system_management/employee_management_tab.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
+#include "widgets/theme.h"
 
-#include <QScrollArea>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// Until the sub-tabs arrive the page scrolls as the staff sub-tab, selected first, does:
-// one viewport per page over 300 ms, to the top or the bottom over 500 ms.
-constexpr PageKeyMotion staffMotion{PageKeyMotion::Measure::Viewport, 1.0, 300, 500};
+constexpr int messageMs = 3000;
 
 } // namespace
 
 SystemManagementTab::SystemManagementTab(QWidget* parent)
-    : TabPage(QStringLiteral("systemManagementTab"),
-              newPageScrollArea(QStringLiteral("systemManagementScroll")), staffMotion, parent)
+    : SystemManagementTab(SystemManagementServices{}, parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scrollArea());
 }
 
-void SystemManagementTab::openParentalLeaveDialog() {}
+SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWidget* parent)
+    // The scroll views are the sub-tabs' own; the frame has none.
+    : TabPage(QStringLiteral("systemManagementTab"), nullptr, PageKeyMotion{}, parent)
+    , _subTabController(new QTabBar)
+    , _views(new QStackedWidget)
+    , _banner(new QLabel)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 16, 0, 0);
+    layout->setSpacing(8);
+
+    auto* title = new QLabel(QStringLiteral("系统管理"));
+    title->setObjectName(QStringLiteral("systemManagementTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(
+        QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
+    layout->addWidget(title);
+
+    _subTabController->setObjectName(QStringLiteral("systemSubTabBar"));
+    _subTabController->setExpanding(true);
+    _subTabController->setDrawBase(false);
+    _subTabController->setMaximumWidth(1200);
+    for (const char* label : {"人员管理", "数据管理", "权限管理"})
+        _subTabController->addTab(QString::fromUtf8(label));
+    _subTabController->setStyleSheet(
+        QStringLiteral("QTabBar::tab { color: %1; font-size: 15px; padding: 10px 24px; border: none;"
+                       " border-bottom: 2px solid transparent; background: transparent; }"
+                       " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+            .arg(theme::css(theme::secondaryText), theme::css(theme::primary)));
+    layout->addWidget(_subTabController, 0, Qt::AlignHCenter);
+
+    auto show = [this](const QString& text, bool isSuccess) { _showMessage(text, isSuccess); };
+    _employeeManagementTab = new EmployeeManagementTab(show);
+    _systemDataManagementSubTab = new SystemDataManagementSubTab(
+        show, [this] { emit dataChanged(); }, [this] { refreshAllTabs(); }, services);
+    _accountManagementTab = new AccountManagementTab(show, services.session);
+    _views->addWidget(_employeeManagementTab);
+    _views->addWidget(_systemDataManagementSubTab);
+    _views->addWidget(_accountManagementTab);
+    layout->addWidget(_views, 1);
+    connect(_subTabController, &QTabBar::currentChanged, _views, &QStackedWidget::setCurrentIndex);
+
+    _banner->setObjectName(QStringLiteral("systemManagementBanner"));
+    _banner->setTextFormat(Qt::PlainText);
+    _banner->setWordWrap(true);
+    auto* bannerRow = new QHBoxLayout;
+    bannerRow->setContentsMargins(16, 0, 16, 12);
+    bannerRow->addWidget(_banner);
+    layout->addLayout(bannerRow);
+    _applyBanner();
+}
+
+void SystemManagementTab::_showMessage(const QString& text, bool isSuccess)
+{
+    _messageText = text;
+    _messageIsSuccess = isSuccess;
+    _applyBanner();
+    // Every message starts its own timer and none is cancelled: a timer clears whatever
+    // the banner shows when it fires.
+    QTimer::singleShot(messageMs, this, [this] {
+        _messageText.clear();
+        _applyBanner();
+    });
+}
+
+void SystemManagementTab::_applyBanner()
+{
+    _banner->setVisible(!_messageText.isEmpty());
+    _banner->setText(_messageText);
+    const QRgb colour = _messageIsSuccess ? theme::primary : theme::error;
+    _banner->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px;"
+                                          " padding: 10px 14px; color: %3; font-size: 14px; }")
+                               .arg(theme::css(colour, 0.06), theme::css(colour, 0.35),
+                                    theme::css(_messageIsSuccess ? theme::titleText : theme::error)));
+}
+
+void SystemManagementTab::refreshAllTabs()
+{
+    if (_employeeManagementTab)
+        _employeeManagementTab->loadEmployees();
+    if (_accountManagementTab)
+        _accountManagementTab->loadAccounts();
+    if (_systemDataManagementSubTab) {
+        _systemDataManagementSubTab->loadSettings();
+        _systemDataManagementSubTab->loadHolidayRecords();
+    }
+}
+
+void SystemManagementTab::openParentalLeaveDialog()
+{
+    if (_systemDataManagementSubTab)
+        _systemDataManagementSubTab->showParentalLeaveDialog();
+}
+
+QScrollArea* SystemManagementTab::scrollArea() const
+{
+    SubTabPage* page = selectedSubTab();
+    return page ? page->scrollArea() : nullptr;
+}
+
+namespace {
+
+SubTabPage* selectedPage(int index, SubTabPage* staff, SubTabPage* data, SubTabPage* accounts)
+{
+    switch (index) {
+    case 0:
+        return staff;
+    case 1:
+        return data;
+    case 2:
+        return accounts;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+SubTabPage* SystemManagementTab::selectedSubTab() const
+{
+    return selectedPage(_subTabController->currentIndex(), _employeeManagementTab.data(),
+                        _systemDataManagementSubTab.data(), _accountManagementTab.data());
+}
+
+TabPage* SystemManagementTab::currentSubPage() const
+{
+    return selectedSubTab();
+}

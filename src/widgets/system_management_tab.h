@@ -1,18 +1,60 @@
 #pragma once
 
+#include "widgets/system_management/system_management_services.h"
 #include "widgets/tab_page.h"
 
-// The administrators' system-management tab. Its staff, data and accounts sub-tabs arrive
-// with the system-management screens (each a TabPage, returned by currentSubPage while
-// selected); until then it is an empty page with the operations the main screen calls. Its
-// data sub-tab emits dataChanged after it changed data that other tabs show.
+#include <QPointer>
+
+class AccountManagementTab;
+class EmployeeManagementTab;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class SubTabPage;
+class SystemDataManagementSubTab;
+
+// The administrators' tab "系统管理": the title, the bar of the sub-tabs 人员管理, 数据管理 and
+// 权限管理, the selected sub-tab's page and the banner every sub-tab reports in. It emits
+// dataChanged after the data sub-tab changed data that other tabs show. All three
+// sub-tabs are built at once and live as long as the tab.
 class SystemManagementTab final : public TabPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SystemManagementTab)
 
 public:
     explicit SystemManagementTab(QWidget* parent = nullptr);
+    explicit SystemManagementTab(SystemManagementServices services, QWidget* parent = nullptr);
 
     // Opens the data sub-tab's parental-leave dialog when that sub-tab exists; returns at once.
     void openParentalLeaveDialog();
+
+    // The selected sub-tab's scrolling page.
+    QScrollArea* scrollArea() const;
+
+    // The banner: shows at once, and a timer of its own clears whatever shows 3 s later.
+    void _showMessage(const QString& text, bool isSuccess);
+    QString messageText() const { return _messageText; }
+    bool messageIsSuccess() const { return _messageIsSuccess; }
+
+    // Reloads the employees, the accounts, the data sub-tab's lists and holiday records.
+    void refreshAllTabs();
+
+protected:
+    // The page keys go to the selected sub-tab.
+    TabPage* currentSubPage() const override;
+
+private:
+    void _applyBanner();
+    SubTabPage* selectedSubTab() const;
+
+    QString _messageText;
+    bool _messageIsSuccess = false;
+
+    QTabBar* _subTabController;
+    QStackedWidget* _views;
+    QLabel* _banner;
+    QPointer<EmployeeManagementTab> _employeeManagementTab;
+    QPointer<SystemDataManagementSubTab> _systemDataManagementSubTab;
+    QPointer<AccountManagementTab> _accountManagementTab;
 };

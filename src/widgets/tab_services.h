@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/moment.h"
+#include "services/session.h"
 #include "utils/file_chooser.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class DatabaseService;
 
@@ -22,12 +22,12 @@ struct TabServices {
     std::shared_ptr<FileChooser> fileChooser;
     // The present moment.
     std::function<corvane::Moment()> now;
-    // The user name of the signed-in session; nothing while nobody is signed in.
-    std::function<std::optional<QString>()> currentUser;
+    // Who is signed in.
+    SessionHandle session = std::make_shared<Session>();
 
     QDate today() const { return now().date(); }
 
     // The database service of the process, the standard file chooser, the program's clock
-    // and the sign-in state of the authentication service.
-    static TabServices standard();
+    // and the given session.
+    static TabServices standard(SessionHandle session);
 };

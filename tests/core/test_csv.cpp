@@ -60,6 +60,26 @@ private slots:
         QCOMPARE(csv::write(Rows{{u"h1"_s, u"h2"_s}}), u"h1,h2"_s);
     }
 
+    // A last row of one empty cell would vanish as an empty last line (found by fuzzing: the
+    // text "\"" read as one such row, written as "", read as no row).
+    void lastRowOfOneEmptyCellReadsBack_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("the only row") << Rows{{QString()}} << u"\"\""_s;
+        QTest::addRow("after another row") << Rows{{u"a"_s}, {QString()}} << u"a\r\n\"\""_s;
+        QTest::addRow("between rows: a blank line")
+            << Rows{{u"a"_s}, {QString()}, {u"b"_s}} << u"a\r\n\r\nb"_s;
+    }
+    void lastRowOfOneEmptyCellReadsBack()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(QString, text);
+        QCOMPARE(csv::write(rows), text);
+        QCOMPARE(csv::read(text), rows);
+        QCOMPARE(csv::read(u"\""_s), (Rows{{QString()}}));
+    }
+
     void otherFormatsRoundTrip()
     {
         const csv::Format format{u';', u'\'', QStringLiteral("\n")};

@@ -54,6 +54,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FormatError, parseJson(input));
     }
 
+    // Nesting is limited when the text is read, long before a recursive walk of the
+    // document (writing it, comparing, copying) could exhaust the stack.
+    void parseLimitsNesting_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("accepted");
+        const auto nested = [](int depth, const char* open, const char* close) -> QByteArray {
+            return QByteArray(open).repeated(depth) + QByteArray(close).repeated(depth);
+        };
+        QTest::addRow("arrays at the limit") << nested(int(kMaxJsonDepth), "[", "]") << true;
+        QTest::addRow("arrays one deeper") << nested(int(kMaxJsonDepth) + 1, "[", "]") << false;
+        QTest::addRow("objects one deeper")
+            << QByteArray(QByteArray("{\"a\":").repeated(int(kMaxJsonDepth) + 1) + "1" +
+                          QByteArray("}").repeated(int(kMaxJsonDepth) + 1))
+            << false;
+        QTest::addRow("holiday record nested 150,000 levels")
+            << QByteArray("{\"holidayRecords\":[{\"id\":\"1\",\"x\":" + nested(150000, "[", "]") + "}]}")
+            << false;
+        QTest::addRow("unclosed, nested 150,000 levels") << QByteArray("[").repeated(150000) << false;
+    }
+    void parseLimitsNesting()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(bool, accepted);
+        if (accepted) {
+            QCOMPARE(dumpJsonUtf8(parseJson(input)), input);
+            return;
+        }
+        try {
+            parseJson(input);
+            QFAIL("the text was accepted");
+        } catch (const FormatError& error) {
+            QCOMPARE(error.message(), jsonDepthMessage());
+            QCOMPARE(error.message(), QStringLiteral("JSON 嵌套层数超过 256 层"));
+        }
+    }
+
     void dumpReplacesInvalidUtf8()
     {
         const Json value = Json(std::string("a\xff"

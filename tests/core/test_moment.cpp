@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <limits>
 
 using namespace corvane;
 
@@ -107,6 +108,10 @@ private slots:
                                << QStringLiteral("2024-03-05T13:00:00.000");
         QTest::addRow("+hh") << QStringLiteral("2024-03-05T20:00:00+08")
                              << QStringLiteral("2024-03-05T13:00:00.000");
+        QTest::addRow("first and last stored day")
+            << QStringLiteral("0001-01-01") << QStringLiteral("0001-01-01T00:00:00.000");
+        QTest::addRow("last stored moment")
+            << QStringLiteral("9999-12-31T23:59:59.999999") << QStringLiteral("9999-12-31T23:59:59.999999");
         QTest::addRow("-hh:mm across midnight") << QStringLiteral("2024-03-05T20:00:00.000001-05:30")
                                                 << QStringLiteral("2024-03-06T02:30:00.000001");
     }
@@ -144,6 +149,10 @@ private slots:
         QTest::addRow("zone colon without minutes") << QStringLiteral("2024-03-05T14:03+08:");
         QTest::addRow("zone hour 24") << QStringLiteral("2024-03-05T14:03+24:00");
         QTest::addRow("other separator") << QStringLiteral("2024-03-05_14:03");
+        // A zone designator that moves the local moment out of the years 1 to 9999.
+        QTest::addRow("zone carries it past 9999") << QStringLiteral("9999-12-31T23:30:00-01:00");
+        QTest::addRow("zone carries it before year 1") << QStringLiteral("0001-01-01T00:00+02:00");
+        QTest::addRow("six-digit year as once written") << QStringLiteral("+010000-01-01T00:30:00.000");
     }
     void isoRefused()
     {
@@ -175,6 +184,19 @@ private slots:
             << QStringLiteral("2020/0/15") << QStringLiteral("2019-12-15");
         QTest::addRow("invalid iso rolls over by dashes")
             << QStringLiteral("2023-02-29") << QStringLiteral("2023-03-01");
+        QTest::addRow("month 0 of year 1 rolls back into year 0 and forward again")
+            << QStringLiteral("0001-0-100") << QStringLiteral("0001-03-10");
+        QTest::addRow("month 13 of year 0") << QStringLiteral("0/13/1") << QStringLiteral("0001-01-01");
+        QTest::addRow("last stored day") << QStringLiteral("9999/12/31") << QStringLiteral("9999-12-31");
+        QTest::addRow("year 10000") << QStringLiteral("10000/1/1") << QString();
+        QTest::addRow("five-digit year with dashes") << QStringLiteral("12010-3-5") << QString();
+        QTest::addRow("month 13 of 9999") << QStringLiteral("9999/13/1") << QString();
+        QTest::addRow("day far beyond the month") << QStringLiteral("2020/1/3000000") << QString();
+        QTest::addRow("negative year") << QStringLiteral("-1/1/1") << QString();
+        QTest::addRow("day 0 of year 1") << QStringLiteral("1/1/0") << QString();
+        QTest::addRow("smallest 64-bit year") << QStringLiteral("-9223372036854775808/1/1") << QString();
+        QTest::addRow("smallest 64-bit month") << QStringLiteral("2020/-9223372036854775808/1") << QString();
+        QTest::addRow("smallest 64-bit day") << QStringLiteral("2020/1/-9223372036854775808") << QString();
         QTest::addRow("dots") << QStringLiteral("2020.1.5") << QString();
         QTest::addRow("two parts") << QStringLiteral("2020/1") << QString();
         QTest::addRow("four parts") << QStringLiteral("2020/1/5/1") << QString();
@@ -197,6 +219,41 @@ private slots:
         const Moment moment = readLooseDate(input);
         QCOMPARE(moment.dateText(), expected);
         QCOMPARE(moment.dateTime().time(), QTime(0, 0));
+    }
+
+    // The writer refuses what its reader would refuse, before anything is stored.
+    void writerRefusesDatesOutsideTheStoredYears_data()
+    {
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("year 10000") << local(10000, 1, 1, 0, 30)
+                                    << QStringLiteral("无效的日期格式: 10000-01-01");
+        QTest::addRow("the year before 1") << local(-1, 12, 31) << QStringLiteral("无效的日期格式: -1-12-31");
+    }
+    void writerRefusesDatesOutsideTheStoredYears()
+    {
+        QFETCH(QDateTime, dateTime);
+        QFETCH(QString, message);
+        const Moment moment(dateTime);
+        QVERIFY(!moment.isNull());
+        for (const auto& write : {&Moment::toText, &Moment::dateText}) {
+            try {
+                (moment.*write)();
+                QFAIL("the moment was written");
+            } catch (const FormatError& error) {
+                QCOMPARE(error.message(), message);
+            }
+        }
+    }
+
+    // The smallest 64-bit instant is a moment far outside the stored years (found by
+    // fuzzing: its millisecond split overflowed).
+    void smallestInstantIsNotWritten()
+    {
+        const Moment moment = Moment::fromUsecsSinceEpoch(std::numeric_limits<qint64>::min());
+        QVERIFY(!isStoredDate(moment.date()));
+        QCOMPARE(moment.extraMicros(), 192);
+        QVERIFY_THROWS_EXCEPTION(FormatError, moment.toText());
     }
 
     void addDaysKeepsTheClockTimeOverDaylightSaving()

@@ -264,6 +264,13 @@ private slots:
         QStringList badDate = ten;
         badDate[7] = u"2020.1.5"_s;
         QTest::addRow("dotted date") << badDate << u"无法识别的日期格式: 2020.1.5"_s;
+        // Dates outside the years 1 to 9999 would be stored but never read back.
+        for (const QString& date :
+             {u"12010-3-5"_s, u"10000/1/1"_s, u"9999/13/1"_s, u"2020/1/3000000"_s, u"-1/1/1"_s}) {
+            QStringList outside = ten;
+            outside[7] = date;
+            QTest::addRow("date %s", qPrintable(date)) << outside << u"无法识别的日期格式: "_s + date;
+        }
         QStringList badMonths = ten;
         badMonths[8] = u"3个月"_s;
         QTest::addRow("interruption not an integer") << badMonths << QString();

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <ctime>
 #include <optional>
 
 using namespace corvane;
@@ -44,6 +45,12 @@ class TestUserAccount : public QObject {
     std::optional<test::TestClock> _clock;
 
 private slots:
+    void initTestCase()
+    {
+        // Zone designators are converted to local time: one fixed zone for every run.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
     void init() { _clock.emplace(kNow); }
     void cleanup() { _clock.reset(); }
 
@@ -129,6 +136,9 @@ private slots:
         QTest::addRow("text first-login flag") << Json{{"firstLogin", "false"}} << true;
         QTest::addRow("bad creation time") << Json{{"createTime", "2024-02-30T00:00:00.000"}} << false;
         QTest::addRow("bad last sign-in") << Json{{"lastLoginTime", "soon"}} << false;
+        // Local time (UTC here) of that instant lies in the year 0.
+        QTest::addRow("creation time before year 1 after its zone")
+            << Json{{"createTime", "0001-01-01T00:00+00:01"}} << false;
     }
     void fromJsonRejectsMalformed()
     {

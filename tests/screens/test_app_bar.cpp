@@ -62,7 +62,8 @@ private:
     {
         if (!_app->start())
             return nullptr;
-        if (!username.isEmpty() && !corvane::test::waitFor(AuthService::login(username, password)))
+        if (!username.isEmpty() &&
+            !corvane::test::waitFor(AuthService::login(_app->session(), username, password)))
             return nullptr;
         _app->frame()->replaceRoute(routes::main);
         auto* main = qobject_cast<MainScreen*>(_app->page());
@@ -303,7 +304,8 @@ private slots:
         if (stored)
             StorageService::preferences().setInteger(prefs::lastVersionCheckTs, signInMs + *stored);
         auto getter = _app->setUpdateScript(Script{{"", {status(500)}}});
-        QVERIFY(corvane::test::waitFor(AuthService::login(QStringLiteral("admin"), adminInitialPassword)));
+        QVERIFY(corvane::test::waitFor(
+            AuthService::login(_app->session(), QStringLiteral("admin"), adminInitialPassword)));
         _app->frame()->replaceRoute(routes::main);
         _app->frame()->show();
         const std::optional<qint64> expected = runs     ? std::optional<qint64>(signInMs)
@@ -322,7 +324,8 @@ private slots:
     {
         QVERIFY(_app->start());
         _app->setUpdateScript(manifestScript("2.1.0", "https://dl.example.com/Corvane_2.1.0.exe"));
-        QVERIFY(corvane::test::waitFor(AuthService::login(QStringLiteral("admin"), adminInitialPassword)));
+        QVERIFY(corvane::test::waitFor(
+            AuthService::login(_app->session(), QStringLiteral("admin"), adminInitialPassword)));
         _app->frame()->replaceRoute(routes::main);
         _app->frame()->show();
         QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));
@@ -359,7 +362,7 @@ private slots:
         QTRY_VERIFY(!visibleWindow(QStringLiteral("yesNoDialog")));
         QTest::qWait(50);
         QCOMPARE(_app->page(), main);
-        QCOMPARE(AuthService::currentUser, std::optional<QString>(QStringLiteral("admin")));
+        QCOMPARE(_app->session()->currentUser(), std::optional<QString>(QStringLiteral("admin")));
     }
 
     void logoutReturnsToSignIn_data()
@@ -393,8 +396,8 @@ private slots:
         QCOMPARE(_app->frame()->pageCount(), 1);
         QTRY_VERIFY(screen.isNull());
         QVERIFY(registration.isNull());
-        QVERIFY(!AuthService::currentUser);
-        QVERIFY(!AuthService::isAdmin);
+        QVERIFY(!_app->session()->currentUser());
+        QVERIFY(!_app->session()->isAdmin());
         if (!storeFails)
             QVERIFY(!StorageService::preferences().getText(prefs::currentUser));
     }

@@ -204,8 +204,8 @@ private slots:
         QVERIFY(_app->start());
         QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
         storeAccount(QStringLiteral("clerk"), 1, false);
-        QVERIFY(
-            corvane::test::waitFor(AuthService::login(QStringLiteral("clerk"), QStringLiteral("secret 1"))));
+        QVERIFY(corvane::test::waitFor(
+            AuthService::login(_app->session(), QStringLiteral("clerk"), QStringLiteral("secret 1"))));
         _app->frame()->replaceRoute(routes::main);
         QPointer<QWidget> main = _app->page();
         QVERIFY(qobject_cast<MainScreen*>(main));

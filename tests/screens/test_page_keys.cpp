@@ -3,15 +3,18 @@
 
 #include "gui/app_fixture.h"
 #include "gui/gui_test.h"
+#include "gui/registration_tab_test.h"
 
 #include "core/wait.h"
 #include "screens/main_screen.h"
 #include "services/auth_service.h"
+#include "services/database_service.h"
 #include "widgets/data_query_tab.h"
 #include "widgets/leave_registration_tab.h"
 #include "widgets/system_management_tab.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,6 +50,24 @@ class TestPageKeys final : public QObject {
 
 private:
     std::unique_ptr<AppFixture> _app;
+
+    // Signs the account in and shows its main screen in an active 1000×700 window; null when
+    // that fails.
+    MainScreen* showMainScreen(const QString& account)
+    {
+        const QString password = account == u"admin"_s ? adminInitialPassword : queryInitialPassword;
+        if (!corvane::test::waitFor(AuthService::login(_app->session(), account, password)))
+            return nullptr;
+        CorvaneApp* frame = _app->frame();
+        frame->replaceRoute(routes::main);
+        auto* main = qobject_cast<MainScreen*>(_app->page());
+        if (!main || !QTest::qWaitFor([main] { return main->tabsReady(); }))
+            return nullptr;
+        frame->resize(1000, 700);
+        frame->show();
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame) ? main : nullptr;
+    }
 
 private slots:
     void init() { _app = std::make_unique<AppFixture>(); }
@@ -114,17 +135,9 @@ private slots:
         QFETCH(int, caret);
 
         QVERIFY(_app->start());
-        const QString password = account == u"admin"_s ? adminInitialPassword : queryInitialPassword;
-        QVERIFY(corvane::test::waitFor(AuthService::login(account, password)));
-        CorvaneApp* frame = _app->frame();
-        frame->replaceRoute(routes::main);
-        auto* main = qobject_cast<MainScreen*>(_app->page());
+        MainScreen* main = showMainScreen(account);
         QVERIFY(main);
-        QTRY_VERIFY(main->tabsReady());
-        frame->resize(1000, 700);
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        CorvaneApp* frame = _app->frame();
         child<QTabBar>(main, u"mainTabBar"_s)->setCurrentIndex(tab);
 
         // The visible tab's scroll view, its page amount, and a text field in its content.
@@ -191,11 +204,39 @@ private slots:
         QCOMPARE(field->cursorPosition(), caret);
     }
 
+    // A page key while the list of suggestions is open scrolls the page and takes the list
+    // away with its field, instead of leaving it over the fields below.
+    void suggestionListGoesWithItsField()
+    {
+        QVERIFY(_app->start());
+        QVERIFY(corvane::test::waitFor(
+            DatabaseService::instance().insertEmployee(employee(u"E01"_s, u"张三"_s, u"办公室"_s))));
+        MainScreen* main = showMainScreen(u"admin"_s);
+        QVERIFY(main);
+        auto* tab = main->findChild<LeaveRegistrationTab*>();
+        QTRY_VERIFY(!tab->isBusy());
+        QScrollBar* bar = tab->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+
+        auto* id = child<QLineEdit>(tab, u"employeeIdField"_s);
+        id->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), id);
+        typeInto(id, u"e01"_s);
+        QWidget* suggestions = nullptr;
+        QTRY_VERIFY((suggestions = visibleWindow(u"employeeIdFieldSuggestions"_s)));
+        // While the list is open the system hands the keys to its window.
+        QTest::keyClick(suggestions->windowHandle(), Qt::Key_PageDown);
+        QTRY_VERIFY(bar->value() > 0);
+        QTRY_VERIFY(!suggestions->isVisible());
+        QCOMPARE(id->text(), u"e01"_s);
+    }
+
     // The filter goes with the main screen: keys on the sign-in screen pass untouched.
     void keysPassOnceTheScreenIsGone()
     {
         QVERIFY(_app->start());
-        QVERIFY(corvane::test::waitFor(AuthService::login(u"admin"_s, adminInitialPassword)));
+        QVERIFY(
+            corvane::test::waitFor(AuthService::login(_app->session(), u"admin"_s, adminInitialPassword)));
         CorvaneApp* frame = _app->frame();
         frame->replaceRoute(routes::main);
         QPointer<QWidget> main = _app->page();

@@ -14,9 +14,11 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSqlDatabase>
@@ -49,6 +51,28 @@ QString loginError(QWidget* login)
 QString snackText(AppFixture& app)
 {
     return app.frame()->snackBarHost()->currentText();
+}
+
+// The message is drawn over the dialog: inside its rectangle, its whole text laid out, and
+// nothing of the dialog painted over it.
+void verifyShownOver(QDialog* dialog, const QString& message)
+{
+    QLabel* shown = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>(QStringLiteral("snackBarText"))) {
+        if (label->isVisibleTo(dialog))
+            shown = label;
+    }
+    QVERIFY2(shown, "no message over the dialog");
+    QCOMPARE(shown->text(), message);
+    const QRect area(shown->mapTo(dialog, QPoint(0, 0)), shown->size());
+    QVERIFY2(dialog->rect().contains(area), "the message reaches beyond the dialog");
+    QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+    // Inside its rounded corners the dialog's picture there is the message's own.
+    const QRect inner = QRect(QPoint(0, 0), area.size()).adjusted(6, 6, -6, -6);
+    const QImage seen =
+        dialog->grab().toImage().copy(inner.translated(area.topLeft())).convertToFormat(QImage::Format_RGB32);
+    const QImage own = shown->grab().toImage().copy(inner).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(seen == own, "the message is covered");
 }
 
 } // namespace
@@ -95,13 +119,12 @@ private slots:
     void freshStartShowsSignInWithBuiltInAccounts()
     {
         // A previous run that ended signed in leaves nothing behind: the state is memory only.
-        AuthService::currentUser = QStringLiteral("admin");
-        AuthService::isAdmin = true;
+        _app->session()->signIn(QStringLiteral("admin"), true, 0);
         LoginScreen* login = startAtSignIn();
         QVERIFY(login);
         QCOMPARE(_app->frame()->pageCount(), 1);
         QCOMPARE(_app->frame()->windowTitle(), QStringLiteral("Corvane"));
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
         QStringList names;
         for (const UserAccount& account : corvane::test::waitFor(AuthService::getAllAccounts()))
             names.append(account.username);
@@ -166,7 +189,7 @@ private slots:
         QCOMPARE(fieldError(login, QStringLiteral("password")), passwordError);
         // Nothing moved: still signed out on the sign-in screen, fields and remembered name kept.
         QCOMPARE(_app->page(), login);
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), username);
         QCOMPARE(field(login, QStringLiteral("password"))->text(), password);
         QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
@@ -182,7 +205,7 @@ private slots:
         child<QCheckBox>(login, QStringLiteral("rememberUsernameCheck"))->click();
         signIn(login, QStringLiteral("  clerk "), clerkPassword);
         QTRY_VERIFY(qobject_cast<MainScreen*>(_app->page()));
-        QCOMPARE(AuthService::currentUser, QStringLiteral("clerk"));
+        QCOMPARE(_app->session()->currentUser(), QStringLiteral("clerk"));
         QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
                  QStringLiteral("clerk"));
 
@@ -281,6 +304,7 @@ private slots:
         typeInto(field(dialog, QStringLiteral("securityAnswer")), answer);
         clickButton(child<QPushButton>(dialog, QStringLiteral("confirmChangeButton")));
         QTRY_COMPARE(snackText(*_app), message);
+        verifyShownOver(dialog, message);
         QTRY_VERIFY(child<QPushButton>(dialog, QStringLiteral("confirmChangeButton"))->isEnabled());
         QVERIFY(dialog->isVisible());
         QVERIFY(corvane::test::waitFor(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
@@ -350,7 +374,7 @@ private slots:
         QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("admin"), strong)));
         QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))),
                  QStringLiteral("我的宠物？"));
-        QCOMPARE(AuthService::currentUser, QStringLiteral("admin"));
+        QCOMPARE(_app->session()->currentUser(), QStringLiteral("admin"));
 
         // The next sign-in goes straight to the main screen.
         _app->frame()->replaceRoute(routes::login);
@@ -419,7 +443,7 @@ private slots:
         QCOMPARE(snackText(*_app), QStringLiteral("密码重置成功，请使用新密码登录"));
         QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("clerk"), newPassword)));
         // Nobody signed in, the sign-in screen untouched.
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("typed here"));
     }
 
@@ -476,7 +500,7 @@ private slots:
         QCOMPARE(_app->frame()->pageCount(), 1);
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("someone"));
         QCOMPARE(field(login, QStringLiteral("password"))->text(), QStringLiteral("half typed"));
-        QVERIFY(!AuthService::currentUser.has_value());
+        QVERIFY(!_app->session()->isLoggedIn());
     }
 
     void failedStartUpEndsWithStatusOne()
@@ -493,7 +517,7 @@ private slots:
         });
         answer.start();
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
-        const int status = runApplication(*qApp, []() -> QCoro::Task<void> {
+        const int status = runApplication(*qApp, [](SessionHandle) -> QCoro::Task<void> {
             throw corvane::Error(QStringLiteral("偏好设置文件无法读取"));
             co_return;
         });

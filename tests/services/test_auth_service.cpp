@@ -34,9 +34,9 @@ struct SignInState {
     friend bool operator==(const SignInState&, const SignInState&) = default;
 };
 
-SignInState signInState()
+SignInState signInState(const Session& session)
 {
-    return {AuthService::currentUser, AuthService::isAdmin, AuthService::_accountType};
+    return {session.currentUser(), session.isAdmin(), session.accountType()};
 }
 
 } // namespace
@@ -45,23 +45,14 @@ class TestAuthService : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StorageFixture> _fixture;
-
-    // Moves the preferences store into a folder of its own that a test can make unwritable.
-    QString movePreferencesToOwnFolder()
-    {
-        const QString folder = _fixture->rootPath(QStringLiteral("prefs"));
-        QDir().mkpath(folder);
-        const auto snapshot = StorageService::preferences().snapshot();
-        StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
-        StorageService::preferences().restore(snapshot);
-        return folder;
-    }
+    SessionHandle _session; // each test's own sign-in state
 
 private slots:
     void init()
     {
         _fixture = std::make_unique<StorageFixture>();
-        wait(AuthService::init());
+        _session = std::make_shared<Session>();
+        wait(AuthService::init(_session));
     }
     void cleanup() { _fixture.reset(); }
 
@@ -95,15 +86,15 @@ private slots:
         QVERIFY(admin->salt != query->salt);
         QVERIFY(!admin->securityQuestion && !admin->lastLoginTime);
 
-        QVERIFY(!wait(AuthService::isLoggedIn()));
-        QVERIFY(wait(AuthService::canRegisterLeave()));
+        QVERIFY(!wait(AuthService::isLoggedIn(_session)));
+        QVERIFY(wait(AuthService::canRegisterLeave(_session)));
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
                  std::optional<QString>(QStringLiteral("")));
         QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
 
         // A second start leaves existing accounts as they are.
         QVERIFY(wait(AuthService::changePassword(QStringLiteral("cx"), QStringLiteral("x"))));
-        wait(AuthService::init());
+        wait(AuthService::init(_session));
         QVERIFY(verifies(*storedAccount(QStringLiteral("cx")), QStringLiteral("x")));
         QCOMPARE(wait(StorageService::getUserAccounts()).size(), 2);
     }
@@ -114,7 +105,7 @@ private slots:
         _fixture->setInitialPasswords(
             {{QStringLiteral("admin"), QStringLiteral("only-admin-1")}, {QStringLiteral("cx"), QString()}});
         ConsoleCapture console;
-        wait(AuthService::init());
+        wait(AuthService::init(_session));
         QVERIFY(storedAccount(QStringLiteral("admin")));
         QVERIFY(!storedAccount(QStringLiteral("cx")));
         QVERIFY(console.contains(QStringLiteral("cx")));
@@ -170,14 +161,14 @@ private slots:
         QFETCH(QString, username);
         QFETCH(QString, password);
         QFETCH(bool, signedIn);
-        const SignInState before = signInState();
-        QCOMPARE(wait(AuthService::login(username, password)), signedIn);
+        const SignInState before = signInState(*_session);
+        QCOMPARE(wait(AuthService::login(_session, username, password)), signedIn);
         if (!signedIn) {
-            QVERIFY(signInState() == before);
+            QVERIFY(signInState(*_session) == before);
             QVERIFY(!storedAccount(QStringLiteral("cx"))->lastLoginTime);
             return;
         }
-        QVERIFY((signInState() == SignInState{username, false, 2}));
+        QVERIFY((signInState(*_session) == SignInState{username, false, 2}));
         QVERIFY(storedAccount(QStringLiteral("cx"))->lastLoginTime);
         // Sign-in never writes the stored current user.
         QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
@@ -194,20 +185,21 @@ private slots:
                     {QStringLiteral("clerk"), QStringLiteral("p"), true},
                     {QStringLiteral("admin"), StorageFixture::adminPassword(), true}};
         for (const auto& row : rows) {
-            QVERIFY(wait(AuthService::login(row.user, row.password)));
-            QCOMPARE(wait(AuthService::canRegisterLeave()), row.canRegister);
+            QVERIFY(wait(AuthService::login(_session, row.user, row.password)));
+            QCOMPARE(wait(AuthService::canRegisterLeave(_session)), row.canRegister);
         }
-        wait(AuthService::logout());
-        QVERIFY((signInState() == SignInState{std::nullopt, false, 1}));
+        wait(AuthService::logout(_session));
+        QVERIFY((signInState(*_session) == SignInState{std::nullopt, false, 1}));
     }
 
     void loginWhoseStampCannotBeSavedSignsNobodyIn()
     {
-        const QString folder = movePreferencesToOwnFolder();
+        const QString folder = _fixture->movePreferencesToOwnFolder();
         corvane::test::makeUnwritable(folder);
-        QVERIFY(!wait(AuthService::login(QStringLiteral("admin"), StorageFixture::adminPassword())));
-        QVERIFY((signInState() == SignInState{std::nullopt, false, 1}));
-        QVERIFY(!wait(AuthService::isLoggedIn()));
+        QVERIFY(
+            !wait(AuthService::login(_session, QStringLiteral("admin"), StorageFixture::adminPassword())));
+        QVERIFY((signInState(*_session) == SignInState{std::nullopt, false, 1}));
+        QVERIFY(!wait(AuthService::isLoggedIn(_session)));
     }
 
     void passwordStrength_data()
@@ -285,19 +277,19 @@ private slots:
     void deleteAccount()
     {
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("boss"), QStringLiteral("p"), 0)));
-        QVERIFY(wait(AuthService::login(QStringLiteral("boss"), QStringLiteral("p"))));
-        QVERIFY(!wait(AuthService::deleteAccount(storedAccount(QStringLiteral("admin"))->id)));
+        QVERIFY(wait(AuthService::login(_session, QStringLiteral("boss"), QStringLiteral("p"))));
+        QVERIFY(!wait(AuthService::deleteAccount(_session, storedAccount(QStringLiteral("admin"))->id)));
         QVERIFY(storedAccount(QStringLiteral("admin")));
-        QVERIFY_THROWS_EXCEPTION(corvane::Error,
-                                 wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id)));
+        QVERIFY_THROWS_EXCEPTION(corvane::Error, wait(AuthService::deleteAccount(
+                                                     _session, storedAccount(QStringLiteral("boss"))->id)));
         try {
-            wait(AuthService::deleteAccount(storedAccount(QStringLiteral("boss"))->id));
+            wait(AuthService::deleteAccount(_session, storedAccount(QStringLiteral("boss"))->id));
         } catch (const corvane::Error& error) {
             QCOMPARE(error.message(), QStringLiteral("不能删除自己的账户！"));
         }
-        QVERIFY(wait(AuthService::deleteAccount(QStringLiteral("no-such-id"))));
+        QVERIFY(wait(AuthService::deleteAccount(_session, QStringLiteral("no-such-id"))));
         QCOMPARE(wait(StorageService::getUserAccounts()).size(), 3);
-        QVERIFY(wait(AuthService::deleteAccount(storedAccount(QStringLiteral("cx"))->id)));
+        QVERIFY(wait(AuthService::deleteAccount(_session, storedAccount(QStringLiteral("cx"))->id)));
         QVERIFY(!storedAccount(QStringLiteral("cx")));
     }
 
@@ -338,8 +330,8 @@ private slots:
     void unreadableAccountList()
     {
         StorageService::preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
-        QVERIFY_THROWS_EXCEPTION(corvane::FormatError,
-                                 wait(AuthService::login(QStringLiteral("cx"), QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::login(_session, QStringLiteral("cx"),
+                                                                               QStringLiteral("x"))));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::getAllAccounts()));
         QVERIFY(!wait(
             AuthService::updateSecurityInfo(QStringLiteral("cx"), QStringLiteral("q"), QStringLiteral("a"))));

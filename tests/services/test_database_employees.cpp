@@ -63,6 +63,7 @@ private slots:
     void readingOrdersIdsAsText();
     void insertUpdateDelete();
     void emptyTextsStayEmptyInNotNullColumns();
+    void dateOutsideTheStoredYearsIsNotWritten();
     void resignationMovesEmployeeAndRecordsTogether();
     void failedResignationChangesNothing_data();
     void failedResignationChangesNothing();
@@ -128,6 +129,26 @@ void TestDatabaseEmployees::insertUpdateDelete()
     corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("004"))));
     QCOMPARE(corvane::test::waitFor(db().deleteAllEmployees()), 2);
     QCOMPARE(corvane::test::waitFor(db().getAllLeaveRecords()).size(), 1);
+}
+
+// A start date the readers would refuse is refused by the writer, so the table stays
+// readable.
+void TestDatabaseEmployees::dateOutsideTheStoredYearsIsNotWritten()
+{
+    corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("001"))));
+    Employee outside = employee(QStringLiteral("002"));
+    outside.joinDate = Moment::fromDate(QDate(10000, 1, 1));
+    try {
+        corvane::test::waitFor(db().insertEmployee(outside));
+        QFAIL("the employee was stored");
+    } catch (const corvane::FormatError& error) {
+        QCOMPARE(error.message(), QStringLiteral("无效的日期格式: 10000-01-01"));
+    }
+    outside.id = QStringLiteral("001");
+    QVERIFY_THROWS_EXCEPTION(corvane::FormatError, corvane::test::waitFor(db().updateEmployee(outside)));
+    const QList<Employee> stored = corvane::test::waitFor(db().getEmployees());
+    QCOMPARE(ids(stored), QStringList{QStringLiteral("001")});
+    QCOMPARE(stored.first().joinDate, Moment::fromDate(QDate(2020, 1, 15)));
 }
 
 void TestDatabaseEmployees::emptyTextsStayEmptyInNotNullColumns()
@@ -237,27 +258,41 @@ void TestDatabaseEmployees::failedResignationChangesNothing()
 
 void TestDatabaseEmployees::nextResignedIdSuffix_data()
 {
+    QTest::addColumn<QString>("id");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("suffix");
-    QTest::addRow("none yet") << QStringList{QStringLiteral("001")} << QStringLiteral("A");
-    QTest::addRow("after A") << QStringList{QStringLiteral("LZ001A")} << QStringLiteral("B");
-    QTest::addRow("after Z comes [") << QStringList{QStringLiteral("LZ001Z")} << QStringLiteral("[");
+    const QString id = QStringLiteral("001");
+    QTest::addRow("none yet") << id << QStringList{QStringLiteral("001")} << QStringLiteral("A");
+    QTest::addRow("after A") << id << QStringList{QStringLiteral("LZ001A")} << QStringLiteral("B");
+    QTest::addRow("after Z comes [") << id << QStringList{QStringLiteral("LZ001Z")} << QStringLiteral("[");
     QTest::addRow("the greatest letter counts")
-        << QStringList{QStringLiteral("LZ001B"), QStringLiteral("LZ001A")} << QStringLiteral("C");
+        << id << QStringList{QStringLiteral("LZ001B"), QStringLiteral("LZ001A")} << QStringLiteral("C");
     // LZ001ZA is employee 001Z's resigned id: it must not make 001 reuse LZ001B.
     QTest::addRow("other employees' longer ids are left out")
-        << QStringList{QStringLiteral("LZ001A"), QStringLiteral("LZ001B"), QStringLiteral("LZ001ZA")}
+        << id << QStringList{QStringLiteral("LZ001A"), QStringLiteral("LZ001B"), QStringLiteral("LZ001ZA")}
         << QStringLiteral("C");
-    QTest::addRow("only a longer id") << QStringList{QStringLiteral("LZ0012A")} << QStringLiteral("A");
+    QTest::addRow("only a longer id") << id << QStringList{QStringLiteral("LZ0012A")} << QStringLiteral("A");
+    // The id's characters are no pattern, and letter case counts.
+    QTest::addRow("underscore in the id is no wildcard")
+        << QStringLiteral("1_1") << QStringList{QStringLiteral("LZ1x1A")} << QStringLiteral("A");
+    QTest::addRow("percent in the id is no wildcard")
+        << QStringLiteral("1%") << QStringList{QStringLiteral("LZ1A")} << QStringLiteral("A");
+    QTest::addRow("an underscore id finds its own letter")
+        << QStringLiteral("1_1") << QStringList{QStringLiteral("LZ1x1A"), QStringLiteral("LZ1_1A")}
+        << QStringLiteral("B");
+    QTest::addRow("another case is another id")
+        << QStringLiteral("abc") << QStringList{QStringLiteral("LZABCA"), QStringLiteral("lzabcB")}
+        << QStringLiteral("A");
 }
 
 void TestDatabaseEmployees::nextResignedIdSuffix()
 {
+    QFETCH(QString, id);
     QFETCH(QStringList, existing);
     QFETCH(QString, suffix);
-    for (const QString& id : existing)
-        corvane::test::waitFor(db().insertEmployee(employee(id)));
-    QCOMPARE(corvane::test::waitFor(db().getNextResignedIdSuffix(QStringLiteral("001"))), suffix);
+    for (const QString& taken : existing)
+        corvane::test::waitFor(db().insertEmployee(employee(taken)));
+    QCOMPARE(corvane::test::waitFor(db().getNextResignedIdSuffix(id)), suffix);
 }
 
 void TestDatabaseEmployees::bulkInsertKeepsTheLaterOfTwoWithOneId()

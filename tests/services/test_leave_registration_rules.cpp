@@ -1,11 +1,11 @@
 #include "core/json.h"
 #include "core/record_fixtures.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 
 #include <QTest>
 
 using namespace leave_registration;
+using namespace employee_search;
 using corvane::test::localMoment;
 
 namespace {
@@ -251,66 +251,6 @@ private slots:
         QCOMPARE(lookupByName(staff, QStringLiteral("李")).kind, NameLookup::ClearIdAndDepartment);
         QCOMPARE(lookupByName(staff, QString()).kind, NameLookup::ClearIdAndDepartment);
         QCOMPARE(selectionRowDetail(staff.first()), QStringLiteral("ID: E01, 部门: 财务部"));
-    }
-
-    void memberListText_data()
-    {
-        QTest::addColumn<QString>("stored"); // "<none>" for a missing key
-        QTest::addColumn<bool>("isList");
-        QTest::addColumn<QStringList>("members");
-        QTest::addRow("texts and a number") << QStringLiteral(R"(["E01",7])") << true
-                                            << QStringList{QStringLiteral("E01"), QStringLiteral("7")};
-        QTest::addRow("empty list") << QStringLiteral("[]") << true << QStringList{};
-        QTest::addRow("object") << QStringLiteral(R"({"a":1})") << false << QStringList{};
-        QTest::addRow("not JSON") << QStringLiteral("E01,E02") << false << QStringList{};
-        QTest::addRow("empty text") << QString() << false << QStringList{};
-        QTest::addRow("missing") << QStringLiteral("<none>") << false << QStringList{};
-    }
-    void memberListText()
-    {
-        QFETCH(QString, stored);
-        QFETCH(bool, isList);
-        QFETCH(QStringList, members);
-        const std::optional<QString> text =
-            stored == u"<none>" ? std::nullopt : std::optional<QString>(stored);
-        const std::optional<QStringList> decoded = decodeMemberList(text);
-        QCOMPARE(decoded.has_value(), isList);
-        QCOMPARE(decoded.value_or(QStringList{}), members);
-    }
-
-    void membershipTests()
-    {
-        const QStringList members = {QStringLiteral(" e07"), QStringLiteral("E01")};
-        QVERIFY(_isShiftFlexMember(members, QStringLiteral("E07 ")));
-        QVERIFY(!_isShiftFlexMember(members, QStringLiteral("  ")));
-        QVERIFY(!_isShiftFlexMember({QStringLiteral("")}, QString()));
-        QVERIFY(isListedAsStored(members, QStringLiteral("e01")));
-        QVERIFY(!isListedAsStored(members, QStringLiteral("e07"))); // the stored entry has a blank
-        QVERIFY(_isShiftFlexActiveForCurrent(true, {}, QString()));
-        QVERIFY(_isShiftFlexActiveForCurrent(false, members, QStringLiteral(" e01 ")));
-        QVERIFY(!_isShiftFlexActiveForCurrent(false, members, QStringLiteral("E02")));
-    }
-
-    void shiftFlexChange()
-    {
-        const QStringList members = {QStringLiteral("e01"), QStringLiteral(" e07"), QStringLiteral("E07")};
-        ShiftFlexChange present = decideShiftFlexChange(members, QStringLiteral("E01"), true);
-        QCOMPARE(present.outcome, ShiftFlexChange::Unchanged);
-        QCOMPARE(present.members, members);
-
-        ShiftFlexChange added = decideShiftFlexChange(members, QStringLiteral("E09"), true);
-        QCOMPARE(added.outcome, ShiftFlexChange::Added);
-        QCOMPARE(added.members, members + QStringList{QStringLiteral("E09")});
-
-        // Unticking removes every entry the trimmed, case-blind test matches.
-        ShiftFlexChange removed = decideShiftFlexChange(members, QStringLiteral("E07"), false);
-        QCOMPARE(removed.outcome, ShiftFlexChange::Removed);
-        QCOMPARE(removed.members, QStringList{QStringLiteral("e01")});
-        QVERIFY(!_isShiftFlexMember(removed.members, QStringLiteral("E07")));
-
-        QCOMPARE(decideShiftFlexChange(members, QStringLiteral("E09"), false).outcome,
-                 ShiftFlexChange::Unchanged);
-        QCOMPARE(encodeMemberList(added.members), QStringLiteral(R"(["e01"," e07","E07","E09"])"));
     }
 
     void newRecord()

@@ -102,6 +102,18 @@ class TestStorageBackup : public QObject {
         return text;
     }
 
+    // A backup of the seeded data with every store's part changed.
+    Json changedBackup()
+    {
+        Json data = wait(StorageService::backupData());
+        data["employees"] = Json::array({employeeRow(L("NEW"))});
+        data["leaveRecords"] = Json::array({leaveRow("9", "NEW")});
+        data["userAccounts"][0]["username"] = "renamed";
+        data["departments"] = Json::array({"新部门"});
+        data["hidePoliticalStatus"] = false;
+        return data;
+    }
+
     QStringList employeeIds()
     {
         QStringList ids;
@@ -281,6 +293,9 @@ private slots:
         QTest::addRow("two elements with one id")
             << withEmployees(employeeRow(L("NEW"))) << L("employees 第2项: 重复的 id NEW");
         QTest::addRow("employee text no JSON") << withEmployees(Json("{")) << L("employees 第2项");
+        QTest::addRow("employee text nested too deeply")
+            << withEmployees(Json(std::string(100000, '[') + std::string(100000, ']')))
+            << L("employees 第2项: JSON 嵌套层数超过 256 层");
 
         Json record = leaveRow("9");
         record["start_date"] = "2024/3/5";
@@ -295,6 +310,12 @@ private slots:
             << withRecord(record) << L("leaveRecords 第2项: 字段 isRevoked");
         record = leaveRow("x9");
         QTest::addRow("id no integer") << withRecord(record) << L("leaveRecords 第2项: id 不是整数");
+        record = leaveRow("9");
+        // After its zone, later than 9999-12-31 in every zone east of UTC-13:30.
+        record["edited_at"] = "9999-12-31T23:30:00-14:00";
+        QTest::addRow("edited_at beyond 9999 after its zone")
+            << withRecord(record)
+            << L("leaveRecords 第2项 的 edited_at: 无效的日期格式: 9999-12-31T23:30:00-14:00");
         record = leaveRow("9");
         record["days"] = nullptr;
         QTest::addRow("days null") << withRecord(record) << L("leaveRecords 第2项: 缺少 days");
@@ -332,6 +353,32 @@ private slots:
         const QString before = state();
         const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
         QVERIFY2(error.contains(QStringLiteral("leaveRecords: refused")), qPrintable(error));
+        QCOMPARE(state(), before);
+    }
+
+    // A restore writes both stores or neither: when the preferences file cannot be written,
+    // or the database refuses a settings row, both tables and every entry stay as they were.
+    void unwritablePreferencesChangesNothing()
+    {
+        const QString folder = _fixture->movePreferencesToOwnFolder();
+        const Json data = changedBackup();
+        const QString before = state();
+        corvane::test::makeUnwritable(folder);
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QCOMPARE(state(), before);
+        corvane::test::makeWritable(folder);
+        QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(error));
+    }
+    void refusedSettingsRowChangesNothing()
+    {
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON system_config BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON system_config BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        const Json data = changedBackup();
+        const QString before = state();
+        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
         QCOMPARE(state(), before);
     }
 

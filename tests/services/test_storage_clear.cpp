@@ -45,7 +45,7 @@ class TestStorageClear : public QObject {
     void seed()
     {
         _fixture->startStorage();
-        wait(AuthService::init());
+        wait(AuthService::init(std::make_shared<Session>()));
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk2"), QStringLiteral("p"), 1)));
         QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"),
@@ -151,10 +151,11 @@ private slots:
         // The next start copies the non-empty lists back and creates cx again.
         _fixture->reopenPreferences();
         _fixture->startStorage();
-        wait(AuthService::init());
+        wait(AuthService::init(std::make_shared<Session>()));
         QCOMPARE(usernames(), texts({"admin", "cx"}));
         QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
-        QVERIFY(wait(AuthService::login(QStringLiteral("admin"), StorageFixture::adminPassword())));
+        QVERIFY(wait(AuthService::login(std::make_shared<Session>(), QStringLiteral("admin"),
+                                        StorageFixture::adminPassword())));
         QVERIFY(wait(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
     }
 
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(usernames(), QStringList{});
         _fixture->reopenPreferences();
         _fixture->startStorage();
-        wait(AuthService::init());
+        wait(AuthService::init(std::make_shared<Session>()));
         QCOMPARE(usernames(), texts({"admin", "cx"}));
     }
 

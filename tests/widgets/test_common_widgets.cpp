@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <optional>
@@ -105,9 +106,10 @@ private slots:
         QCOMPARE(cell(0, LeaveRecordsModel::ChangedAt), QStringLiteral("2024-03-05 17:45"));
         QCOMPARE(cell(1, LeaveRecordsModel::ChangedAt), QStringLiteral("2024-03-04 09:05"));
         QCOMPARE(cell(2, LeaveRecordsModel::ChangedAt), QString());
-        // Clipped cells: one line cut at 120 (plus the column gap), the whole text as tooltip.
+        // Clipped cells: one line cut at 120 (plus the column gap), the whole text as tooltip,
+        // as plain text (a tooltip renders markup).
         QCOMPARE(model->data(model->index(0, LeaveRecordsModel::Reason), Qt::ToolTipRole).toString(),
-                 edited.reason);
+                 Qt::convertFromPlainText(edited.reason, Qt::WhiteSpaceNormal));
         QCOMPARE(table->view()->horizontalHeader()->sectionSize(LeaveRecordsModel::Department), 140);
         QVERIFY(!table->view()->wordWrap());
         QCOMPARE(table->view()->textElideMode(), Qt::ElideRight);

@@ -6,11 +6,11 @@
 #include "gui/gui_test.h"
 #include "gui/registration_tab_test.h"
 #include "services/auth_service.h"
+#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 #include "widgets/leave_registration_tab.h"
 
 #include <QCheckBox>
@@ -271,22 +271,23 @@ void TestLeaveRegistrationTab::shiftFlexTickKeepsMembersStoredElsewhere()
     clickButton(box);
     QTRY_COMPARE(banner(), kShiftFlexNeedsId);
     QVERIFY(box->isChecked());
-    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey)), std::nullopt);
+    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers)),
+             std::nullopt);
     clickButton(box);
 
     typeInto(line(u"employeeIdField"_s), u"E01"_s);
     QTRY_COMPARE(line(u"departmentField"_s)->text(), u"办公室"_s);
     // System management stores a member after this tab read the list.
-    wait(DatabaseService::instance().setSystemConfig(kShiftFlexMembersKey, u"[\"E02\"]"_s));
+    wait(DatabaseService::instance().setSystemConfig(corvane::config::shiftFlexMembers, u"[\"E02\"]"_s));
     clickButton(box);
     QTRY_COMPARE(banner(), kShiftFlexAdded);
-    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey)),
+    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers)),
              std::optional<QString>(u"[\"E02\",\"E01\"]"_s));
     QVERIFY(child<QCheckBox>(_tab.get(), u"includeHolidaysCheck"_s)->isChecked());
 
     clickButton(box);
     QTRY_COMPARE(banner(), kShiftFlexRemoved);
-    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey)),
+    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers)),
              std::optional<QString>(u"[\"E02\"]"_s));
 }
 

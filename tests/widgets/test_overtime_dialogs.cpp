@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
+#include "gui/fixed_chooser.h"
 #include "gui/gui_test.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
@@ -13,8 +14,10 @@
 #include "widgets/overtime/overtime_list_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,6 +31,8 @@
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
+
+using corvane::test::FixedChooser;
 
 namespace {
 
@@ -91,25 +96,6 @@ void pickClock(QWidget* entry, const char* fieldName, QTime time)
     QTRY_VERIFY(!guard);
 }
 
-class FixedChooser final : public FileChooser {
-public:
-    std::optional<QString> path;
-    QString lastTitle;
-    QString lastDefaultName;
-
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString title, QString defaultName,
-                                                       QString) override
-    {
-        lastTitle = title;
-        lastDefaultName = defaultName;
-        co_return std::optional<QString>(path); // a copy: co_return moves from an lvalue
-    }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(QWidget*, QString, QString) override
-    {
-        co_return std::optional<QString>(path);
-    }
-};
-
 OvertimeRecord record(const char* json)
 {
     return OvertimeRecord(parseJson(QByteArray(json)));
@@ -130,7 +116,7 @@ class TestOvertimeDialogs : public QObject {
     QList<Message> _messages;
     QList<Json> _saved;
     std::optional<QString> _saveFailure;
-    std::shared_ptr<FixedChooser> _chooser;
+    std::shared_ptr<test::FixedChooser> _chooser;
 
     QCoro::Task<void> saveInto(Json records)
     {
@@ -212,7 +198,7 @@ private slots:
         _messages.clear();
         _saved.clear();
         _saveFailure.reset();
-        _chooser = std::make_shared<FixedChooser>();
+        _chooser = std::make_shared<test::FixedChooser>();
         Clock::setSource([] { return Moment(QDateTime(QDate(2025, 6, 1), QTime(9, 30, 15, 250)), 500); });
     }
     void cleanup()
@@ -317,6 +303,12 @@ private slots:
         QDialog* chooser = nullptr;
         QTRY_VERIFY((chooser = openDialog(entry, u"employeeChooser"_s)));
         QCOMPARE(chooser->windowTitle(), u"选择员工"_s);
+        // The field's suggestions do not stay over the chooser, where they would take its
+        // first click.
+        QWidget* suggestions = field(entry, "employeeNameField")->completer()->popup();
+        QTRY_VERIFY(!suggestions->isVisible());
+        QTest::qWait(20);
+        QVERIFY(!suggestions->isVisible());
         auto* list = chooser->findChild<QListWidget*>(u"employeeChoiceList"_s);
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), u"张三\nID: E002, 部门: 财务科"_s);
@@ -576,6 +568,11 @@ private slots:
         QTRY_COMPARE(lastMessage(), u"导出成功"_s);
         QCOMPARE(_chooser->lastTitle, u"导出加(值)班记录CSV"_s);
         QCOMPARE(_chooser->lastDefaultName, u"加(值)班信息列表20250601_093015.csv"_s);
+        // The CSV chooser keeps its own filter and adds the extension to a bare name.
+        QCOMPARE(_chooser->lastExtension, u"csv"_s);
+        QVERIFY(_chooser->lastOptions.filterLabel.isEmpty());
+        QVERIFY(_chooser->lastOptions.acceptText.isEmpty());
+        QVERIFY(_chooser->lastOptions.addExtension);
         QCOMPARE(
             readWholeFile(path),
             csv::utf8Bom() +

@@ -3,16 +3,18 @@
 
 #include "widgets/leave_registration_tab.h"
 
-#include "services/database_service.h"
+#include "services/shift_flex_members.h"
+#include "services/storage_service.h"
 #include "utils/dialog_await.h"
 #include "utils/next_frame.h"
 #include "widgets/leave_registration/employee_selection_dialog.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 using namespace leave_registration;
+using namespace employee_search;
+using namespace shift_flex;
 
 void LeaveRegistrationTab::_onEmployeeIdTyped(const QString& text)
 {
@@ -66,8 +68,7 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, b
     QPointer<LeaveRegistrationTab> self(this);
     std::optional<QStringList> members;
     try {
-        members =
-            decodeMemberList(co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey));
+        members = co_await StorageService::getShiftFlexMembers();
     } catch (const std::exception&) {
         co_return; // the state set by the lookup stays
     }

@@ -1,15 +1,16 @@
 #include "widgets/leave_registration/leave_form_card.h"
 
+#include "widgets/employee_completer.h"
 #include "widgets/page_parts.h"
 
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/suggestion_list.h"
 #include "widgets/theme.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,14 +18,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 using namespace leave_registration;
 
 namespace {
-
-constexpr int kEmployeeRole = Qt::UserRole + 1;
 
 // Form rows keep 20 pixels below each field.
 QWidget* captioned(const QString& caption, QWidget* content, QLabel* below = nullptr)
@@ -40,6 +38,19 @@ QWidget* spaced(QWidget* field)
     layout->addWidget(field);
     layout->addStretch();
     return box;
+}
+
+// A checkbox on the line of the fields beside it: under a blank caption line, centred on a
+// field's height.
+QWidget* besideFields(QCheckBox* box, QLineEdit* field)
+{
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box, 0, Qt::AlignVCenter);
+    field->ensurePolished(); // the style sheet's padding sets its height
+    line->setFixedHeight(field->sizeHint().height());
+    return captioned(QStringLiteral(" "), line);
 }
 
 QComboBox* periodBox(const QString& name)
@@ -131,7 +142,7 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     grid->addWidget(spaced(employeeName), 0, 1);
     grid->addWidget(spaced(department), 0, 2);
     grid->addWidget(captioned(kLeaveTypeLabel, leaveType, leaveTypeError), 0, 3);
-    grid->addWidget(spaced(revocation), 0, 4, Qt::AlignVCenter);
+    grid->addWidget(besideFields(revocation, employeeId->lineEdit()), 0, 4);
     // The four fields of the first row share the width alike; the type box fills its part.
     leaveType->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (int column = 0; column < 4; ++column)
@@ -152,22 +163,24 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
         row->addWidget(period, 2);
         return pair;
     };
-    grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0, 1, 2);
-    grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 2, 1, 2);
+    grid->addWidget(captioned(kStartCaption, datePair(startDate, startPeriod)), 1, 0);
+    grid->addWidget(captioned(kEndCaption, datePair(endDate, endPeriod)), 1, 1);
+    // The caption over the field is its label; shown once, it also names the field.
     leaveDays =
-        new FormField(QStringLiteral("leaveDays"), kDaysLabel, kDaysHint, std::nullopt, FormField::Plain);
+        new FormField(QStringLiteral("leaveDays"), kDaysCaption, kDaysHint, std::nullopt, FormField::Plain);
+    leaveDays->lineEdit()->setAccessibleName(kDaysLabel);
     leaveDays->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     includeHolidays = new QCheckBox(kIncludeHolidaysLabel);
     includeHolidays->setObjectName(QStringLiteral("includeHolidaysCheck"));
-    grid->addWidget(captioned(kDaysCaption, leaveDays), 2, 0);
-    grid->addWidget(spaced(includeHolidays), 2, 1, Qt::AlignVCenter);
+    grid->addWidget(spaced(leaveDays), 1, 2);
+    grid->addWidget(besideFields(includeHolidays, leaveDays->lineEdit()), 1, 3);
 
     // Row 3: reason.
     reason = new QPlainTextEdit;
     reason->setObjectName(QStringLiteral("reasonField"));
     reason->setPlaceholderText(kReasonHint);
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 32);
-    grid->addWidget(captioned(kReasonLabel, reason), 3, 0, 1, 5);
+    grid->addWidget(captioned(kReasonLabel, reason), 2, 0, 1, 5);
 
     previewInfo = previewLine(QStringLiteral("previewInfoLine"), theme::primary);
     previewError = previewLine(QStringLiteral("previewErrorLine"), theme::error);
@@ -196,52 +209,26 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     buttons->addWidget(parental);
     layout->addLayout(buttons);
 
-    _idSuggestions = new QStandardItemModel(this);
-    _nameSuggestions = new QStandardItemModel(this);
-    buildCompleter(_idSuggestions, employeeId->lineEdit());
-    buildCompleter(_nameSuggestions, employeeName->lineEdit());
+    _idSuggestions = new EmployeeCompleter(employeeId->lineEdit(), EmployeeCompleter::Ids, this);
+    _nameSuggestions = new EmployeeCompleter(employeeName->lineEdit(), EmployeeCompleter::Names, this);
+    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions}) {
+        guardSuggestions(suggestions->completer());
+        connect(suggestions, &EmployeeCompleter::employeePicked, this, &LeaveFormCard::employeePicked);
+    }
 }
 
-QCompleter* LeaveFormCard::buildCompleter(QStandardItemModel* model, QLineEdit* field)
+QSize LeaveFormCard::sizeHint() const
 {
-    auto* completer = new QCompleter(model, this);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    completer->setWidget(field);
-    completer->popup()->setObjectName(field->objectName() + QStringLiteral("Suggestions"));
-    // Set as the field's completer the popup would write the completion into the field on
-    // its own; the tab fills the fields itself from the picked row.
-    connect(field, &QLineEdit::textEdited, completer, [completer](const QString& text) {
-        if (text.isEmpty()) {
-            completer->popup()->hide();
-            return;
-        }
-        completer->setCompletionPrefix(text);
-        completer->complete();
-    });
-    connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-            [this](const QModelIndex& index) {
-                const int row = index.data(kEmployeeRole).toInt();
-                if (row >= 0 && row < _employees.size())
-                    emit employeePicked(_employees.at(row));
-            });
-    return completer;
+    // As wide as the page allows, up to the card's largest width; the page centres it.
+    QSize hint = QFrame::sizeHint();
+    hint.setWidth(qMax(hint.width(), maximumWidth()));
+    return hint;
 }
 
 void LeaveFormCard::setEmployees(const QList<Employee>& employees)
 {
-    _employees = employees;
-    _idSuggestions->clear();
-    _nameSuggestions->clear();
-    for (int row = 0; row < employees.size(); ++row) {
-        auto* id = new QStandardItem(employees.at(row).id);
-        id->setData(row, kEmployeeRole);
-        _idSuggestions->appendRow(id);
-        auto* name = new QStandardItem(employees.at(row).name);
-        name->setData(row, kEmployeeRole);
-        _nameSuggestions->appendRow(name);
-    }
+    _idSuggestions->setEmployees(employees);
+    _nameSuggestions->setEmployees(employees);
 }
 
 bool LeaveFormCard::eventFilter(QObject* watched, QEvent* event)

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStandardItemModel;
+class EmployeeCompleter;
 
 // The registration form's card: its fields, preview lines and button row. It holds no
 // state of the leave; the tab pushes its state in and connects to the signals the clerk
@@ -28,6 +28,8 @@ public:
     // The suggestions of the two employee fields: one row per employee, so namesakes stay
     // apart.
     void setEmployees(const QList<Employee>& employees);
+
+    QSize sizeHint() const override;
 
     QLabel* title = nullptr;
     FormField* employeeId = nullptr;
@@ -61,9 +63,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCompleter* buildCompleter(QStandardItemModel* model, QLineEdit* field);
-
-    QList<Employee> _employees;
-    QStandardItemModel* _idSuggestions = nullptr;
-    QStandardItemModel* _nameSuggestions = nullptr;
+    EmployeeCompleter* _idSuggestions = nullptr;
+    EmployeeCompleter* _nameSuggestions = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include "core/text.h"
+#include "services/employee_search.h"
 #include "services/leave_calendar.h"
 
 #include <algorithm>
@@ -8,25 +9,7 @@
 
 namespace leave_registration {
 
-namespace {
-
-// Id and name comparisons of the lookups: both sides lower-cased, blanks kept.
-QList<Employee> matching(const QList<Employee>& employees, const QString& text, QString Employee::*field,
-                         bool exact)
-{
-    QList<Employee> found;
-    if (text.isEmpty())
-        return found;
-    const QString wanted = text.toLower();
-    for (const Employee& employee : employees) {
-        const QString value = (employee.*field).toLower();
-        if (exact ? value == wanted : value.contains(wanted))
-            found.append(employee);
-    }
-    return found;
-}
-
-} // namespace
+using namespace employee_search;
 
 // ---- Periods and dates ----
 
@@ -156,34 +139,16 @@ bool includeHolidaysForEdit(const QString& leaveType, std::optional<bool> rememb
 
 // ---- Employee lookup ----
 
-QList<Employee> idSuggestions(const QList<Employee>& employees, const QString& text)
-{
-    return matching(employees, text, &Employee::id, false);
-}
-
-QList<Employee> nameSuggestions(const QList<Employee>& employees, const QString& text)
-{
-    return matching(employees, text, &Employee::name, false);
-}
-
-std::optional<Employee> findEmployeeById(const QList<Employee>& employees, const QString& id)
-{
-    const QList<Employee> found = matching(employees, id, &Employee::id, true);
-    if (found.isEmpty())
-        return std::nullopt;
-    return found.first();
-}
-
 NameLookup lookupByName(const QList<Employee>& employees, const QString& text)
 {
     if (text.isEmpty())
         return {NameLookup::ClearIdAndDepartment, {}};
-    const QList<Employee> exact = matching(employees, text, &Employee::name, true);
+    const QList<Employee> exact = namesakes(employees, text);
     if (exact.size() == 1)
         return {NameLookup::Fill, exact};
     if (exact.size() > 1)
         return {NameLookup::Choose, exact};
-    const QList<Employee> partial = matching(employees, text, &Employee::name, false);
+    const QList<Employee> partial = nameSuggestions(employees, text);
     if (partial.isEmpty())
         return {NameLookup::ClearIdAndDepartment, {}};
     if (partial.size() == 1)

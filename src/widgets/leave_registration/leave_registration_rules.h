@@ -9,6 +9,7 @@
 #include "core/moment.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
+#include "services/employee_search.h"
 
 #include <QDate>
 #include <QList>
@@ -108,14 +109,6 @@ bool includeHolidaysAfterUntick(const std::optional<QString>& leaveType, std::op
 bool includeHolidaysForEdit(const QString& leaveType, std::optional<bool> remembered, bool member);
 
 // ---- Employee lookup ----
-
-// The suggestions for a typed text: none while it is empty, else every employee whose id
-// (or name) contains it without regard to case, in list order.
-QList<Employee> idSuggestions(const QList<Employee>& employees, const QString& text);
-QList<Employee> nameSuggestions(const QList<Employee>& employees, const QString& text);
-// The first employee whose id equals the text without regard to case; an empty id is
-// never found. The lookup passes the text as typed, the submission trimmed.
-std::optional<Employee> findEmployeeById(const QList<Employee>& employees, const QString& id);
 
 // What a typed name leads to.
 struct NameLookup {

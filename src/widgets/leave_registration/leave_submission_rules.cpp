@@ -9,98 +9,15 @@
 
 namespace leave_registration {
 
+using namespace compensatory_balance;
+using namespace own_records;
+using namespace parental_leave;
+
 namespace {
 
 constexpr double kSlack = 1e-9;
 
-bool sameTextIgnoringCase(const QString& a, const QString& b)
-{
-    return a.toLower() == b.toLower();
-}
-
-// A text that means somebody: blank texts name nobody.
-bool names(const QString& text)
-{
-    return !corvane::trimText(text).isEmpty();
-}
-
-// A value of a stored map in its text form; a missing value is the empty text.
-QString mapText(const corvane::Json& map, const char* key)
-{
-    if (!map.is_object() || corvane::isMissing(map, key))
-        return {};
-    const corvane::Json& value = map.at(key);
-    return value.is_string() ? corvane::jsonString(value) : corvane::dumpJson(value);
-}
-
-bool isActive(const corvane::Json& info)
-{
-    // Loading normalises the flag; an entry that never had one counts as active.
-    if (!info.is_object() || !info.contains("active"))
-        return true;
-    const corvane::Json& active = info.at("active");
-    return active.is_boolean() && active.get<bool>();
-}
-
-bool entitlementOf(const corvane::Json& info, const Owner& typed, bool byId)
-{
-    if (byId)
-        return !typed.id.isEmpty() && sameTextIgnoringCase(mapText(info, "employeeId"), typed.id);
-    return !typed.name.isEmpty() && sameTextIgnoringCase(mapText(info, "employeeName"), typed.name);
-}
-
-QDate firstOfYear(int year)
-{
-    return QDate(year, 1, 1);
-}
-QDate lastOfYear(int year)
-{
-    return QDate(year, 12, 31);
-}
-
 } // namespace
-
-// ---- The employee's own records ----
-
-LeaveRecordQuery ownRecordsQuery(const Owner& owner, const std::optional<QString>& leaveType,
-                                 std::optional<int> fromYear, std::optional<int> toYear)
-{
-    LeaveRecordQuery query;
-    if (!owner.id.isEmpty())
-        query.employeeId = owner.id;
-    else
-        query.employeeName = owner.name;
-    if (leaveType)
-        query.leaveTypes = QStringList{*leaveType};
-    if (fromYear)
-        query.startDate = corvane::Moment::fromDate(firstOfYear(*fromYear));
-    if (toYear)
-        query.endDate = corvane::Moment::fromDate(lastOfYear(*toYear));
-    return query;
-}
-
-QList<LeaveRecord> ownRecords(const QList<LeaveRecord>& rows, const Owner& owner)
-{
-    QList<LeaveRecord> own;
-    for (const LeaveRecord& record : rows) {
-        const bool mine = owner.id.isEmpty() ? sameTextIgnoringCase(record.employeeName, owner.name)
-                                             : sameTextIgnoringCase(record.employeeId, owner.id);
-        if (mine)
-            own.append(record);
-    }
-    return own;
-}
-
-double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QString>& skipId)
-{
-    double sum = 0;
-    for (const LeaveRecord& record : records) {
-        if (skipId && record.id == *skipId)
-            continue;
-        sum += leave_statistics::signedDays(record);
-    }
-    return sum;
-}
 
 // ---- Cross-year rule ----
 
@@ -206,67 +123,10 @@ QString revocationBoundsMessage(const LeaveRecord& target)
 
 // ---- Parental leave ----
 
-std::optional<QDate> _parseDateStr(const QString& text)
-{
-    const QDate day = QDate::fromString(corvane::trimText(text), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
-        return std::nullopt;
-    return day;
-}
-
-std::optional<corvane::Json> activeEntitlement(const QList<corvane::Json>& infos, const Owner& typed)
-{
-    for (const bool byId : {true, false}) {
-        for (const corvane::Json& info : infos) {
-            if (isActive(info) && entitlementOf(info, typed, byId))
-                return info;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<corvane::Json> lapsedEntitlement(const QList<corvane::Json>& infos, const Owner& typed)
-{
-    for (const corvane::Json& info : infos) {
-        if ((entitlementOf(info, typed, true) || entitlementOf(info, typed, false)) && windowStart(info))
-            return info;
-    }
-    return std::nullopt;
-}
-
-bool EntitlementWindow::contains(QDate startDate, QDate endDate) const
-{
-    return start && end && !(startDate < *start) && !(endDate > *end);
-}
-
-std::optional<QDate> windowStart(const corvane::Json& info)
-{
-    // Only an entry without any start value falls back to the birth date; an empty start
-    // text leaves the window without a start.
-    const bool hasStart = info.is_object() && !corvane::isMissing(info, "startDate");
-    return _parseDateStr(mapText(info, hasStart ? "startDate" : "birthDate"));
-}
-
-EntitlementWindow entitlementWindow(const corvane::Json& info)
-{
-    EntitlementWindow window{windowStart(info), _parseDateStr(mapText(info, "endDate"))};
-    if (!window.end && window.start) {
-        // Counted from the first of the month, so that 29 February rolls over to 1 March.
-        const QDate start = *window.start;
-        window.end = QDate(start.year() + 3, start.month(), 1).addDays(start.day() - 1).addDays(-1);
-    }
-    return window;
-}
-
-double entitlementQuota(const corvane::Json& info)
-{
-    return corvane::parseReal(mapText(info, "quota")).value_or(0); // the reader trims
-}
-
-Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& typed, QDate startDate,
+Verdict parentalWindowVerdict(const QList<ParentalLeaveInfo>& infos, const Owner& typed, QDate startDate,
                               QDate endDate)
 {
-    if (const std::optional<corvane::Json> active = activeEntitlement(infos, typed)) {
+    if (const std::optional<ParentalLeaveInfo> active = activeEntitlement(infos, typed)) {
         const EntitlementWindow window = entitlementWindow(*active);
         if (!window.start)
             return {Verdict::Refuse, kParentalStartMissing};
@@ -274,7 +134,7 @@ Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& ty
             return {Verdict::Refuse, kParentalOutsideWindow};
         return {Verdict::Pass, {}};
     }
-    const std::optional<corvane::Json> lapsed = lapsedEntitlement(infos, typed);
+    const std::optional<ParentalLeaveInfo> lapsed = lapsedEntitlement(infos, typed);
     if (!lapsed)
         return {Verdict::Refuse, kParentalNone};
     if (entitlementWindow(*lapsed).contains(startDate, endDate))
@@ -315,86 +175,9 @@ QString annualQuotaMessage(double quota, double used, double available)
            QStringLiteral(" 天\n可休年假天数：") + corvane::realText(available) + QStringLiteral(" 天");
 }
 
-// ---- Compensatory balance ----
-
-BalanceWindow balanceWindow(QDate today)
-{
-    const int year = today.year();
-    return {corvane::Moment(QDateTime(firstOfYear(year - 1), QTime(0, 0, 0))),
-            corvane::Moment(QDateTime(lastOfYear(year), QTime(23, 59, 59)))};
-}
-
-bool touchesWindow(const OvertimeRecord& entry, const BalanceWindow& window)
-{
-    const corvane::Moment start = entry.startMoment().value_or(window.start);
-    const corvane::Moment end = entry.endMoment().value_or(window.end);
-    return !(end < window.start || start > window.end);
-}
-
-bool ownsOvertime(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch match)
-{
-    const bool byId = names(owner.id) && sameTextIgnoringCase(entry.employeeId(), owner.id);
-    const bool byName = names(owner.name) && sameTextIgnoringCase(entry.employeeName(), owner.name);
-    if (match == OvertimeMatch::TypedIdElseName)
-        return owner.id.isEmpty() ? byName : byId;
-    return byId || byName;
-}
-
-namespace {
-
-// What one entry adds to the owner's earned days.
-double earnedFrom(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch match,
-                  const BalanceWindow& window)
-{
-    return ownsOvertime(entry, owner, match) && touchesWindow(entry, window) ? entry.compensatoryDays() : 0.0;
-}
-
-} // namespace
-
-double earnedCompensatoryDays(const QList<OvertimeRecord>& entries, const Owner& owner, OvertimeMatch match,
-                              const BalanceWindow& window)
-{
-    double earned = 0;
-    for (const OvertimeRecord& entry : entries)
-        earned += earnedFrom(entry, owner, match, window);
-    return earned;
-}
-
-OvertimeOwnerIndex::OvertimeOwnerIndex(QList<OvertimeRecord> entries)
-    : _entries(std::move(entries))
-{
-    for (qsizetype at = 0; at < _entries.size(); ++at) {
-        _byId[_entries.at(at).employeeId().toLower()].append(at);
-        _byName[_entries.at(at).employeeName().toLower()].append(at);
-    }
-}
-
-double OvertimeOwnerIndex::earnedCompensatoryDays(const Owner& owner, OvertimeMatch match,
-                                                  const BalanceWindow& window) const
-{
-    // A blank text names nobody (ownsOvertime), so its group, the entries without an id or
-    // a name, is not visited.
-    QList<qsizetype> candidates;
-    if (names(owner.id))
-        candidates += _byId.value(owner.id.toLower());
-    if (names(owner.name))
-        candidates += _byName.value(owner.name.toLower());
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    double earned = 0;
-    for (const qsizetype at : candidates)
-        earned += earnedFrom(_entries.at(at), owner, match, window);
-    return earned;
-}
-
-bool exceedsBalance(double days, double balance)
-{
-    return days > balance + kSlack;
-}
-
 // ---- Preview lines ----
 
-ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<corvane::Json>& infos,
+ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<ParentalLeaveInfo>& infos,
                                           QDate today)
 {
     ParentalPreviewStart start;
@@ -406,9 +189,9 @@ ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<c
         start.done = PreviewLines{.error = kPreviewNeedsEmployee};
         return start;
     }
-    const std::optional<corvane::Json> active = activeEntitlement(infos, form.typed);
+    const std::optional<ParentalLeaveInfo> active = activeEntitlement(infos, form.typed);
     if (!active) {
-        const std::optional<corvane::Json> lapsed = lapsedEntitlement(infos, form.typed);
+        const std::optional<ParentalLeaveInfo> lapsed = lapsedEntitlement(infos, form.typed);
         if (lapsed && form.startDate && form.endDate &&
             entitlementWindow(*lapsed).contains(*form.startDate, *form.endDate))
             start.done = PreviewLines{.clearError = true, .unblock = true, .info = kParentalLapsedAllowed};
@@ -417,7 +200,7 @@ ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<c
         return start;
     }
     // The preview asks for an explicit end; the submission falls back to the default one.
-    start.window = {windowStart(*active), _parseDateStr(mapText(*active, "endDate"))};
+    start.window = storedWindow(*active);
     if (!start.window.start || !start.window.end) {
         start.done = PreviewLines{.error = kParentalIncomplete};
         return start;

@@ -5,12 +5,13 @@
 // bounds, the parental-leave entitlement window, the annual quota and the compensatory
 // balance. Plain functions over plain values; the tab does the reading and the showing.
 
-#include "core/json.h"
-#include "core/moment.h"
 #include "models/leave_record.h"
-#include "models/overtime_record.h"
+#include "models/parental_leave_info.h"
+#include "services/compensatory_balance.h"
 #include "services/database_service.h"
 #include "services/leave_statistics.h"
+#include "services/own_records.h"
+#include "services/parental_entitlement.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QDate>
@@ -22,27 +23,7 @@
 
 namespace leave_registration {
 
-// ---- The employee's own records ----
-
-// Whose records a check looks at: the submission passes the resolved employee's id and
-// name; the previews the typed (trimmed) texts, and without an id they go by the name.
-struct Owner {
-    QString id;
-    QString name;
-};
-
-// The search for an owner's records: by the id alone when there is one (so that records
-// stored under an earlier spelling of the name are found), else by the name; optionally
-// one leave type and the records whose days touch the years from `fromYear` to `toYear`.
-LeaveRecordQuery ownRecordsQuery(const Owner& owner, const std::optional<QString>& leaveType = std::nullopt,
-                                 std::optional<int> fromYear = std::nullopt,
-                                 std::optional<int> toYear = std::nullopt);
-// Of the rows found, the owner's own: the id equal without regard to case, or without an
-// id the name equal without regard to case. Order kept (newest creation first).
-QList<LeaveRecord> ownRecords(const QList<LeaveRecord>& rows, const Owner& owner);
-// The signed sum of the records' days (revocations subtract), leaving out the record with
-// the id `skipId` (the record being edited).
-double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QString>& skipId = std::nullopt);
+using own_records::Owner;
 
 // ---- Cross-year rule ----
 
@@ -83,27 +64,6 @@ QString revocationBoundsMessage(const LeaveRecord& target);
 
 // ---- Parental leave ----
 
-// A day text read with yyyy-MM-dd after trimming; none for anything else.
-std::optional<QDate> _parseDateStr(const QString& text);
-
-// The ParentalLeaveInfo entries that belong to the typed employee.
-std::optional<corvane::Json> activeEntitlement(const QList<corvane::Json>& infos, const Owner& typed);
-std::optional<corvane::Json> lapsedEntitlement(const QList<corvane::Json>& infos, const Owner& typed);
-
-struct EntitlementWindow {
-    std::optional<QDate> start;
-    std::optional<QDate> end;
-    // The leave lies inside: its first day not before the start, its last not after the end.
-    bool contains(QDate startDate, QDate endDate) const;
-};
-// The window start: `startDate`, or `birthDate` only when `startDate` has no value at all.
-std::optional<QDate> windowStart(const corvane::Json& info);
-// The window with the default end: without a readable `endDate`, three years after the
-// start less one day (a start on 29 February ends on 28 February).
-EntitlementWindow entitlementWindow(const corvane::Json& info);
-// The entitlement's yearly days: `quota` as text, trimmed, as a number; 0 otherwise.
-double entitlementQuota(const corvane::Json& info);
-
 // The outcome of a check: go on, go on after a notice in the success style, or refuse.
 struct Verdict {
     enum Kind { Pass, Notice, Refuse };
@@ -111,7 +71,7 @@ struct Verdict {
     QString message;
 };
 // The submission's entitlement window, for a parental leave that is no revocation.
-Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& typed, QDate startDate,
+Verdict parentalWindowVerdict(const QList<ParentalLeaveInfo>& infos, const Owner& typed, QDate startDate,
                               QDate endDate);
 
 // ---- Annual quota ----
@@ -123,46 +83,6 @@ Verdict parentalWindowVerdict(const QList<corvane::Json>& infos, const Owner& ty
 std::optional<QString> annualQuotaRefusal(const AnnualLeaveStats& stats, double days,
                                           const std::optional<QString>& editedId = std::nullopt);
 QString annualQuotaMessage(double quota, double used, double available);
-
-// ---- Compensatory balance ----
-
-// From 1 January of the year before today's, 00:00:00, to 31 December of today's year,
-// 23:59:59: the window runs from today, not from the leave's dates.
-struct BalanceWindow {
-    corvane::Moment start;
-    corvane::Moment end;
-};
-BalanceWindow balanceWindow(QDate today);
-// An entry counts unless it ends before the window or starts after it; a missing or
-// unreadable moment counts as the window's own bound.
-bool touchesWindow(const OvertimeRecord& entry, const BalanceWindow& window);
-
-// Which overtime entries belong to an employee. The submission takes those whose id or
-// whose name equals the employee's; the previews those of the typed id, else of the typed
-// name. An empty text (after trimming) never matches, so an employee stored without a
-// name does not collect the entries without one.
-enum class OvertimeMatch { IdOrName, TypedIdElseName };
-bool ownsOvertime(const OvertimeRecord& entry, const Owner& owner, OvertimeMatch match);
-// The compensatory days earned inside the window.
-double earnedCompensatoryDays(const QList<OvertimeRecord>& entries, const Owner& owner, OvertimeMatch match,
-                              const BalanceWindow& window);
-// One decoded overtime list grouped by owner, for the sums that every change of the form
-// asks again: only the entries whose id or name can match are visited, in list order, so
-// each sum equals earnedCompensatoryDays over the whole list to the last bit.
-class OvertimeOwnerIndex {
-public:
-    explicit OvertimeOwnerIndex(QList<OvertimeRecord> entries);
-    double earnedCompensatoryDays(const Owner& owner, OvertimeMatch match, const BalanceWindow& window) const;
-
-private:
-    QList<OvertimeRecord> _entries;
-    // Positions in the list by the lower-case text of the entry's id and of its name, the
-    // form in which ownsOvertime compares them.
-    QHash<QString, QList<qsizetype>> _byId;
-    QHash<QString, QList<qsizetype>> _byName;
-};
-// The days ask for more than the balance (with 1e-9 of slack).
-bool exceedsBalance(double days, double balance);
 
 // ---- Preview lines ----
 
@@ -189,10 +109,10 @@ struct PreviewForm {
 struct ParentalPreviewStart {
     std::optional<PreviewLines> done;
     double quota = 0;
-    EntitlementWindow window; // the active entitlement's, without the default end
+    parental_leave::EntitlementWindow window; // the active entitlement's, without the default end
     LeaveRecordQuery usedQuery;
 };
-ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<corvane::Json>& infos,
+ParentalPreviewStart parentalPreviewStart(const PreviewForm& form, const QList<ParentalLeaveInfo>& infos,
                                           QDate today);
 // The rest, with the used days and the days asked for (the field's, or the count when the
 // field holds no positive number).

@@ -7,12 +7,13 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "services/compensatory_balance.h"
 #include "services/leave_calculation_service.h"
+#include "services/own_records.h"
 #include "services/storage_service.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
-#include "widgets/leave_registration/registration_services.h"
 #include "widgets/overtime/overtime_list_dialog.h"
 
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 #include <QPushButton>
 
 using namespace leave_registration;
+using namespace compensatory_balance;
+using namespace own_records;
 
 void LeaveRegistrationTab::_connectForm()
 {

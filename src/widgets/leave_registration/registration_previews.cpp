@@ -6,14 +6,17 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "services/compensatory_balance.h"
 #include "services/leave_calculation_service.h"
-#include "widgets/leave_registration/registration_services.h"
+#include "services/own_records.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
 using namespace leave_registration;
+using namespace compensatory_balance;
+using namespace own_records;
 
 namespace {
 
@@ -114,7 +117,7 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
             _applyPreviewLines(*start.done);
             co_return;
         }
-        const QList<LeaveRecord> own = co_await _ownRecordsOf(form.typed, start.usedQuery);
+        const QList<LeaveRecord> own = co_await ownLeaveRecords(form.typed, start.usedQuery);
         if (!current())
             co_return;
         const double used = signedDaysSum(own, editedId(_isEditMode, _editingRecord));
@@ -142,7 +145,7 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
             form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
         if (!current())
             co_return;
-        const QList<LeaveRecord> own = co_await _ownRecordsOf(
+        const QList<LeaveRecord> own = co_await ownLeaveRecords(
             form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
         if (!current())
             co_return;

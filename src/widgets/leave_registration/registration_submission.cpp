@@ -8,17 +8,21 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/auth_service.h"
+#include "services/compensatory_balance.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
+#include "services/own_records.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
-#include "widgets/leave_registration/registration_services.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 
 using namespace leave_registration;
+using namespace employee_search;
+using namespace compensatory_balance;
+using namespace own_records;
 
 LeaveDraft LeaveRegistrationTab::_draft() const
 {
@@ -29,15 +33,6 @@ LeaveDraft LeaveRegistrationTab::_draft() const
     draft.reason = _reasonEdit->toPlainText();
     draft.isRevocation = _isRevocation;
     return draft;
-}
-
-QCoro::Task<QList<LeaveRecord>> LeaveRegistrationTab::_ownRecordsOf(Owner owner, LeaveRecordQuery query)
-{
-    DatabaseService& database = DatabaseService::instance();
-    const QList<LeaveRecord> rows = owner.id.isEmpty()
-                                        ? co_await database.queryLeaveRecords(std::move(query))
-                                        : co_await database.queryOwnLeaveRecords(owner.id, std::move(query));
-    co_return ownRecords(rows, owner);
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_submitLeaveApplication()
@@ -104,7 +99,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     const bool editing = _isEditMode && _editingRecord;
     const std::optional<QString> skipId = editing ? std::optional<QString>(_editingRecord->id) : std::nullopt;
     const Owner owner{employee.id, employee.name};
-    const QList<LeaveRecord> own = co_await _ownRecordsOf(owner, ownRecordsQuery(owner));
+    const QList<LeaveRecord> own = co_await ownLeaveRecords(owner, ownRecordsQuery(owner));
     if (!self)
         co_return;
     if (const auto conflict = findConflict(own, draft.span, draft.isRevocation, skipId)) {
@@ -148,7 +143,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
         }
     }
 
-    const QString editor = _services.currentUser().value_or(QString());
+    const QString editor = _services.session->currentUser().value_or(QString());
     if (which == SubmissionCase::Edit) {
         const int changed =
             co_await StorageService::updateLeaveRecord(buildEditedRecord(draft, employee, *skipId), editor);
@@ -175,7 +170,7 @@ QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, do
     const Owner owner{employee.id, employee.name};
     const double earned =
         co_await storedEarnedCompensatoryDays(owner, OvertimeMatch::IdOrName, balanceWindow(today));
-    const QList<LeaveRecord> taken = co_await _ownRecordsOf(
+    const QList<LeaveRecord> taken = co_await ownLeaveRecords(
         owner, ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
     if (!self)
         co_return false;

@@ -4,23 +4,24 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "services/database_service.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
+#include "services/shift_flex_members.h"
+#include "services/storage_service.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 using namespace leave_registration;
+using namespace shift_flex;
 
 bool LeaveRegistrationTab::_isShiftFlexMember(const QString& id) const
 {
-    return leave_registration::_isShiftFlexMember(_shiftFlexMemberIds, id);
+    return shift_flex::_isShiftFlexMember(_shiftFlexMemberIds, id);
 }
 
 bool LeaveRegistrationTab::_isShiftFlexActiveForCurrent() const
 {
-    return leave_registration::_isShiftFlexActiveForCurrent(_treatAsShiftFlex, _shiftFlexMemberIds,
-                                                            _employeeIdEdit->text());
+    return shift_flex::_isShiftFlexActiveForCurrent(_treatAsShiftFlex, _shiftFlexMemberIds,
+                                                    _employeeIdEdit->text());
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
@@ -35,8 +36,7 @@ QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
         // The read of the stored list, the decision and the write are one job on the
         // worker, so members stored elsewhere meanwhile survive.
         try {
-            const ShiftFlexChange change =
-                co_await applyShiftFlexClick(DatabaseService::instance(), id, value);
+            const ShiftFlexChange change = co_await StorageService::applyShiftFlexClick(id, value);
             if (!self)
                 co_return;
             _shiftFlexMemberIds = change.members;

@@ -8,11 +8,11 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "services/database_service.h"
+#include "services/shift_flex_members.h"
 #include "services/storage_service.h"
 #include "utils/next_frame.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
-#include "widgets/leave_registration/shift_flex_rules.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
@@ -25,6 +25,7 @@
 #include <QTimer>
 
 using namespace leave_registration;
+using namespace shift_flex;
 
 void LeaveRegistrationTab::refreshTodayRecords()
 {
@@ -103,8 +104,7 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersForEdit(QString employeeI
     QPointer<LeaveRegistrationTab> self(this);
     std::optional<QStringList> members;
     try {
-        members =
-            decodeMemberList(co_await DatabaseService::instance().getSystemConfig(kShiftFlexMembersKey));
+        members = co_await StorageService::getShiftFlexMembers();
     } catch (const std::exception&) {
         co_return;
     }

@@ -5,6 +5,8 @@
 #include "utils/dialog_await.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/overtime/overtime_entry_rules.h"
+#include "widgets/page_parts.h"
+#include "widgets/suggestion_list.h"
 #include "widgets/theme.h"
 
 #include <QCompleter>
@@ -66,6 +68,7 @@ QCompleter* employeeCompleter(const QList<Employee>& employees, bool byName, QOb
     completer->setFilterMode(Qt::MatchContains);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::PopupCompletion);
+    guardSuggestions(completer);
     return completer;
 }
 
@@ -114,6 +117,7 @@ void OvertimeEntryDialog::_buildLayout()
     content->setObjectName(QStringLiteral("overtimeEntryContent"));
     content->setFixedWidth(700);
     auto* form = new QVBoxLayout(content);
+    _form = form;
     form->setSpacing(12);
 
     auto* title = new QLabel(QStringLiteral("录入加(值)班信息"));
@@ -332,6 +336,9 @@ void OvertimeEntryDialog::_setError(const std::optional<QString>& error)
 {
     _errorLabel->setText(error.value_or(QString()));
     _errorLabel->setVisible(error.has_value());
+    // The line shows in the dialog's own height, not behind a scroll bar of the form.
+    if (error)
+        growToContent(this, _form);
 }
 
 void OvertimeEntryDialog::_clear()

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 
 // "录入加(值)班信息": makes a new overtime record or a changed copy of one. It reads only the
 // employee list for its lookup and never touches the store; the list dialog decides where
@@ -69,4 +70,6 @@ private:
     QLineEdit* _compensatoryDaysField = nullptr;
     QLineEdit* _reasonField = nullptr;
     QLabel* _errorLabel = nullptr;
+    // The scrolling form's column, which the dialog grows to show whole.
+    QVBoxLayout* _form = nullptr;
 };

@@ -109,7 +109,7 @@ void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     draw(3, OvertimeListModel::ReasonRole);
 
     painter->restore();
-    paintActions(painter, option);
+    paintActions(painter, option, index.row());
 }
 
 QSize OvertimeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const

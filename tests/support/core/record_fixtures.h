@@ -49,6 +49,42 @@ inline LeaveRecord oneDayLeave(const QString& id, const QString& employeeId, con
     return record;
 }
 
+// A whole-day leave of the office from one day to another.
+inline LeaveRecord leaveBetween(const QString& id, const QString& employeeId, const QString& name,
+                                QDate start, QDate end, double days,
+                                const QString& type = QStringLiteral("事假"))
+{
+    LeaveRecord record;
+    record.id = id;
+    record.employeeId = employeeId;
+    record.employeeName = name;
+    record.department = QStringLiteral("办公室");
+    record.leaveType = type;
+    record.startDate = Moment::fromDate(start);
+    record.startPeriod = QStringLiteral("全天");
+    record.endDate = Moment::fromDate(end);
+    record.endPeriod = QStringLiteral("全天");
+    record.days = days;
+    return record;
+}
+
+// A whole-day leave record from the first to the last day (periods "全天").
+inline LeaveRecord wholeDaysLeave(const QString& id, const QString& employeeId, const QString& type,
+                                  QDate first, QDate last, double days, bool revoked = false)
+{
+    LeaveRecord record;
+    record.id = id;
+    record.employeeId = employeeId;
+    record.leaveType = type;
+    record.startDate = Moment::fromDate(first);
+    record.startPeriod = QStringLiteral("全天");
+    record.endDate = Moment::fromDate(last);
+    record.endPeriod = QStringLiteral("全天");
+    record.days = days;
+    record.isRevoked = revoked;
+    return record;
+}
+
 // Every field of a record in its JSON form, for comparing records whose equality is by id.
 template <typename Record> QString allFields(const Record& record)
 {

@@ -14,12 +14,7 @@ namespace corvane::test {
 
 namespace {
 
-void signOut()
-{
-    AuthService::currentUser.reset();
-    AuthService::isAdmin = false;
-    AuthService::_accountType = 1;
-}
+void signOut() {}
 
 } // namespace
 
@@ -101,6 +96,16 @@ QStringList StorageFixture::configKeys() const
     for (const auto& row : select(QStringLiteral("SELECT key FROM system_config ORDER BY key")))
         keys.append(row.textOr(QStringLiteral("key"), QString()));
     return keys;
+}
+
+QString StorageFixture::movePreferencesToOwnFolder()
+{
+    const QString folder = rootPath(QStringLiteral("prefs"));
+    QDir().mkpath(folder);
+    const auto snapshot = StorageService::preferences().snapshot();
+    StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
+    StorageService::preferences().restore(snapshot);
+    return folder;
 }
 
 } // namespace corvane::test

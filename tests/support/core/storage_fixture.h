@@ -68,6 +68,10 @@ public:
 
     // The keys of system_config in text order.
     QStringList configKeys() const;
+
+    // Moves the preferences store, with its entries, into a folder of its own that a test
+    // can make unwritable (makeUnwritable); gives the folder.
+    QString movePreferencesToOwnFolder();
 };
 
 } // namespace corvane::test

@@ -24,7 +24,9 @@ AppFixture::AppFixture()
         return std::nullopt;
     });
     const QString preferences = _files->preferencesPath();
-    _startup = std::make_unique<Startup>([preferences] { return prepareStoresAndAccounts(preferences); });
+    _startup = std::make_unique<Startup>([preferences](SessionHandle session) {
+        return prepareStoresAndAccounts(std::move(session), preferences);
+    });
 }
 
 AppFixture::~AppFixture()
@@ -32,9 +34,6 @@ AppFixture::~AppFixture()
     _startup.reset();
     // Pages dropped by the test are deleted before their database goes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    AuthService::currentUser.reset();
-    AuthService::isAdmin = false;
-    AuthService::_accountType = 1;
     StorageService::closePreferences();
     InitialCredentials::setSource({});
     VersionUpdateService::setHttpGetter(nullptr);
@@ -52,6 +51,11 @@ std::shared_ptr<FakeGetter> AppFixture::setUpdateScript(Script script)
 bool AppFixture::start()
 {
     return corvane::test::waitFor(_startup->run());
+}
+
+const SessionHandle& AppFixture::session() const
+{
+    return _startup->session();
 }
 
 CorvaneApp* AppFixture::frame() const

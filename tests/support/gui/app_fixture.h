@@ -29,6 +29,8 @@ public:
     const Fixture& files() const { return *_files; }
     // Runs start-up; gives whether the frame opened.
     bool start();
+    // The application's sign-in state (the frame gets the same object).
+    const SessionHandle& session() const;
     CorvaneApp* frame() const;
     QWidget* page() const; // the page on top of the stack
 

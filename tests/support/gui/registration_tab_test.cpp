@@ -64,9 +64,9 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     employees.append(moreEmployees);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
-    TabServices services = TabServices::standard();
+    TabServices services = TabServices::standard(std::make_shared<Session>());
     services.database = &_files->database();
-    services.currentUser = [] { return std::optional<QString>(QStringLiteral("clerk")); };
+    services.session->signIn(QStringLiteral("clerk"), false, 1);
     _tab = std::make_unique<LeaveRegistrationTab>(std::move(services));
     _tab->resize(1300, 900);
     _tab->show();

@@ -6,6 +6,7 @@
 #include "widgets/overtime/overtime_entry_rules.h"
 #include "widgets/overtime/overtime_list_rules.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -283,6 +284,11 @@ private slots:
                                 "\r\n12,,2025-01-02,03:04,2025-01-02,03:04,,,=SUM(A1)")
                      .toUtf8());
         QCOMPARE(overtime::exportCsv(pointers(records), fixedNow), expected);
+        // The sample file holds the same bytes, so that a change of the file form shows
+        // outside the code that writes it too.
+        QFile sample(QStringLiteral(CORVANE_TEST_DATA_DIR "/overtime_export.csv"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QCOMPARE(sample.readAll(), expected);
     }
 
     void exportImportRoundTrip()

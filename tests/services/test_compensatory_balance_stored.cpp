@@ -1,21 +1,21 @@
-// The compensatory days earned as the registration tab asks them on every change: the
+// The compensatory days earned as the registration checks ask them on every change: the
 // stored overtime list is kept decoded between changes, and every way the stored list can
 // change must be seen by the next sum.
 
 #include "core/json.h"
 #include "core/sql.h"
 #include "core/storage_fixture.h"
-#include "gui/gui_test.h"
+#include "services/compensatory_balance.h"
+#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
-#include "widgets/leave_registration/registration_services.h"
 
 #include <QSqlDatabase>
 #include <QTest>
 
 using namespace corvane;
 using namespace corvane::test;
-using namespace leave_registration;
+using namespace compensatory_balance;
 
 namespace {
 
@@ -37,7 +37,7 @@ double earned()
 
 } // namespace
 
-class TestRegistrationBalance final : public QObject {
+class TestCompensatoryBalanceStored final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -63,7 +63,7 @@ private slots:
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(path);
             QVERIFY(other.open());
-            writeConfigValue(other, QStringLiteral("overtime_records"),
+            writeConfigValue(other, config::keyOf(prefs::overtimeRecords),
                              QString::fromStdString(entries("0.5").dump()));
             other.close();
         }
@@ -84,5 +84,5 @@ private:
     std::unique_ptr<StorageFixture> _files;
 };
 
-CORVANE_GUI_TEST_MAIN(TestRegistrationBalance)
-#include "test_registration_balance.moc"
+QTEST_GUILESS_MAIN(TestCompensatoryBalanceStored)
+#include "test_compensatory_balance_stored.moc"

@@ -1,14 +1,9 @@
-#include "widgets/leave_registration/shift_flex_rules.h"
+#include "services/shift_flex_members.h"
 
 #include "core/json.h"
-#include "core/sql.h"
 #include "core/text.h"
 
-#include <QSqlDatabase>
-
-#include <functional>
-
-namespace leave_registration {
+namespace shift_flex {
 
 std::optional<QStringList> decodeMemberList(const std::optional<QString>& storedText)
 {
@@ -78,18 +73,4 @@ ShiftFlexChange decideShiftFlexChange(const QStringList& members, const QString&
     return {ShiftFlexChange::Removed, kept};
 }
 
-QCoro::Task<ShiftFlexChange> applyShiftFlexClick(DatabaseService& database, QString id, bool ticked)
-{
-    // Jobs run one at a time on the worker, so nothing is written between this read and write.
-    std::function<ShiftFlexChange(QSqlDatabase&)> job = [id, ticked](QSqlDatabase& db) {
-        const std::optional<QString> stored = corvane::selectConfigValue(db, kShiftFlexMembersKey);
-        ShiftFlexChange change =
-            decideShiftFlexChange(decodeMemberList(stored).value_or(QStringList{}), id, ticked);
-        if (change.outcome != ShiftFlexChange::Unchanged)
-            corvane::writeConfigValue(db, kShiftFlexMembersKey, encodeMemberList(change.members));
-        return change;
-    };
-    co_return co_await database.run<ShiftFlexChange>(std::move(job));
-}
-
-} // namespace leave_registration
+} // namespace shift_flex

@@ -1,0 +1,221 @@
+// The staff sub-tab over 5,000 employees (search keystrokes, a sort, the load into the
+// table) and the reference lists' CSV files of 10,000 entries.
+
+#include "bench.h"
+#include "workplace.h"
+
+#include "core/csv.h"
+#include "core/file_io.h"
+#include "core/wait.h"
+#include "gui/fixed_chooser.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/system_management/employee_management_tab.h"
+#include "widgets/system_management/option_list_dialog.h"
+#include "widgets/system_management/option_list_rules.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+using corvane::bench::report;
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The processor time of the calling thread: on a machine shared with other builds the wall
+// time of a step also counts the time it waited for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs a step five times after one warm-up; the step's time includes the events it leaves
+// (layout and painting of the table). Reports the median wall time and gives it; the median
+// processor time of the thread is reported beside it.
+double timeSteps(const QString& name, const std::function<void(int)>& step, const QString& target = {})
+{
+    QList<double> times;
+    QList<double> cpu;
+    for (int run = 0; run < 6; ++run) {
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        step(run);
+        QCoreApplication::processEvents();
+        if (run > 0) {
+            times.append(double(timer.nsecsElapsed()) / 1e6);
+            cpu.append(threadCpuMs() - cpuStart);
+        }
+    }
+    report(name, median(times), QStringLiteral("ms"), target);
+    report(name + QStringLiteral(", processor time"), median(cpu), QStringLiteral("ms"), target);
+    return median(times);
+}
+
+// The longest time the event loop went without running a zero timer while `work` ran.
+template <typename Done> double longestStall(const std::function<void()>& start, Done done)
+{
+    QElapsedTimer stall;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, stall.nsecsElapsed());
+        stall.restart();
+    });
+    stall.start();
+    ticker.start();
+    start();
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    return double(longest) / 1e6;
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    emit field->textEdited(text);
+}
+
+void staffBench(const corvane::bench::Workplace& workplace)
+{
+    EmployeeManagementTab tab([](const QString&, bool) {});
+    tab.resize(1400, 900);
+    tab.show();
+    QElapsedTimer wait;
+    wait.start();
+    while ((tab.loading() || tab.allEmployees().isEmpty()) && wait.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    tab.findChild<QPushButton*>(QStringLiteral("employeeModeButton"))->click();
+    QCoreApplication::processEvents();
+    auto* idField = tab.findChild<QLineEdit*>(QStringLiteral("employeeIdField"));
+    auto* nameField = tab.findChild<QLineEdit*>(QStringLiteral("employeeNameField"));
+    auto* table = tab.findChild<QTableView*>(QStringLiteral("employeeTable"));
+
+    // Keystrokes: a first character (most rows stay), then a second, alternately.
+    const QString name = workplace.employees.at(17).name;
+    timeSteps(
+        QStringLiteral("员工ID keystroke (filter and table)"),
+        [&](int run) { typeInto(idField, run % 2 ? QStringLiteral("1") : QStringLiteral("12")); },
+        QStringLiteral("< 16 ms"));
+    typeInto(idField, QString());
+    timeSteps(
+        QStringLiteral("姓名 keystroke (filter and table)"),
+        [&](int run) { typeInto(nameField, run % 2 ? name.left(1) : QString()); }, QStringLiteral("< 16 ms"));
+    typeInto(nameField, QString());
+    report(QStringLiteral("rows shown while sorting"), double(table->model()->rowCount()),
+           QStringLiteral("rows"));
+    timeSteps(
+        QStringLiteral("sort by 姓名 (5,000 rows)"),
+        [&](int) { emit table->horizontalHeader()->sectionClicked(1); }, QStringLiteral("< 16 ms"));
+
+    QList<double> loads;
+    double stall = 0;
+    for (int run = 0; run < 6; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        double shownAt = 0;
+        const double runStall = longestStall([&] { tab.loadEmployees(); },
+                                             [&] {
+                                                 if (tab.loading())
+                                                     return false;
+                                                 shownAt = double(timer.nsecsElapsed()) / 1e6;
+                                                 return true;
+                                             });
+        QCoreApplication::processEvents();
+        if (run > 0) {
+            loads.append(shownAt);
+            stall = std::max(stall, runStall);
+        }
+    }
+    report(QStringLiteral("_loadEmployees of 5,000 to the table"), median(loads), QStringLiteral("ms"),
+           QStringLiteral("<= 300 ms"));
+    report(QStringLiteral("_loadEmployees longest UI stall"), stall, QStringLiteral("ms"),
+           QStringLiteral("< 16 ms"));
+}
+
+void listBench(const QString& folder)
+{
+    QStringList entries;
+    for (int i = 0; i < 10000; ++i)
+        entries.append(QStringLiteral("部门名称") + QString::number(i));
+    const QString title = QStringLiteral("部门");
+    const QString exportPath = folder + QStringLiteral("/export.csv");
+    const QString barePath = folder + QStringLiteral("/bare.csv");
+
+    const double exportMs = timeSteps(QStringLiteral("list CSV export of 10,000 entries"), [&](int) {
+        corvane::writeWholeFile(exportPath, system_management::optionListCsv(title, entries));
+    });
+    const double bareMs = timeSteps(QStringLiteral("bare QFile::write of the same lines"), [&](int) {
+        QString text = title + QLatin1Char('\n');
+        for (const QString& entry : entries)
+            text += entry + QLatin1Char('\n');
+        QFile file(barePath);
+        file.open(QIODevice::WriteOnly);
+        file.write(corvane::csv::encodeUtf8WithBom(text));
+    });
+    report(QStringLiteral("export / bare write"), exportMs / bareMs, QStringLiteral("x"),
+           QStringLiteral("<= 1.5"));
+
+    auto chooser = std::make_shared<corvane::test::FixedChooser>();
+    chooser->path = exportPath;
+    SystemManagementServices services;
+    services.fileChooser = chooser;
+    services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
+    OptionListDialog dialog(title, {}, services);
+    dialog.show();
+    timeSteps(
+        QStringLiteral("list CSV import of 10,000 entries into the dialog"),
+        [&](int) { corvane::test::waitFor(dialog.importFromCsv()); }, QStringLiteral("<= 50 ms"));
+    report(QStringLiteral("entries imported"), double(dialog.workingCopy().size()),
+           QStringLiteral("entries"));
+}
+
+int run(const QStringList&)
+{
+    QTemporaryDir folder;
+    DatabaseEnvironment environment = DatabaseEnvironment::system();
+    const QString path = folder.path();
+    environment.workingDirectory = [path] { return path; };
+    environment.documentsDirectory = [path] { return path; };
+    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
+    corvane::test::waitFor(StorageService::init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
+    corvane::bench::WorkplaceShape shape;
+    shape.employees = 5000;
+    shape.leaveRecords = 200000;
+    const corvane::bench::Workplace workplace = corvane::bench::generateWorkplace(shape);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
+                           600000);
+
+    staffBench(workplace);
+    listBench(path);
+    DatabaseService::removeInstance();
+    return 0;
+}
+
+} // namespace
+
+CORVANE_BENCH("system_staff",
+              "staff sub-tab over 5,000 employees; reference-list CSV files of 10,000 entries", run);

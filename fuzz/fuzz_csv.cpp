@@ -1,0 +1,51 @@
+// The CSV codec: whatever it reads, it writes as a text that reads as the same cells; the
+// UTF-8 decoder either refuses the bytes or gives a text that encodes and decodes again.
+
+#include "fuzz_support.h"
+
+#include "core/csv.h"
+#include "core/errors.h"
+
+using namespace corvane;
+
+namespace {
+
+QString shown(const csv::Rows& rows)
+{
+    QString text;
+    for (const QStringList& row : rows)
+        text += QStringLiteral("[") + row.join(QStringLiteral("|")) + QStringLiteral("]\n");
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte picks one of the formats our file kinds use.
+    const std::uint8_t pick = data[0];
+    static const char16_t fields[] = {u',', u';', u'\t'};
+    static const char16_t quotes[] = {u'"', u'\''};
+    csv::Format format;
+    format.fieldDelimiter = QChar(fields[pick % 3]);
+    format.textDelimiter = QChar(quotes[(pick / 3) % 2]);
+    format.lineEnd = (pick / 6) % 2 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+
+    const QByteArray raw = fuzz::bytes(data + 1, size - 1);
+    const QString text = QString::fromUtf8(raw);
+    const csv::Rows rows = csv::read(text, format);
+    const QString written = csv::write(rows, format);
+    const csv::Rows again = csv::read(written, format);
+    FUZZ_CHECK(again == rows, shown(rows) + QStringLiteral("---\n") + shown(again));
+    FUZZ_CHECK(csv::write(again, format) == written, written);
+
+    try {
+        const QString decoded = csv::decodeUtf8(raw, csv::Bom::Strip);
+        FUZZ_CHECK(csv::decodeUtf8(csv::encodeUtf8WithBom(decoded), csv::Bom::Strip) == decoded, decoded);
+    } catch (const FormatError& error) {
+        FUZZ_CHECK(error.message() == QStringLiteral("文件不是有效的UTF-8编码"), error.message());
+    }
+    return 0;
+}

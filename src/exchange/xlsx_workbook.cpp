@@ -1,0 +1,118 @@
+#include "exchange/xlsx_workbook.h"
+
+#include "core/console.h"
+#include "core/file_io.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+QString reasonOf(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+const QString kNoWorkbook = QStringLiteral("生成Excel数据失败");
+
+} // namespace
+
+XlsxWorkbook::XlsxWorkbook()
+{
+    if (!_folder.isValid())
+        throw WorkbookError(QStringLiteral("无法创建临时文件夹：") + _folder.errorString());
+    _folderName = QFile::encodeName(_folder.path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = _folderName.data();
+    const QByteArray file = QFile::encodeName(_folder.filePath(QStringLiteral("workbook.xlsx")));
+    _workbook = workbook_new_opt(file.constData(), &options);
+    if (!_workbook)
+        throw WorkbookError(kNoWorkbook);
+}
+
+XlsxWorkbook::~XlsxWorkbook()
+{
+    if (_workbook)
+        lxw_workbook_free(_workbook);
+}
+
+void XlsxWorkbook::addSheet(const QString& name)
+{
+    if (!_workbook)
+        throw WorkbookError(kNoWorkbook);
+    const QByteArray utf8 = name.toUtf8();
+    const lxw_error refusal = workbook_validate_sheet_name(_workbook, utf8.constData());
+    if (refusal != LXW_NO_ERROR)
+        throw WorkbookError(QStringLiteral("工作表名“%1”无效：%2").arg(name, reasonOf(refusal)));
+    _sheet = workbook_add_worksheet(_workbook, utf8.constData());
+    if (!_sheet)
+        throw WorkbookError(QStringLiteral("无法添加工作表“%1”").arg(name));
+    _sheetName = name;
+    _nextRow = 0;
+}
+
+void XlsxWorkbook::appendRow(std::span<const WorkbookCell> cells)
+{
+    if (!_sheet)
+        throw WorkbookError(kNoWorkbook);
+    const lxw_row_t row = _nextRow;
+    lxw_col_t column = 0;
+    for (const WorkbookCell& cell : cells) {
+        lxw_error error = LXW_NO_ERROR;
+        if (cell.kind() == WorkbookCell::Kind::Number) {
+            if (!std::isfinite(cell.number()))
+                throw WorkbookError(QStringLiteral("工作表“%1”第 %2 行第 %3 列：无效的数字")
+                                        .arg(_sheetName)
+                                        .arg(row + 1)
+                                        .arg(column + 1));
+            error = worksheet_write_number(_sheet, row, column, cell.number(), nullptr);
+        } else if (!cell.text().isEmpty()) {
+            error = worksheet_write_string(_sheet, row, column, cell.text().constData(), nullptr);
+        }
+        if (error != LXW_NO_ERROR)
+            throw WorkbookError(QStringLiteral("工作表“%1”第 %2 行第 %3 列：%4")
+                                    .arg(_sheetName)
+                                    .arg(row + 1)
+                                    .arg(column + 1)
+                                    .arg(reasonOf(error)));
+        ++column;
+    }
+    ++_nextRow;
+}
+
+QByteArray XlsxWorkbook::closeIntoBytes()
+{
+    if (!_workbook)
+        throw WorkbookError(kNoWorkbook);
+    lxw_workbook* workbook = _workbook;
+    _workbook = nullptr; // the close frees the writer on every path
+    _sheet = nullptr;
+    const lxw_error error = workbook_close(workbook);
+    if (error != LXW_NO_ERROR) {
+        consoleLine(QStringLiteral("生成Excel数据失败：") + reasonOf(error));
+        throw WorkbookError(kNoWorkbook);
+    }
+    QByteArray bytes = readWholeFile(_folder.filePath(QStringLiteral("workbook.xlsx")));
+    if (bytes.isEmpty())
+        throw WorkbookError(kNoWorkbook);
+    return bytes;
+}
+
+void XlsxWorkbook::saveAs(const QString& path)
+{
+    const QByteArray bytes = closeIntoBytes();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw IoError(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder)));
+    writeWholeFile(path, bytes);
+}
+
+} // namespace corvane

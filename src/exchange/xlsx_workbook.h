@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+#include <span>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+
+namespace corvane {
+
+// One cell of a workbook row: a text (kept as UTF-8), an integer or a real number. An empty
+// text makes no cell, so an empty row still takes its line.
+class WorkbookCell {
+public:
+    enum class Kind : quint8 { Text, Number };
+
+    WorkbookCell(const QString& text)
+        : _text(text.toUtf8())
+    {
+    }
+    // Already UTF-8: callers that write the same text on many rows convert it once.
+    WorkbookCell(QByteArray utf8)
+        : _text(std::move(utf8))
+    {
+    }
+    WorkbookCell(int number)
+        : _kind(Kind::Number)
+        , _number(number)
+    {
+    }
+    WorkbookCell(qint64 number)
+        : _kind(Kind::Number)
+        , _number(double(number))
+    {
+    }
+    WorkbookCell(double number)
+        : _kind(Kind::Number)
+        , _number(number)
+    {
+    }
+
+    Kind kind() const { return _kind; }
+    const QByteArray& text() const { return _text; }
+    double number() const { return _number; }
+
+private:
+    Kind _kind = Kind::Text;
+    QByteArray _text;
+    double _number = 0;
+};
+
+// A cell or a file the workbook could not take; the message is shown after "导出失败：".
+class WorkbookError : public Error {
+public:
+    using Error::Error;
+};
+
+// Where a workbook's rows go, in order: sheets one after the other, each filled from its first
+// line. The xlsx workbook below is the one the program writes; a benchmark records the cells.
+class WorkbookSink {
+public:
+    virtual ~WorkbookSink() = default;
+    // A new sheet at the end; the following rows go to it.
+    virtual void addSheet(const QString& name) = 0;
+    // One row on the current sheet's next line.
+    virtual void appendRow(std::span<const WorkbookCell> cells) = 0;
+    void appendRow(std::initializer_list<WorkbookCell> cells)
+    {
+        appendRow(std::span<const WorkbookCell>(cells.begin(), cells.size()));
+    }
+    // A line without cells.
+    virtual void appendEmptyRow() = 0;
+};
+
+// An xlsx workbook written row by row: named sheets, each filled from its first line in
+// order. Rows go straight to the writer's temporary files (constant memory), so a workbook
+// of hundreds of thousands of rows holds no list of them. Texts are always written as text
+// cells, never as formulas: a reason "=HYPERLINK(...)" stays text.
+//
+// Everything the writer puts on disk lives in a temporary folder of its own, removed when
+// the object goes, whether the workbook was saved or not.
+class XlsxWorkbook final : public WorkbookSink {
+public:
+    XlsxWorkbook(); // raises WorkbookError when the writer cannot start
+    ~XlsxWorkbook();
+    XlsxWorkbook(const XlsxWorkbook&) = delete;
+    XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
+
+    // Raises WorkbookError for a name the writer refuses.
+    void addSheet(const QString& name) override;
+    // Raises WorkbookError naming the sheet, the line and the writer's reason for a cell it
+    // refuses (a text over 32,767 characters).
+    void appendRow(std::span<const WorkbookCell> cells) override;
+    using WorkbookSink::appendRow;
+    void appendEmptyRow() override { ++_nextRow; }
+    // Lines taken on the current sheet.
+    int rowCount() const { return int(_nextRow); }
+
+    // Serialises the workbook and puts it at `path`, making missing folders: afterwards the
+    // file holds the new workbook, or the file that was there is unchanged. The workbook
+    // cannot take rows afterwards. Raises WorkbookError("生成Excel数据失败") when the
+    // writer yields no workbook, and IoError when the file cannot be written.
+    void saveAs(const QString& path);
+
+private:
+    void finish(); // closes the writer, which frees it
+    QByteArray closeIntoBytes();
+
+    QTemporaryDir _folder;
+    QByteArray _folderName; // the writer keeps a pointer to it
+    lxw_workbook* _workbook = nullptr;
+    lxw_worksheet* _sheet = nullptr;
+    QString _sheetName;
+    quint32 _nextRow = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,43 @@
+#include "models/parental_leave_info.h"
+
+#include "models/record_reads.h"
+
+using corvane::Json;
+
+ParentalLeaveInfo::ParentalLeaveInfo()
+    : _object(Json::object())
+{
+}
+
+ParentalLeaveInfo::ParentalLeaveInfo(Json object)
+    : _object(std::move(object))
+{
+}
+
+QString ParentalLeaveInfo::text(const char* key) const
+{
+    return corvane::records::valueText(_object, key);
+}
+
+bool ParentalLeaveInfo::has(const char* key) const
+{
+    return _object.is_object() && !corvane::isMissing(_object, key);
+}
+
+bool ParentalLeaveInfo::active() const
+{
+    if (!_object.is_object() || !_object.contains("active"))
+        return true;
+    const Json& active = _object.at("active");
+    return active.is_boolean() && active.get<bool>();
+}
+
+QList<ParentalLeaveInfo> ParentalLeaveInfo::listFromJson(const Json& array)
+{
+    return corvane::records::recordsFromArray<ParentalLeaveInfo>(array);
+}
+
+Json ParentalLeaveInfo::listToJson(const QList<ParentalLeaveInfo>& infos)
+{
+    return corvane::records::arrayOfRecords(infos);
+}

@@ -1,0 +1,83 @@
+#include "services/parental_entitlement.h"
+
+#include "core/text.h"
+
+namespace parental_leave {
+
+namespace {
+
+bool entitlementOf(const ParentalLeaveInfo& info, const Owner& typed, bool byId)
+{
+    if (byId)
+        return !typed.id.isEmpty() && corvane::sameTextIgnoringCase(info.employeeId(), typed.id);
+    return !typed.name.isEmpty() && corvane::sameTextIgnoringCase(info.employeeName(), typed.name);
+}
+
+} // namespace
+
+std::optional<QDate> _parseDateStr(const QString& text)
+{
+    const QDate day = QDate::fromString(corvane::trimText(text), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+std::optional<ParentalLeaveInfo> activeEntitlement(const QList<ParentalLeaveInfo>& infos, const Owner& typed,
+                                                   NameFallback fallback)
+{
+    for (const bool byId : {true, false}) {
+        for (const ParentalLeaveInfo& info : infos) {
+            if (!byId && fallback == NameFallback::OnlyEntriesWithoutId &&
+                !corvane::trimText(info.employeeId()).isEmpty())
+                continue;
+            if (info.active() && entitlementOf(info, typed, byId))
+                return info;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ParentalLeaveInfo> lapsedEntitlement(const QList<ParentalLeaveInfo>& infos, const Owner& typed)
+{
+    for (const ParentalLeaveInfo& info : infos) {
+        if ((entitlementOf(info, typed, true) || entitlementOf(info, typed, false)) && windowStart(info))
+            return info;
+    }
+    return std::nullopt;
+}
+
+bool EntitlementWindow::contains(QDate startDate, QDate endDate) const
+{
+    return start && end && !(startDate < *start) && !(endDate > *end);
+}
+
+std::optional<QDate> windowStart(const ParentalLeaveInfo& info)
+{
+    // Only an entry without any start value falls back to the birth date; an empty start
+    // text leaves the window without a start.
+    return _parseDateStr(info.has("startDate") ? info.startDate() : info.birthDate());
+}
+
+EntitlementWindow storedWindow(const ParentalLeaveInfo& info)
+{
+    return {windowStart(info), _parseDateStr(info.endDate())};
+}
+
+EntitlementWindow entitlementWindow(const ParentalLeaveInfo& info)
+{
+    EntitlementWindow window = storedWindow(info);
+    if (!window.end && window.start) {
+        // Counted from the first of the month, so that 29 February rolls over to 1 March.
+        const QDate start = *window.start;
+        window.end = QDate(start.year() + 3, start.month(), 1).addDays(start.day() - 1).addDays(-1);
+    }
+    return window;
+}
+
+double entitlementQuota(const ParentalLeaveInfo& info)
+{
+    return corvane::parseReal(info.quota()).value_or(0); // the reader trims
+}
+
+} // namespace parental_leave

@@ -1,0 +1,142 @@
+#pragma once
+
+// The query tab's search: its conditions, the days grammar, the per-load look-ups and the
+// one pass over the loaded records, and the sort keys of the results table. Plain values
+// only, so that the rules are tested without a widget and the search can be timed alone.
+
+#include "models/employee.h"
+#include "models/leave_record.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace data_query {
+
+// ---- Days condition ----
+
+struct DaysCondition {
+    enum Operator { AtLeast, AtMost, Above, Below, Equal };
+    Operator op = Equal;
+    double value = 0;
+
+    // Tolerance 1e-9, as the form's hint promises: ">=1.5" takes 1.5.
+    bool accepts(double days) const;
+};
+
+// The whole text: optional white space (Unicode, the ideographic space included), an
+// optional ">=", "<=", ">", "<" or "=", white space, an optional "-", ASCII digits with an
+// optional fraction, white space. nullopt for anything else (full-width digits or
+// operators, a plus sign, an exponent, a unit).
+std::optional<DaysCondition> parseDaysCondition(const QString& text);
+
+// The condition text and a record's days; raises std::invalid_argument for an invalid
+// text instead of answering.
+bool _evaluateNumericCondition(const QString& text, double days);
+
+// ---- Conditions ----
+
+struct QueryConditions {
+    QString employeeIdText;
+    QString employeeNameText;
+    QString daysConditionText;
+    std::optional<QString> selectedLeaveType;
+    std::optional<QString> selectedDepartment;
+    std::optional<QString> selectedPosition;
+    std::optional<QString> selectedIdentity;
+    std::optional<QString> selectedPoliticalStatus;
+    std::optional<QString> selectedGender;
+    std::optional<QDate> queryStartDate;
+    std::optional<QDate> queryEndDate;
+    bool strictRangeMatch = false;
+    bool yearFilterEnabled = true;
+    QList<int> selectedYears; // insertion order, no repeats
+
+    // The conditions of a fresh tab: the year filter on with the given year.
+    static QueryConditions defaults(int currentYear);
+};
+
+// ---- What one load gives the search ----
+
+// The loaded lists with the look-ups every search and sort needs, built once per load.
+// Records and employees are shared copies of the tab's lists; nothing here changes them.
+class QueryData {
+public:
+    QueryData() = default;
+    QueryData(QList<Employee> employees, QList<LeaveRecord> records);
+
+    const QList<Employee>& employees() const { return _employees; }
+    const QList<LeaveRecord>& records() const { return _records; }
+    qsizetype size() const { return _records.size(); }
+
+    // The record's employee for the cells and filters 5 to 8: the first with exactly its id;
+    // -1 for none.
+    int rowEmployee(qsizetype record) const { return _rowEmployee[size_t(record)]; }
+    // The sort's employee: the first whose id equals it without regard to case; -1 for none.
+    int sortEmployee(qsizetype record) const { return _sortEmployee[size_t(record)]; }
+    // The first employee with exactly this id, -1 for none.
+    int employeeIndex(const QString& id) const { return _byId.value(id, -1); }
+    // Julian day numbers of the record's dates.
+    qint64 startDay(qsizetype record) const { return _startDay[size_t(record)]; }
+    qint64 endDay(qsizetype record) const { return _endDay[size_t(record)]; }
+    // The record's employee id lower-cased (filter 1).
+    const QString& lowerId(qsizetype record) const { return _lowerId[size_t(record)]; }
+
+    // The years of every start and end date, ascending; the current year when none.
+    QList<int> availableYears(int currentYear) const;
+
+    // The sort key of a column (0 to 13) for every record, as numbers: texts by their rank
+    // in UTF-16 code-unit order, dates as day numbers, days as they are, the change time as
+    // wall-clock milliseconds. Built on first use and kept for this load.
+    const std::vector<double>& sortKeys(int column) const;
+
+private:
+    QList<Employee> _employees;
+    QList<LeaveRecord> _records;
+    QHash<QString, int> _byId;
+    std::vector<int> _rowEmployee;
+    std::vector<int> _sortEmployee;
+    std::vector<qint64> _startDay;
+    std::vector<qint64> _endDay;
+    std::vector<QString> _lowerId;
+    mutable std::vector<std::vector<double>> _sortKeys;
+};
+
+// ---- The search ----
+
+struct SearchOutcome {
+    enum Kind { Found, DateOrderError };
+    Kind kind = Found;
+    std::vector<int> results; // record positions, in the loaded order (newest created first)
+    // Set when the days condition was invalid and some record reached that filter.
+    std::optional<QString> invalidDaysCondition;
+
+    // The status text and its style: the count, or the invalid condition, or the date error.
+    QString message() const;
+    bool isSuccess() const { return kind == Found && !invalidDaysCondition; }
+};
+
+// One pass over the loaded records with the filters in their order; the days condition is
+// read once.
+SearchOutcome performSearch(const QueryData& data, const QueryConditions& conditions);
+
+// Sorts record positions by a column's key; equal keys keep their order.
+void sortResults(const QueryData& data, std::vector<int>& results, int column, bool ascending);
+
+// The direction after a click on a sortable header: the sort column again reverses it,
+// another column sorts ascending.
+bool ascendingAfterClick(int sortColumn, bool ascending, int clickedColumn);
+
+// ---- Texts ----
+
+inline const QString kDateOrderError = QStringLiteral("输入日期错误，开始日期不能大于结束日期，请重新输入");
+inline const QString kInvalidDaysPrefix = QStringLiteral("请休假天数条件无效：");
+inline const QString kDeleted = QStringLiteral("删除成功");
+QString foundMessage(qsizetype count);
+
+} // namespace data_query

@@ -1,0 +1,243 @@
+#include "widgets/data_query/query_statistics_rules.h"
+
+#include "core/text.h"
+#include "services/parental_entitlement.h"
+#include "services/shift_flex_members.h"
+#include "widgets/leave_registration/leave_registration_rules.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace data_query {
+
+namespace {
+
+constexpr double kSlack = 1e-9;
+
+using leave_registration::kAnnualLeave;
+using leave_registration::kCompensatoryLeave;
+using leave_registration::kFullDay;
+using leave_registration::kParentalLeave;
+
+bool isCrossYear(const LeaveRecord& record)
+{
+    return record.startDate.date().year() != record.endDate.date().year();
+}
+
+double naturalDays(const LeaveCalendar& calendar, const LeaveRecord& record)
+{
+    return calendar.calculateLeaveDays(
+        {record.startDate, record.startPeriod, record.endDate, record.endPeriod, true});
+}
+
+double sumOverTouched(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
+                      bool includeHolidays)
+{
+    double sum = 0;
+    for (const int year : years) {
+        if (touchesYear(record, year))
+            sum += yearPartDays(calendar, record, year, includeHolidays);
+    }
+    return sum;
+}
+
+double sign(const LeaveRecord& record)
+{
+    return record.isRevoked ? -1.0 : 1.0;
+}
+
+bool windowTouchesYear(const parental_leave::EntitlementWindow& window, int year)
+{
+    return window.start && window.end && !(*window.start > QDate(year, 12, 31)) &&
+           !(*window.end < QDate(year, 1, 1));
+}
+
+} // namespace
+
+MemberSet::MemberSet(const QStringList& members)
+{
+    for (const QString& member : members)
+        _lowered.insert(member.toLower());
+}
+
+bool MemberSet::contains(const QString& employeeId) const
+{
+    const QString id = corvane::trimText(employeeId);
+    return !id.isEmpty() && _lowered.contains(id.toLower());
+}
+
+bool touchesYear(const LeaveRecord& record, int year)
+{
+    return !(record.endDate.date() < QDate(year, 1, 1)) && !(record.startDate.date() > QDate(year, 12, 31));
+}
+
+bool touchesAnyYear(const LeaveRecord& record, const QList<int>& years)
+{
+    return std::any_of(years.begin(), years.end(), [&](int year) { return touchesYear(record, year); });
+}
+
+double yearPartDays(const LeaveCalendar& calendar, const LeaveRecord& record, int year, bool includeHolidays)
+{
+    const QDate first(year, 1, 1);
+    const QDate last(year, 12, 31);
+    // The record's own moments where the part keeps its ends; a cut end is local midnight
+    // of that day and always a whole day.
+    const bool keepsStart = !(record.startDate.date() < first);
+    const bool keepsEnd = !(record.endDate.date() > last);
+    LeaveDaysRequest request;
+    request.startDate = keepsStart ? record.startDate : corvane::Moment::fromDate(first);
+    request.startPeriod = keepsStart ? record.startPeriod : kFullDay;
+    request.endDate = keepsEnd ? record.endDate : corvane::Moment::fromDate(last);
+    request.endPeriod = keepsEnd ? record.endPeriod : kFullDay;
+    request.includeHolidays = includeHolidays;
+    return calendar.calculateLeaveDays(request);
+}
+
+double yearShare(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
+                 bool member)
+{
+    double share = 0;
+    if (years.isEmpty()) {
+        share = record.days;
+    } else if (member) {
+        share = touchesAnyYear(record, years) ? record.days : 0;
+    } else if (!isCrossYear(record)) {
+        share = years.contains(record.startDate.date().year()) ? record.days : 0;
+    } else {
+        // The stored (unsigned) days choose between working and natural days.
+        const double natural = naturalDays(calendar, record);
+        if (record.days + kSlack < natural)
+            share = sumOverTouched(calendar, record, years, false);
+        else if (std::abs(record.days - natural) <= kSlack)
+            share = sumOverTouched(calendar, record, years, true);
+        else
+            share = touchesAnyYear(record, years) ? record.days : 0;
+    }
+    return sign(record) * share;
+}
+
+double annualUse(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
+                 bool member)
+{
+    if (member)
+        return touchesAnyYear(record, years) ? sign(record) * record.days : 0;
+    return sign(record) * sumOverTouched(calendar, record, years, false);
+}
+
+QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input)
+{
+    QList<EmployeeStatistics> statistics;
+    if (!input.data)
+        return statistics;
+    const QueryData& data = *input.data;
+    const MemberSet members(input.shiftFlexMemberIds);
+    const int referenceYear = input.today.year();
+    const bool byYears = input.yearFilterEnabled && !input.selectedYears.isEmpty();
+    const QList<int> shareYears = byYears ? input.selectedYears : QList<int>();
+    const QList<int> annualYears = byYears ? input.selectedYears : QList<int>{referenceYear};
+    const compensatory_balance::BalanceWindow window = compensatory_balance::balanceWindow(input.today);
+
+    // The compensatory leave taken, by lower-cased id, and by lower-cased name for the
+    // records without an id.
+    QHash<QString, double> compById;
+    QHash<QString, double> compByName;
+    for (const LeaveRecord& record : input.compensatoryRecords) {
+        const double days = leave_statistics::signedDays(record);
+        if (!corvane::trimText(record.employeeId).isEmpty())
+            compById[record.employeeId.toLower()] += days;
+        else if (!corvane::trimText(record.employeeName).isEmpty())
+            compByName[record.employeeName.toLower()] += days;
+    }
+
+    QHash<QString, qsizetype> positions;
+    for (const int at : input.results) {
+        const LeaveRecord& record = data.records().at(at);
+        qsizetype position = positions.value(record.employeeId, -1);
+        if (position < 0) {
+            position = statistics.size();
+            positions.insert(record.employeeId, position);
+            EmployeeStatistics entry;
+            entry.employeeId = record.employeeId;
+            entry.name = record.employeeName;
+            entry.department = record.department;
+            const int employee = data.employeeIndex(record.employeeId);
+            entry.annualQuota = employee < 0 ? 15 : data.employees().at(employee).annualLeaveQuota;
+
+            const own_records::Owner owner{record.employeeId, record.employeeName};
+            if (const auto info = parental_leave::activeEntitlement(
+                    input.parentalLeaveInfos, owner, parental_leave::NameFallback::OnlyEntriesWithoutId)) {
+                entry.parentalQuota = parental_leave::entitlementQuota(*info);
+                const auto entitlement = parental_leave::entitlementWindow(*info);
+                entry.parentalEligible = std::any_of(annualYears.begin(), annualYears.end(), [&](int year) {
+                    return windowTouchesYear(entitlement, year);
+                });
+            }
+
+            if (input.overtime) {
+                const auto match = compensatory_balance::OvertimeMatch::IdElseNameWithoutId;
+                entry.compQuota = input.overtime->earnedCompensatoryDays(owner, match, window);
+                entry.hasOvertime = input.overtime->anyInWindow(owner, match, window);
+            }
+            if (!corvane::trimText(owner.id).isEmpty())
+                entry.compUsed += compById.value(owner.id.toLower());
+            if (!corvane::trimText(owner.name).isEmpty())
+                entry.compUsed += compByName.value(owner.name.toLower());
+            statistics.append(entry);
+        }
+        EmployeeStatistics& entry = statistics[position];
+        const bool member = members.contains(record.employeeId);
+        const double share = yearShare(input.calendar, record, shareYears, member);
+        entry.totalQueryDays += share;
+        entry.leaveTypeStats.add(record.leaveType, share);
+        if (record.leaveType == kAnnualLeave)
+            entry.currentYearUsed += annualUse(input.calendar, record, annualYears, member);
+        if (record.leaveType == kParentalLeave && touchesAnyYear(record, annualYears))
+            entry.parentalUsed += leave_statistics::signedDays(record);
+    }
+    return statistics;
+}
+
+QString wholeOrOneDecimal(double value)
+{
+    return value == std::floor(value) ? corvane::fixedText(value, 0) : corvane::fixedText(value, 1);
+}
+
+QList<CardLine> cardLines(const EmployeeStatistics& s)
+{
+    const auto days = [](const QString& label, const QString& value) -> QString {
+        return label + value + QStringLiteral("天");
+    };
+    const auto one = [](double value) -> QString { return corvane::fixedText(value, 1); };
+    QList<CardLine> lines;
+    lines.append({s.name, 0, true});
+    lines.append({QStringLiteral("员工ID: ") + s.employeeId, 0});
+    lines.append({QStringLiteral("部门: ") + s.department, 0});
+    lines.append({days(QStringLiteral("今年可休年假: "), QString::number(s.annualQuota)), 1});
+    lines.append({days(QStringLiteral("已休年假: "), one(s.currentYearUsed)), 1});
+    lines.append({days(QStringLiteral("剩余年假: "), one(s.annualRemaining())), 1});
+    if (s.hasOvertime)
+        lines.append({days(QStringLiteral("剩余可补休天数: "), wholeOrOneDecimal(s.compRemaining())), 2});
+    if (s.parentalEligible) {
+        lines.append({days(QStringLiteral("本周期可休育儿假: "), wholeOrOneDecimal(s.parentalQuota)), 3});
+        lines.append({days(QStringLiteral("已休育儿假: "), one(s.parentalUsed)), 3});
+        lines.append({days(QStringLiteral("剩余育儿假: "), one(s.parentalRemaining())), 3});
+    }
+    lines.append({days(QStringLiteral("总请休假: "), one(s.totalQueryDays)), 4});
+    for (const auto& [type, total] : s.leaveTypeStats)
+        lines.append({days(type + QStringLiteral(": "), one(total)), 4});
+    return lines;
+}
+
+int cardColumns(int availableWidth)
+{
+    return std::clamp(availableWidth / 180, 1, 8);
+}
+
+double cardAspectRatio(int columns)
+{
+    return columns < 4 ? 1.0 : columns <= 5 ? 0.9 : 0.8;
+}
+
+} // namespace data_query

@@ -1,0 +1,105 @@
+#pragma once
+
+// The query tab's per-employee statistics: the year share of a record, the annual,
+// parental and compensatory amounts, and the lines of an employee card. Plain values only;
+// the tab reads the stores and runs the computation away from the user-interface thread.
+
+#include "core/json.h"
+#include "models/leave_record.h"
+#include "models/parental_leave_info.h"
+#include "services/compensatory_balance.h"
+#include "services/leave_calendar.h"
+#include "services/leave_statistics.h"
+#include "widgets/data_query/query_search_rules.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace data_query {
+
+// The shift/flexible-work test of the statistics: the trimmed id is not empty and equals
+// an entry, as loaded, without regard to case.
+class MemberSet {
+public:
+    MemberSet() = default;
+    explicit MemberSet(const QStringList& members);
+    bool contains(const QString& employeeId) const;
+
+private:
+    QSet<QString> _lowered;
+};
+
+// C(Y, h): the days of the part of the record inside `year`, cut ends counted "全天".
+double yearPartDays(const LeaveCalendar& calendar, const LeaveRecord& record, int year, bool includeHolidays);
+// The record's days attributed to the years (none: the stored days), signed.
+double yearShare(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
+                 bool member);
+// The annual leave the record uses in the years (never empty), signed.
+double annualUse(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
+                 bool member);
+bool touchesYear(const LeaveRecord& record, int year);
+bool touchesAnyYear(const LeaveRecord& record, const QList<int>& years);
+
+struct EmployeeStatistics {
+    QString employeeId;
+    QString name;
+    QString department;
+    int annualQuota = 15;
+    double currentYearUsed = 0;
+    double totalQueryDays = 0;
+    LeaveTypeTotals leaveTypeStats;
+    double parentalQuota = 0;
+    double parentalUsed = 0;
+    bool parentalEligible = false;
+    double compQuota = 0;
+    double compUsed = 0;
+    bool hasOvertime = false;
+
+    double annualRemaining() const { return annualQuota - currentYearUsed; }
+    double parentalRemaining() const { return parentalQuota - parentalUsed; }
+    double compRemaining() const { return compQuota - compUsed; }
+    // Blue while annual leave remains, red otherwise.
+    bool hasAnnualLeft() const { return annualRemaining() > 0; }
+};
+
+// What one computation works on: shared copies of the tab's lists as they were when it
+// started, and what it read from the stores before starting.
+struct StatisticsInput {
+    std::shared_ptr<const QueryData> data;
+    std::vector<int> results; // table order
+    QStringList shiftFlexMemberIds;
+    QList<ParentalLeaveInfo> parentalLeaveInfos;
+    bool yearFilterEnabled = true;
+    QList<int> selectedYears;
+    QDate today;
+
+    LeaveCalendar calendar;
+    std::shared_ptr<const compensatory_balance::OvertimeOwnerIndex> overtime; // null: no entries
+    QList<LeaveRecord> compensatoryRecords; // "补休" records touching the compensatory window
+};
+
+// One entry per employee id of the results, in the order of first occurrence.
+QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input);
+
+// ---- The card ----
+
+struct CardLine {
+    QString text;
+    int block = 0; // 0 the heading lines, then the light blocks 1 to 4
+    bool isName = false;
+};
+QList<CardLine> cardLines(const EmployeeStatistics& statistics);
+// Whole numbers without decimals, others with one.
+QString wholeOrOneDecimal(double value);
+
+// Columns: floor(width / 180) between 1 and 8; height = width / ratio.
+int cardColumns(int availableWidth);
+double cardAspectRatio(int columns);
+
+} // namespace data_query

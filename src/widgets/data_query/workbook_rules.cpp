@@ -1,0 +1,270 @@
+#include "widgets/data_query/workbook_rules.h"
+
+#include "core/moment.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+using corvane::Moment;
+using corvane::WorkbookCell;
+
+namespace data_query {
+
+namespace {
+
+const QString kFullDay = QStringLiteral("全天");
+const QString kAnnualLeave = QStringLiteral("年假");
+constexpr double kTolerance = 1e-9;
+
+} // namespace
+
+namespace {
+
+// Local midnight of 1 January and 31 December, built once per year and thread: every local
+// moment built asks the system's zone rules.
+const std::pair<Moment, Moment>& yearBounds(int year)
+{
+    thread_local std::unordered_map<int, std::pair<Moment, Moment>> bounds;
+    auto found = bounds.find(year);
+    if (found == bounds.end())
+        found = bounds
+                    .emplace(year, std::pair(Moment::fromDate(QDate(year, 1, 1)),
+                                             Moment::fromDate(QDate(year, 12, 31))))
+                    .first;
+    return found->second;
+}
+
+} // namespace
+
+double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, int year,
+                      bool includeHolidays)
+{
+    const bool startsInside = record.startDate.date().year() >= year;
+    const bool endsInside = record.endDate.date().year() <= year;
+    if (startsInside && endsInside)
+        return calendar.calculateLeaveDays(
+            {record.startDate, record.startPeriod, record.endDate, record.endPeriod, includeHolidays});
+    const auto& [first, last] = yearBounds(year);
+    LeaveDaysRequest part;
+    part.startDate = startsInside ? record.startDate : first;
+    part.startPeriod = startsInside ? record.startPeriod : kFullDay;
+    part.endDate = endsInside ? record.endDate : last;
+    part.endPeriod = endsInside ? record.endPeriod : kFullDay;
+    part.includeHolidays = includeHolidays;
+    return calendar.calculateLeaveDays(part);
+}
+
+double unsignedYearShare(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
+                         bool member)
+{
+    if (years.empty())
+        return record.days;
+    const auto touchesAny = [&] {
+        return std::any_of(years.begin(), years.end(), [&](int year) { return touchesYear(record, year); });
+    };
+    if (member)
+        return touchesAny() ? record.days : 0;
+    const int startYear = record.startDate.date().year();
+    if (startYear == record.endDate.date().year())
+        return std::find(years.begin(), years.end(), startYear) != years.end() ? record.days : 0;
+    const double natural = calendar.calculateLeaveDays(
+        {record.startDate, record.startPeriod, record.endDate, record.endPeriod, true});
+    const bool working = record.days + kTolerance < natural;
+    if (working || std::abs(record.days - natural) <= kTolerance) {
+        double sum = 0;
+        for (const int year : years) {
+            if (touchesYear(record, year))
+                sum += partDaysInYear(calendar, record, year, !working);
+        }
+        return sum;
+    }
+    return touchesAny() ? record.days : 0;
+}
+
+MemberTest::MemberTest(const QStringList& memberIds)
+{
+    for (const QString& id : memberIds)
+        _lowered.insert(id.toLower());
+}
+
+bool MemberTest::operator()(const QString& employeeId) const
+{
+    const auto known = _answers.constFind(employeeId);
+    if (known != _answers.cend())
+        return *known;
+    const QString trimmed = corvane::trimText(employeeId);
+    const bool member = !trimmed.isEmpty() && _lowered.contains(trimmed.toLower());
+    _answers.insert(employeeId, member);
+    return member;
+}
+
+std::span<const WorkbookCell> detailHeader()
+{
+    static const std::array<WorkbookCell, 18> header{
+        QStringLiteral("员工ID"),     QStringLiteral("姓名"),          QStringLiteral("部门"),
+        QStringLiteral("请休假类型"), QStringLiteral("开始日期"),      QStringLiteral("开始时段"),
+        QStringLiteral("结束日期"),   QStringLiteral("结束时段"),      QStringLiteral("请假天数"),
+        QStringLiteral("性别"),       QStringLiteral("职务"),          QStringLiteral("身份"),
+        QStringLiteral("政治面貌"),   QStringLiteral("请假说明"),      QStringLiteral("是否撤销"),
+        QStringLiteral("记录人"),     QStringLiteral("登记/修改时间"), QStringLiteral("备注")};
+    return header;
+}
+
+EmployeeTextCache::EmployeeTextCache(const QList<Employee>& employees)
+{
+    _employees.reserve(employees.size());
+    for (const Employee& employee : employees) {
+        if (!_employees.contains(employee.id))
+            _employees.insert(employee.id, &employee);
+    }
+}
+
+const Employee* EmployeeTextCache::employee(const QString& employeeId) const
+{
+    return _employees.value(employeeId, nullptr);
+}
+
+const EmployeeTexts& EmployeeTextCache::of(const QString& employeeId)
+{
+    const auto known = _texts.constFind(employeeId);
+    if (known != _texts.cend())
+        return *known;
+    const Employee* found = employee(employeeId);
+    if (!found)
+        return _none;
+    return *_texts.insert(employeeId,
+                          {found->gender.toUtf8(), found->position.toUtf8(), found->identity.toUtf8(),
+                           found->politicalStatus.toUtf8(), found->remarks.toUtf8()});
+}
+
+std::array<WorkbookCell, 18> detailRow(const LeaveRecord& record, const EmployeeTexts& employee,
+                                       WorkbookCell days)
+{
+    static const QByteArray yes = QStringLiteral("是").toUtf8();
+    static const QByteArray no = QStringLiteral("否").toUtf8();
+    return {record.employeeId,
+            record.employeeName,
+            record.department,
+            record.leaveType,
+            record.startDate.dateText(),
+            record.startPeriod,
+            record.endDate.dateText(),
+            record.endPeriod,
+            std::move(days),
+            employee.gender,
+            employee.position,
+            employee.identity,
+            employee.politicalStatus,
+            record.reason,
+            record.isRevoked ? yes : no,
+            record.editedBy.value_or(QString()),
+            editTimeText(record),
+            employee.remarks};
+}
+
+QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
+                             const std::function<bool(const LeaveRecord&)>& keep)
+{
+    QList<qsizetype> order;
+    order.reserve(records.size());
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        if (!keep || keep(records.at(index)))
+            order.append(index);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const LeaveRecord& left = records.at(a);
+        const LeaveRecord& right = records.at(b);
+        const int byId = QString::compare(left.employeeId, right.employeeId);
+        if (byId != 0)
+            return byId < 0;
+        return left.startDate.date() < right.startDate.date();
+    });
+    return order;
+}
+
+void EmployeeFigures::add(const LeaveCalendar& calendar, const LeaveRecord& record,
+                          std::span<const int> shareYears, std::span<const int> annualYears, bool member)
+{
+    const double sign = record.isRevoked ? -1 : 1;
+    const double share = sign * unsignedYearShare(calendar, record, shareYears, member);
+    totalQueryDays += share;
+    leaveTypeStats.add(record.leaveType, share);
+    if (record.leaveType != kAnnualLeave)
+        return;
+    double used = 0;
+    if (member) {
+        const int startYear = record.startDate.date().year();
+        if (std::find(annualYears.begin(), annualYears.end(), startYear) != annualYears.end())
+            used = record.days;
+    } else {
+        for (const int year : annualYears) {
+            if (touchesYear(record, year))
+                used += partDaysInYear(calendar, record, year, false);
+        }
+    }
+    currentYearUsed += sign * used;
+}
+
+void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind) const
+{
+    QStringList types;
+    QSet<QString> seen;
+    for (const EmployeeFigures& entry : _entries) {
+        for (const auto& [type, days] : entry.leaveTypeStats) {
+            if (!seen.contains(type)) {
+                seen.insert(type);
+                types.append(type);
+            }
+        }
+    }
+    book.appendRow({QStringLiteral("员工统计信息")});
+    std::vector<WorkbookCell> cells(labels.begin(), labels.end());
+    for (const QString& type : types)
+        cells.emplace_back(type);
+    book.appendRow(cells);
+
+    std::vector<const EmployeeFigures*> sorted;
+    sorted.reserve(_entries.size());
+    for (const EmployeeFigures& entry : _entries)
+        sorted.push_back(&entry);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const EmployeeFigures* a, const EmployeeFigures* b) {
+        return a->employeeId < b->employeeId;
+    });
+    const bool texts = kind == Cells::Texts;
+    const auto days = [texts](double value) {
+        return texts ? WorkbookCell(corvane::fixedText(value, 1)) : WorkbookCell(value);
+    };
+    for (const EmployeeFigures* entry : sorted) {
+        cells.clear();
+        cells.emplace_back(entry->employeeId);
+        cells.emplace_back(entry->name);
+        cells.emplace_back(entry->department);
+        cells.push_back(texts ? WorkbookCell(QString::number(entry->annualQuota))
+                              : WorkbookCell(entry->annualQuota));
+        cells.push_back(days(entry->currentYearUsed));
+        cells.push_back(days(entry->annualQuota - entry->currentYearUsed));
+        cells.push_back(days(entry->totalQueryDays));
+        for (const QString& type : types)
+            cells.push_back(days(entry->leaveTypeStats.value(type)));
+        book.appendRow(cells);
+    }
+}
+
+QString editTimeText(const LeaveRecord& record)
+{
+    if (!record.editedAt || record.editedAt->isNull())
+        return QString();
+    return record.editedAt->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void rethrowForRecord(const corvane::WorkbookError& error, const LeaveRecord& record)
+{
+    throw corvane::WorkbookError(QStringLiteral("请假记录（ID %1，%2 %3，%4）无法写入，%5")
+                                     .arg(record.id, record.employeeId, record.employeeName,
+                                          record.startDate.dateText(), error.message()));
+}
+
+} // namespace data_query

@@ -1,0 +1,87 @@
+#include "widgets/data_query/yearly_workbook_rules.h"
+
+#include "services/leave_calculation_service.h"
+#include "services/leave_statistics.h"
+#include "widgets/data_query/workbook_rules.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+using corvane::WorkbookCell;
+
+namespace data_query {
+
+QString yearlyWorkbookFileName(const corvane::Moment& now)
+{
+    return QStringLiteral("全部员工请休假数据_") +
+           now.dateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".xlsx");
+}
+
+int _calculateWorkingYearsAtYear(QDate joinDate, int workInterruptionMonths, int year)
+{
+    return std::max(
+        0, LeaveCalculationService::workingYearsAt(joinDate, QDate(year, 12, 31), workInterruptionMonths));
+}
+
+void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink& book)
+{
+    const int year = input.year;
+    const std::array<int, 1> years{year};
+    const MemberTest isMember(input.shiftFlexMemberIds);
+
+    FiguresTable figures;
+    for (const Employee& employee : input.employees) {
+        figures.entry(employee.id, [&] {
+            return EmployeeFigures(employee.id, employee.name, employee.department,
+                                   LeaveCalculationService::annualLeaveQuota(_calculateWorkingYearsAtYear(
+                                       employee.joinDate.date(), employee.workInterruptionMonths, year)));
+        });
+    }
+    qint64 recordsInYear = 0;
+    for (const LeaveRecord& record : input.leaveRecords) {
+        // an id without an employee gets an entry without quota, in the year or not
+        EmployeeFigures& entry = figures.entry(record.employeeId, [&] {
+            return EmployeeFigures(record.employeeId, record.employeeName, record.department);
+        });
+        if (!touchesYear(record, year))
+            continue;
+        ++recordsInYear;
+        entry.add(input.calendar, record, years, years, isMember(record.employeeId));
+    }
+
+    book.addSheet(QStringLiteral("员工统计信息"));
+    book.appendRow(
+        {QStringLiteral("导出时间"), input.now.dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    book.appendRow({QStringLiteral("统计年份"), year});
+    book.appendRow({QStringLiteral("导出范围"), QStringLiteral("全部员工（忽略筛选条件）")});
+    book.appendRow({QStringLiteral("员工总数"), qint64(input.employees.size())});
+    book.appendRow({QStringLiteral("请休假记录总数"), recordsInYear});
+    book.appendEmptyRow();
+    figures.write(book,
+                  {QStringLiteral("员工ID"), QStringLiteral("姓名"), QStringLiteral("部门"),
+                   QStringLiteral("统计年可休年假"), QStringLiteral("统计年已休年假"),
+                   QStringLiteral("统计年剩余年假"), QStringLiteral("总请休假")},
+                  FiguresTable::Cells::Numbers);
+
+    if (!input.includeDetails)
+        return;
+    book.addSheet(QStringLiteral("详细请休假记录"));
+    book.appendRow({QStringLiteral("详细请休假记录")});
+    book.appendRow(detailHeader());
+    EmployeeTextCache employees(input.employees);
+    const auto inYear = [year](const LeaveRecord& record) { return touchesYear(record, year); };
+    for (const qsizetype position : detailOrder(input.leaveRecords, inYear)) {
+        const LeaveRecord& record = input.leaveRecords.at(position);
+        const double days = partDaysInYear(input.calendar, record, year, false);
+        try {
+            book.appendRow(detailRow(record, employees.of(record.employeeId), days));
+        } catch (const corvane::WorkbookError& error) {
+            rethrowForRecord(error, record);
+        }
+    }
+}
+
+} // namespace data_query

@@ -1,0 +1,219 @@
+#include "widgets/system_management/option_list_dialog.h"
+
+#include "core/clock.h"
+#include "core/csv.h"
+#include "core/errors.h"
+#include "core/file_io.h"
+#include "widgets/page_parts.h"
+#include "widgets/row_actions_delegate.h"
+#include "widgets/system_management/option_list_rules.h"
+#include "widgets/theme.h"
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace system_management;
+
+// The working copy as a table: the entry's text, then its delete button.
+class OptionListModel final : public QAbstractTableModel {
+public:
+    explicit OptionListModel(QStringList list, QObject* parent)
+        : QAbstractTableModel(parent)
+        , _list(std::move(list))
+    {
+    }
+
+    const QStringList& list() const { return _list; }
+    void setList(QStringList list)
+    {
+        beginResetModel();
+        _list = std::move(list);
+        endResetModel();
+    }
+    void append(const QString& entry)
+    {
+        beginInsertRows({}, int(_list.size()), int(_list.size()));
+        _list.append(entry);
+        endInsertRows();
+    }
+    void removeAt(int row)
+    {
+        beginRemoveRows({}, row, row);
+        _list.removeAt(row);
+        endRemoveRows();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(_list.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.isValid() && index.column() == 0 && role == Qt::DisplayRole && index.row() < _list.size())
+            return _list.at(index.row());
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+private:
+    QStringList _list;
+};
+
+OptionListDialog::OptionListDialog(const QString& title, QStringList list, SystemManagementServices services,
+                                   QWidget* parent)
+    : QDialog(parent)
+    , _title(title)
+    , _services(std::move(services))
+    , _model(new OptionListModel(std::move(list), this))
+    , _newEntry(new QLineEdit)
+    , _rows(new QTableView)
+{
+    setObjectName(QStringLiteral("optionListDialog"));
+    setWindowTitle(QStringLiteral("编辑") + title);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildDialogTitle(QStringLiteral("编辑") + title));
+
+    auto* body = new QWidget;
+    body->setFixedSize(400, 400);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* addRow = new QHBoxLayout;
+    _newEntry->setObjectName(QStringLiteral("optionEntryField"));
+    _newEntry->setPlaceholderText(QStringLiteral("输入新的") + title);
+    connect(_newEntry, &QLineEdit::returnPressed, this, [this] { _add(); });
+    auto* add = new QPushButton(QStringLiteral("添加"));
+    add->setObjectName(QStringLiteral("optionAddButton"));
+    add->setAutoDefault(false);
+    connect(add, &QPushButton::clicked, this, [this] { _add(); });
+    addRow->addWidget(_newEntry, 1);
+    addRow->addWidget(add);
+    bodyLayout->addLayout(addRow);
+
+    _rows->setObjectName(QStringLiteral("optionRows"));
+    _rows->setModel(_model);
+    _rows->setSelectionMode(QAbstractItemView::NoSelection);
+    _rows->setFocusPolicy(Qt::NoFocus);
+    _rows->setShowGrid(false);
+    _rows->verticalHeader()->hide();
+    _rows->horizontalHeader()->hide();
+    _rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    _rows->verticalHeader()->setDefaultSectionSize(40);
+    _rows->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _rows->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    _rows->horizontalHeader()->resizeSection(1, 48);
+    _rows->setStyleSheet(
+        QStringLiteral(
+            "QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }")
+            .arg(theme::css(theme::divider)));
+    auto* remove = new RowActionsDelegate({{QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
+                                          iconButtonsPlacement, _rows);
+    _rows->setItemDelegateForColumn(1, remove);
+    connect(remove, &RowActionsDelegate::actionTriggered, this, [this](int row, int) {
+        if (row >= 0 && row < _model->list().size())
+            _model->removeAt(row);
+    });
+    bodyLayout->addWidget(_rows, 1);
+    layout->addWidget(body);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [](const char* text, const char* name, QRgb colour) {
+        auto* b = new QPushButton(QString::fromUtf8(text));
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        if (colour)
+            b->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: white; }").arg(theme::css(colour)));
+        return b;
+    };
+    QPushButton* exportButton = button("导出", "optionExportButton", theme::primary);
+    QPushButton* importButton = button("导入", "optionImportButton", theme::success);
+    QPushButton* cancel = button("取消", "optionCancelButton", 0);
+    QPushButton* save = button("保存", "optionSaveButton", 0);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> run = exportToCsv();
+        Q_UNUSED(run);
+    });
+    connect(importButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> run = importFromCsv();
+        Q_UNUSED(run);
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this] {
+        emit saveRequested(_model->list());
+        accept();
+    });
+    buttons->addWidget(exportButton);
+    buttons->addWidget(importButton);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+}
+
+const QStringList& OptionListDialog::workingCopy() const
+{
+    return _model->list();
+}
+
+void OptionListDialog::_add()
+{
+    // Taken as typed: blanks and repeated entries are added too.
+    const QString text = _newEntry->text();
+    if (text.isEmpty())
+        return;
+    _model->append(text);
+    _newEntry->clear();
+}
+
+QCoro::Task<void> OptionListDialog::exportToCsv()
+{
+    QPointer<OptionListDialog> self(this);
+    try {
+        const QByteArray bytes = optionListCsv(_title, _model->list());
+        const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
+            this, QStringLiteral("选择保存位置"),
+            optionListFileName(_title, corvane::Clock::now().dateTime()), QStringLiteral("csv"));
+        if (!self || !path)
+            co_return;
+        corvane::writeWholeFile(*path, bytes);
+        _services.showSnack(this, _title + QStringLiteral("列表已导出到: ") + *path, SnackStyle::Success);
+    } catch (const std::exception& error) {
+        if (self)
+            _services.showSnack(this, QStringLiteral("导出失败: ") + corvane::errorText(error),
+                                SnackStyle::Error);
+    }
+}
+
+QCoro::Task<void> OptionListDialog::importFromCsv()
+{
+    QPointer<OptionListDialog> self(this);
+    try {
+        const std::optional<QString> path =
+            co_await _services.fileChooser->chooseOpenFile(this, QString(), QStringLiteral("csv"));
+        if (!self || !path)
+            co_return;
+        const QStringList entries = parseOptionListCsv(
+            corvane::csv::decodeUtf8(corvane::readWholeFile(*path), corvane::csv::Bom::Keep));
+        _model->setList(entries);
+        _services.showSnack(this,
+                            QStringLiteral("成功导入") + QString::number(entries.size()) +
+                                QStringLiteral("个") + _title,
+                            SnackStyle::Success);
+    } catch (const std::exception& error) {
+        if (self)
+            _services.showSnack(this, QStringLiteral("导入失败: ") + corvane::errorText(error),
+                                SnackStyle::Error);
+    }
+}

@@ -1,0 +1,116 @@
+#include "widgets/system_management/option_list_rules.h"
+
+#include "core/csv.h"
+#include "core/text.h"
+#include "services/leave_calendar.h"
+
+namespace system_management {
+
+QString optionListTitle(OptionListKind kind)
+{
+    switch (kind) {
+    case OptionListKind::Departments:
+        return QStringLiteral("部门");
+    case OptionListKind::Positions:
+        return QStringLiteral("职位");
+    case OptionListKind::Identities:
+        return QStringLiteral("身份");
+    case OptionListKind::PoliticalStatuses:
+        return QStringLiteral("政治面貌");
+    case OptionListKind::LeaveTypes:
+        return QStringLiteral("请休假类型");
+    }
+    return {};
+}
+
+QString optionListSaveKey(OptionListKind kind)
+{
+    switch (kind) {
+    case OptionListKind::Departments:
+        return QStringLiteral("departments");
+    case OptionListKind::Positions:
+        return QStringLiteral("positions");
+    case OptionListKind::Identities:
+        return QStringLiteral("identities");
+    case OptionListKind::PoliticalStatuses:
+        return QStringLiteral("politicalStatuses");
+    case OptionListKind::LeaveTypes:
+        return QStringLiteral("leaveTypes");
+    }
+    return {};
+}
+
+quint32 optionListColour(OptionListKind kind)
+{
+    switch (kind) {
+    case OptionListKind::Departments:
+        return 0xFF165DFF;
+    case OptionListKind::Positions:
+        return 0xFF0A2463;
+    case OptionListKind::Identities:
+        return 0xFF00B42A;
+    case OptionListKind::PoliticalStatuses:
+        return 0xFFF53F3F;
+    case OptionListKind::LeaveTypes:
+        return 0xFFFF7D00;
+    }
+    return 0xFF165DFF;
+}
+
+QStringList displayedOptionList(OptionListKind kind, const QStringList& stored)
+{
+    if (!stored.isEmpty())
+        return stored;
+    QStringList shown;
+    auto add = [&shown](std::initializer_list<const char*> entries) {
+        for (const char* entry : entries)
+            shown.append(QString::fromUtf8(entry));
+    };
+    if (kind == OptionListKind::PoliticalStatuses)
+        add({"中共党员", "共青团员", "民主党派", "群众"});
+    else if (kind == OptionListKind::LeaveTypes)
+        add({"年假", "事假", "病假", "婚假", "产假", "陪产假", "探亲假", "护理假", "育儿假", "补休", "丧假"});
+    return shown;
+}
+
+QByteArray optionListCsv(const QString& title, const QStringList& entries)
+{
+    QString text = title + QLatin1Char('\n');
+    for (const QString& entry : entries)
+        text += entry + QLatin1Char('\n');
+    return corvane::csv::encodeUtf8WithBom(text);
+}
+
+QStringList parseOptionListCsv(const QString& text)
+{
+    QStringList entries;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString entry = corvane::trimText(lines.at(i));
+        if (!entry.isEmpty())
+            entries.append(entry);
+    }
+    return entries;
+}
+
+QString optionListFileName(const QString& title, const QDateTime& localTime)
+{
+    return title + QLatin1Char('_') + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".csv");
+}
+
+QList<WorkDayPair> workDayPairs(const QStringList& customWorkDays)
+{
+    QList<WorkDayPair> pairs;
+    for (const QString& text : customWorkDays) {
+        const CustomWorkDay day = CustomWorkDay::fromText(text);
+        pairs.append({day.day, day.period});
+    }
+    if (pairs.isEmpty()) {
+        for (const char* day : {"周一", "周二", "周三", "周四", "周五"})
+            pairs.append({QString::fromUtf8(day), QStringLiteral("全天")});
+    }
+    return pairs;
+}
+
+} // namespace system_management

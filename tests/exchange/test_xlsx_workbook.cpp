@@ -1,0 +1,137 @@
+#include "core/errors.h"
+#include "core/file_io.h"
+#include "core/workbook_reader.h"
+#include "exchange/xlsx_workbook.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Entries left in a folder (the writer's own temporary folder must be gone).
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+} // namespace
+
+class TestXlsxWorkbook : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir* _dir = nullptr;
+    QString _tmp; // TMPDIR of the process while a test runs
+
+private slots:
+    void init()
+    {
+        _dir = new QTemporaryDir;
+        QVERIFY(_dir->isValid());
+        _tmp = _dir->filePath(u"tmp"_s);
+        QVERIFY(QDir().mkpath(_tmp));
+        qputenv("TMPDIR", QFile::encodeName(_tmp));
+    }
+    void cleanup()
+    {
+        qunsetenv("TMPDIR");
+        delete _dir;
+    }
+
+    void writesSheetsRowsAndCellKinds()
+    {
+        const QString path = _dir->filePath(u"out/deeper/book.xlsx"_s);
+        {
+            XlsxWorkbook book;
+            book.addSheet(u"员工统计信息"_s);
+            book.appendRow({u"导出时间"_s, u"2025-06-30 09:15:00"_s});
+            book.appendRow({u"统计年份"_s, 2025});
+            book.appendEmptyRow();
+            book.appendRow({u"E001"_s, QString(), u"办公室"_s, 2.0, 1.5, -0.5, qint64(15)});
+            book.appendRow({u"=HYPERLINK(\"http://x.invalid\",\"点我\")"_s, u"1.0"_s, u"+1"_s, u"007"_s});
+            book.addSheet(u"详细请休假记录"_s);
+            book.appendRow({QString(), u"第二张"_s});
+            QCOMPARE(book.rowCount(), 1);
+            book.saveAs(path);
+        }
+        const QList<test::WorkbookSheet> sheets = test::readWorkbook(path);
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets.at(0).name, u"员工统计信息"_s);
+        const QList<QStringList> first{
+            {u"导出时间"_s, u"2025-06-30 09:15:00"_s},
+            {u"统计年份"_s, u"#2025"_s},
+            {},
+            {u"E001"_s, u""_s, u"办公室"_s, u"#2"_s, u"#1.5"_s, u"#-0.5"_s, u"#15"_s},
+            // texts stay texts, never formulas or numbers
+            {u"=HYPERLINK(\"http://x.invalid\",\"点我\")"_s, u"1.0"_s, u"+1"_s, u"007"_s}};
+        QCOMPARE(sheets.at(0).rows, first);
+        QCOMPARE(sheets.at(1).name, u"详细请休假记录"_s);
+        QCOMPARE(sheets.at(1).rows, (QList<QStringList>{{u""_s, u"第二张"_s}}));
+        QCOMPARE(entriesOf(_tmp), QStringList());
+    }
+
+    void refusedCellNamesItsPlaceAndKeepsTheTarget()
+    {
+        const QString path = _dir->filePath(u"book.xlsx"_s);
+        writeWholeFile(path, "earlier workbook");
+        {
+            XlsxWorkbook book;
+            book.addSheet(u"查询结果"_s);
+            book.appendRow({u"员工ID"_s});
+            bool refused = false;
+            try {
+                book.appendRow({u"E001"_s, u"张三"_s, QString(32768, u'长')});
+            } catch (const WorkbookError& error) {
+                refused = true;
+                QVERIFY2(error.message().startsWith(u"工作表“查询结果”第 2 行第 3 列："_s),
+                         qPrintable(error.message()));
+            }
+            QVERIFY(refused);
+            // the longest text the format allows is taken
+            book.appendRow({QString(32767, u'长')});
+        }
+        QCOMPARE(readWholeFile(path), QByteArray("earlier workbook"));
+        QCOMPARE(entriesOf(_tmp), QStringList());
+        QCOMPARE(entriesOf(_dir->path()), (QStringList{u"book.xlsx"_s, u"tmp"_s}));
+    }
+
+    void unwritableTargetFailsAndLeavesNothing()
+    {
+        const QString folder = _dir->filePath(u"taken"_s);
+        QVERIFY(QDir().mkpath(folder)); // a folder where the file should go
+        XlsxWorkbook book;
+        book.addSheet(u"查询结果"_s);
+        book.appendRow({u"x"_s});
+        QVERIFY_THROWS_EXCEPTION(IoError, book.saveAs(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(entriesOf(folder), QStringList());
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, book.saveAs(_dir->filePath(u"again.xlsx"_s)));
+    }
+
+    void refusedSheetNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("repeated") << u"查询结果"_s;
+        QTest::addRow("longer than 31 characters") << QString(32, u'表');
+        QTest::addRow("forbidden character") << u"a/b"_s;
+    }
+    void refusedSheetNames()
+    {
+        QFETCH(QString, name);
+        XlsxWorkbook book;
+        book.addSheet(u"查询结果"_s);
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, book.addSheet(name));
+    }
+
+    void rowsNeedASheet()
+    {
+        XlsxWorkbook book;
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, book.appendRow({u"x"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxWorkbook)
+#include "test_xlsx_workbook.moc"

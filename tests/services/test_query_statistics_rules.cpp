@@ -1,0 +1,297 @@
+// The query tab's statistics without a widget: the year share's branches, annual leave
+// across the year's end, members, the parental and compensatory amounts, namesakes and the
+// card lines.
+
+#include "core/record_fixtures.h"
+#include "widgets/data_query/query_statistics_rules.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+#include <memory>
+
+using namespace data_query;
+
+Q_DECLARE_METATYPE(LeaveRecord)
+
+namespace {
+
+LeaveRecord leave(const QString& id, const QString& employeeId, const QString& name, QDate start, QDate end,
+                  double days, const QString& type = QStringLiteral("事假"), bool revoked = false)
+{
+    LeaveRecord record = corvane::test::leaveBetween(id, employeeId, name, start, end, days, type);
+    record.isRevoked = revoked;
+    return record;
+}
+
+// Friday 27 December 2024 to Friday 3 January 2025: 8 natural days (5 in 2024, 3 in 2025)
+// and, Monday to Friday, 6 working days (3 and 3).
+LeaveRecord crossYear(double days, bool revoked = false)
+{
+    return leave(QStringLiteral("x"), QStringLiteral("E1"), QStringLiteral("甲"), {2024, 12, 27},
+                 {2025, 1, 3}, days, QStringLiteral("事假"), revoked);
+}
+
+OvertimeRecord overtime(const QString& id, const QString& name, const QString& start, const QString& end,
+                        double days)
+{
+    OvertimeRecord::Fields fields;
+    fields.id = QStringLiteral("o");
+    fields.employeeId = id;
+    fields.employeeName = name;
+    fields.startDateTime = start;
+    fields.endDateTime = end;
+    fields.compensatoryDays = days;
+    return OvertimeRecord::make(fields);
+}
+
+ParentalLeaveInfo entitlement(const QString& id, const QString& name, const QString& start,
+                              const QString& end, const corvane::Json& quota, bool active = true)
+{
+    corvane::Json info = corvane::Json::object();
+    info["employeeId"] = id.toStdString();
+    info["employeeName"] = name.toStdString();
+    info["startDate"] = start.toStdString();
+    info["endDate"] = end.toStdString();
+    info["quota"] = quota;
+    info["active"] = active;
+    return ParentalLeaveInfo(info);
+}
+
+StatisticsInput inputOver(QList<Employee> employees, QList<LeaveRecord> records, QDate today)
+{
+    StatisticsInput input;
+    input.data = std::make_shared<const QueryData>(std::move(employees), records);
+    for (int at = 0; at < records.size(); ++at)
+        input.results.push_back(at);
+    input.today = today;
+    input.selectedYears = {today.year()};
+    return input;
+}
+
+} // namespace
+
+class TestQueryStatisticsRules final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void yearShare_data()
+    {
+        QTest::addColumn<LeaveRecord>("record");
+        QTest::addColumn<QList<int>>("years");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<double>("expected");
+        const QList<int> both{2024, 2025};
+        QTest::addRow("no years: stored days") << crossYear(7) << QList<int>{} << false << 7.0;
+        QTest::addRow("below natural: working days") << crossYear(6) << both << false << 6.0;
+        // Over 2024 alone the three branches differ: 3 working days, 5 natural, 8 stored.
+        const QList<int> y2024{2024};
+        QTest::addRow("just beyond the tolerance below: working days")
+            << crossYear(8 - 2e-9) << y2024 << false << 3.0;
+        QTest::addRow("within the tolerance below: natural days")
+            << crossYear(8 - 0.5e-9) << y2024 << false << 5.0;
+        QTest::addRow("within the tolerance above: natural days")
+            << crossYear(8 + 0.5e-9) << y2024 << false << 5.0;
+        QTest::addRow("beyond the tolerance above: stored once")
+            << crossYear(8 + 2e-9) << y2024 << false << 8 + 2e-9;
+        QTest::addRow("natural days of both parts") << crossYear(8) << both << false << 8.0;
+        QTest::addRow("above natural, one year: stored once")
+            << crossYear(10) << QList<int>{2025} << false << 10.0;
+        QTest::addRow("working days of one part") << crossYear(6) << QList<int>{2025} << false << 3.0;
+        QTest::addRow("natural days of one part") << crossYear(8) << QList<int>{2024} << false << 5.0;
+        QTest::addRow("revoked: the stored days choose, then negated")
+            << crossYear(6, true) << both << false << -6.0;
+        QTest::addRow("revoked natural branch") << crossYear(8, true) << QList<int>{2024} << false << -5.0;
+        QTest::addRow("member: stored days once") << crossYear(6) << both << true << 6.0;
+        QTest::addRow("member outside the years") << crossYear(6) << QList<int>{2023} << true << 0.0;
+        QTest::addRow("one-year record in the years")
+            << leave(u"a"_s, u"E1"_s, u"甲"_s, {2024, 5, 6}, {2024, 5, 6}, 0.5) << QList<int>{2024} << false
+            << 0.5;
+        QTest::addRow("one-year record outside")
+            << leave(u"a"_s, u"E1"_s, u"甲"_s, {2024, 5, 6}, {2024, 5, 6}, 0.5) << QList<int>{2025} << false
+            << 0.0;
+    }
+    void yearShare()
+    {
+        QFETCH(LeaveRecord, record);
+        QFETCH(QList<int>, years);
+        QFETCH(bool, member);
+        QFETCH(double, expected);
+        QCOMPARE(data_query::yearShare(LeaveCalendar(), record, years, member), expected);
+    }
+
+    void annualUse_data()
+    {
+        QTest::addColumn<LeaveRecord>("record");
+        QTest::addColumn<QList<int>>("years");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<double>("expected");
+        // Monday 30 December 2024 to Friday 3 January 2025, ending in the morning.
+        LeaveRecord turn =
+            leave(u"t"_s, u"E1"_s, u"甲"_s, {2024, 12, 30}, {2025, 1, 3}, 4.5, QStringLiteral("年假"));
+        turn.endPeriod = QStringLiteral("上午");
+        LeaveRecord revoked = turn;
+        revoked.isRevoked = true;
+        LeaveRecord inside =
+            leave(u"i"_s, u"E1"_s, u"甲"_s, {2025, 3, 3}, {2025, 3, 4}, 9, QStringLiteral("年假"));
+        QTest::addRow("part inside the year, cut start whole") << turn << QList<int>{2025} << false << 2.5;
+        QTest::addRow("both years") << turn << QList<int>{2024, 2025} << false << 4.5;
+        QTest::addRow("revoked subtracts") << revoked << QList<int>{2025} << false << -2.5;
+        QTest::addRow("counted, not stored, inside one year") << inside << QList<int>{2025} << false << 2.0;
+        QTest::addRow("member: stored days once") << turn << QList<int>{2024, 2025} << true << 4.5;
+        QTest::addRow("member elsewhere") << turn << QList<int>{2023} << true << 0.0;
+    }
+    void annualUse()
+    {
+        QFETCH(LeaveRecord, record);
+        QFETCH(QList<int>, years);
+        QFETCH(bool, member);
+        QFETCH(double, expected);
+        QCOMPARE(data_query::annualUse(LeaveCalendar(), record, years, member), expected);
+    }
+
+    void members()
+    {
+        const MemberSet set({QStringLiteral("ab1"), QStringLiteral(" C2")});
+        QVERIFY(set.contains(QStringLiteral(" AB1 ")));
+        QVERIFY(!set.contains(QStringLiteral("C2"))); // entries are compared as loaded
+        QVERIFY(!set.contains(QStringLiteral("  ")));
+    }
+
+    void groupsAndTotals()
+    {
+        Employee known;
+        known.id = QStringLiteral("E1");
+        known.annualLeaveQuota = 5;
+        StatisticsInput input = inputOver(
+            {known},
+            {leave(u"1"_s, u"E1"_s, u"甲"_s, {2025, 2, 3}, {2025, 2, 4}, 2, QStringLiteral("年假")),
+             leave(u"2"_s, u"e1"_s, u"甲"_s, {2025, 2, 5}, {2025, 2, 5}, 1),
+             leave(u"3"_s, u"E1"_s, u"甲"_s, {2025, 3, 3}, {2025, 3, 5}, 3, QStringLiteral("年假")),
+             leave(u"4"_s, u"E1"_s, u"甲"_s, {2025, 3, 6}, {2025, 3, 6}, 1, QStringLiteral("病假"), true)},
+            {2025, 6, 1});
+        input.yearFilterEnabled = false;
+        const QList<EmployeeStatistics> stats = computeEmployeeStatistics(input);
+        QCOMPARE(stats.size(), 2); // ids differing only in case are separate cards
+        QCOMPARE(stats[0].employeeId, QStringLiteral("E1"));
+        QCOMPARE(stats[0].annualQuota, 5);
+        QCOMPARE(stats[0].currentYearUsed, 5.0);
+        QCOMPARE(stats[0].totalQueryDays, 4.0);
+        QCOMPARE(stats[0].leaveTypeStats.keys(), (QStringList{u"年假"_s, u"病假"_s}));
+        QCOMPARE(stats[0].leaveTypeStats.value(QStringLiteral("病假")), -1.0);
+        QVERIFY(!stats[0].hasAnnualLeft()); // used equals the quota: red
+        QCOMPARE(stats[1].annualQuota, 15); // matches a loaded employee only without regard to case
+        QVERIFY(stats[1].hasAnnualLeft());
+    }
+
+    void namesakesKeepTheirOwn()
+    {
+        // Two employees named 张伟 and one 李四.
+        StatisticsInput input = inputOver(
+            {},
+            {leave(u"1"_s, u"A1"_s, u"张伟"_s, {2025, 4, 1}, {2025, 4, 1}, 1),
+             leave(u"2"_s, u"B2"_s, u"张伟"_s, {2025, 4, 2}, {2025, 4, 2}, 1, QStringLiteral("育儿假")),
+             leave(u"3"_s, u"L3"_s, u"李四"_s, {2025, 4, 3}, {2025, 4, 3}, 1)},
+            {2025, 6, 1});
+        input.overtime =
+            std::make_shared<const compensatory_balance::OvertimeOwnerIndex>(QList<OvertimeRecord>{
+                overtime(u"A1"_s, u"张伟"_s, u"2025-01-04 08:00"_s, u"2025-01-04 17:00"_s, 1),
+                overtime(u"B2"_s, u"张伟"_s, u"2024-01-06T08:00"_s, u"2024-01-06T17:00"_s, 2),
+                overtime(u"B2"_s, u"张伟"_s, u"2023-12-30T08:00"_s, u"2023-12-31T17:00"_s,
+                         4),                                                   // before the window
+                overtime(u""_s, u"张伟"_s, u"2025-05-01T08:00"_s, u""_s, 0.5), // no end, no id
+                overtime(u"L3"_s, u"李四"_s, u"2025-05-01"_s, u"2025-05-01"_s, 0)});
+        input.compensatoryRecords = {
+            leave(u"c1"_s, u"A1"_s, u"张伟"_s, {2025, 2, 3}, {2025, 2, 3}, 1, QStringLiteral("补休")),
+            leave(u"c2"_s, u"b2"_s, u"张伟"_s, {2024, 3, 4}, {2024, 3, 5}, 2, QStringLiteral("补休")),
+            leave(u"c3"_s, u""_s, u"张伟"_s, {2025, 3, 4}, {2025, 3, 4}, 0.5, QStringLiteral("补休"))};
+        input.parentalLeaveInfos = {
+            entitlement(u"B2"_s, u"张伟"_s, u"2022-03-01"_s, u""_s, 10),
+            entitlement(u""_s, u"李四"_s, u"2024-02-29"_s, u""_s, corvane::Json(" 5.5 ")),
+            entitlement(u"L3"_s, u"李四"_s, u"2020-01-01"_s, u"2030-01-01"_s, 99,
+                        false), // inactive: never used
+        };
+        const QList<EmployeeStatistics> stats = computeEmployeeStatistics(input);
+        QCOMPARE(stats.size(), 3);
+        const EmployeeStatistics& a = stats[0];
+        const EmployeeStatistics& b = stats[1];
+        const EmployeeStatistics& l = stats[2];
+        QCOMPARE(a.compQuota, 1.5);
+        QCOMPARE(a.compUsed, 1.5);
+        QCOMPARE(b.compQuota, 2.5);
+        QCOMPARE(b.compUsed, 2.5);
+        QVERIFY(a.hasOvertime && b.hasOvertime && l.hasOvertime); // 李四's entry earns 0 days
+        QCOMPARE(l.compRemaining(), 0.0);
+        QVERIFY(!a.parentalEligible); // the namesake's entitlement carries an id
+        QCOMPARE(a.parentalQuota, 0.0);
+        // Started 1 March 2022 without an end: runs to 28 February 2025, which touches 2025.
+        QVERIFY(b.parentalEligible);
+        QCOMPARE(b.parentalQuota, 10.0);
+        QCOMPARE(b.parentalUsed, 1.0);
+        QVERIFY(l.parentalEligible); // found by name: the entry has no id
+        QCOMPARE(l.parentalQuota, 5.5);
+    }
+
+    void parentalWindowEnds_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<bool>("eligible");
+        QTest::addRow("1 March runs into February three years on")
+            << u"2022-03-01"_s << QDate(2025, 6, 1) << true;
+        QTest::addRow("and not into the next year") << u"2022-03-01"_s << QDate(2026, 1, 1) << false;
+        QTest::addRow("29 February ends on 28 February") << u"2024-02-29"_s << QDate(2027, 1, 1) << true;
+        QTest::addRow("unreadable start") << u"2024/02/29"_s << QDate(2025, 1, 1) << false;
+    }
+    void parentalWindowEnds()
+    {
+        QFETCH(QString, start);
+        QFETCH(QDate, today);
+        QFETCH(bool, eligible);
+        StatisticsInput input =
+            inputOver({}, {leave(u"1"_s, u"A1"_s, u"甲"_s, {2025, 4, 1}, {2025, 4, 1}, 1)}, today);
+        input.yearFilterEnabled = false;
+        input.parentalLeaveInfos = {entitlement(u"a1"_s, u"甲"_s, start, u""_s, 5)};
+        QCOMPARE(computeEmployeeStatistics(input).at(0).parentalEligible, eligible);
+    }
+
+    void cardLines()
+    {
+        EmployeeStatistics s;
+        s.employeeId = QStringLiteral("E1");
+        s.name = QStringLiteral("甲");
+        s.department = QStringLiteral("办公室");
+        s.annualQuota = 5;
+        s.currentYearUsed = 2;
+        s.totalQueryDays = 3.25;
+        s.leaveTypeStats.add(QStringLiteral("年假"), 2);
+        s.parentalEligible = true;
+        s.parentalQuota = 5;
+        s.hasOvertime = true;
+        s.compQuota = 1;
+        s.compUsed = 2.5;
+        QStringList texts;
+        for (const CardLine& line : data_query::cardLines(s))
+            texts << line.text;
+        QCOMPARE(texts, (QStringList{u"甲"_s, u"员工ID: E1"_s, u"部门: 办公室"_s, u"今年可休年假: 5天"_s,
+                                     u"已休年假: 2.0天"_s, u"剩余年假: 3.0天"_s, u"剩余可补休天数: -1.5天"_s,
+                                     u"本周期可休育儿假: 5天"_s, u"已休育儿假: 0.0天"_s,
+                                     u"剩余育儿假: 5.0天"_s, u"总请休假: 3.3天"_s, u"年假: 2.0天"_s}));
+        s.parentalQuota = 5.5;
+        QCOMPARE(data_query::cardLines(s).at(7).text, QStringLiteral("本周期可休育儿假: 5.5天"));
+    }
+
+    void grid()
+    {
+        QCOMPARE(cardColumns(100), 1);
+        QCOMPARE(cardColumns(719), 3);
+        QCOMPARE(cardColumns(5000), 8);
+        QCOMPARE(cardAspectRatio(3), 1.0);
+        QCOMPARE(cardAspectRatio(5), 0.9);
+        QCOMPARE(cardAspectRatio(6), 0.8);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueryStatisticsRules)
+#include "test_query_statistics_rules.moc"

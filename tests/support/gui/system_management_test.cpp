@@ -1,0 +1,121 @@
+#include "system_management_test.h"
+
+#include "gui/gui_test.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "widgets/row_actions_delegate.h"
+#include "widgets/system_management/account_management_tab.h"
+#include "widgets/system_management/employee_management_tab.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+
+namespace corvane::test {
+
+Employee staffMember(const QString& id, const QString& name, QDate joinDate)
+{
+    Employee e;
+    e.id = id;
+    e.name = name;
+    e.gender = QStringLiteral("男");
+    e.department = QStringLiteral("技术部");
+    e.position = QStringLiteral("工程师");
+    e.identity = QStringLiteral("员工");
+    e.politicalStatus = QStringLiteral("群众");
+    e.joinDate = Moment::fromDate(joinDate);
+    return e;
+}
+
+void SystemManagementTest::openTab(const QList<Employee>& employees)
+{
+    _files = std::make_unique<StorageFixture>();
+    _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
+    _files->startStorage();
+    _session = std::make_shared<Session>();
+    wait(AuthService::init(_session));
+    _session->signIn(QStringLiteral("admin"), true, 0);
+    for (const Employee& e : employees)
+        wait(DatabaseService::instance().insertEmployee(e));
+    _chooser = std::make_shared<FixedChooser>();
+    _snacks.clear();
+    _dataUpdates = 0;
+    SystemManagementServices services;
+    services.session = _session;
+    services.fileChooser = _chooser;
+    services.showSnack = [this](const QWidget*, const QString& text, SnackStyle style) {
+        _snacks.append({text, style});
+    };
+    _tab = std::make_unique<SystemManagementTab>(services);
+    QObject::connect(_tab.get(), &TabPage::dataChanged, [this] { ++_dataUpdates; });
+    _tab->resize(1400, 900);
+    _tab->show();
+    QTRY_VERIFY(!staff()->loading());
+    QTRY_VERIFY(!accounts()->shownAccounts().isEmpty());
+    // The leave types are never shown empty once the data sub-tab's lists are loaded.
+    QTRY_VERIFY(!data()->shownList(system_management::OptionListKind::LeaveTypes).isEmpty());
+}
+
+void SystemManagementTest::closeTab()
+{
+    _tab.reset();
+    _session.reset();
+    _clock.reset();
+    _files.reset();
+}
+
+EmployeeManagementTab* SystemManagementTest::staff() const
+{
+    return _tab->findChild<EmployeeManagementTab*>();
+}
+
+SystemDataManagementSubTab* SystemManagementTest::data() const
+{
+    return _tab->findChild<SystemDataManagementSubTab*>();
+}
+
+AccountManagementTab* SystemManagementTest::accounts() const
+{
+    return _tab->findChild<AccountManagementTab*>();
+}
+
+void SystemManagementTest::selectSubTab(int index)
+{
+    _tab->findChild<QTabBar*>(QStringLiteral("systemSubTabBar"))->setCurrentIndex(index);
+}
+
+QString SystemManagementTest::banner() const
+{
+    return _tab->messageText();
+}
+
+void SystemManagementTest::clickRowButton(QTableView* table, int row, int action)
+{
+    QVERIFY(table);
+    const int column = table->model()->columnCount() - 1;
+    const QModelIndex index = table->model()->index(row, column);
+    auto* delegate = qobject_cast<RowActionsDelegate*>(table->itemDelegateForColumn(column));
+    QVERIFY(delegate);
+    table->scrollTo(index);
+    const QRect button = delegate->buttonRect(table->visualRect(index), action);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
+}
+
+void SystemManagementTest::answer(bool yes)
+{
+    QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));
+    QWidget* dialog = visibleWindow(QStringLiteral("yesNoDialog"));
+    clickButton(
+        dialog->findChild<QAbstractButton*>(yes ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
+    QTRY_VERIFY(!visibleWindow(QStringLiteral("yesNoDialog")));
+}
+
+QString SystemManagementTest::filePath(const QString& name) const
+{
+    return QDir(_files->workingDirectory()).filePath(name);
+}
+
+} // namespace corvane::test

@@ -1,0 +1,419 @@
+// The system-management tab's frame, accounts sub-tab and reference-list dialogs as an
+// administrator uses them.
+
+#include "core/csv.h"
+#include "core/file_io.h"
+#include "gui/gui_test.h"
+#include "gui/system_management_test.h"
+#include "services/auth_service.h"
+#include "services/storage_service.h"
+#include "widgets/system_management/account_management_tab.h"
+#include "widgets/system_management/option_list_dialog.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace corvane::test;
+using system_management::OptionListKind;
+
+class TestSystemManagementTab : public SystemManagementTest {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { closeTab(); }
+
+    void bannerMessagesShareTheFirstTimer();
+    void pageKeysMoveBySubTab_data();
+    void pageKeysMoveBySubTab();
+    void createAccount_data();
+    void createAccount();
+    void changePassword_data();
+    void changePassword();
+    void deleteAccount();
+    void listDialogAddsCancelsAndSaves();
+    void leaveTypesCountAsSavedUntilTheNextLoad();
+    void listExportWritesTheFile();
+    void listImport_data();
+    void listImport();
+
+private:
+    QStringList accountNames()
+    {
+        QStringList names;
+        for (const UserAccount& a : accounts()->shownAccounts())
+            names.append(a.username);
+        return names;
+    }
+    QTableView* accountTable() { return child<QTableView>(accounts(), QStringLiteral("accountTable")); }
+    int rowOf(const QString& username) { return int(accountNames().indexOf(username)); }
+    QWidget* openWindow(const char* name)
+    {
+        (void)QTest::qWaitFor([name] { return visibleWindow(QString::fromLatin1(name)) != nullptr; }, 5000);
+        return visibleWindow(QString::fromLatin1(name));
+    }
+    OptionListDialog* openList(OptionListKind kind)
+    {
+        data()->_showEditDialog(kind);
+        return qobject_cast<OptionListDialog*>(openWindow("optionListDialog"));
+    }
+    QString count(const char* key)
+    {
+        return child<QLabel>(data(), QString::fromLatin1(key) + QStringLiteral("Count"))->text();
+    }
+};
+
+void TestSystemManagementTab::bannerMessagesShareTheFirstTimer()
+{
+    openTab();
+    _tab->_showMessage(QStringLiteral("第一条"), true);
+    auto* banner = child<QLabel>(_tab.get(), QStringLiteral("systemManagementBanner"));
+    QVERIFY(banner->isVisible());
+    QTest::qWait(1000);
+    _tab->_showMessage(QStringLiteral("第二条"), false);
+    QCOMPARE(banner->text(), QStringLiteral("第二条"));
+    // A switch of sub-tab keeps the banner.
+    selectSubTab(1);
+    QVERIFY(banner->isVisible());
+    // The first message's timer clears the second about 2 s after it came.
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 2600);
+    QVERIFY(_tab->messageText().isEmpty());
+}
+
+void TestSystemManagementTab::pageKeysMoveBySubTab_data()
+{
+    QTest::addColumn<int>("subTab");
+    QTest::addColumn<int>("filler");
+    QTest::addColumn<double>("share");
+    QTest::addRow("staff by a whole page") << 0 << 3000 << 1.0;
+    QTest::addRow("data by 0.8 of a page") << 1 << 3000 << 0.8;
+    QTest::addRow("accounts by a whole page") << 2 << 3000 << 1.0;
+    QTest::addRow("content that fits stays at 0") << 2 << 0 << 1.0;
+}
+
+void TestSystemManagementTab::pageKeysMoveBySubTab()
+{
+    QFETCH(int, subTab);
+    QFETCH(int, filler);
+    QFETCH(double, share);
+    openTab();
+    selectSubTab(subTab);
+    QScrollArea* area = _tab->scrollArea();
+    QVERIFY(area);
+    QVERIFY(area->isVisible());
+    if (filler > 0) {
+        auto* block = new QWidget;
+        block->setFixedHeight(filler);
+        qobject_cast<QVBoxLayout*>(area->widget()->layout())->addWidget(block);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 1000);
+    }
+    QScrollBar* bar = area->verticalScrollBar();
+    _tab->handlePageDown();
+    const int expected = std::min(bar->maximum(), int(std::lround(share * area->viewport()->height())));
+    QTRY_COMPARE(bar->value(), expected);
+    _tab->handleEnd();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    _tab->handleHome();
+    QTRY_COMPARE(bar->value(), 0);
+    _tab->handlePageUp();
+    QTest::qWait(350);
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestSystemManagementTab::createAccount_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+    QTest::addRow("trimmed, one-character password")
+        << QStringLiteral("  clerk  ") << QStringLiteral("x") << QStringLiteral("x")
+        << QStringLiteral("账户创建成功") << QStringLiteral("clerk");
+    QTest::addRow("taken name after trimming")
+        << QStringLiteral(" cx ") << QStringLiteral("pw") << QStringLiteral("pw")
+        << QStringLiteral("创建失败用户名已存在请更换用户名") << QString();
+    QTest::addRow("another case is another name")
+        << QStringLiteral("CX") << QStringLiteral("pw") << QStringLiteral("pw")
+        << QStringLiteral("账户创建成功") << QStringLiteral("CX");
+    QTest::addRow("passwords differ") << QStringLiteral("u") << QStringLiteral("pw") << QStringLiteral("pw ")
+                                      << QStringLiteral("两次输入的密码不一致") << QString();
+    QTest::addRow("blank name") << QStringLiteral("   ") << QStringLiteral("pw") << QStringLiteral("pw")
+                                << QStringLiteral("请填写完整信息") << QString();
+}
+
+void TestSystemManagementTab::createAccount()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    openTab();
+    selectSubTab(2);
+    clickButton(child<QPushButton>(accounts(), QStringLiteral("addAccountButton")));
+    QWidget* dialog = openWindow("accountDialog");
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("newUsernameField")), username);
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("newPasswordField")), password);
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("newPasswordConfirmField")), confirmation);
+    auto* queryType = child<QRadioButton>(dialog, QStringLiteral("accountType2"));
+    QTest::mouseClick(queryType, Qt::LeftButton, {}, QPoint(8, queryType->height() / 2));
+    QVERIFY(queryType->isChecked());
+    clickButton(child<QPushButton>(dialog, QStringLiteral("accountCreateButton")));
+    QTRY_COMPARE(banner(), message);
+    if (stored.isEmpty()) {
+        QVERIFY(visibleWindow(QStringLiteral("accountDialog")));
+        QCOMPARE(wait(AuthService::getAllAccounts()).size(), 2);
+        return;
+    }
+    QTRY_VERIFY(!visibleWindow(QStringLiteral("accountDialog")));
+    QTRY_VERIFY(accountNames().contains(stored));
+    const std::optional<UserAccount> account = storedAccount(stored);
+    QVERIFY(account);
+    QCOMPARE(account->accountType, 2);
+    QVERIFY(account->firstLogin);
+    // Every load ends sorted by user name ascending.
+    QStringList sorted = accountNames();
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(accountNames(), sorted);
+}
+
+void TestSystemManagementTab::changePassword_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("changed");
+    QTest::addRow("the password in force")
+        << QStringLiteral("cx") << StorageFixture::queryPassword() << QString() << QString()
+        << QStringLiteral("新密码与原密码相同无需修改") << false;
+    QTest::addRow("half a security pair")
+        << QStringLiteral("cx") << QStringLiteral("new-pass") << QStringLiteral("问题")
+        << QStringLiteral("  ") << QStringLiteral("请同时填写安全问题和答案，或都留空") << false;
+    QTest::addRow("weak password of a first-login administrator")
+        << QStringLiteral("admin") << QStringLiteral("abc") << QString() << QString()
+        << QStringLiteral("密码修改失败，请重试") << false;
+    QTest::addRow("strong password with a security pair")
+        << QStringLiteral("admin") << QStringLiteral("N3w-Str0ng!Pass") << QStringLiteral("问题")
+        << QStringLiteral("答案") << QStringLiteral("密码修改成功") << true;
+}
+
+void TestSystemManagementTab::changePassword()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, changed);
+    openTab();
+    selectSubTab(2);
+    const QString hashBefore = storedAccount(account)->passwordHash;
+    clickRowButton(accountTable(), rowOf(account), 0);
+    QWidget* dialog = openWindow("passwordDialog");
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("changedPasswordField")), password);
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("changedPasswordConfirmField")), password);
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("securityQuestionField")), question);
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("securityAnswerField")), answer);
+    clickButton(child<QPushButton>(dialog, QStringLiteral("passwordSaveButton")));
+    QTRY_COMPARE(banner(), message);
+    const UserAccount after = *storedAccount(account);
+    QCOMPARE(after.passwordHash != hashBefore, changed);
+    if (changed) {
+        QTRY_VERIFY(!visibleWindow(QStringLiteral("passwordDialog")));
+        QVERIFY(!after.firstLogin);
+        QCOMPARE(after.securityQuestion, std::optional<QString>(question));
+    } else {
+        QVERIFY(visibleWindow(QStringLiteral("passwordDialog")));
+        QVERIFY(!after.securityQuestion);
+    }
+}
+
+void TestSystemManagementTab::deleteAccount()
+{
+    openTab();
+    selectSubTab(2);
+    QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk"), QStringLiteral("pw"), 1)));
+    accounts()->loadAccounts();
+    QTRY_COMPARE(accountNames(),
+                 QStringList({QStringLiteral("admin"), QStringLiteral("clerk"), QStringLiteral("cx")}));
+
+    // The admin row's delete button does nothing.
+    clickRowButton(accountTable(), rowOf(QStringLiteral("admin")), 1);
+    QTest::qWait(50);
+    QVERIFY(!visibleWindow(QStringLiteral("yesNoDialog")));
+
+    // The signed-in account is refused by the service.
+    _session->signIn(QStringLiteral("clerk"), true, 0);
+    clickRowButton(accountTable(), rowOf(QStringLiteral("clerk")), 1);
+    answer(true);
+    QTRY_COMPARE(banner(), QStringLiteral("删除失败不能删除自己的账户！"));
+    QVERIFY(storedAccount(QStringLiteral("clerk")));
+    _session->signIn(QStringLiteral("admin"), true, 0);
+
+    // An account whose id is admin's answers false: nothing removed, and the user is told so.
+    QList<UserAccount> all = wait(AuthService::getAllAccounts());
+    const QString adminId = storedAccount(QStringLiteral("admin"))->id;
+    for (UserAccount& a : all) {
+        if (a.username == QStringLiteral("cx"))
+            a.id = adminId;
+    }
+    wait(StorageService::saveUserAccounts(all));
+    accounts()->loadAccounts();
+    QTRY_VERIFY(!accounts()->shownAccounts().isEmpty());
+    QTRY_COMPARE(accountNames().size(), 3);
+    clickRowButton(accountTable(), rowOf(QStringLiteral("cx")), 1);
+    answer(true);
+    QTRY_COMPARE(banner(), QStringLiteral("删除失败内置管理员账户不能删除"));
+    QCOMPARE(wait(AuthService::getAllAccounts()).size(), 3);
+
+    clickRowButton(accountTable(), rowOf(QStringLiteral("clerk")), 1);
+    answer(true);
+    QTRY_COMPARE(banner(), QStringLiteral("账户删除成功"));
+    QTRY_COMPARE(accountNames(), QStringList({QStringLiteral("admin"), QStringLiteral("cx")}));
+}
+
+void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
+{
+    openTab();
+    selectSubTab(1);
+    wait(StorageService::saveDepartments({QStringLiteral("技术部")}));
+    data()->loadSettings();
+    QTRY_COMPARE(count("departments"), QStringLiteral("1 项"));
+    OptionListDialog* dialog = openList(OptionListKind::Departments);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑部门"));
+    auto* entry = child<QLineEdit>(dialog, QStringLiteral("optionEntryField"));
+    // Blanks and a repeated entry are added as typed; an empty field adds nothing.
+    typeInto(entry, QStringLiteral("  "));
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionAddButton")));
+    typeInto(entry, QStringLiteral("技术部"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionAddButton")));
+    QCOMPARE(dialog->workingCopy(),
+             QStringList({QStringLiteral("技术部"), QStringLiteral("  "), QStringLiteral("技术部")}));
+    QCOMPARE(entry->text(), QString());
+    clickRowButton(child<QTableView>(dialog, QStringLiteral("optionRows")), 0, 0);
+    QCOMPARE(dialog->workingCopy(), QStringList({QStringLiteral("  "), QStringLiteral("技术部")}));
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionCancelButton")));
+    QTRY_VERIFY(!visibleWindow(QStringLiteral("optionListDialog")));
+    QCOMPARE(wait(StorageService::getDepartments()), QStringList({QStringLiteral("技术部")}));
+
+    // With an empty stored list the political statuses start from the four shown defaults.
+    const QStringList shown{QStringLiteral("中共党员"), QStringLiteral("共青团员"),
+                            QStringLiteral("民主党派"), QStringLiteral("群众")};
+    wait(StorageService::savePoliticalStatus({}));
+    data()->loadSettings();
+    QTRY_COMPARE(data()->shownList(OptionListKind::PoliticalStatuses), shown);
+    QCOMPARE(count("politicalStatuses"), QStringLiteral("4 项"));
+    dialog = openList(OptionListKind::PoliticalStatuses);
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
+    QTRY_COMPARE(banner(), QStringLiteral("政治面貌设置保存成功"));
+    QVERIFY(_tab->messageIsSuccess());
+    QCOMPARE(_dataUpdates, 1);
+    QCOMPARE(wait(StorageService::getPoliticalStatus()), shown);
+}
+
+void TestSystemManagementTab::leaveTypesCountAsSavedUntilTheNextLoad()
+{
+    openTab();
+    selectSubTab(1);
+    OptionListDialog* dialog = openList(OptionListKind::LeaveTypes);
+    auto* rows = child<QTableView>(dialog, QStringLiteral("optionRows"));
+    while (!dialog->workingCopy().isEmpty())
+        clickRowButton(rows, 0, 0);
+    for (const QString& type :
+         {QStringLiteral("调休"), QStringLiteral("补休"), QStringLiteral("丧假"), QStringLiteral("病假")}) {
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), type);
+        QTest::keyClick(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), Qt::Key_Return);
+    }
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
+    QTRY_COMPARE(banner(), QStringLiteral("请休假类型设置保存成功"));
+    QCOMPARE(count("leaveTypes"), QStringLiteral("4 项"));
+    QCOMPARE(wait(StorageService::getLeaveTypes()),
+             QStringList({QStringLiteral("补休"), QStringLiteral("病假"), QStringLiteral("丧假")}));
+    data()->loadSettings();
+    QTRY_COMPARE(count("leaveTypes"), QStringLiteral("3 项"));
+}
+
+void TestSystemManagementTab::listExportWritesTheFile()
+{
+    openTab();
+    _clock->set(corvane::Moment(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0))));
+    wait(StorageService::saveDepartments({}));
+    data()->loadSettings();
+    QTRY_COMPARE(count("departments"), QStringLiteral("0 项"));
+    OptionListDialog* dialog = openList(OptionListKind::Departments);
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), QStringLiteral("a,\"b\""));
+    QTest::keyClick(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), Qt::Key_Return);
+    // Cancelling the chooser writes nothing.
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionExportButton")));
+    QTRY_COMPARE(_chooser->requests, 1);
+    QCOMPARE(_chooser->lastTitle, QStringLiteral("选择保存位置"));
+    QCOMPARE(_chooser->lastDefaultName, QStringLiteral("部门_20250301_093000.csv"));
+    QCOMPARE(_chooser->lastExtension, QStringLiteral("csv"));
+    QVERIFY(_snacks.isEmpty());
+
+    _chooser->path = filePath(QStringLiteral("部门.csv"));
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionExportButton")));
+    QTRY_COMPARE(_snacks.size(), 1);
+    QCOMPARE(_snacks.first().text, QStringLiteral("部门列表已导出到: ") + *_chooser->path);
+    QCOMPARE(corvane::readWholeFile(*_chooser->path),
+             QByteArray("\xEF\xBB\xBF\xE9\x83\xA8\xE9\x97\xA8\na,\"b\"\n"));
+
+    // A path that cannot be written: the snack bar tells why.
+    _chooser->path = filePath(QStringLiteral("missing/部门.csv"));
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionExportButton")));
+    QTRY_COMPARE(_snacks.size(), 2);
+    QVERIFY(_snacks.last().text.startsWith(QStringLiteral("导出失败: ")));
+    QCOMPARE(_snacks.last().style, SnackStyle::Error);
+}
+
+void TestSystemManagementTab::listImport_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("snack");
+    QTest::addRow("title only empties the copy") << QByteArray("\xEF\xBB\xBF\xE8\x81\x8C\xE4\xBD\x8D\n")
+                                                 << QStringList{} << QStringLiteral("成功导入0个职位");
+    QTest::addRow("CR LF lines") << QByteArray("x\r\nA\r\n B \r\nA\r\n")
+                                 << QStringList(
+                                        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")})
+                                 << QStringLiteral("成功导入3个职位");
+    QTest::addRow("invalid UTF-8 keeps the copy")
+        << QByteArray("\xD6\xB0\xCE\xBB\n\xBE\xAD\xC0\xED\n") << QStringList({QStringLiteral("经理")})
+        << QStringLiteral("导入失败: 文件不是有效的UTF-8编码");
+}
+
+void TestSystemManagementTab::listImport()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, snack);
+    openTab();
+    wait(StorageService::savePositions({QStringLiteral("经理")}));
+    data()->loadSettings();
+    QTRY_COMPARE(count("positions"), QStringLiteral("1 项"));
+    OptionListDialog* dialog = openList(OptionListKind::Positions);
+    _chooser->path = filePath(QStringLiteral("in.csv"));
+    corvane::writeWholeFile(*_chooser->path, bytes);
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionImportButton")));
+    QTRY_COMPARE(_snacks.size(), 1);
+    QCOMPARE(_snacks.first().text, snack);
+    QCOMPARE(_chooser->lastTitle, QString());
+    QCOMPARE(dialog->workingCopy(), entries);
+    // The import stores nothing.
+    QCOMPARE(wait(StorageService::getPositions()), QStringList({QStringLiteral("经理")}));
+}
+
+CORVANE_GUI_TEST_MAIN(TestSystemManagementTab)
+#include "test_system_management_tab.moc"
