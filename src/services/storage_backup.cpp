@@ -701,9 +701,9 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
 
     text->append("],\"leaveRecords\":[");
     // A record stored without its creation moment is given the moment of the backup.
-    QByteArray createdNow(",\"created_at\":");
-    corvane::JsonWriter(createdNow).text(corvane::Clock::now().toText());
-    std::function<void(LeaveRecord &&)> addRecord = [text, createdNow = std::string(createdNow.toStdString()),
+    QByteArray createdMember(",\"created_at\":");
+    corvane::JsonWriter(createdMember).text(corvane::Clock::now().toText());
+    std::function<void(LeaveRecord &&)> addRecord = [text, createdNow = createdMember.toStdString(),
                                                      first = true](LeaveRecord&& record) mutable {
         quint32 present = 0;
         const LeaveRecord::Columns columns = record.toColumns(&present);
