@@ -124,8 +124,12 @@ void DataQueryTab::_buildLayout()
     _statisticsPages->addWidget(_statisticsView);
     statisticsLayout->addWidget(_statisticsPages);
     _statisticsCard = statistics;
-    column->addWidget(statistics);
-    column->setAlignment(statistics, Qt::AlignHCenter);
+    // As wide as the page allows up to its largest width, centred.
+    auto* statisticsRow = new QHBoxLayout;
+    statisticsRow->addStretch(1);
+    statisticsRow->addWidget(statistics, 1000);
+    statisticsRow->addStretch(1);
+    column->addLayout(statisticsRow);
 
     // Results: "暂无查询结果" or the table, which scrolls sideways inside its card.
     QFrame* results = card(QStringLiteral("resultsCard"));

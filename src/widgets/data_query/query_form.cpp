@@ -85,8 +85,9 @@ void DataQueryTab::_performQuery()
             return;
         }
         sortResults(*_data, outcome.results, _sortColumnIndex, _sortAscending);
+        const QString message = outcome.message();
         _setResults(std::move(outcome.results));
-        _showMessage(outcome.message(), outcome.isSuccess());
+        _showMessage(message, outcome.isSuccess());
     } catch (const std::exception& error) {
         _showMessage(QStringLiteral("查询失败：") + corvane::errorText(error), false);
     }
@@ -121,16 +122,13 @@ void DataQueryTab::_takeEmployee(const Employee& employee)
 QCoro::Task<void> DataQueryTab::_showEmployeeSelectionDialog(QList<Employee> employees)
 {
     QPointer<DataQueryTab> self(this);
-    auto* dialog = new EmployeeSelectionDialog(std::move(employees), this);
-    QPointer<EmployeeSelectionDialog> watched(dialog);
-    std::optional<Employee> chosen;
-    // The chosen employee is read before the dialog is deleted.
-    connect(dialog, &QDialog::finished, this, [watched, &chosen](int) {
-        if (watched)
-            chosen = watched->chosen();
-    });
+    // Deleted later than its end, so its choice can still be read.
+    QPointer<EmployeeSelectionDialog> dialog = new EmployeeSelectionDialog(std::move(employees), this);
     co_await openAndAwait(dialog);
-    if (!self || !chosen)
+    if (!self || !dialog)
+        co_return;
+    const std::optional<Employee> chosen = dialog->chosen();
+    if (!chosen)
         co_return;
     _takeEmployee(*chosen);
     _performQuery();
@@ -152,12 +150,12 @@ QCoro::Task<void> DataQueryTab::_selectDate(bool isStart)
 QCoro::Task<void> DataQueryTab::_showYearSelectionDialog()
 {
     QPointer<DataQueryTab> self(this);
-    auto* dialog = new QueryYearsDialog(_getAvailableYears(), _conditions.selectedYears, this);
-    QList<int> chosen;
-    connect(dialog, &QDialog::accepted, this, [dialog, &chosen] { chosen = dialog->chosenYears(); });
+    QPointer<QueryYearsDialog> dialog =
+        new QueryYearsDialog(_getAvailableYears(), _conditions.selectedYears, this);
     const int result = co_await openAndAwait(dialog);
-    if (!self || result != QDialog::Accepted)
+    if (!self || !dialog || result != QDialog::Accepted)
         co_return;
+    const QList<int> chosen = dialog->chosenYears();
     _conditions.yearFilterEnabled = !chosen.isEmpty();
     _conditions.selectedYears = chosen;
     _applyState();
