@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoroFuture>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace data_query;
 
@@ -260,7 +262,18 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         QueryTabLists lists = co_await _services.loadLists();
         if (!self)
             co_return;
-        _data = std::make_shared<const QueryData>(std::move(lists.employees), std::move(lists.leaveRecords));
+        // The look-ups and sort keys of half a million records take longer than a frame:
+        // they are built away from the user-interface thread.
+        auto build = [employees = std::move(lists.employees),
+                      records = std::move(lists.leaveRecords)]() mutable {
+            auto data = std::make_shared<const QueryData>(std::move(employees), std::move(records));
+            data->prepareSortKeys();
+            return data;
+        };
+        std::shared_ptr<const QueryData> data = co_await QtConcurrent::run(std::move(build));
+        if (!self)
+            co_return;
+        _data = std::move(data);
         _leaveTypeOptions = std::move(lists.leaveTypes);
         _departmentOptions = std::move(lists.departments);
         _positionOptions = std::move(lists.positions);
