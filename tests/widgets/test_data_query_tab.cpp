@@ -343,6 +343,28 @@ private slots:
         QCOMPARE(status(), u"查询完成，共找到 1 条记录"_s);
     }
 
+    void enterInTheOpenNameListTakesTheEmployeeThenOffersTheNamesakes()
+    {
+        openTab();
+        overtype(form()->employeeName, u"张三"_s);
+        QAbstractItemView* popup = nullptr;
+        for (QCompleter* completer : form()->findChildren<QCompleter*>()) {
+            if (completer->widget() == form()->employeeName)
+                popup = completer->popup();
+        }
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_COMPARE(form()->employeeId->text(), u"E02"_s);
+        QCOMPARE(status(), u"查询完成，共找到 0 条记录"_s); // E02's one record is of last year
+        QTRY_VERIFY(visibleWindow(u"employeeSelectionDialog"_s));
+        clickButton(
+            child<QPushButton>(visibleWindow(u"employeeSelectionDialog"_s), u"employeeSelectionCancel"_s));
+        QTRY_VERIFY(!visibleWindow(u"employeeSelectionDialog"_s));
+        QCOMPARE(form()->employeeId->text(), u"E02"_s);
+    }
+
     void yearDialogSetsTheYearsAndSearches()
     {
         openTab();

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 using namespace data_query;
 
@@ -96,7 +97,10 @@ void DataQueryTab::_performQuery()
 void DataQueryTab::_onEmployeeNameChanged(const QString& text)
 {
     _conditions.employeeIdText = idAfterNameChange(_data->employees(), text, _conditions.employeeIdText);
-    _applyState();
+    // Only the id field changes: a keystroke pushes nothing else.
+    const QSignalBlocker blocker(_form->employeeId);
+    if (_form->employeeId->text() != _conditions.employeeIdText)
+        _form->employeeId->setText(_conditions.employeeIdText);
 }
 
 void DataQueryTab::_onEmployeeNameEntered()

@@ -1,7 +1,6 @@
 #include "widgets/data_query/query_search_rules.h"
 
 #include "core/text.h"
-#include "services/employee_search.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -457,15 +456,30 @@ QString idAfterNameChange(const QList<Employee>& employees, const QString& typed
 {
     if (typed.isEmpty())
         return {};
-    const QList<Employee> named = employee_search::namesakes(employees, typed);
-    if (named.size() == 1)
-        return named.first().id;
-    if (named.size() > 1)
-        return currentId;
-    const QList<Employee> partly = employee_search::nameSuggestions(employees, typed);
-    if (partly.isEmpty())
+    // One pass, stopping once two namesakes decide. Both sides lower-cased, as the other
+    // look-ups of the employee fields compare.
+    const QString wanted = typed.toLower();
+    const Employee* named = nullptr;
+    const Employee* partly = nullptr;
+    int namedCount = 0;
+    int partlyCount = 0;
+    for (const Employee& employee : employees) {
+        const QString name = employee.name.toLower();
+        if (name == wanted) {
+            named = &employee;
+            if (++namedCount > 1)
+                return currentId;
+        }
+        if (partlyCount < 2 && name.contains(wanted)) {
+            partly = &employee;
+            ++partlyCount;
+        }
+    }
+    if (namedCount == 1)
+        return named->id;
+    if (partlyCount == 0)
         return {};
-    return partly.size() == 1 ? partly.first().id : currentId;
+    return partlyCount == 1 ? partly->id : currentId;
 }
 
 bool changedOn(const LeaveRecord& record, QDate today)
