@@ -325,6 +325,10 @@ int statisticsSection(const QStringList&)
            corvane::bench::median(computed), QStringLiteral("ms"));
     report(QStringLiteral("tab statistics, search to cards painted"), corvane::bench::median(painted),
            QStringLiteral("ms"), QStringLiteral("< 300 ms"));
+    const DataQueryServices services = w.tab->services();
+    report(QStringLiteral("  of it: the reads before (calendar, overtime, 补休 records)"),
+           medianMs([&] { (void)corvane::test::waitFor(services.readStatistics(kShape.today), 60000); }),
+           QStringLiteral("ms"));
     const corvane::bench::Workplace& place = w.place;
     StatisticsInput input;
     input.data = std::make_shared<const QueryData>(place.employees, place.leaveRecords);

@@ -298,7 +298,7 @@ void DataQueryTab::_setResults(std::vector<int> results)
     _resultsModel->setResults(_data, _results);
     _resultsView->fitHeightToRows();
     _applyState();
-    _scheduleStatistics();
+    _scheduleStatistics(true);
 }
 
 void DataQueryTab::_showMessage(const QString& text, bool isSuccess)

@@ -65,7 +65,7 @@ void DataQueryTab::_connectForm()
     connect(form->yearFilter, &QCheckBox::clicked, this, [this](bool on) {
         _conditions.yearFilterEnabled = on;
         _applyState();
-        _scheduleStatistics();
+        _scheduleStatistics(true);
     });
     connect(form, &QueryFormCard::yearChipRemoved, this, [this](int year) { _removeYear(year); });
     connect(form->selectYears, &QPushButton::clicked, this, [this] { _showYearSelectionDialog(); });
@@ -172,7 +172,7 @@ void DataQueryTab::_removeYear(int year)
     if (_conditions.selectedYears.isEmpty())
         _conditions.yearFilterEnabled = false;
     _applyState();
-    _scheduleStatistics();
+    _scheduleStatistics(true);
 }
 
 void DataQueryTab::_clearQuery()
