@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -76,7 +77,12 @@ DataQueryTab::DataQueryTab(DataQueryServices services, QWidget* parent)
     _loadData(false);
 }
 
-DataQueryTab::~DataQueryTab() = default;
+DataQueryTab::~DataQueryTab()
+{
+    // A computation still running is of no use any more.
+    if (_statisticsCancel)
+        _statisticsCancel->store(true);
+}
 
 void DataQueryTab::_buildLayout()
 {
@@ -262,18 +268,23 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         QueryTabLists lists = co_await _services.loadLists();
         if (!self)
             co_return;
-        // The look-ups and sort keys of half a million records take longer than a frame:
-        // they are built away from the user-interface thread.
-        auto build = [employees = std::move(lists.employees),
-                      records = std::move(lists.leaveRecords)]() mutable {
+        // The look-ups of half a million records take longer than a frame: they are built
+        // away from the user-interface thread, with the keys of the current sort; the other
+        // columns' keys follow in the background (a sort that comes first builds its own).
+        const int sortColumn = _sortColumnIndex;
+        auto build = [employees = std::move(lists.employees), records = std::move(lists.leaveRecords),
+                      sortColumn]() mutable {
             auto data = std::make_shared<const QueryData>(std::move(employees), std::move(records));
-            data->prepareSortKeys();
+            data->prepareSortKeys({sortColumn});
             return data;
         };
         std::shared_ptr<const QueryData> data = co_await QtConcurrent::run(std::move(build));
         if (!self)
             co_return;
-        _data = std::move(data);
+        auto prepare = [data] { data->prepareSortKeys(); };
+        QThreadPool::globalInstance()->start(std::move(prepare));
+        // The previous load's lists are freed away from the user-interface thread too.
+        std::shared_ptr<const QueryData> previous = std::exchange(_data, std::move(data));
         _leaveTypeOptions = std::move(lists.leaveTypes);
         _departmentOptions = std::move(lists.departments);
         _positionOptions = std::move(lists.positions);
@@ -283,6 +294,8 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         _loadedParentalLeaveInfos = std::move(lists.parentalLeaveInfos);
         _form->setEmployees(_data->employees());
         _setResults({});
+        auto release = [previous = std::move(previous)]() mutable { previous.reset(); };
+        QThreadPool::globalInstance()->start(std::move(release));
     } catch (const std::exception& error) {
         if (!self)
             co_return;

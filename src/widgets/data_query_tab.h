@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -159,6 +160,7 @@ private:
     quint64 _statisticsInputs = 0;
     quint64 _statisticsShownGeneration = 0;
     bool _statisticsQueued = false;
+    std::shared_ptr<std::atomic<bool>> _statisticsCancel;
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;

@@ -167,9 +167,8 @@ QueryConditions QueryConditions::defaults(int currentYear)
 QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     : _employees(std::move(employees))
     , _records(std::move(records))
-    , _sortKeys(SortableColumns)
-    , _distinctKeys(SortableColumns, 0)
 {
+    static_assert(kSortColumns == SortableColumns);
     // The first employee of an id wins: filled from the back, earlier ones overwrite.
     QHash<QString, int> byLowerId;
     for (int at = int(_employees.size()) - 1; at >= 0; --at) {
@@ -232,8 +231,7 @@ QList<int> QueryData::availableYears(int currentYear) const
 const std::vector<quint32>& QueryData::sortKeys(int column) const
 {
     const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
-    if (_sortKeys[at].empty() && !_records.isEmpty())
-        buildSortKeys(int(at));
+    std::call_once(_sortKeysBuilt[at], [this, at] { buildSortKeys(int(at)); });
     return _sortKeys[at];
 }
 
@@ -244,18 +242,19 @@ quint32 QueryData::distinctKeys(int column) const
     return _distinctKeys[at];
 }
 
-void QueryData::prepareSortKeys() const
+void QueryData::prepareSortKeys(QList<int> columns) const
 {
-    if (_records.isEmpty())
-        return;
-    QList<int> columns(SortableColumns);
-    std::iota(columns.begin(), columns.end(), 0);
-    // Each column writes only its own entries.
-    QtConcurrent::blockingMap(columns, [this](int column) { buildSortKeys(column); });
+    if (columns.isEmpty()) {
+        columns.resize(SortableColumns);
+        std::iota(columns.begin(), columns.end(), 0);
+    }
+    QtConcurrent::blockingMap(columns, [this](int column) { sortKeys(column); });
 }
 
 void QueryData::buildSortKeys(int column) const
 {
+    if (_records.isEmpty())
+        return;
     std::vector<quint32>& keys = _sortKeys[size_t(column)];
     quint32* distinct = &_distinctKeys[size_t(column)];
     const size_t count = size_t(_records.size());

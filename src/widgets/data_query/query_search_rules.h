@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -96,13 +98,14 @@ public:
 
     // The sort key of a column (0 to 13) for every record as a dense rank: equal keys share
     // a rank, a smaller key has a smaller rank. Texts compare by UTF-16 code units, dates as
-    // days, days as numbers, the change time as wall-clock milliseconds. Built on first use
-    // and kept for this load; prepareSortKeys builds all of them at once, in parallel, so
-    // that a thread that loads can do it before the user-interface thread sorts.
+    // days, days as numbers, the change time as wall-clock milliseconds. Built once, on
+    // first use from any thread (a second caller waits for the first), and kept for this
+    // load; prepareSortKeys builds the given columns, or all, in parallel, so that a loading
+    // thread can do it before the user-interface thread sorts.
     const std::vector<quint32>& sortKeys(int column) const;
     // The number of distinct keys of a column (the greatest rank plus one).
     quint32 distinctKeys(int column) const;
-    void prepareSortKeys() const;
+    void prepareSortKeys(QList<int> columns = {}) const;
 
 private:
     QList<Employee> _employees;
@@ -115,9 +118,11 @@ private:
     std::vector<int> _startYear;
     std::vector<int> _endYear;
     std::vector<QString> _lowerId;
+    static constexpr int kSortColumns = 14;
     void buildSortKeys(int column) const;
-    mutable std::vector<std::vector<quint32>> _sortKeys;
-    mutable std::vector<quint32> _distinctKeys;
+    mutable std::array<std::once_flag, kSortColumns> _sortKeysBuilt;
+    mutable std::array<std::vector<quint32>, kSortColumns> _sortKeys;
+    mutable std::array<quint32, kSortColumns> _distinctKeys{};
 };
 
 // ---- The search ----

@@ -18,8 +18,13 @@ using namespace data_query;
 void DataQueryTab::_scheduleStatistics(bool inputsChanged)
 {
     ++_statisticsGeneration;
-    if (inputsChanged)
+    if (inputsChanged) {
         ++_statisticsInputs;
+        // A computation on the old inputs would be dropped anyway: it stops.
+        if (_statisticsCancel)
+            _statisticsCancel->store(true);
+        _statisticsCancel = std::make_shared<std::atomic<bool>>(false);
+    }
     if (_results.empty()) {
         // No card: whatever still runs is dropped when it ends.
         _statisticsView->cards()->setStatistics({});
@@ -53,6 +58,9 @@ QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation, q
     input.yearFilterEnabled = _conditions.yearFilterEnabled;
     input.selectedYears = _conditions.selectedYears;
     input.today = corvane::Clock::today();
+    if (!_statisticsCancel)
+        _statisticsCancel = std::make_shared<std::atomic<bool>>(false);
+    input.cancelled = _statisticsCancel;
     QList<EmployeeStatistics> statistics;
     const auto current = [&] {
         return self && inputs == _statisticsInputs && generation > _statisticsShownGeneration;

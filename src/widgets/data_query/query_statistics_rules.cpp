@@ -6,6 +6,8 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QHash>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -170,6 +172,8 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
     statistics.resize(qsizetype(recordsOf.size()));
 
     const auto countEmployee = [&](qsizetype position) {
+        if (input.cancelled && input.cancelled->load(std::memory_order_relaxed))
+            return;
         const std::vector<int>& own = recordsOf[size_t(position)];
         const LeaveRecord& first = data.records().at(own.front());
         EmployeeStatistics& entry = statistics[position];
@@ -213,7 +217,12 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
     QList<qsizetype> all(statistics.size());
     std::iota(all.begin(), all.end(), qsizetype(0));
     // Every task writes only its own entry; the inputs are read-only meanwhile.
-    QtConcurrent::blockingMap(all, countEmployee);
+    static QThreadPool* const pool = [] {
+        auto* counting = new QThreadPool;
+        counting->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return counting;
+    }();
+    QtConcurrent::blockingMap(pool, all, countEmployee);
     return statistics;
 }
 
