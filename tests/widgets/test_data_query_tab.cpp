@@ -369,7 +369,7 @@ private slots:
     {
         openTab();
         const auto openDialog = [] {
-            QTest::qWaitFor([] { return visibleWindow(u"queryYearsDialog"_s) != nullptr; });
+            (void)QTest::qWaitFor([] { return visibleWindow(u"queryYearsDialog"_s) != nullptr; });
             return visibleWindow(u"queryYearsDialog"_s);
         };
         QCOMPARE(_tab->_getAvailableYears(), (QList<int>{2023, 2024}));
