@@ -31,7 +31,7 @@ public:
 
     static void typeId(LeaveRegistrationTab& tab, const QString& id)
     {
-        tab._employeeIdController->setText(id);
+        tab._employeeIdEdit->setText(id);
         tab._onEmployeeIdChanged(id);
     }
 
@@ -49,9 +49,9 @@ public:
     // compensatory preview once more.
     static QCoro::Task<void> pick(LeaveRegistrationTab* tab, Employee employee)
     {
-        tab->_employeeIdController->setText(employee.id);
-        tab->_employeeNameController->setText(employee.name);
-        tab->_departmentController->setText(employee.department);
+        tab->_employeeIdEdit->setText(employee.id);
+        tab->_employeeNameEdit->setText(employee.name);
+        tab->_departmentEdit->setText(employee.department);
         co_await tab->_calculateLeaveDays();
         co_await tab->_recalculateSubmitPreviewError();
         co_await tab->_recalculateCompensatoryPreview();
@@ -187,7 +187,7 @@ int run(const QStringList&)
     }
     corvane::test::waitFor(StorageService::saveHolidayRecords(holidays), 60000);
 
-    LeaveRegistrationTab tab(std::make_shared<Session>());
+    LeaveRegistrationTab tab(TabServices::standard(std::make_shared<Session>()));
     tab.show();
     QElapsedTimer loading;
     loading.start();

@@ -1,7 +1,8 @@
 # One interface target carries the compile settings that every target of the project links.
 add_library(corvane_settings INTERFACE)
 target_compile_options(corvane_settings INTERFACE
-  -Wall -Wextra -Wpedantic -Wno-gnu-zero-variadic-macro-arguments)
+  -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wshadow -Wcast-qual
+  -Werror -Wno-gnu-zero-variadic-macro-arguments)
 target_compile_definitions(corvane_settings INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII

@@ -45,11 +45,9 @@ DebugDbScreen::DebugDbScreen(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* back = new QPushButton;
-    back->setObjectName(QStringLiteral("backButton"));
+    QPushButton* back = buildTextButton(QString(), QStringLiteral("backButton"));
     back->setIcon(icons::icon(icons::Kind::Back, Qt::white));
     back->setToolTip(QStringLiteral("返回"));
-    back->setProperty("variant", QStringLiteral("text"));
     back->setFixedSize(48, 48);
     layout->addWidget(buildAppBar(QStringLiteral("数据库调试"), back));
 

@@ -31,7 +31,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(LoginScreen* loginScreen)
                                      QStringLiteral("请再次输入新密码"), std::nullopt, FormField::Hidden))
     , _queryButton(new BusyButton(QStringLiteral("查询安全问题"), 20, Qt::white))
     , _resetButton(new BusyButton(QStringLiteral("重置密码"), 20, QColor::fromRgba(theme::primary)))
-    , _cancelButton(new QPushButton(QStringLiteral("取消")))
+    , _cancelButton(buildTextButton(QStringLiteral("取消"), QStringLiteral("cancelButton")))
     , _stage2(new QWidget)
     , _questionLabel(new QLabel)
     , _errorBox(new QFrame)
@@ -91,9 +91,6 @@ ForgotPasswordDialog::ForgotPasswordDialog(LoginScreen* loginScreen)
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    _cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    _cancelButton->setProperty("variant", QStringLiteral("text"));
-    _cancelButton->setAutoDefault(false);
     _resetButton->setObjectName(QStringLiteral("resetPasswordButton"));
     _resetButton->setProperty("variant", QStringLiteral("text"));
     _resetButton->setAutoDefault(false);

@@ -1,4 +1,5 @@
 #include "screens/login_screen.h"
+#include "widgets/page_parts.h"
 
 #include "app/corvane_app.h"
 #include "app/snack_bar_host.h"
@@ -69,11 +70,9 @@ LoginScreen::LoginScreen(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    _debugButton = new QPushButton(QStringLiteral("调试数据库"), this);
-    _debugButton->setObjectName(QStringLiteral("debugDbButton"));
-    _debugButton->setProperty("variant", QStringLiteral("text"));
+    _debugButton = buildTextButton(QStringLiteral("调试数据库"), QStringLiteral("debugDbButton"));
+    _debugButton->setParent(this);
     _debugButton->setStyleSheet(QStringLiteral("color: white;"));
-    _debugButton->setAutoDefault(false);
     connect(_debugButton, &QPushButton::clicked, this, [this] {
         if (CorvaneApp* app = CorvaneApp::of(this))
             app->pushRoute(routes::debugDb);
@@ -324,10 +323,8 @@ QWidget* LoginScreen::_buildRememberCheckbox()
     layout->setContentsMargins(0, 0, 0, 0);
     _rememberBox = new QCheckBox(QStringLiteral("记住用户名"));
     _rememberBox->setObjectName(QStringLiteral("rememberUsernameCheck"));
-    auto* forgot = new QPushButton(QStringLiteral("忘记密码？"));
-    forgot->setObjectName(QStringLiteral("forgotPasswordButton"));
-    forgot->setProperty("variant", QStringLiteral("text"));
-    forgot->setAutoDefault(false);
+    QPushButton* forgot =
+        buildTextButton(QStringLiteral("忘记密码？"), QStringLiteral("forgotPasswordButton"));
     layout->addWidget(_rememberBox);
     layout->addStretch();
     layout->addWidget(forgot);

@@ -34,7 +34,7 @@ MainScreen::MainScreen(SessionHandle session, QWidget* parent)
     : QWidget(parent)
     , _session(std::move(session))
     , _appBar(new MainAppBar)
-    , _rootFocusNode(new QWidget)
+    , _rootWidget(new QWidget)
     , _tabBarArea(new QStackedWidget)
     , _tabViewArea(new QStackedWidget)
 {
@@ -46,10 +46,10 @@ MainScreen::MainScreen(SessionHandle session, QWidget* parent)
     connect(_appBar, &MainAppBar::helpClicked, this, &MainScreen::_showHelpDialog);
     connect(_appBar, &MainAppBar::logoutClicked, this, [this] { _handleLogout(); });
 
-    _rootFocusNode->setObjectName(QStringLiteral("MainScreenRoot"));
-    _rootFocusNode->setFocusPolicy(Qt::ClickFocus);
-    screenLayout->addWidget(_rootFocusNode, 1);
-    auto* layout = new QVBoxLayout(_rootFocusNode);
+    _rootWidget->setObjectName(QStringLiteral("MainScreenRoot"));
+    _rootWidget->setFocusPolicy(Qt::ClickFocus);
+    screenLayout->addWidget(_rootWidget, 1);
+    auto* layout = new QVBoxLayout(_rootWidget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
@@ -72,7 +72,7 @@ MainScreen::MainScreen(SessionHandle session, QWidget* parent)
     layout->addWidget(_tabViewArea, 1);
 
     _initializeTabController();
-    _pageKeyFilter = new PageKeyFilter(this, _rootFocusNode, [this](int key) { _handleGlobalKeyEvent(key); });
+    _pageKeyFilter = new PageKeyFilter(this, _rootWidget, [this](int key) { _handleGlobalKeyEvent(key); });
     // The weekly check starts once the screen has been drawn, and nobody waits for it.
     afterNextFrame(this, [this] { _maybeAutoCheckNewVersionWeekly(); });
 }
@@ -129,8 +129,8 @@ void MainScreen::_buildTabs()
 
     // The tabs in their order; a new tab is one more line here.
     if (_canRegister)
-        _registrationTab =
-            _addTab(new LeaveRegistrationTab(_session), icons::Kind::EditNote, QStringLiteral("请休假登记"));
+        _registrationTab = _addTab(new LeaveRegistrationTab(TabServices::standard(_session)),
+                                   icons::Kind::EditNote, QStringLiteral("请休假登记"));
     _dataQueryTab = _addTab(new DataQueryTab(DataQueryServices::standard(_session)), icons::Kind::Search,
                             QStringLiteral("数据查询"));
     if (_canManage)

@@ -82,7 +82,7 @@ private:
     MainAppBar* _appBar;
     // The body under the app bar: the tab bar and the tab area. Page keys pressed alone
     // while the focus lies inside it are consumed.
-    QWidget* _rootFocusNode;
+    QWidget* _rootWidget;
     PageKeyFilter* _pageKeyFilter = nullptr;
     QStackedWidget* _tabBarArea;
     QStackedWidget* _tabViewArea;

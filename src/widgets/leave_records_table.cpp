@@ -1,13 +1,11 @@
 #include "widgets/leave_records_table.h"
 
 #include "widgets/icons.h"
+#include "widgets/row_actions_delegate.h"
 #include "widgets/theme.h"
 
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableView>
@@ -17,7 +15,6 @@
 namespace {
 
 constexpr int clippedWidth = 120;
-constexpr int iconSize = 16;
 constexpr int buttonSize = 32;
 constexpr int columnGap = 20;
 
@@ -121,76 +118,14 @@ Qt::ItemFlags LeaveRecordsModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-LeaveRecordActionsDelegate::LeaveRecordActionsDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
-{
-}
-
-QRect LeaveRecordActionsDelegate::buttonRect(const QRect& cell, Button button)
-{
-    const int top = cell.top() + (cell.height() - buttonSize) / 2;
-    const int left = cell.left() + columnGap / 2 + (button == EditButton ? 0 : buttonSize);
-    return {left, top, buttonSize, buttonSize};
-}
-
-void LeaveRecordActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const
-{
-    QStyledItemDelegate::paint(painter, option, index);
-    const auto drawButton = [&](Button button, icons::Kind kind, QRgb colour) {
-        const QRect box = buttonRect(option.rect, button);
-        const QRect iconBox(box.center().x() - iconSize / 2 + 1, box.center().y() - iconSize / 2 + 1,
-                            iconSize, iconSize);
-        painter->drawPixmap(iconBox, icons::pixmap(kind, QColor::fromRgba(colour), iconSize));
-    };
-    drawButton(EditButton, icons::Kind::Pencil, theme::primary);
-    drawButton(DeleteButton, icons::Kind::Delete, theme::error);
-}
-
-QSize LeaveRecordActionsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    return {2 * buttonSize + columnGap, buttonSize + 8};
-}
-
-bool LeaveRecordActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
-                                             const QStyleOptionViewItem& option, const QModelIndex& index)
-{
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    for (Button button : {EditButton, DeleteButton}) {
-        if (buttonRect(option.rect, button).contains(mouse->position().toPoint())) {
-            emit buttonClicked(index.row(), button);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool LeaveRecordActionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                           const QStyleOptionViewItem& option, const QModelIndex& index)
-{
-    if (event->type() == QEvent::ToolTip) {
-        for (Button button : {EditButton, DeleteButton}) {
-            if (buttonRect(option.rect, button).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(),
-                                   button == EditButton ? QStringLiteral("编辑") : QStringLiteral("删除"),
-                                   view);
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-}
-
 LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
     : QWidget(parent)
     , _model(new LeaveRecordsModel(this))
     , _view(new QTableView)
+    , _actions(new RowActionsDelegate({{QStringLiteral("编辑"), theme::primary, icons::Kind::Pencil},
+                                       {QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
+                                      {Qt::AlignLeft, QSize(buttonSize, buttonSize), columnGap / 2, 0, 16},
+                                      _view))
     , _emptyLabel(new QLabel(QStringLiteral("暂无请假记录")))
     , _stack(new QStackedLayout(this))
 {
@@ -234,18 +169,16 @@ LeaveRecordsTable::LeaveRecordsTable(QWidget* parent)
     _view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     _view->verticalHeader()->setDefaultSectionSize(48);
 
-    auto* actions = new LeaveRecordActionsDelegate(_view);
-    _view->setItemDelegateForColumn(LeaveRecordsModel::Actions, actions);
-    connect(actions, &LeaveRecordActionsDelegate::buttonClicked, this,
-            [this](int row, LeaveRecordActionsDelegate::Button button) {
-                if (row < 0 || row >= _model->records().size())
-                    return;
-                const LeaveRecord record = _model->records().at(row);
-                if (button == LeaveRecordActionsDelegate::EditButton)
-                    emit editRequested(record);
-                else
-                    emit deleteRequested(record);
-            });
+    _view->setItemDelegateForColumn(LeaveRecordsModel::Actions, _actions);
+    connect(_actions, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
+        if (row < 0 || row >= _model->records().size())
+            return;
+        const LeaveRecord record = _model->records().at(row);
+        if (action == EditAction)
+            emit editRequested(record);
+        else
+            emit deleteRequested(record);
+    });
     // A horizontal scroll bar appearing or going changes the height the rows need.
     connect(_view->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitHeightToRows(); });
 

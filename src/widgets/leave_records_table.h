@@ -4,10 +4,10 @@
 
 #include <QAbstractTableModel>
 #include <QList>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 class QLabel;
+class RowActionsDelegate;
 class QStackedLayout;
 class QTableView;
 
@@ -49,31 +49,6 @@ private:
     QList<LeaveRecord> _records;
 };
 
-// Draws the two icon buttons of the "操作" column and turns clicks on them into requests.
-class LeaveRecordActionsDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LeaveRecordActionsDelegate)
-
-public:
-    enum Button { EditButton, DeleteButton };
-
-    explicit LeaveRecordActionsDelegate(QObject* parent = nullptr);
-
-    // Where a button sits inside its cell.
-    static QRect buttonRect(const QRect& cell, Button button);
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-signals:
-    void buttonClicked(int row, LeaveRecordActionsDelegate::Button button);
-};
-
 // The table of leave records with its edit and delete buttons, or "暂无请假记录" when the
 // list is empty. It asks nothing itself: the owner decides what a delete means.
 class LeaveRecordsTable final : public QWidget {
@@ -81,11 +56,15 @@ class LeaveRecordsTable final : public QWidget {
     Q_DISABLE_COPY_MOVE(LeaveRecordsTable)
 
 public:
+    // The buttons of the "操作" column, in their order.
+    enum Action { EditAction, DeleteAction };
+
     explicit LeaveRecordsTable(QWidget* parent = nullptr);
 
     void setRecords(QList<LeaveRecord> records);
     QTableView* view() const { return _view; }
     LeaveRecordsModel* model() const { return _model; }
+    RowActionsDelegate* actions() const { return _actions; }
 
 signals:
     void editRequested(const LeaveRecord& record);
@@ -96,6 +75,7 @@ private:
 
     LeaveRecordsModel* _model;
     QTableView* _view;
+    RowActionsDelegate* _actions;
     QLabel* _emptyLabel;
     QStackedLayout* _stack;
 };

@@ -1,4 +1,5 @@
 #include "widgets/leave_registration_tab.h"
+#include "widgets/busy_guard.h"
 
 #include "core/console.h"
 #include "core/errors.h"
@@ -39,10 +40,10 @@ constexpr PageKeyMotion registrationMotion{PageKeyMotion::Measure::Viewport, 0.8
 
 } // namespace
 
-LeaveRegistrationTab::LeaveRegistrationTab(SessionHandle session, QWidget* parent)
+LeaveRegistrationTab::LeaveRegistrationTab(TabServices services, QWidget* parent)
     : TabPage(QStringLiteral("leaveRegistrationTab"),
               newPageScrollArea(QStringLiteral("leaveRegistrationScroll")), registrationMotion, parent)
-    , _session(std::move(session))
+    , _services(std::move(services))
 {
     _buildLayout();
     _connectForm();
@@ -87,11 +88,11 @@ void LeaveRegistrationTab::_buildLayout()
 
     _form = new LeaveFormCard;
     column->addWidget(_form, 0, Qt::AlignHCenter);
-    _employeeIdController = _form->employeeId->lineEdit();
-    _employeeNameController = _form->employeeName->lineEdit();
-    _departmentController = _form->department->lineEdit();
-    _leaveDaysController = _form->leaveDays->lineEdit();
-    _reasonController = _form->reason;
+    _employeeIdEdit = _form->employeeId->lineEdit();
+    _employeeNameEdit = _form->employeeName->lineEdit();
+    _departmentEdit = _form->department->lineEdit();
+    _leaveDaysEdit = _form->leaveDays->lineEdit();
+    _reasonEdit = _form->reason;
 
     auto* todayCard = new QFrame;
     todayCard->setObjectName(QStringLiteral("todayRecordsCard"));
@@ -187,10 +188,12 @@ void LeaveRegistrationTab::_applyState()
 QCoro::Task<void> LeaveRegistrationTab::_loadData()
 {
     QPointer<LeaveRegistrationTab> self(this);
-    _isBusy = true;
-    _applyState();
+    const BusyGuard busy(this, [this](bool on) {
+        _isBusy = on;
+        _applyState();
+    });
     try {
-        QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
+        QList<Employee> employees = co_await _services.database->getEmployees();
         if (!self)
             co_return;
         QStringList leaveTypes = co_await StorageService::getLeaveTypes();
@@ -216,7 +219,7 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
         _parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
         _form->setEmployees(_employees);
 
-        const QString typedId = corvane::trimText(_employeeIdController->text());
+        const QString typedId = corvane::trimText(_employeeIdEdit->text());
         std::optional<bool> member;
         if (!typedId.isEmpty()) {
             member = _isShiftFlexMember(typedId);
@@ -230,8 +233,6 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
             co_return;
         _showMessage(kLoadFailedPrefix + corvane::errorText(error), false);
     }
-    _isBusy = false;
-    _applyState();
 }
 
 void LeaveRegistrationTab::_showMessage(const QString& text, bool isSuccess)

@@ -8,6 +8,7 @@
 #include "services/session.h"
 #include "widgets/leave_registration/leave_submission_rules.h"
 #include "widgets/tab_page.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -33,8 +34,8 @@ class LeaveRegistrationTab final : public TabPage {
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
 
 public:
-    // `session`: who is signed in, the editor of what the tab saves.
-    explicit LeaveRegistrationTab(SessionHandle session, QWidget* parent = nullptr);
+    // `services.session`: who is signed in, the editor of what the tab saves.
+    explicit LeaveRegistrationTab(TabServices services, QWidget* parent = nullptr);
     ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
@@ -125,6 +126,8 @@ private:
     void _cancelEdit();
     QCoro::Task<void> _deleteLeaveRecord(LeaveRecord record);
 
+    TabServices _services;
+
     // ---- state ----
     std::optional<QString> _selectedLeaveType;
     std::optional<QDate> _startDate;
@@ -167,9 +170,9 @@ private:
     LeaveFormCard* _form = nullptr;
     LeaveRecordsTable* _todayTable = nullptr;
     // The form's text fields, which everything else reads (owned by the form card).
-    QLineEdit* _employeeIdController = nullptr;
-    QLineEdit* _employeeNameController = nullptr;
-    QLineEdit* _departmentController = nullptr;
-    QLineEdit* _leaveDaysController = nullptr;
-    QPlainTextEdit* _reasonController = nullptr;
+    QLineEdit* _employeeIdEdit = nullptr;
+    QLineEdit* _employeeNameEdit = nullptr;
+    QLineEdit* _departmentEdit = nullptr;
+    QLineEdit* _leaveDaysEdit = nullptr;
+    QPlainTextEdit* _reasonEdit = nullptr;
 };

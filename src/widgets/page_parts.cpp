@@ -62,6 +62,23 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     return buttons;
 }
 
+QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* below, int bottomMargin)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, bottomMargin);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(label);
+    caption->setProperty("role", QStringLiteral("fieldLabel"));
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    if (below)
+        layout->addWidget(below);
+    if (bottomMargin > 0)
+        layout->addStretch();
+    return box;
+}
+
 QPushButton* buildTextButton(const QString& text, const QString& objectName)
 {
     auto* button = new QPushButton(text);

@@ -23,6 +23,12 @@ QLabel* buildDialogTitle(const QString& title);
 QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, const QString& title,
                                 const QString& text);
 
+// A field with its caption above it and, when given, a line under it (an error line).
+// `bottomMargin` keeps the rows of a form apart; a box with one is topped up with a stretch,
+// so the caption stays above the field when the row is taller.
+QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* below = nullptr,
+                            int bottomMargin = 0);
+
 // A flat text button that Enter in a field does not press.
 QPushButton* buildTextButton(const QString& text, const QString& objectName);
 

@@ -25,7 +25,7 @@ const Moment kNow = localMoment(2025, 3, 10, 12, 30);
 class TestEmployee : public QObject {
     Q_OBJECT
 
-    std::optional<test::FixedClock> _clock;
+    std::optional<test::TestClock> _clock;
 
 private slots:
     void init() { _clock.emplace(kNow); }

@@ -50,7 +50,7 @@ LeaveRecord sampleRecord()
 class TestLeaveRecord : public QObject {
     Q_OBJECT
 
-    std::optional<test::FixedClock> _clock;
+    std::optional<test::TestClock> _clock;
 
 private slots:
     void init() { _clock.emplace(kNow); }

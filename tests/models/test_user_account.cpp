@@ -42,7 +42,7 @@ UserAccount sampleAccount()
 class TestUserAccount : public QObject {
     Q_OBJECT
 
-    std::optional<test::FixedClock> _clock;
+    std::optional<test::TestClock> _clock;
 
 private slots:
     void initTestCase()

@@ -144,7 +144,7 @@ private slots:
         const auto counts = [&] { return QList<qsizetype>{today.count(), reloaded.count(), reset.count()}; };
         const auto select = [&](int index) {
             bar->setCurrentIndex(index);
-            QTest::qWait(20); // the actions run after the next frame
+            runQueuedFrames(); // the actions run after the next frame
         };
         QCOMPARE(counts(), (QList<qsizetype>{0, 0, 0})); // the first selection runs nothing
 

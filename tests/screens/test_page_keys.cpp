@@ -15,6 +15,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -200,7 +201,8 @@ private slots:
         for (int i = 0; i < repeats; ++i)
             sendRepeat(window, qtKey, qtModifiers);
         QTRY_COMPARE(bar->value(), int(expected));
-        QTest::qWait(tab == 2 ? 400 : 20); // an animation would have moved on by now
+        // Nothing moves on afterwards: an animation has ended, a jump started none.
+        QTRY_VERIFY(!bar->findChild<QPropertyAnimation*>());
         QCOMPARE(bar->value(), int(expected));
         QCOMPARE(field->text(), fieldText);
         QCOMPARE(field->cursorPosition(), caret);

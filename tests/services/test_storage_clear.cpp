@@ -102,7 +102,7 @@ private slots:
     {
         const UserAccount before = *storedAccount(QStringLiteral("admin"));
         const corvane::Moment now = corvane::test::localMoment(2025, 1, 2, 3, 4, 5, 678);
-        corvane::test::FixedClock clock(now);
+        corvane::test::TestClock clock(now);
         ConsoleCapture console;
         wait(StorageService::clearAllData());
         QVERIFY(console.contains(QStringLiteral("数据库数据清空成功")));

@@ -89,7 +89,7 @@ private slots:
         QFETCH(QDateTime, start);
         QFETCH(int, breakMonths);
         QFETCH(int, years);
-        const corvane::test::FixedClock clock{Moment(now)};
+        const corvane::test::TestClock clock{Moment(now)};
         QCOMPARE(LeaveCalculationService::calculateWorkingYears(Moment(start), breakMonths), years);
     }
 };

@@ -6,6 +6,7 @@
 #include "widgets/common_rules.h"
 #include "widgets/common_widgets.h"
 #include "widgets/leave_records_table.h"
+#include "widgets/row_actions_delegate.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -128,17 +129,17 @@ private slots:
         table->show();
         QVERIFY(QTest::qWaitForWindowExposed(table.get()));
         QTableView* view = table->view();
-        const auto press = [view](int row, LeaveRecordActionsDelegate::Button button) {
+        const auto press = [view, &table](int row, LeaveRecordsTable::Action action) {
             const QRect cell = view->visualRect(view->model()->index(row, LeaveRecordsModel::Actions));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                              LeaveRecordActionsDelegate::buttonRect(cell, button).center());
+                              table->actions()->buttonRect(cell, action).center());
         };
-        press(1, LeaveRecordActionsDelegate::DeleteButton);
+        press(1, LeaveRecordsTable::DeleteAction);
         QCOMPARE(deleted.size(), 1);
         QCOMPARE(deleted.first().id, QStringLiteral("8"));
         QVERIFY(editedRecords.isEmpty());
         QCOMPARE(table->model()->rowCount(), 2); // the owner rebuilds the list, not the table
-        press(0, LeaveRecordActionsDelegate::EditButton);
+        press(0, LeaveRecordsTable::EditAction);
         QCOMPARE(editedRecords.size(), 1);
         QCOMPARE(editedRecords.first().id, QStringLiteral("7"));
         QCOMPARE(deleted.size(), 1);

@@ -14,6 +14,7 @@
 #include "widgets/data_query/query_statistics_view.h"
 #include "widgets/data_query_tab.h"
 #include "widgets/leave_records_table.h"
+#include "widgets/row_actions_delegate.h"
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
@@ -159,11 +160,14 @@ class TestDataQueryTab final : public QObject {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
     }
-    void clickRowButton(int row, LeaveRecordActionsDelegate::Button button)
+    void clickRowButton(int row, LeaveRecordsTable::Action action)
     {
         const QRect cell = table()->visualRect(table()->model()->index(row, QueryResultsModel::Actions));
+        auto* buttons =
+            qobject_cast<RowActionsDelegate*>(table()->itemDelegateForColumn(QueryResultsModel::Actions));
+        QVERIFY(buttons);
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
-                          LeaveRecordActionsDelegate::buttonRect(cell, button).center());
+                          buttons->buttonRect(cell, action).center());
     }
     bool resultsEmptyShown()
     {
@@ -432,7 +436,7 @@ private slots:
         openTab();
         search();
         QSignalSpy edits(_tab.get(), &TabPage::editRecordRequested);
-        clickRowButton(1, LeaveRecordActionsDelegate::EditButton);
+        clickRowButton(1, LeaveRecordsTable::EditAction);
         QCOMPARE(edits.count(), 1);
         QCOMPARE(edits.at(0).at(0).value<LeaveRecord>().employeeId, u"E03"_s);
     }
@@ -459,7 +463,7 @@ private slots:
         search();
         QSignalSpy today(_tab.get(), &TabPage::todayRecordsChanged);
         const QString name = column(QueryResultsModel::EmployeeName).at(row);
-        clickRowButton(row, LeaveRecordActionsDelegate::DeleteButton);
+        clickRowButton(row, LeaveRecordsTable::DeleteAction);
         if (!deleted) {
             QTest::qWait(100);
             QVERIFY(!visibleWindow(u"yesNoDialog"_s));
@@ -484,7 +488,7 @@ private slots:
         services.deleteLeaveRecord = &failingDelete;
         openTab(services);
         search();
-        clickRowButton(0, LeaveRecordActionsDelegate::DeleteButton);
+        clickRowButton(0, LeaveRecordsTable::DeleteAction);
         QTRY_VERIFY(visibleWindow(u"yesNoDialog"_s));
         clickButton(child<QPushButton>(visibleWindow(u"yesNoDialog"_s), u"yesButton"_s));
         QTRY_COMPARE(status(), u"删除失败：数据库已锁定"_s);

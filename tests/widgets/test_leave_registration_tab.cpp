@@ -154,7 +154,7 @@ void TestLeaveRegistrationTab::editAndDeleteFromTodaysTable()
     auto* table = child<LeaveRecordsTable>(_tab.get(), u"todayRecordsTable"_s);
     QTRY_COMPARE(table->model()->rowCount(), 1);
 
-    clickRowButton(0, LeaveRecordActionsDelegate::EditButton);
+    clickRowButton(0, LeaveRecordsTable::EditAction);
     QTRY_VERIFY(_tab->isEditMode());
     QCOMPARE(line(u"leaveDaysField"_s)->text(), u"3.0"_s);
     QCOMPARE(banner(), u"已加载请假记录进行编辑"_s);
@@ -169,7 +169,7 @@ void TestLeaveRegistrationTab::editAndDeleteFromTodaysTable()
 
     // "取消" in the delete dialog deletes nothing; "删除" does.
     QTRY_COMPARE(table->model()->rowCount(), 1);
-    clickRowButton(0, LeaveRecordActionsDelegate::DeleteButton);
+    clickRowButton(0, LeaveRecordsTable::DeleteAction);
     QDialog* question = nullptr;
     QTRY_VERIFY((question = openDialog(u"yesNoDialog"_s)));
     QCOMPARE(question->findChild<QLabel*>(u"dialogText"_s)->text(), u"确定要删除 李四 的请假记录吗？"_s);
@@ -177,7 +177,7 @@ void TestLeaveRegistrationTab::editAndDeleteFromTodaysTable()
     QTRY_VERIFY(!openDialog(u"yesNoDialog"_s));
     QCOMPARE(storedRecords().size(), 1);
 
-    clickRowButton(0, LeaveRecordActionsDelegate::DeleteButton);
+    clickRowButton(0, LeaveRecordsTable::DeleteAction);
     QTRY_VERIFY((question = openDialog(u"yesNoDialog"_s)));
     clickButton(question->findChild<QPushButton*>(u"yesButton"_s));
     QTRY_COMPARE(banner(), u"请假记录删除成功"_s);

@@ -13,6 +13,7 @@
 #include "widgets/overtime/overtime_list_dialog.h"
 #include "widgets/overtime/overtime_list_view.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -157,12 +158,13 @@ class TestOvertimeDialogs : public QObject {
         return stack->currentIndex() == 0 ? 0 : listView(dialog)->model()->rowCount();
     }
 
-    static void clickRow(QWidget* dialog, int row, OvertimeRowDelegate::Button button)
+    static void clickRow(QWidget* dialog, int row, OvertimeRowDelegate::Action action)
     {
         QListView* view = listView(dialog);
         const QRect rect = view->visualRect(view->model()->index(row, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          OvertimeRowDelegate::buttonRect(rect, button).center());
+        auto* delegate = qobject_cast<OvertimeRowDelegate*>(view->itemDelegate());
+        QVERIFY(delegate);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->buttonRect(rect, action).center());
     }
 
     static QStringList column(const QList<OvertimeRecord>& records, const char* key)
@@ -379,6 +381,9 @@ private slots:
              record(
                  R"({"id":"2","employeeId":"C2","employeeName":"李四","startDateTime":"2024-03-06 08:00","endDateTime":"2024-03-06 18:00","reason":"值班"})")});
         QCOMPARE(visibleRows(dialog), 2);
+        // The model stays consistent through every change of the visible rows.
+        QAbstractItemModelTester tester(listView(dialog)->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto* search = field(dialog, "searchField");
         QTest::keyClicks(search, u"   "_s);
         QCOMPARE(visibleRows(dialog), 2);
@@ -414,7 +419,7 @@ private slots:
              record(
                  R"({"id":"3","employeeId":"E004","startDateTime":"2024-03-07T08:00","endDateTime":"2024-03-07T18:00","reason":"丙"})")});
 
-        clickRow(dialog, 1, OvertimeRowDelegate::Button::Edit);
+        clickRow(dialog, 1, OvertimeRowDelegate::EditAction);
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(dialog, u"overtimeEntryDialog"_s)));
         QCOMPARE(field(entry, "reasonField")->text(), u"乙"_s);
@@ -427,7 +432,7 @@ private slots:
         // An edit that leaves the search keeps its place in the working copy.
         QTest::keyClicks(field(dialog, "searchField"), u"E004"_s);
         QCOMPARE(visibleRows(dialog), 1);
-        clickRow(dialog, 0, OvertimeRowDelegate::Button::Edit);
+        clickRow(dialog, 0, OvertimeRowDelegate::EditAction);
         QTRY_VERIFY((entry = openDialog(dialog, u"overtimeEntryDialog"_s)));
         field(entry, "employeeIdField")->clear();
         QTest::keyClicks(field(entry, "employeeIdField"), u"E009"_s);
@@ -450,7 +455,7 @@ private slots:
         QCOMPARE(dialog->workingCopy().last().employeeId(), u"E004"_s);
 
         // "删除" removes the row's own entry; its namesake with equal contents stays.
-        clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
+        clickRow(dialog, 0, OvertimeRowDelegate::DeleteAction);
         QCOMPARE(column(dialog->workingCopy(), "reason"), (QStringList{u"乙改"_s, u"丙"_s, QString()}));
 
         click(dialog, "cancelButton");
@@ -463,7 +468,7 @@ private slots:
         const char* same =
             R"({"id":"5","employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})";
         OvertimeListDialog* dialog = openList({record(same), record(same)});
-        clickRow(dialog, 1, OvertimeRowDelegate::Button::Delete);
+        clickRow(dialog, 1, OvertimeRowDelegate::DeleteAction);
         QCOMPARE(visibleRows(dialog), 1);
         click(dialog, "saveButton");
         QTRY_COMPARE(_saved.size(), 1);
@@ -474,7 +479,7 @@ private slots:
     {
         OvertimeListDialog* dialog = openList({record(
             R"({"id":"1","employeeId":"E001","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00"})")});
-        clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
+        clickRow(dialog, 0, OvertimeRowDelegate::DeleteAction);
         QVERIFY(!dialog->findChild<StatusBox*>()->isVisible());
         _saveFailure = u"数据库只读"_s;
         click(dialog, "saveButton");
@@ -512,8 +517,8 @@ private slots:
         OvertimeListDialog* dialog = openStored();
         QVERIFY(dialog);
         QCOMPARE(column(dialog->workingCopy(), "reason"), (QStringList{u"甲"_s, u"乙"_s}));
-        clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
-        clickRow(dialog, 0, OvertimeRowDelegate::Button::Edit);
+        clickRow(dialog, 0, OvertimeRowDelegate::DeleteAction);
+        clickRow(dialog, 0, OvertimeRowDelegate::EditAction);
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(dialog, u"overtimeEntryDialog"_s)));
         test::typeInto(field(entry, "reasonField"), u"乙改"_s);
@@ -538,7 +543,7 @@ private slots:
         storage.reinstallDatabase(readOnly);
         dialog = openStored();
         QVERIFY(dialog);
-        clickRow(dialog, 0, OvertimeRowDelegate::Button::Delete);
+        clickRow(dialog, 0, OvertimeRowDelegate::DeleteAction);
         click(dialog, "saveButton");
         QTRY_VERIFY(lastMessage().startsWith(u"保存失败："_s));
         QVERIFY(dialog->isVisible());

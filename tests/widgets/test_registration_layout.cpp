@@ -6,6 +6,7 @@
 
 #include "services/storage_service.h"
 #include "widgets/leave_records_table.h"
+#include "widgets/row_actions_delegate.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -121,9 +122,8 @@ void TestRegistrationLayout::narrowWindowScrollsAcross()
     across->setValue(across->maximum());
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     QVERIFY(seen.contains(inPage(page, view->viewport(), actions)));
-    for (auto button : {LeaveRecordActionsDelegate::EditButton, LeaveRecordActionsDelegate::DeleteButton})
-        QVERIFY(seen.contains(
-            inPage(page, view->viewport(), LeaveRecordActionsDelegate::buttonRect(actions, button))));
+    for (int button : {0, 1}) // edit, delete
+        QVERIFY(seen.contains(inPage(page, view->viewport(), table->actions()->buttonRect(actions, button))));
     QVERIFY(seen.contains(inPage(page, parental, parental->rect())));
 }
 

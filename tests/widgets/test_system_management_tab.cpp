@@ -57,7 +57,7 @@ private:
     int rowOf(const QString& username) { return int(accountNames().indexOf(username)); }
     QWidget* openWindow(const char* name)
     {
-        QTest::qWaitFor([name] { return visibleWindow(QString::fromLatin1(name)) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([name] { return visibleWindow(QString::fromLatin1(name)) != nullptr; }, 5000);
         return visibleWindow(QString::fromLatin1(name));
     }
     OptionListDialog* openList(OptionListKind kind)

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "widgets/data_query/query_results_model.h"
 #include "widgets/leave_records_table.h"
+#include "widgets/row_actions_delegate.h"
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -19,18 +20,20 @@ void DataQueryTab::_connectResults()
 {
     auto* badge = new RevokedBadgeDelegate(_resultsView);
     _resultsView->setItemDelegateForColumn(QueryResultsModel::LeaveType, badge);
-    auto* actions = new LeaveRecordActionsDelegate(_resultsView);
+    // The same two icon buttons as the table of today's records.
+    auto* actions = new RowActionsDelegate({{QStringLiteral("编辑"), theme::primary, icons::Kind::Pencil},
+                                            {QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
+                                           iconButtonsPlacement, _resultsView);
     _resultsView->setItemDelegateForColumn(QueryResultsModel::Actions, actions);
-    connect(actions, &LeaveRecordActionsDelegate::buttonClicked, this,
-            [this](int row, LeaveRecordActionsDelegate::Button button) {
-                if (row < 0 || size_t(row) >= _results.size())
-                    return;
-                const LeaveRecord record = _resultsModel->record(row);
-                if (button == LeaveRecordActionsDelegate::EditButton)
-                    _editRecord(record);
-                else
-                    _deleteRecord(record);
-            });
+    connect(actions, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
+        if (row < 0 || size_t(row) >= _results.size())
+            return;
+        const LeaveRecord record = _resultsModel->record(row);
+        if (action == LeaveRecordsTable::EditAction)
+            _editRecord(record);
+        else
+            _deleteRecord(record);
+    });
     QHeaderView* header = _resultsView->horizontalHeader();
     // Fixed widths: measuring the contents of half a million rows would take seconds. 部门 and
     // 说明 are cut at 120.

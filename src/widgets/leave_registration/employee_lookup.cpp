@@ -28,9 +28,9 @@ void LeaveRegistrationTab::_onEmployeeNameTyped(const QString& text)
 
 void LeaveRegistrationTab::_onEmployeePicked(const Employee& employee)
 {
-    _employeeIdController->setText(employee.id);
-    _employeeNameController->setText(employee.name);
-    _departmentController->setText(employee.department);
+    _employeeIdEdit->setText(employee.id);
+    _employeeNameEdit->setText(employee.name);
+    _departmentEdit->setText(employee.department);
     const QString id = employee.id;
     afterNextFrame(this, [this, id] { _onEmployeeIdChanged(id); });
 }
@@ -38,16 +38,16 @@ void LeaveRegistrationTab::_onEmployeePicked(const Employee& employee)
 void LeaveRegistrationTab::_onEmployeeIdChanged(const QString& text)
 {
     if (text.isEmpty()) {
-        _departmentController->clear();
+        _departmentEdit->clear();
         return;
     }
     const std::optional<Employee> found = findEmployeeById(_employees, text);
     const QString id = found ? found->id : text;
     if (found) {
-        _employeeNameController->setText(found->name);
-        _departmentController->setText(found->department);
+        _employeeNameEdit->setText(found->name);
+        _departmentEdit->setText(found->department);
     } else {
-        _departmentController->clear();
+        _departmentEdit->clear();
     }
     _treatAsShiftFlex = _isShiftFlexMember(id);
     _includeHolidays =
@@ -90,8 +90,8 @@ void LeaveRegistrationTab::_onEmployeeNameChanged(const QString& text)
     const NameLookup lookup = lookupByName(_employees, text);
     switch (lookup.kind) {
     case NameLookup::ClearIdAndDepartment:
-        _employeeIdController->clear();
-        _departmentController->clear();
+        _employeeIdEdit->clear();
+        _departmentEdit->clear();
         break;
     case NameLookup::Fill:
         _takeEmployee(lookup.employees.first(), false);
@@ -106,10 +106,10 @@ void LeaveRegistrationTab::_onEmployeeNameChanged(const QString& text)
 
 void LeaveRegistrationTab::_takeEmployee(const Employee& employee, bool fillName)
 {
-    _employeeIdController->setText(employee.id);
+    _employeeIdEdit->setText(employee.id);
     if (fillName)
-        _employeeNameController->setText(employee.name);
-    _departmentController->setText(employee.department);
+        _employeeNameEdit->setText(employee.name);
+    _departmentEdit->setText(employee.department);
     const QString id = employee.id;
     afterNextFrame(this, [this, id] {
         _onEmployeeIdChanged(id);

@@ -42,10 +42,7 @@ EmployeeSelectionDialog::EmployeeSelectionDialog(QList<Employee> employees, QWid
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("取消"));
-    cancel->setObjectName(QStringLiteral("employeeSelectionCancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
+    QPushButton* cancel = buildTextButton(QStringLiteral("取消"), QStringLiteral("employeeSelectionCancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

@@ -1,6 +1,7 @@
 #include "widgets/leave_registration/leave_form_card.h"
 
 #include "widgets/employee_completer.h"
+#include "widgets/page_parts.h"
 
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
@@ -24,20 +25,10 @@ using namespace leave_registration;
 
 namespace {
 
+// Form rows keep 20 pixels below each field.
 QWidget* captioned(const QString& caption, QWidget* content, QLabel* below = nullptr)
 {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 20);
-    layout->setSpacing(4);
-    auto* label = new QLabel(caption);
-    label->setProperty("role", QStringLiteral("fieldLabel"));
-    layout->addWidget(label);
-    layout->addWidget(content);
-    if (below)
-        layout->addWidget(below);
-    layout->addStretch();
-    return box;
+    return buildLabelledField(caption, content, below, 20);
 }
 
 QWidget* spaced(QWidget* field)

@@ -95,7 +95,7 @@ void LeaveRegistrationTab::_onRevocationChanged(bool value)
 QCoro::Task<void> LeaveRegistrationTab::_selectDate(bool isStart)
 {
     QPointer<LeaveRegistrationTab> self(this);
-    const QDate initial = pickerInitialDay(isStart ? _startDate : _endDate, corvane::Clock::today());
+    const QDate initial = pickerInitialDay(isStart ? _startDate : _endDate, _services.today());
     const std::optional<QDate> chosen =
         co_await pickDate(this, initial, kFirstSelectableDay, kLastSelectableDay);
     if (!self || !chosen)
@@ -136,13 +136,13 @@ bool LeaveRegistrationTab::_validateDateAndPeriod()
 bool LeaveRegistrationTab::_validateForm()
 {
     const QString idError =
-        corvane::trimText(_employeeIdController->text()).isEmpty() ? kEmployeeIdRequired : QString();
+        corvane::trimText(_employeeIdEdit->text()).isEmpty() ? kEmployeeIdRequired : QString();
     const QString nameError =
-        corvane::trimText(_employeeNameController->text()).isEmpty() ? kEmployeeNameRequired : QString();
+        corvane::trimText(_employeeNameEdit->text()).isEmpty() ? kEmployeeNameRequired : QString();
     const QString typeError =
         !_selectedLeaveType || _selectedLeaveType->isEmpty() ? kLeaveTypeRequired : QString();
     const QString daysError =
-        daysFieldError(_startDate && _endDate, _leaveDaysController->text()).value_or(QString());
+        daysFieldError(_startDate && _endDate, _leaveDaysEdit->text()).value_or(QString());
     _form->employeeId->setError(idError);
     _form->employeeName->setError(nameError);
     _form->leaveTypeError->setText(typeError);
@@ -163,7 +163,7 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
         const double days = co_await LeaveCalculationService::calculateLeaveDays(std::move(request));
         if (!self || generation != _countGeneration)
             co_return;
-        _leaveDaysController->setText(daysFieldText(days));
+        _leaveDaysEdit->setText(daysFieldText(days));
         _validateForm();
         co_await _recalculateSubmitPreviewError();
         if (!self)
@@ -181,6 +181,7 @@ QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
         if (self)
             self->_showMessage(text, isSuccess);
     });
+    services.fileChooser = _services.fileChooser;
     try {
         co_await OvertimeListDialog::_openOvertimeListDialog(this, _employees, std::move(services));
     } catch (const std::exception& error) {

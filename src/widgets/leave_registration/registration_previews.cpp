@@ -82,8 +82,7 @@ void LeaveRegistrationTab::_applyPreviewLines(const PreviewLines& lines)
 PreviewForm LeaveRegistrationTab::_previewForm() const
 {
     PreviewForm form;
-    form.typed = {corvane::trimText(_employeeIdController->text()),
-                  corvane::trimText(_employeeNameController->text())};
+    form.typed = {corvane::trimText(_employeeIdEdit->text()), corvane::trimText(_employeeNameEdit->text())};
     form.leaveType = _selectedLeaveType;
     form.isRevocation = _isRevocation;
     form.startDate = _startDate;
@@ -93,7 +92,7 @@ PreviewForm LeaveRegistrationTab::_previewForm() const
 
 QCoro::Task<double> LeaveRegistrationTab::_daysOrCount()
 {
-    double days = daysOrZero(_leaveDaysController->text());
+    double days = daysOrZero(_leaveDaysEdit->text());
     if (days > 0 || !_startDate || !_endDate)
         co_return days;
     try {
@@ -113,8 +112,7 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
     const auto current = [&] { return self && generation == self->_parentalPreviewGeneration; };
     const PreviewForm form = _previewForm();
     try {
-        const ParentalPreviewStart start =
-            parentalPreviewStart(form, _parentalLeaveInfos, corvane::Clock::now().date());
+        const ParentalPreviewStart start = parentalPreviewStart(form, _parentalLeaveInfos, _services.today());
         if (start.done) {
             _applyPreviewLines(*start.done);
             co_return;
@@ -142,7 +140,7 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
     if (!compensatoryPreviewRuns(form))
         co_return;
     try {
-        const QDate today = corvane::Clock::now().date();
+        const QDate today = _services.today();
         const double earned = co_await storedEarnedCompensatoryDays(
             form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
         if (!current())

@@ -1,6 +1,7 @@
 // The submission of the registration form: its checks, the quota, balance and revocation
 // rules, and the save.
 
+#include "widgets/busy_guard.h"
 #include "widgets/leave_registration_tab.h"
 
 #include "core/clock.h"
@@ -28,8 +29,8 @@ LeaveDraft LeaveRegistrationTab::_draft() const
     LeaveDraft draft;
     draft.leaveType = _selectedLeaveType.value_or(QString());
     draft.span = {_startDate.value_or(QDate()), _startPeriod, _endDate.value_or(QDate()), _endPeriod};
-    draft.days = daysOrZero(_leaveDaysController->text());
-    draft.reason = _reasonController->toPlainText();
+    draft.days = daysOrZero(_leaveDaysEdit->text());
+    draft.reason = _reasonEdit->toPlainText();
     draft.isRevocation = _isRevocation;
     return draft;
 }
@@ -50,33 +51,30 @@ QCoro::Task<void> LeaveRegistrationTab::_submitLeaveApplication()
         co_return;
     }
     QPointer<LeaveRegistrationTab> self(this);
-    _submitting = true;
-    _isBusy = true;
-    _applyState();
+    const BusyGuard busy(this, [this](bool on) {
+        _submitting = on;
+        _isBusy = on;
+        _applyState();
+    });
     try {
         co_await _submitChecked();
     } catch (const std::exception& error) {
         if (self)
             _showMessage(kSubmitFailedPrefix + corvane::errorText(error), false);
     }
-    if (!self)
-        co_return;
-    _submitting = false;
-    _isBusy = false;
-    _applyState();
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
 {
     QPointer<LeaveRegistrationTab> self(this);
-    const QString typedId = corvane::trimText(_employeeIdController->text());
+    const QString typedId = corvane::trimText(_employeeIdEdit->text());
     const std::optional<Employee> found = findEmployeeById(_employees, typedId);
     if (!found) {
         _showMessage(kUnknownEmployeeId, false);
         co_return;
     }
     const Employee employee = *found;
-    if (corvane::trimText(_departmentController->text()).isEmpty()) {
+    if (corvane::trimText(_departmentEdit->text()).isEmpty()) {
         _showMessage(kDepartmentMissing, false);
         co_return;
     }
@@ -87,7 +85,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
         co_return;
     }
     if (!_isRevocation && draft.leaveType == kParentalLeave) {
-        const Owner typed{typedId, corvane::trimText(_employeeNameController->text())};
+        const Owner typed{typedId, corvane::trimText(_employeeNameEdit->text())};
         const Verdict verdict =
             parentalWindowVerdict(_parentalLeaveInfos, typed, draft.span.startDate, draft.span.endDate);
         if (verdict.kind == Verdict::Refuse) {
@@ -145,7 +143,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
         }
     }
 
-    const QString editor = _session->currentUser().value_or(QString());
+    const QString editor = _services.session->currentUser().value_or(QString());
     if (which == SubmissionCase::Edit) {
         const int changed =
             co_await StorageService::updateLeaveRecord(buildEditedRecord(draft, employee, *skipId), editor);
@@ -157,8 +155,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             co_return;
         }
     } else {
-        co_await StorageService::addLeaveRecord(
-            buildNewRecord(draft, employee, editor, corvane::Clock::now()));
+        co_await StorageService::addLeaveRecord(buildNewRecord(draft, employee, editor, _services.now()));
         if (!self)
             co_return;
     }
@@ -169,7 +166,7 @@ QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, do
                                                            std::optional<QString> skipId)
 {
     QPointer<LeaveRegistrationTab> self(this);
-    const QDate today = corvane::Clock::today();
+    const QDate today = _services.today();
     const Owner owner{employee.id, employee.name};
     const double earned =
         co_await storedEarnedCompensatoryDays(owner, OvertimeMatch::IdOrName, balanceWindow(today));

@@ -21,7 +21,7 @@ bool LeaveRegistrationTab::_isShiftFlexMember(const QString& id) const
 bool LeaveRegistrationTab::_isShiftFlexActiveForCurrent() const
 {
     return shift_flex::_isShiftFlexActiveForCurrent(_treatAsShiftFlex, _shiftFlexMemberIds,
-                                                    _employeeIdController->text());
+                                                    _employeeIdEdit->text());
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
@@ -29,7 +29,7 @@ QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
     QPointer<LeaveRegistrationTab> self(this);
     _treatAsShiftFlex = value;
     _applyState();
-    const QString id = corvane::trimText(_employeeIdController->text());
+    const QString id = corvane::trimText(_employeeIdEdit->text());
     if (value && id.isEmpty()) {
         _showMessage(kShiftFlexNeedsId, false);
     } else if (!id.isEmpty()) {

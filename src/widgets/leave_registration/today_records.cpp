@@ -1,6 +1,7 @@
 // Today's records of the registration tab, loading a record for editing, clearing the
 // form and deleting a record.
 
+#include "widgets/busy_guard.h"
 #include "widgets/leave_registration_tab.h"
 
 #include "core/clock.h"
@@ -39,8 +40,7 @@ QCoro::Task<void> LeaveRegistrationTab::_loadTodayRecords()
 {
     QPointer<LeaveRegistrationTab> self(this);
     try {
-        QList<LeaveRecord> records =
-            co_await DatabaseService::instance().getLeaveRecordsChangedOn(corvane::Clock::today());
+        QList<LeaveRecord> records = co_await _services.database->getLeaveRecordsChangedOn(_services.today());
         if (!self)
             co_return;
         _todayRecords = std::move(records);
@@ -68,11 +68,11 @@ void LeaveRegistrationTab::_editLeaveRecord(const LeaveRecord& record)
 
 void LeaveRegistrationTab::_loadRecordForEdit(const LeaveRecord& record)
 {
-    _employeeIdController->setText(record.employeeId);
-    _employeeNameController->setText(record.employeeName);
-    _departmentController->setText(record.department);
-    _leaveDaysController->setText(daysFieldText(record.days));
-    _reasonController->setPlainText(record.reason);
+    _employeeIdEdit->setText(record.employeeId);
+    _employeeNameEdit->setText(record.employeeName);
+    _departmentEdit->setText(record.department);
+    _leaveDaysEdit->setText(daysFieldText(record.days));
+    _reasonEdit->setPlainText(record.reason);
     _dropPendingCount();
 
     _isEditMode = true;
@@ -124,10 +124,9 @@ void LeaveRegistrationTab::_dropPendingCount()
 
 void LeaveRegistrationTab::_clearForm()
 {
-    for (QLineEdit* field :
-         {_employeeIdController, _employeeNameController, _departmentController, _leaveDaysController})
+    for (QLineEdit* field : {_employeeIdEdit, _employeeNameEdit, _departmentEdit, _leaveDaysEdit})
         field->clear();
-    _reasonController->clear();
+    _reasonEdit->clear();
     _dropPendingCount();
     _selectedLeaveType.reset();
     _startDate.reset();
@@ -161,8 +160,10 @@ QCoro::Task<void> LeaveRegistrationTab::_deleteLeaveRecord(LeaveRecord record)
         this, kDeleteTitle, deleteConfirmText(record.employeeName), QStringLiteral("删除"), theme::error);
     if (!self || !answer.value_or(false))
         co_return;
-    _isBusy = true;
-    _applyState();
+    const BusyGuard busy(this, [this](bool on) {
+        _isBusy = on;
+        _applyState();
+    });
     try {
         co_await StorageService::deleteLeaveRecord(record.id);
         if (!self)
@@ -179,6 +180,4 @@ QCoro::Task<void> LeaveRegistrationTab::_deleteLeaveRecord(LeaveRecord record)
             co_return;
         _showMessage(kDeleteFailedPrefix + corvane::errorText(error), false);
     }
-    _isBusy = false;
-    _applyState();
 }

@@ -1,4 +1,5 @@
 #include "widgets/overtime/overtime_entry_dialog.h"
+#include "widgets/page_parts.h"
 
 #include "core/clock.h"
 #include "utils/dialog_await.h"
@@ -33,20 +34,6 @@ QLineEdit* lineEdit(const QString& objectName, const QString& hint = {})
     field->setObjectName(objectName);
     field->setPlaceholderText(hint);
     return field;
-}
-
-// A field with its label above it.
-QWidget* labelled(const QString& label, QWidget* field)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* text = new QLabel(label);
-    text->setProperty("role", QStringLiteral("fieldLabel"));
-    layout->addWidget(text);
-    layout->addWidget(field);
-    return box;
 }
 
 QPushButton* button(const QString& text, const QString& objectName)
@@ -141,8 +128,8 @@ void OvertimeEntryDialog::_buildLayout()
     _idField = lineEdit(QStringLiteral("employeeIdField"), QStringLiteral("请输入员工ID"));
     _nameField = lineEdit(QStringLiteral("employeeNameField"), QStringLiteral("请输入姓名"));
     auto* employeeRow = new QHBoxLayout;
-    employeeRow->addWidget(labelled(QStringLiteral("员工ID"), _idField), 1);
-    employeeRow->addWidget(labelled(QStringLiteral("姓名"), _nameField), 1);
+    employeeRow->addWidget(buildLabelledField(QStringLiteral("员工ID"), _idField), 1);
+    employeeRow->addWidget(buildLabelledField(QStringLiteral("姓名"), _nameField), 1);
     form->addLayout(employeeRow);
 
     _startDateField = lineEdit(QStringLiteral("startDateField"));
@@ -150,10 +137,10 @@ void OvertimeEntryDialog::_buildLayout()
     _startTimeField = lineEdit(QStringLiteral("startTimeField"));
     _endTimeField = lineEdit(QStringLiteral("endTimeField"));
     auto* moments = new QGridLayout;
-    moments->addWidget(labelled(QStringLiteral("加(值)班开始日期"), _startDateField), 0, 0);
-    moments->addWidget(labelled(QStringLiteral("加(值)班结束日期"), _endDateField), 1, 0);
-    moments->addWidget(labelled(QStringLiteral("加(值)班开始时间"), _startTimeField), 0, 1);
-    moments->addWidget(labelled(QStringLiteral("加(值)班结束时间"), _endTimeField), 1, 1);
+    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班开始日期"), _startDateField), 0, 0);
+    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班结束日期"), _endDateField), 1, 0);
+    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班开始时间"), _startTimeField), 0, 1);
+    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班结束时间"), _endTimeField), 1, 1);
     for (QLineEdit* field : {_startDateField, _endDateField, _startTimeField, _endTimeField}) {
         field->setReadOnly(true);
         field->setCursor(Qt::PointingHandCursor);
@@ -167,12 +154,12 @@ void OvertimeEntryDialog::_buildLayout()
     for (QLineEdit* field : {_overtimeDaysField, _compensatoryDaysField})
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* dayRow = new QHBoxLayout;
-    dayRow->addWidget(labelled(QStringLiteral("加(值)班天数"), _overtimeDaysField), 1);
-    dayRow->addWidget(labelled(QStringLiteral("可补休天数"), _compensatoryDaysField), 1);
+    dayRow->addWidget(buildLabelledField(QStringLiteral("加(值)班天数"), _overtimeDaysField), 1);
+    dayRow->addWidget(buildLabelledField(QStringLiteral("可补休天数"), _compensatoryDaysField), 1);
     form->addLayout(dayRow);
 
     _reasonField = lineEdit(QStringLiteral("reasonField"));
-    form->addWidget(labelled(QStringLiteral("加(值)班原因/事项"), _reasonField));
+    form->addWidget(buildLabelledField(QStringLiteral("加(值)班原因/事项"), _reasonField));
 
     _errorLabel = new QLabel;
     _errorLabel->setObjectName(QStringLiteral("errorLabel"));
@@ -194,11 +181,9 @@ void OvertimeEntryDialog::_buildLayout()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumWidth(700 + scroll->verticalScrollBar()->sizeHint().width());
 
-    auto* clear = button(QStringLiteral("清空"), QStringLiteral("clearButton"));
-    auto* cancel = button(QStringLiteral("取消"), QStringLiteral("cancelButton"));
+    QPushButton* clear = buildTextButton(QStringLiteral("清空"), QStringLiteral("clearButton"));
+    QPushButton* cancel = buildTextButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));
     auto* save = button(QStringLiteral("保存"), QStringLiteral("saveButton"));
-    clear->setProperty("variant", QStringLiteral("text"));
-    cancel->setProperty("variant", QStringLiteral("text"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(clear);

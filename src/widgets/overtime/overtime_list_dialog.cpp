@@ -1,4 +1,5 @@
 #include "widgets/overtime/overtime_list_dialog.h"
+#include "widgets/busy_guard.h"
 
 #include "core/clock.h"
 #include "core/errors.h"
@@ -163,8 +164,12 @@ void OvertimeListDialog::_buildLayout()
     layout->addLayout(buttons);
 
     connect(_searchField, &QLineEdit::textChanged, this, [this] { applyFilter(); });
-    connect(delegate, &OvertimeRowDelegate::editClicked, this, [this](int row) { _edit(row); });
-    connect(delegate, &OvertimeRowDelegate::deleteClicked, this, [this](int row) { _delete(row); });
+    connect(delegate, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
+        if (action == OvertimeRowDelegate::EditAction)
+            _edit(row);
+        else
+            _delete(row);
+    });
     connect(add, &QPushButton::clicked, this, [this] { _add(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { _exportOvertimeCsv(); });
     connect(importButton, &QPushButton::clicked, this, [this] { _importOvertimeCsv(); });
@@ -270,18 +275,18 @@ QCoro::Task<void> OvertimeListDialog::_save()
 {
     if (_saving)
         co_return;
-    _saving = true;
     QPointer<OvertimeListDialog> self(this);
     const auto showMessage = _services.showMessage;
     std::exception_ptr failure;
-    try {
-        const auto save = _services.save;
-        co_await save(OvertimeRecord::listToJson(_working));
-    } catch (...) {
-        failure = std::current_exception();
+    {
+        const BusyGuard saving(this, [this](bool on) { _saving = on; });
+        try {
+            const auto save = _services.save;
+            co_await save(OvertimeRecord::listToJson(_working));
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
-    if (self)
-        _saving = false;
     if (failure) {
         // The dialog stays open with every edit and import, and the clerk learns why: in
         // the dialog itself, since the tab's banner lies hidden under it.

@@ -5,7 +5,6 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -15,8 +14,6 @@ constexpr int buttonWidth = 56;
 constexpr int buttonHeight = 30;
 constexpr int margin = 10;
 constexpr int numberWidth = 48;
-const QColor primary = QColor::fromRgba(theme::primary);
-const QColor errorColour = QColor::fromRgba(theme::error);
 const QColor secondary = QColor::fromRgba(theme::secondaryText);
 const QColor divider = QColor::fromRgba(theme::divider);
 const QColor hover = theme::withOpacity(theme::primary, 0.04);
@@ -66,15 +63,10 @@ QVariant OvertimeListModel::data(const QModelIndex& index, int role) const
 }
 
 OvertimeRowDelegate::OvertimeRowDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : RowActionsDelegate({{QStringLiteral("编辑"), theme::primary, std::nullopt},
+                          {QStringLiteral("删除"), theme::error, std::nullopt}},
+                         {Qt::AlignRight, QSize(buttonWidth, buttonHeight), margin, 4, 16}, parent)
 {
-}
-
-QRect OvertimeRowDelegate::buttonRect(const QRect& rowRect, Button button)
-{
-    const int right = rowRect.right() - margin - (button == Button::Edit ? buttonWidth + 4 : 0);
-    const int top = rowRect.top() + (rowRect.height() - buttonHeight) / 2;
-    return QRect(right - buttonWidth + 1, top, buttonWidth, buttonHeight);
 }
 
 void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -94,7 +86,7 @@ void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(numberRect, Qt::AlignCenter, QString::number(index.row() + 1));
 
     const int textLeft = rect.left() + numberWidth + margin;
-    const int textRight = buttonRect(rect, Button::Edit).left() - margin;
+    const int textRight = buttonRect(rect, EditAction).left() - margin;
     const int lineHeight = (rect.height() - 2 * 6) / 4;
     auto line = [&](int n) {
         return QRect(textLeft, rect.top() + 6 + n * lineHeight, textRight - textLeft, lineHeight);
@@ -116,32 +108,11 @@ void OvertimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     draw(2, OvertimeListModel::DaysRole);
     draw(3, OvertimeListModel::ReasonRole);
 
-    painter->setPen(primary);
-    painter->drawText(buttonRect(rect, Button::Edit), Qt::AlignCenter, QStringLiteral("编辑"));
-    painter->setPen(errorColour);
-    painter->drawText(buttonRect(rect, Button::Delete), Qt::AlignCenter, QStringLiteral("删除"));
     painter->restore();
+    paintActions(painter, option, index.row());
 }
 
 QSize OvertimeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     return QSize(option.rect.width(), rowHeight);
-}
-
-bool OvertimeRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                      const QStyleOptionViewItem& option, const QModelIndex& index)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        if (mouse->button() == Qt::LeftButton && buttonRect(option.rect, Button::Edit).contains(at)) {
-            emit editClicked(index.row());
-            return true;
-        }
-        if (mouse->button() == Qt::LeftButton && buttonRect(option.rect, Button::Delete).contains(at)) {
-            emit deleteClicked(index.row());
-            return true;
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/overtime_record.h"
+#include "widgets/row_actions_delegate.h"
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QStyledItemDelegate>
 
 // The visible list of the overtime list dialog: positions into the working copy, which
 // the model reads but never changes. Each row is the very entry of the working copy.
@@ -30,26 +30,17 @@ private:
 };
 
 // Draws one record per row (its position from 1, the title, three lines) with the text
-// buttons "编辑" and "删除" at the right, and reports their clicks.
-class OvertimeRowDelegate final : public QStyledItemDelegate {
+// buttons "编辑" and "删除" at the right; their clicks arrive as actionTriggered.
+class OvertimeRowDelegate final : public RowActionsDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OvertimeRowDelegate)
 
 public:
-    enum class Button { Edit, Delete };
+    enum Action { EditAction, DeleteAction };
 
     explicit OvertimeRowDelegate(QObject* parent = nullptr);
-
-    // Where a row's button lies, within the row's rectangle.
-    static QRect buttonRect(const QRect& rowRect, Button button);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-signals:
-    void editClicked(int row);
-    void deleteClicked(int row);
 };

@@ -6,9 +6,9 @@
 #include "utils/dialog_await.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/icons.h"
+#include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/account_dialogs.h"
 #include "widgets/system_management/account_rules.h"
-#include "widgets/system_management/row_actions_delegate.h"
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -169,9 +169,9 @@ void AccountManagementTab::_buildLayout()
         }
         _sortAccounts(section, section == sortColumnIndex ? !sortAscending : true);
     });
-    auto* actions = new RowActionsDelegate({{icons::Kind::Lock, theme::primary, QStringLiteral("修改密码")},
-                                            {icons::Kind::Delete, theme::error, QStringLiteral("删除账户")}},
-                                           _table);
+    auto* actions = new RowActionsDelegate({{QStringLiteral("修改密码"), theme::primary, icons::Kind::Lock},
+                                            {QStringLiteral("删除账户"), theme::error, icons::Kind::Delete}},
+                                           iconButtonsPlacement, _table);
     actions->isEnabled = [this](int row, int action) {
         if (row >= _model->accounts().size())
             return false;
@@ -179,7 +179,7 @@ void AccountManagementTab::_buildLayout()
                            : canDeleteAccount(_model->accounts().at(row), _session->isAdmin());
     };
     _table->setItemDelegateForColumn(AccountActionsColumn, actions);
-    connect(actions, &RowActionsDelegate::actionClicked, this, [this](int row, int action) {
+    connect(actions, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
         if (row < 0 || row >= _model->accounts().size())
             return;
         const UserAccount account = _model->accounts().at(row);

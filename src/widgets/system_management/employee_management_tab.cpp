@@ -6,9 +6,9 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/form_field.h"
 #include "widgets/icons.h"
+#include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/employee_list_rules.h"
 #include "widgets/system_management/employee_table_model.h"
-#include "widgets/system_management/row_actions_delegate.h"
 #include "widgets/theme.h"
 
 #include <QAction>
@@ -299,16 +299,16 @@ QWidget* EmployeeManagementTab::_buildResultCard()
     header2->setSectionsClickable(true);
     connect(header2, &QHeaderView::sectionClicked, this, [this](int section) { _onHeaderClicked(section); });
 
-    auto* actions = new RowActionsDelegate({{icons::Kind::Pencil, theme::primary, QStringLiteral("编辑")},
-                                            {icons::Kind::Person, theme::warning, QStringLiteral("离职")},
-                                            {icons::Kind::Delete, theme::error, QStringLiteral("删除")}},
-                                           _table);
+    auto* actions = new RowActionsDelegate({{QStringLiteral("编辑"), theme::primary, icons::Kind::Pencil},
+                                            {QStringLiteral("离职"), theme::warning, icons::Kind::Person},
+                                            {QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
+                                           iconButtonsPlacement, _table);
     // A second resignation would overwrite the id kept from before the first.
     actions->isEnabled = [this](int row, int action) {
         return action != 1 || row >= _model->employees().size() || !_model->employees().at(row).isResigned;
     };
     _table->setItemDelegateForColumn(ActionsColumn, actions);
-    connect(actions, &RowActionsDelegate::actionClicked, this, [this](int row, int action) {
+    connect(actions, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
         if (row < 0 || row >= _model->employees().size())
             return;
         const Employee employee = _model->employees().at(row);

@@ -5,8 +5,8 @@
 #include "core/errors.h"
 #include "core/file_io.h"
 #include "widgets/page_parts.h"
+#include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/option_list_rules.h"
-#include "widgets/system_management/row_actions_delegate.h"
 #include "widgets/theme.h"
 
 #include <QAbstractTableModel>
@@ -117,10 +117,10 @@ OptionListDialog::OptionListDialog(const QString& title, QStringList list, Syste
         QStringLiteral(
             "QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }")
             .arg(theme::css(theme::divider)));
-    auto* remove =
-        new RowActionsDelegate({{icons::Kind::Delete, theme::error, QStringLiteral("删除")}}, _rows);
+    auto* remove = new RowActionsDelegate({{QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
+                                          iconButtonsPlacement, _rows);
     _rows->setItemDelegateForColumn(1, remove);
-    connect(remove, &RowActionsDelegate::actionClicked, this, [this](int row, int) {
+    connect(remove, &RowActionsDelegate::actionTriggered, this, [this](int row, int) {
         if (row >= 0 && row < _model->list().size())
             _model->removeAt(row);
     });

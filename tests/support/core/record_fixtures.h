@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/fixture.h"
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
@@ -83,18 +84,6 @@ inline LeaveRecord wholeDaysLeave(const QString& id, const QString& employeeId, 
     record.isRevoked = revoked;
     return record;
 }
-
-// Fixes the clock's "now" while it lives; the system clock returns afterwards.
-class FixedClock {
-public:
-    explicit FixedClock(Moment now)
-    {
-        Clock::setSource([now] { return now; });
-    }
-    ~FixedClock() { Clock::setSource({}); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-};
 
 // Every field of a record in its JSON form, for comparing records whose equality is by id.
 template <typename Record> QString allFields(const Record& record)

@@ -1,5 +1,8 @@
 #include "gui_test.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 namespace corvane::test {
 
 QWidget* visibleWindow(const QString& objectName)
@@ -26,6 +29,14 @@ void typeInto(QLineEdit* field, const QString& text)
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(field, &event);
+}
+
+void runQueuedFrames()
+{
+    // Zero-delay timers fire in the order they were started, so this one comes last.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void clickButton(QAbstractButton* button)

@@ -29,6 +29,10 @@ QWidget* visibleWindow(const QString& objectName);
 // committed input-method string (QTest::keyClicks refuses it).
 void typeInto(QLineEdit* field, const QString& text);
 
+// Returns once the work queued so far for after the next frame (zero-delay timers started
+// before this call) has run.
+void runQueuedFrames();
+
 // Clicks a button that must be visible and enabled.
 void clickButton(QAbstractButton* button);
 

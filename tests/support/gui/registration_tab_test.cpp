@@ -5,6 +5,7 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/row_actions_delegate.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -56,8 +57,6 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     _files = std::make_unique<StorageFixture>();
     _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
     _files->startStorage();
-    auto session = std::make_shared<Session>();
-    session->signIn(QStringLiteral("clerk"), false, 1);
     QList<Employee> employees{
         employee(QStringLiteral("E01"), QStringLiteral("张三"), QStringLiteral("办公室")),
         employee(QStringLiteral("E02"), QStringLiteral("张三"), QStringLiteral("财务科")),
@@ -65,7 +64,10 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     employees.append(moreEmployees);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
-    _tab = std::make_unique<LeaveRegistrationTab>(std::move(session));
+    TabServices services = TabServices::standard(std::make_shared<Session>());
+    services.database = &_files->database();
+    services.session->signIn(QStringLiteral("clerk"), false, 1);
+    _tab = std::make_unique<LeaveRegistrationTab>(std::move(services));
     _tab->resize(1300, 900);
     _tab->show();
     QTRY_VERIFY(!_tab->isBusy());
@@ -137,14 +139,15 @@ QList<Row> RegistrationTabTest::storedRecords()
     return _files->select(QStringLiteral("SELECT * FROM leave_records ORDER BY id"));
 }
 
-void RegistrationTabTest::clickRowButton(int row, LeaveRecordActionsDelegate::Button button)
+void RegistrationTabTest::clickRowButton(int row, LeaveRecordsTable::Action action)
 {
-    QTableView* view = child<LeaveRecordsTable>(_tab.get(), QStringLiteral("todayRecordsTable"))->view();
+    auto* table = child<LeaveRecordsTable>(_tab.get(), QStringLiteral("todayRecordsTable"));
+    QTableView* view = table->view();
     const QModelIndex index = view->model()->index(row, LeaveRecordsModel::Actions);
     view->scrollTo(index);
     const QRect cell = view->visualRect(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      LeaveRecordActionsDelegate::buttonRect(cell, button).center());
+                      table->actions()->buttonRect(cell, action).center());
 }
 
 } // namespace corvane::test

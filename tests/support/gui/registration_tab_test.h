@@ -56,7 +56,7 @@ protected:
     // for its 5 seconds, which `timeoutMs` must cover.
     void submit(int timeoutMs = 5000);
     QList<Row> storedRecords();
-    void clickRowButton(int row, LeaveRecordActionsDelegate::Button button);
+    void clickRowButton(int row, LeaveRecordsTable::Action action);
 
     std::unique_ptr<StorageFixture> _files;
     std::unique_ptr<TestClock> _clock;

@@ -3,9 +3,9 @@
 #include "gui/gui_test.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
+#include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/employee_management_tab.h"
-#include "widgets/system_management/row_actions_delegate.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QAbstractButton>
