@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -90,10 +92,20 @@ public:
     // The years of every start and end date, ascending; the current year when none.
     QList<int> availableYears(int currentYear) const;
 
-    // The sort key of a column (0 to 13) for every record, as numbers: texts by their rank
-    // in UTF-16 code-unit order, dates as day numbers, days as they are, the change time as
-    // wall-clock milliseconds. Built on first use and kept for this load.
-    const std::vector<double>& sortKeys(int column) const;
+    // The calendar years of the record's dates (the year filter).
+    int startYear(qsizetype record) const { return _startYear[size_t(record)]; }
+    int endYear(qsizetype record) const { return _endYear[size_t(record)]; }
+
+    // The sort key of a column (0 to 13) for every record as a dense rank: equal keys share
+    // a rank, a smaller key has a smaller rank. Texts compare by UTF-16 code units, dates as
+    // days, days as numbers, the change time as wall-clock milliseconds. Built once, on
+    // first use from any thread (a second caller waits for the first), and kept for this
+    // load; prepareSortKeys builds the given columns, or all, in parallel, so that a loading
+    // thread can do it before the user-interface thread sorts.
+    const std::vector<quint32>& sortKeys(int column) const;
+    // The number of distinct keys of a column (the greatest rank plus one).
+    quint32 distinctKeys(int column) const;
+    void prepareSortKeys(QList<int> columns = {}) const;
 
 private:
     QList<Employee> _employees;
@@ -103,8 +115,14 @@ private:
     std::vector<int> _sortEmployee;
     std::vector<qint64> _startDay;
     std::vector<qint64> _endDay;
+    std::vector<int> _startYear;
+    std::vector<int> _endYear;
     std::vector<QString> _lowerId;
-    mutable std::vector<std::vector<double>> _sortKeys;
+    static constexpr int kSortColumns = 14;
+    void buildSortKeys(int column) const;
+    mutable std::array<std::once_flag, kSortColumns> _sortKeysBuilt;
+    mutable std::array<std::vector<quint32>, kSortColumns> _sortKeys;
+    mutable std::array<quint32, kSortColumns> _distinctKeys{};
 };
 
 // ---- The search ----
@@ -131,6 +149,21 @@ void sortResults(const QueryData& data, std::vector<int>& results, int column, b
 // The direction after a click on a sortable header: the sort column again reverses it,
 // another column sorts ascending.
 bool ascendingAfterClick(int sortColumn, bool ascending, int clickedColumn);
+
+// ---- The name field ----
+
+// The employee-ID condition after the name field changed to `typed` (untrimmed): "" for an
+// empty text; the id of the one employee named so without regard to case; else, when
+// nobody is named so, the id of the one employee whose name contains it ("" for none);
+// two or more candidates keep `currentId`.
+QString idAfterNameChange(const QList<Employee>& employees, const QString& typed, const QString& currentId);
+
+// ---- Deleting a result ----
+
+// The record's edit time, else its creation time, falls on `today`.
+bool changedOn(const LeaveRecord& record, QDate today);
+// The question of "删除确认".
+QString deleteQuestion(const LeaveRecord& record);
 
 // ---- Texts ----
 

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -82,9 +83,14 @@ struct StatisticsInput {
     LeaveCalendar calendar;
     std::shared_ptr<const compensatory_balance::OvertimeOwnerIndex> overtime; // null: no entries
     QList<LeaveRecord> compensatoryRecords; // "补休" records touching the compensatory window
+
+    // Set by the owner once the outcome is no longer wanted: the computation stops early
+    // and its outcome is incomplete.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
-// One entry per employee id of the results, in the order of first occurrence.
+// One entry per employee id of the results, in the order of first occurrence. The
+// employees are counted in parallel on all cores but one, which the user interface keeps.
 QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input);
 
 // ---- The card ----
