@@ -19,18 +19,22 @@ using corvane::Clock;
 
 namespace {
 
-// Runs `work` on the thread pool and raises its failure here.
+// Runs `work` on the thread pool and raises its failure here. The work is moved into the
+// pool's task and dropped there, so the copies of the lists it holds are freed off the
+// user-interface thread too.
 QCoro::Task<void> runOffThread(std::function<void()> work)
 {
-    const auto guarded = [work = std::move(work)]() -> std::exception_ptr {
+    auto guarded = [work = std::move(work)]() mutable -> std::exception_ptr {
+        std::exception_ptr failure;
         try {
             work();
-            return {};
         } catch (...) {
-            return std::current_exception();
+            failure = std::current_exception();
         }
+        work = nullptr;
+        return failure;
     };
-    const std::exception_ptr failure = co_await QtConcurrent::run(guarded);
+    const std::exception_ptr failure = co_await QtConcurrent::run(std::move(guarded));
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -145,15 +149,15 @@ QCoro::Task<void> QueryExports::_writeWorkbook(QString path, QString successPref
     const auto showMessage = _host.showMessage;
     std::exception_ptr failure;
     try {
-        const WorkbookWriter writer = co_await std::move(prepared);
+        WorkbookWriter writer = co_await std::move(prepared);
         if (!self)
             co_return; // the tab is gone: nobody asked for the file any more
-        const auto write = [writer, path] {
+        auto write = [writer = std::move(writer), path] {
             corvane::XlsxWorkbook book;
             writer(book);
             book.saveAs(path);
         };
-        co_await runOffThread(write);
+        co_await runOffThread(std::move(write));
         if (self)
             showMessage(successPrefix + path, true);
     } catch (...) {
