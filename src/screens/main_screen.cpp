@@ -131,7 +131,8 @@ void MainScreen::_buildTabs()
     if (_canRegister)
         _registrationTab =
             _addTab(new LeaveRegistrationTab(_session), icons::Kind::EditNote, QStringLiteral("请休假登记"));
-    _dataQueryTab = _addTab(new DataQueryTab, icons::Kind::Search, QStringLiteral("数据查询"));
+    _dataQueryTab = _addTab(new DataQueryTab(DataQueryServices::standard(_session)), icons::Kind::Search,
+                            QStringLiteral("数据查询"));
     if (_canManage)
         _systemManagementTab = _addTab(new SystemManagementTab(SystemManagementServices{.session = _session}),
                                        icons::Kind::Settings, QStringLiteral("系统管理"));

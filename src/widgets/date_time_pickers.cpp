@@ -5,6 +5,8 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -65,4 +67,39 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* parent, QTime initial)
         co_return std::nullopt;
     const QTime chosen = guard->time();
     co_return QTime(chosen.hour(), chosen.minute());
+}
+
+namespace {
+
+class DateBoxActivation final : public QObject {
+public:
+    DateBoxActivation(QLineEdit* box, std::function<void()> activated)
+        : QObject(box)
+        , _activated(std::move(activated))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool activates =
+            event->type() == QEvent::MouseButtonRelease ||
+            (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+        if (!activates)
+            return QObject::eventFilter(watched, event);
+        _activated();
+        return true;
+    }
+
+private:
+    std::function<void()> _activated;
+};
+
+} // namespace
+
+void onDateBoxActivated(QLineEdit* box, std::function<void()> activated)
+{
+    new DateBoxActivation(box, std::move(activated));
 }

@@ -102,6 +102,23 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         p.drawPolygon(QPolygonF(
             {QPointF(12, 20.5), QPointF(12.5, 18), QPointF(19, 11.5), QPointF(21, 13.5), QPointF(14.5, 20)}));
         break;
+    case Kind::Calendar:
+        p.drawRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8.5, 3.5), QPointF(8.5, 7));
+        p.drawLine(QPointF(15.5, 3.5), QPointF(15.5, 7));
+        break;
+    case Kind::Download:
+    case Kind::Upload: {
+        // An arrow into (download) or out of (upload) a tray.
+        p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
+        p.drawLine(QPointF(12, 4), QPointF(12, 16));
+        const bool down = kind == Kind::Download;
+        const double tip = down ? 16 : 4;
+        const double back = down ? 11.5 : 8.5;
+        p.drawPolyline(QPolygonF({QPointF(7.5, back), QPointF(12, tip), QPointF(16.5, back)}));
+        break;
+    }
     case Kind::Search:
         p.drawEllipse(QPointF(10, 10), 6, 6);
         p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));

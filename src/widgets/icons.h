@@ -24,6 +24,9 @@ enum class Kind {
     Back,
     AdminPanel,
     Logout,
+    Calendar,
+    Download,
+    Upload,
 };
 
 QPixmap pixmap(Kind kind, const QColor& colour, int size, qreal devicePixelRatio = 2.0);

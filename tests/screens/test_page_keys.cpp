@@ -149,7 +149,11 @@ private slots:
             area = main->findChild<SystemManagementTab*>()->scrollArea();
             page = [area] { return double(area->viewport()->height()); };
         } else {
-            area = main->findChild<DataQueryTab*>()->scrollArea();
+            auto* query = main->findChild<DataQueryTab*>();
+            // Its reload on selection changes the page's height: measure once it is done.
+            QTest::qWait(20);
+            QTRY_VERIFY(!query->isLoading());
+            area = query->scrollArea();
             page = [frame] { return 0.8 * frame->height(); };
         }
         // The probe goes below the tab's own content, whose column it joins when it has one.

@@ -1,6 +1,7 @@
 #include "widgets/data_query/query_search_rules.h"
 
 #include "core/text.h"
+#include "services/employee_search.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -369,6 +370,35 @@ void sortResults(const QueryData& data, std::vector<int>& results, int column, b
 bool ascendingAfterClick(int sortColumn, bool ascending, int clickedColumn)
 {
     return clickedColumn == sortColumn ? !ascending : true;
+}
+
+QString idAfterNameChange(const QList<Employee>& employees, const QString& typed, const QString& currentId)
+{
+    if (typed.isEmpty())
+        return {};
+    const QList<Employee> named = employee_search::namesakes(employees, typed);
+    if (named.size() == 1)
+        return named.first().id;
+    if (named.size() > 1)
+        return currentId;
+    const QList<Employee> partly = employee_search::nameSuggestions(employees, typed);
+    if (partly.isEmpty())
+        return {};
+    return partly.size() == 1 ? partly.first().id : currentId;
+}
+
+bool changedOn(const LeaveRecord& record, QDate today)
+{
+    const std::optional<corvane::Moment>& changed = record.editedAt ? record.editedAt : record.createdAt;
+    return changed && changed->date() == today;
+}
+
+QString deleteQuestion(const LeaveRecord& record)
+{
+    return QStringLiteral("确定要删除 ") + record.employeeName +
+           QStringLiteral(" 的请假记录吗？\n\n请休假类型：") + record.leaveType +
+           QStringLiteral("\n开始时间：") + record.getFormattedStartTime() + QStringLiteral("\n结束时间：") +
+           record.getFormattedEndTime();
 }
 
 } // namespace data_query

@@ -132,6 +132,21 @@ void sortResults(const QueryData& data, std::vector<int>& results, int column, b
 // another column sorts ascending.
 bool ascendingAfterClick(int sortColumn, bool ascending, int clickedColumn);
 
+// ---- The name field ----
+
+// The employee-ID condition after the name field changed to `typed` (untrimmed): "" for an
+// empty text; the id of the one employee named so without regard to case; else, when
+// nobody is named so, the id of the one employee whose name contains it ("" for none);
+// two or more candidates keep `currentId`.
+QString idAfterNameChange(const QList<Employee>& employees, const QString& typed, const QString& currentId);
+
+// ---- Deleting a result ----
+
+// The record's edit time, else its creation time, falls on `today`.
+bool changedOn(const LeaveRecord& record, QDate today);
+// The question of "删除确认".
+QString deleteQuestion(const LeaveRecord& record);
+
 // ---- Texts ----
 
 inline const QString kDateOrderError = QStringLiteral("输入日期错误，开始日期不能大于结束日期，请重新输入");

@@ -2,6 +2,7 @@
 
 #include "widgets/employee_completer.h"
 
+#include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 #include "widgets/suggestion_list.h"
@@ -162,8 +163,8 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     startPeriod = periodBox(QStringLiteral("startPeriodBox"));
     endDate = dateField(QStringLiteral("endDateField"));
     endPeriod = periodBox(QStringLiteral("endPeriodBox"));
-    for (QLineEdit* field : {startDate, endDate})
-        field->installEventFilter(this);
+    onDateBoxActivated(startDate, [this] { emit dateFieldActivated(true); });
+    onDateBoxActivated(endDate, [this] { emit dateFieldActivated(false); });
     auto datePair = [](QLineEdit* date, QComboBox* period) {
         auto* pair = new QWidget;
         auto* row = new QHBoxLayout(pair);
@@ -238,23 +239,4 @@ void LeaveFormCard::setEmployees(const QList<Employee>& employees)
 {
     _idSuggestions->setEmployees(employees);
     _nameSuggestions->setEmployees(employees);
-}
-
-bool LeaveFormCard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == startDate || watched == endDate) {
-        const bool isStart = watched == startDate;
-        if (event->type() == QEvent::MouseButtonRelease) {
-            emit dateFieldActivated(isStart);
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                emit dateFieldActivated(isStart);
-                return true;
-            }
-        }
-    }
-    return QFrame::eventFilter(watched, event);
 }

@@ -59,9 +59,6 @@ signals:
     // A suggestion of the id or name field was picked.
     void employeePicked(const Employee& employee);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     EmployeeCompleter* _idSuggestions = nullptr;
     EmployeeCompleter* _nameSuggestions = nullptr;

@@ -1,0 +1,73 @@
+// The statistics of the data-query tab: computed on copies, away from the user-interface
+// thread, the newest request shown.
+
+#include "widgets/data_query_tab.h"
+
+#include "core/clock.h"
+#include "widgets/data_query/query_statistics_rules.h"
+#include "widgets/data_query/query_statistics_view.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace data_query;
+
+void DataQueryTab::_scheduleStatistics()
+{
+    ++_statisticsGeneration;
+    if (_results.empty()) {
+        // No card: whatever still runs is dropped when it ends.
+        _statisticsView->cards()->setStatistics({});
+        return;
+    }
+    _statisticsPages->setCurrentIndex(0);
+    _statisticsPages->setFixedHeight(_statisticsPages->widget(0)->sizeHint().height());
+    // Every change of one turn of the event loop asks once.
+    if (_statisticsQueued)
+        return;
+    _statisticsQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _statisticsQueued = false;
+        if (!_results.empty())
+            _computeEmployeeStatistics(_statisticsGeneration);
+    });
+}
+
+QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation)
+{
+    QPointer<DataQueryTab> self(this);
+    // Copies of what the computation reads, taken now: the tab's lists may change while
+    // it runs.
+    StatisticsInput input;
+    input.data = _data;
+    input.results = _results;
+    input.shiftFlexMemberIds = _shiftFlexMemberIds;
+    input.parentalLeaveInfos = _loadedParentalLeaveInfos;
+    input.yearFilterEnabled = _conditions.yearFilterEnabled;
+    input.selectedYears = _conditions.selectedYears;
+    input.today = corvane::Clock::today();
+    QList<EmployeeStatistics> statistics;
+    try {
+        QueryStatisticsReads reads = co_await _services.readStatistics(input.today);
+        if (!self || generation != _statisticsGeneration)
+            co_return;
+        input.calendar = std::move(reads.calendar);
+        input.overtime = std::move(reads.overtime);
+        input.compensatoryRecords = std::move(reads.compensatoryRecords);
+        auto compute = [input = std::move(input)] { return computeEmployeeStatistics(input); };
+        statistics = co_await QtConcurrent::run(std::move(compute));
+    } catch (const std::exception&) {
+        // A failed computation leaves the grid empty, without a message; the next one tries
+        // again.
+        statistics.clear();
+    }
+    if (!self || generation != _statisticsGeneration)
+        co_return;
+    _statisticsView->cards()->setStatistics(std::move(statistics));
+    _statisticsPages->setCurrentIndex(1);
+    _statisticsPages->setFixedHeight(_statisticsView->height());
+    emit statisticsShown();
+}
