@@ -8,14 +8,16 @@
 #include "gui/gui_test.h"
 #include "services/database_service.h"
 #include "services/session.h"
-#include "widgets/data_query/query_exports.h"
-#include "widgets/data_query/query_search_rules.h"
+#include "widgets/common_widgets.h"
 #include "widgets/data_query/query_services.h"
+#include "widgets/data_query_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,64 +70,6 @@ QStringList rowOf(const Rows& rows, const QString& label)
     return {};
 }
 
-// The query tab's side of the exports as the tab gives it: its lists as loaded through the
-// query services, the results of the search over them, its busy count and its status box.
-class ExportingTab final : public QWidget {
-public:
-    ExportingTab(std::shared_ptr<FileChooser> chooser)
-    {
-        setObjectName(u"dataQueryTab"_s);
-        QueryExportHost host;
-        host.loadedLists = [this] {
-            return QueryExportLists{_lists.employees, _lists.leaveRecords, _lists.shiftFlexMemberIds};
-        };
-        host.queryResults = [this] { return _results; };
-        host.conditions = [this] { return conditions; };
-        host.availableYears = [this] { return _data.availableYears(Clock::today().year()); };
-        host.holdBusy = [this] {
-            return std::make_unique<BusyGuard>(this, [this](bool busy) {
-                _busy += busy ? 1 : -1;
-                events.append(busy ? u"busy"_s : u"idle"_s);
-            });
-        };
-        host.showMessage = [this](const QString& text, bool success) {
-            messages.append(text);
-            successes.append(success);
-            events.append(u"message"_s);
-        };
-        host.fileChooser = std::move(chooser);
-        exports = new QueryExports(host, this);
-    }
-
-    // The load and the search of the tab.
-    void load()
-    {
-        _lists = wait(DataQueryServices::standard(std::make_shared<Session>()).loadLists());
-        _data = data_query::QueryData(_lists.employees, _lists.leaveRecords);
-        search();
-    }
-    void search()
-    {
-        _results.clear();
-        for (const int position : data_query::performSearch(_data, conditions).results)
-            _results.append(_data.records().at(position));
-    }
-
-    bool busy() const { return _busy > 0; }
-
-    data_query::QueryConditions conditions = data_query::QueryConditions::defaults(2025);
-    QueryExports* exports = nullptr;
-    QStringList messages;
-    QList<bool> successes;
-    QStringList events;
-
-private:
-    QueryTabLists _lists;
-    data_query::QueryData _data;
-    QList<LeaveRecord> _results;
-    int _busy = 0;
-};
-
 } // namespace
 
 class TestQueryExports : public QObject {
@@ -135,7 +79,7 @@ class TestQueryExports : public QObject {
     std::unique_ptr<TestClock> _clock;
     std::unique_ptr<QTemporaryDir> _scratch;
     std::shared_ptr<FixedChooser> _chooser;
-    std::unique_ptr<ExportingTab> _tab;
+    std::unique_ptr<DataQueryTab> _tab;
     QByteArray _previousTmp;
 
     QString outPath(const QString& name) const { return QDir(_files->rootPath(u"out"_s)).filePath(name); }
@@ -148,14 +92,42 @@ class TestQueryExports : public QObject {
             wait(DatabaseService::instance().insertLeaveRecord(r));
     }
 
-    // Presses a button and waits until the export has shown its outcome and let go of the tab.
+    // Opens the tab on what is stored and waits for its first load.
+    void openTab()
+    {
+        DataQueryServices services = DataQueryServices::standard(std::make_shared<Session>());
+        services.fileChooser = _chooser;
+        _tab = std::make_unique<DataQueryTab>(services);
+        _tab->resize(1400, 900);
+        _tab->show();
+        QTRY_VERIFY(!_tab->isLoading());
+    }
+    void reload()
+    {
+        QSignalSpy reloaded(_tab.get(), &DataQueryTab::dataRefreshed);
+        _tab->refreshData();
+        QTRY_COMPARE(reloaded.count(), 1);
+    }
+    QPushButton* button(const QString& name) const { return child<QPushButton>(_tab.get(), name); }
+    // Types the ID condition and runs the search, as a user does.
+    void search(const QString& employeeId = QString())
+    {
+        auto* field = child<QLineEdit>(_tab.get(), u"queryEmployeeIdField"_s);
+        typeInto(field, employeeId);
+        QTest::keyClick(field, Qt::Key_Escape); // closes the suggestions
+        clickButton(button(u"queryButton"_s));
+        QTRY_VERIFY(_tab->statusMessage().startsWith(u"查询完成"_s));
+    }
+    // Presses "导出查询结果" and waits until the export has shown its outcome and let go of
+    // the tab.
     void exportResults()
     {
-        const qsizetype before = _tab->messages.size();
-        _tab->exports->exportQueryResults();
-        QTRY_VERIFY(_tab->messages.size() > before);
-        QTRY_VERIFY(!_tab->busy());
+        clickButton(button(u"exportResultsButton"_s));
+        QTRY_VERIFY(!_tab->statusMessage().startsWith(u"查询完成"_s) && !_tab->statusMessage().isEmpty());
+        QTRY_VERIFY(!_tab->isLoading());
     }
+    void pressExportAll() { clickButton(button(u"exportAllEmployeesButton"_s)); }
+    bool statusIsSuccess() const { return _tab->findChild<StatusBox*>(u"queryStatusBox"_s)->isSuccess(); }
 
     QWidget* exportAllDialog()
     {
@@ -210,9 +182,6 @@ private slots:
         _previousTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(_scratch->path()));
         _chooser = std::make_shared<FixedChooser>();
-        _tab = std::make_unique<ExportingTab>(_chooser);
-        _tab->resize(1000, 700);
-        _tab->show();
     }
     void cleanup()
     {
@@ -224,7 +193,8 @@ private slots:
         _files.reset();
     }
 
-    // The queried employee's summary and the header block, through the chooser and back.
+    // The query-result workbook through the tab: the chooser's suggestion and options, one
+    // sheet of text cells, the header block and the summary of the queried employee.
     void queryResultWorkbook_data()
     {
         QTest::addColumn<QString>("typedId");
@@ -239,13 +209,12 @@ private slots:
         QFETCH(QString, typedId);
         QFETCH(bool, summary);
         // 9 working years today, 10 at 31 December: the summary's quota is the year end's.
+        LeaveRecord link = leave(u"E001"_s, u"事假"_s, QDate(2025, 4, 1), QDate(2025, 4, 1), 1, true);
+        link.reason = u"=HYPERLINK(\"http://x.invalid\",\"点我\")"_s;
         store({employee(u"E001"_s, u"张三"_s, QDate(2015, 9, 1))},
-              {leave(u"E001"_s, u"年假"_s, QDate(2025, 3, 3), QDate(2025, 3, 3), 1),
-               leave(u"E001"_s, u"事假"_s, QDate(2025, 4, 1), QDate(2025, 4, 1), 1, true)});
-        _tab->load();
-        _tab->conditions.employeeIdText = typedId;
-        _tab->conditions.selectedYears = {2025, 2024};
-        _tab->search();
+              {leave(u"E001"_s, u"年假"_s, QDate(2025, 3, 3), QDate(2025, 3, 3), 1), link});
+        openTab();
+        search(typedId);
         _chooser->path = outPath(u"查询结果"_s); // typed without ".xlsx"
         exportResults();
 
@@ -254,22 +223,21 @@ private slots:
         QCOMPARE(_chooser->lastOptions.filterLabel, u"Excel"_s);
         QCOMPARE(_chooser->lastOptions.acceptText, u"导出"_s);
         QCOMPARE(_chooser->lastOptions.addExtension, false);
-        QCOMPARE(_tab->messages.last(), u"数据导出成功："_s + *_chooser->path);
-        QCOMPARE(_tab->successes.last(), true);
+        QCOMPARE(_tab->statusMessage(), u"数据导出成功："_s + *_chooser->path);
+        QVERIFY(statusIsSuccess());
 
         const QList<WorkbookSheet> sheets = readWorkbook(*_chooser->path);
         QCOMPARE(sheets.size(), 1);
         QCOMPARE(sheets.first().name, u"查询结果"_s);
         for (const QStringList& row : sheets.first().rows) {
             for (const QString& cell : row)
-                QVERIFY2(!cell.startsWith(u'#'), qPrintable(cell)); // every cell is text
+                QVERIFY2(!cell.startsWith(u'#') && !cell.startsWith(u"formula:"_s), qPrintable(cell));
         }
-        const Rows header = block(sheets.first(), u"导出时间"_s);
-        QCOMPARE(header, (Rows{{u"导出时间"_s, u"2025-06-30 09:05:07"_s},
-                               {u"查询条件"_s},
-                               {u"员工ID"_s, typedId},
-                               {u"指定年份"_s, u"2024、2025"_s},
-                               {u"查询结果数量"_s, u"2"_s}}));
+        QCOMPARE(block(sheets.first(), u"导出时间"_s), (Rows{{u"导出时间"_s, u"2025-06-30 09:05:07"_s},
+                                                             {u"查询条件"_s},
+                                                             {u"员工ID"_s, typedId},
+                                                             {u"指定年份"_s, u"2025"_s},
+                                                             {u"查询结果数量"_s, u"2"_s}}));
         const Rows found = block(sheets.first(), u"查询对象汇总信息"_s);
         QCOMPARE(found.isEmpty(), !summary);
         if (summary) {
@@ -278,12 +246,18 @@ private slots:
             QCOMPARE(rowOf(found, u"已休年假天数"_s), (QStringList{u"已休年假天数"_s, u"1.0"_s}));
             QCOMPARE(rowOf(found, u"已休事假天数"_s), (QStringList{u"已休事假天数"_s, u"-1.0"_s}));
         }
-        // The statistics' quota is today's.
+        // The statistics' quota is today's; the revoked day lowers the total.
         const Rows statistics = block(sheets.first(), u"员工统计信息"_s);
         QCOMPARE(statistics.at(2).mid(0, 7),
                  (QStringList{u"E001"_s, u"姓名E001"_s, u"办公室"_s, u"5"_s, u"1.0"_s, u"4.0"_s, u"0.0"_s}));
+        // The details: the revoked day positive, the reason as text.
+        const QStringList revoked = sheets.first().rows.last();
+        QCOMPARE(revoked.mid(8, 7), (QStringList{u"1.0"_s, u"女"_s, u"科员"_s, u"员工"_s, u"群众"_s,
+                                                 u"=HYPERLINK(\"http://x.invalid\",\"点我\")"_s, u"是"_s}));
     }
 
+    // The yearly workbook through the tab and its dialog: typed cells, the quotas at the
+    // year's end, an id without an employee, a revoked day.
     void yearlyWorkbook_data()
     {
         QTest::addColumn<bool>("details");
@@ -299,30 +273,28 @@ private slots:
               {leave(u"E009"_s, u"年假"_s, QDate(2024, 3, 4), QDate(2024, 3, 5), 2),
                leave(u"E009"_s, u"年假"_s, QDate(2024, 3, 6), QDate(2024, 3, 6), 1, true),
                leave(u"X1"_s, u"病假"_s, QDate(2023, 5, 5), QDate(2023, 5, 5), 1)});
-        _tab->load();
+        openTab();
         _chooser->path = outPath(u"全年.xlsx"_s);
-        _tab->exports->exportAllEmployees();
+        pressExportAll();
         QWidget* dialog = exportAllDialog();
-        QCOMPARE(offeredYears(dialog),
-                 (QStringList{u"2023"_s, u"2024"_s, u"2025"_s})); // 2025 listed in its place
+        // No record touches 2025: it is listed in its place, and shown.
+        QCOMPARE(offeredYears(dialog), (QStringList{u"2023"_s, u"2024"_s, u"2025"_s}));
         QCOMPARE(shownYear(dialog), u"2025"_s);
         answerExportAll(dialog, 2024, details, true);
-        QTRY_COMPARE(_tab->messages.size(), 1);
-        QTRY_VERIFY(!_tab->busy());
-        QCOMPARE(_tab->messages.last(), u"全部员工数据导出成功："_s + *_chooser->path);
+        QTRY_COMPARE(_tab->statusMessage(), u"全部员工数据导出成功："_s + *_chooser->path);
+        QTRY_VERIFY(!_tab->isLoading());
         QCOMPARE(_chooser->lastDefaultName, u"全部员工请休假数据_20250630_090507.xlsx"_s);
         QCOMPARE(_chooser->lastOptions.addExtension, false);
 
         const QList<WorkbookSheet> sheets = readWorkbook(*_chooser->path);
         QCOMPARE(sheets.size(), details ? 2 : 1);
         QCOMPARE(sheets.first().name, u"员工统计信息"_s);
-        const Rows head = sheets.first().rows.mid(0, 6);
-        QCOMPARE(head, (Rows{{u"导出时间"_s, u"2025-06-30 09:05:07"_s},
-                             {u"统计年份"_s, u"#2024"_s},
-                             {u"导出范围"_s, u"全部员工（忽略筛选条件）"_s},
-                             {u"员工总数"_s, u"#3"_s},
-                             {u"请休假记录总数"_s, u"#2"_s},
-                             {}}));
+        QCOMPARE(sheets.first().rows.mid(0, 6), (Rows{{u"导出时间"_s, u"2025-06-30 09:05:07"_s},
+                                                      {u"统计年份"_s, u"#2024"_s},
+                                                      {u"导出范围"_s, u"全部员工（忽略筛选条件）"_s},
+                                                      {u"员工总数"_s, u"#3"_s},
+                                                      {u"请休假记录总数"_s, u"#2"_s},
+                                                      {}}));
         // Quotas at 31 December 2024: 9 years, 10 years, joined later; an id without an
         // employee gets 0. The revoked day lowers the totals once.
         QCOMPARE(block(sheets.first(), u"员工统计信息"_s).mid(1),
@@ -341,6 +313,26 @@ private slots:
                                                        u""_s, u"是"_s})); // the revoked day, positive
     }
 
+    // Without records only the current year is offered, and every employee is listed with
+    // nothing taken.
+    void emptyDatabase()
+    {
+        store({employee(u"E001"_s, u"张三"_s, QDate(2010, 1, 1))}, {});
+        openTab();
+        pressExportAll();
+        QWidget* dialog = exportAllDialog();
+        QCOMPARE(offeredYears(dialog), QStringList{u"2025"_s});
+        _chooser->path = outPath(u"空.xlsx"_s);
+        answerExportAll(dialog, {}, {}, true);
+        QTRY_VERIFY(_tab->statusMessage().startsWith(u"全部员工数据导出成功："_s));
+        const QList<WorkbookSheet> sheets = readWorkbook(*_chooser->path);
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets.first().rows.at(4), (QStringList{u"请休假记录总数"_s, u"#0"_s}));
+        QCOMPARE(sheets.first().rows.last(),
+                 (QStringList{u"E001"_s, u"张三"_s, u"办公室"_s, u"#10"_s, u"#0"_s, u"#10"_s, u"#0"_s}));
+        QCOMPARE(sheets.at(1).rows.size(), 2); // the title and the header
+    }
+
     // The dialog's choices: remembered on confirmation, kept by a cancelled dialog and by a
     // cancelled file choice; a remembered year whose records are gone shows the current year.
     void exportAllDialogRemembersItsChoices()
@@ -348,23 +340,27 @@ private slots:
         store({employee(u"E001"_s, u"张三"_s, QDate(2010, 1, 1))},
               {leave(u"E001"_s, u"事假"_s, QDate(2023, 5, 5), QDate(2023, 5, 5), 1),
                leave(u"E001"_s, u"事假"_s, QDate(2025, 5, 6), QDate(2025, 5, 6), 1)});
-        _tab->load();
-        _tab->exports->exportAllEmployees();
+        openTab();
+        pressExportAll();
         QWidget* dialog = exportAllDialog();
         QCOMPARE(offeredYears(dialog), (QStringList{u"2023"_s, u"2025"_s}));
         QCOMPARE(shownYear(dialog), u"2025"_s);
         QVERIFY(detailsTicked(dialog));
         answerExportAll(dialog, 2023, false, false); // cancelled: nothing remembered
-        QCOMPARE(_tab->exports->lastExportYear(), std::nullopt);
-        QCOMPARE(_tab->exports->exportIncludeDetails(), true);
+        QCOMPARE(_tab->lastExportYear(), std::nullopt);
+        QCOMPARE(_tab->exportIncludeDetails(), true);
+        QCOMPARE(_chooser->requests, 0);
 
-        _tab->exports->exportAllEmployees();
+        pressExportAll();
         answerExportAll(exportAllDialog(), 2023, false, true); // then the file choice is cancelled
         QTRY_COMPARE(_chooser->requests, 1);
-        QCOMPARE(_tab->exports->lastExportYear(), 2023);
-        QCOMPARE(_tab->exports->exportIncludeDetails(), false);
+        QCOMPARE(_tab->lastExportYear(), 2023);
+        QCOMPARE(_tab->exportIncludeDetails(), false);
+        QCOMPARE(_tab->statusMessage(), QString());
 
-        _tab->exports->exportAllEmployees();
+        // Restoring the query's defaults keeps them.
+        clickButton(button(u"resetQueryButton"_s));
+        pressExportAll();
         dialog = exportAllDialog();
         QCOMPARE(shownYear(dialog), u"2023"_s);
         QVERIFY(!detailsTicked(dialog));
@@ -372,61 +368,75 @@ private slots:
 
         // The 2023 record is deleted and the lists reloaded.
         _files->exec(u"DELETE FROM leave_records WHERE start_date = ?"_s, {u"2023-05-05"_s});
-        _tab->load();
-        _tab->exports->exportAllEmployees();
+        reload();
+        pressExportAll();
         dialog = exportAllDialog();
         QCOMPARE(offeredYears(dialog), (QStringList{u"2025"_s}));
         QCOMPARE(shownYear(dialog), u"2025"_s);
         _chooser->path = outPath(u"全年.xlsx"_s);
         answerExportAll(dialog, {}, {}, true);
-        QTRY_COMPARE(_tab->messages.size(), 1);
-        QCOMPARE(_tab->successes.last(), true);
+        QTRY_VERIFY(_tab->statusMessage().startsWith(u"全部员工数据导出成功："_s));
         QCOMPARE(readWorkbook(*_chooser->path).first().rows.at(1), (QStringList{u"统计年份"_s, u"#2025"_s}));
     }
 
-    // A cancelled chooser writes and shows nothing and never marks the tab busy; a failing
-    // one says so.
+    // A cancelled chooser writes and shows nothing and leaves the tab idle; a failing one
+    // says so.
     void chooserCancelledOrFailing_data()
     {
         QTest::addColumn<QString>("failure"); // empty: the user cancels
-        QTest::addColumn<QStringList>("messages");
-        QTest::addRow("cancelled") << QString() << QStringList();
-        QTest::addRow("failing") << u"没有桌面"_s << QStringList{u"文件选择失败：没有桌面"_s};
+        QTest::addColumn<QString>("message"); // empty: the search's stays
+        QTest::addRow("cancelled") << QString() << QString();
+        QTest::addRow("failing") << u"没有桌面"_s << u"文件选择失败：没有桌面"_s;
     }
     void chooserCancelledOrFailing()
     {
         QFETCH(QString, failure);
-        QFETCH(QStringList, messages);
+        QFETCH(QString, message);
         store({employee(u"E001"_s, u"张三"_s, QDate(2010, 1, 1))},
               {leave(u"E001"_s, u"事假"_s, QDate(2025, 5, 6), QDate(2025, 5, 6), 1)});
-        _tab->load();
+        openTab();
+        search();
+        if (message.isEmpty())
+            message = _tab->statusMessage();
         if (!failure.isEmpty())
             _chooser->failure = failure;
-        _tab->exports->exportQueryResults();
-        QTRY_COMPARE(_chooser->requests, 1);
-        _tab->exports->exportAllEmployees();
+        clickButton(button(u"exportResultsButton"_s));
+        QCOMPARE(_chooser->requests, 1);
+        QVERIFY(!_tab->isLoading());
+        QCOMPARE(_tab->statusMessage(), message);
+        pressExportAll();
         answerExportAll(exportAllDialog(), {}, {}, true);
         QTRY_COMPARE(_chooser->requests, 2);
-        QCoreApplication::processEvents();
-        QCOMPARE(_tab->messages, messages + messages);
-        QCOMPARE(_tab->events.filter(u"busy"_s), QStringList());
+        QVERIFY(!_tab->isLoading());
+        QCOMPARE(_tab->statusMessage(), message);
     }
 
-    // The guard is taken once the file is chosen and let go after the outcome is shown.
-    void busyFromTheChosenFileToTheEnd()
+    // The tab is busy from the chosen file until the outcome shows: the query and both
+    // export buttons stay disabled meanwhile.
+    void busyUntilTheExportEnds()
     {
         store({employee(u"E001"_s, u"张三"_s, QDate(2010, 1, 1))},
               {leave(u"E001"_s, u"事假"_s, QDate(2025, 5, 6), QDate(2025, 5, 6), 1)});
-        _tab->load();
-        _tab->conditions.employeeIdText = u"E001"_s;
-        _tab->search();
+        openTab();
+        search(u"E001"_s);
         _chooser->path = outPath(u"a.xlsx"_s);
-        _tab->exports->exportQueryResults();
-        QVERIFY(_tab->busy()); // the service reads are still under way
-        QVERIFY(!QFile::exists(*_chooser->path));
-        QTRY_VERIFY(!_tab->busy());
-        QCOMPARE(_tab->events, (QStringList{u"busy"_s, u"message"_s, u"idle"_s}));
+        clickButton(button(u"exportResultsButton"_s));
+        bool busyThroughout = true;
+        int looks = 0;
+        QTRY_VERIFY([&] {
+            if (_tab->statusMessage().startsWith(u"数据导出成功"_s))
+                return true;
+            ++looks;
+            busyThroughout =
+                busyThroughout && _tab->isLoading() && !button(u"exportResultsButton"_s)->isEnabled() &&
+                !button(u"exportAllEmployeesButton"_s)->isEnabled() && !button(u"queryButton"_s)->isEnabled();
+            return false;
+        }());
+        QVERIFY(looks > 0);
+        QVERIFY(busyThroughout);
         QVERIFY(QFile::exists(*_chooser->path));
+        QTRY_VERIFY(!_tab->isLoading());
+        QVERIFY(button(u"exportResultsButton"_s)->isEnabled());
     }
 
     // A failure names its cause after "导出失败："; the file that was there stays as it was
@@ -447,17 +457,16 @@ private slots:
         if (!deleteEmployee)
             record.reason = QString(32768, u'长');
         store({employee(u"E001"_s, u"张三"_s, QDate(2010, 1, 1))}, {record});
-        _tab->load();
-        _tab->conditions.employeeIdText = u"E001"_s;
-        _tab->search();
+        openTab();
+        search(u"E001"_s);
         if (deleteEmployee)
             wait(DatabaseService::instance().deleteEmployee(u"E001"_s));
         _chooser->path = outPath(u"旧的.xlsx"_s);
         QVERIFY(QDir().mkpath(QFileInfo(*_chooser->path).absolutePath()));
         writeWholeFile(*_chooser->path, QByteArrayLiteral("earlier workbook"));
         exportResults();
-        QVERIFY2(_tab->messages.last().startsWith(message), qPrintable(_tab->messages.last()));
-        QCOMPARE(_tab->successes.last(), false);
+        QVERIFY2(_tab->statusMessage().startsWith(message), qPrintable(_tab->statusMessage()));
+        QVERIFY(!statusIsSuccess());
         QCOMPARE(readWholeFile(*_chooser->path), QByteArrayLiteral("earlier workbook"));
         QCOMPARE(QDir(QFileInfo(*_chooser->path).absolutePath())
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

@@ -4,9 +4,9 @@
 #include "core/errors.h"
 #include "exchange/xlsx_workbook.h"
 #include "services/leave_calculation_service.h"
-#include "widgets/data_query/export_all_dialog.h"
 #include "widgets/data_query/query_workbook_rules.h"
 #include "widgets/data_query/yearly_workbook_rules.h"
+#include "widgets/data_query_tab.h"
 
 #include <QCoroFuture>
 #include <QWidget>
@@ -55,6 +55,30 @@ QueryExports::QueryExports(QueryExportHost host, QWidget* tab)
     , _host(std::move(host))
     , _tab(tab)
 {
+}
+
+QueryExports* QueryExports::attach(DataQueryTab* tab, std::shared_ptr<FileChooser> fileChooser)
+{
+    QueryExportHost host;
+    host.loadedLists = [tab] {
+        return QueryExportLists{tab->loadedEmployees(), tab->allLeaveRecords(), tab->shiftFlexMemberIds()};
+    };
+    host.queryResults = [tab] { return tab->queryResults(); };
+    host.conditions = [tab] { return tab->queryConditions(); };
+    host.availableYears = [tab] { return tab->_getAvailableYears(); };
+    host.holdBusy = [tab] { return tab->holdBusy(); };
+    host.showMessage = [tab](const QString& text, bool isSuccess) { tab->_showMessage(text, isSuccess); };
+    host.lastExportYear = [tab] { return tab->lastExportYear(); };
+    host.exportIncludeDetails = [tab] { return tab->exportIncludeDetails(); };
+    host.rememberExportChoice = [tab](ExportAllChoice choice) {
+        tab->setLastExportYear(choice.year);
+        tab->setExportIncludeDetails(choice.includeDetails);
+    };
+    host.fileChooser = std::move(fileChooser);
+    auto* exports = new QueryExports(std::move(host), tab);
+    connect(tab, &DataQueryTab::exportQueryResultsRequested, exports, &QueryExports::exportQueryResults);
+    connect(tab, &DataQueryTab::exportAllEmployeesRequested, exports, &QueryExports::exportAllEmployees);
+    return exports;
 }
 
 void QueryExports::exportQueryResults()
@@ -173,11 +197,10 @@ QCoro::Task<void> QueryExports::_showExportAllDialog()
     QueryExportLists lists = _host.loadedLists();
     const QList<int> years = _host.availableYears();
     const std::optional<ExportAllChoice> choice = co_await ExportAllDialog::ask(
-        _tab.data(), years, _lastExportYear, _exportIncludeDetails, Clock::today().year());
+        _tab.data(), years, _host.lastExportYear(), _host.exportIncludeDetails(), Clock::today().year());
     if (!self || !choice)
         co_return; // cancelled: the remembered choices stay
-    _lastExportYear = choice->year;
-    _exportIncludeDetails = choice->includeDetails;
+    _host.rememberExportChoice(*choice);
     const std::optional<QString> path =
         co_await _pickExportDirectory(data_query::yearlyWorkbookFileName(Clock::now()));
     if (!self || !path)
@@ -197,8 +220,8 @@ QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_yearlyWorkbook(QueryExp
     const QueryExportServices services = _host.services;
     data_query::YearlyWorkbookInput input;
     input.now = Clock::now();
-    input.year = _lastExportYear.value_or(input.now.date().year());
-    input.includeDetails = _exportIncludeDetails;
+    input.year = _host.lastExportYear().value_or(input.now.date().year());
+    input.includeDetails = _host.exportIncludeDetails();
     input.employees = std::move(lists.employees);
     input.leaveRecords = std::move(lists.leaveRecords);
     input.shiftFlexMemberIds = std::move(lists.shiftFlexMemberIds);

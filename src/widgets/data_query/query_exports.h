@@ -13,6 +13,7 @@
 #include "services/leave_statistics.h"
 #include "utils/file_chooser.h"
 #include "widgets/busy_guard.h"
+#include "widgets/data_query/export_all_dialog.h"
 #include "widgets/data_query/query_search_rules.h"
 
 #include <QCoroTask>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+class DataQueryTab;
 class QWidget;
 
 // The tab's loaded lists as an export reads them.
@@ -55,26 +57,28 @@ struct QueryExportHost {
     std::function<std::unique_ptr<BusyGuard>()> holdBusy;
     // The tab's status box: a text and its style.
     std::function<void(const QString& text, bool isSuccess)> showMessage;
+    // The yearly export's remembered choices, kept by the tab for its lifetime.
+    std::function<std::optional<int>()> lastExportYear;
+    std::function<bool()> exportIncludeDetails;
+    std::function<void(ExportAllChoice)> rememberExportChoice;
     std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
     QueryExportServices services = QueryExportServices::standard();
 };
 
-// The two exports of one tab, with the remembered choices of the yearly one (kept for the
-// tab's lifetime; restoring the query's defaults leaves them alone). A child of the tab.
+// The two exports of one tab; a child of the tab.
 class QueryExports final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueryExports)
 
 public:
     QueryExports(QueryExportHost host, QWidget* tab);
+    // The exports of the query tab, wired to its two buttons.
+    static QueryExports* attach(DataQueryTab* tab, std::shared_ptr<FileChooser> fileChooser);
 
     // The buttons' actions: they start the flow and return at once; every outcome is
     // shown in the tab's status box.
     void exportQueryResults();
     void exportAllEmployees();
-
-    std::optional<int> lastExportYear() const { return _lastExportYear; }
-    bool exportIncludeDetails() const { return _exportIncludeDetails; }
 
 private:
     QCoro::Task<void> _exportQueryResults();
@@ -99,6 +103,4 @@ private:
 
     QueryExportHost _host;
     QPointer<QWidget> _tab;
-    std::optional<int> _lastExportYear;
-    bool _exportIncludeDetails = true;
 };
