@@ -1,13 +1,32 @@
-// The query tab's search and statistics over the synthetic workplace: 5,000 employees,
-// 500,000 leave records over ten years, a ten-year holiday calendar. Medians of five.
+// The query tab over the synthetic workplace: 5,000 employees, 500,000 leave records over
+// ten years, a ten-year holiday calendar. The rules alone, and the real tab on the real
+// database worker and storage: its load, a search or a sort to the first rows painted, the
+// statistics to the cards painted, keystrokes. Medians of five.
 
 #include "bench.h"
+#include "ui_timing.h"
 #include "workplace.h"
 
+#include "core/clock.h"
+#include "core/wait.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/data_query/query_form_card.h"
+#include "widgets/data_query/query_results_model.h"
 #include "widgets/data_query/query_search_rules.h"
 #include "widgets/data_query/query_statistics_rules.h"
+#include "widgets/data_query/query_statistics_view.h"
+#include "widgets/data_query_tab.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +35,7 @@
 
 namespace {
 
+using corvane::bench::report;
 using namespace data_query;
 
 const corvane::bench::WorkplaceShape kShape{5000, 500000};
@@ -33,15 +53,206 @@ double medianMs(const std::function<void()>& run)
     return times[2];
 }
 
+// ---- The real tab ----
+
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched)
+        : QObject(watched)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The workplace stored in a fresh database, the clock on its last day, and the tab shown
+// with its first load done.
+class StoredWorkplace {
+public:
+    StoredWorkplace()
+    {
+        corvane::Clock::setSource([] { return corvane::Moment(QDateTime(kShape.today, QTime(9, 0))); });
+        DatabaseEnvironment environment = DatabaseEnvironment::system();
+        const QString path = _folder.path();
+        environment.workingDirectory = [path] { return path; };
+        environment.documentsDirectory = [path] { return path; };
+        DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
+        corvane::test::waitFor(StorageService::init(_folder.filePath(QStringLiteral("preferences.ini"))),
+                               60000);
+        place = corvane::bench::generateWorkplace(kShape);
+        corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(place.employees), 600000);
+        corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(place.leaveRecords),
+                               600000);
+        corvane::test::waitFor(
+            StorageService::saveHolidayRecords(corvane::bench::holidayCalendar(kShape.today.year())), 60000);
+        tab = std::make_unique<DataQueryTab>(DataQueryServices::standard(std::make_shared<Session>()));
+        tab->resize(1400, 900);
+        tab->show();
+        waitUntil([this] { return !tab->isLoading(); });
+        form = tab->findChild<QueryFormCard*>();
+        table = tab->findChild<QueryResultsView*>(QStringLiteral("queryResultsTable"));
+        cards = tab->findChild<StatisticsCardsView*>();
+        tablePaints = new PaintCounter(table->viewport());
+        cardPaints = new PaintCounter(cards->viewport());
+    }
+    ~StoredWorkplace()
+    {
+        tab.reset();
+        DatabaseService::removeInstance();
+        corvane::Clock::setSource({});
+    }
+    StoredWorkplace(const StoredWorkplace&) = delete;
+    StoredWorkplace& operator=(const StoredWorkplace&) = delete;
+
+    static void waitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done() && limit.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // Brings a part of the page into view, so that what it paints is painted.
+    void showPart(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        auto* part = tab->findChild<QWidget*>(name);
+        tab->scrollArea()->verticalScrollBar()->setValue(
+            part->mapTo(tab->scrollArea()->widget(), QPoint()).y());
+        QCoreApplication::processEvents();
+    }
+    // Runs a step and gives the milliseconds until the counter has counted a new paint.
+    static double untilPainted(const std::function<void()>& step, PaintCounter* counter)
+    {
+        const int before = counter->count;
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        waitUntil([&] { return counter->count > before; });
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+    QTemporaryDir _folder;
+    corvane::bench::Workplace place;
+    std::unique_ptr<DataQueryTab> tab;
+    QueryFormCard* form = nullptr;
+    QueryResultsView* table = nullptr;
+    StatisticsCardsView* cards = nullptr;
+    PaintCounter* tablePaints = nullptr;
+    PaintCounter* cardPaints = nullptr;
+};
+
+void setYearFilter(StoredWorkplace& w, bool on)
+{
+    if (w.form->yearFilter->isChecked() != on)
+        w.form->yearFilter->click();
+}
+
+int loadSection(const QStringList&)
+{
+    StoredWorkplace w;
+    QList<double> loads;
+    double stall = 0;
+    for (int run = 0; run < 6; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        bool ended = false;
+        const auto connection =
+            QObject::connect(w.tab.get(), &DataQueryTab::dataRefreshed, [&] { ended = true; });
+        const double runStall =
+            corvane::bench::longestStall([&] { w.tab->refreshData(); }, [&] { return ended; });
+        QObject::disconnect(connection);
+        if (run > 0) {
+            loads.append(double(timer.nsecsElapsed()) / 1e6);
+            stall = std::max(stall, runStall);
+        }
+    }
+    report(QStringLiteral("load of %1 employees and %2 records")
+               .arg(w.place.employees.size())
+               .arg(w.place.leaveRecords.size()),
+           corvane::bench::median(loads), QStringLiteral("ms"), QStringLiteral("< 1500 ms"));
+    report(QStringLiteral("load, longest UI stall"), stall, QStringLiteral("ms"), QStringLiteral("< 16 ms"));
+    std::shared_ptr<const QueryData> data;
+    report(QStringLiteral("  of it: look-ups and sort keys, away from the UI thread"), medianMs([&] {
+               auto built = std::make_shared<const QueryData>(w.place.employees, w.place.leaveRecords);
+               built->prepareSortKeys();
+               data = built;
+           }),
+           QStringLiteral("ms"));
+    return 0;
+}
+
+int tabSearchSection(StoredWorkplace& w)
+{
+    setYearFilter(w, true);
+    w.form->query->click(); // the results card gets its height once
+    w.showPart(QStringLiteral("resultsCard"));
+    const auto searchTimes = [&](const QString& name) {
+        QList<double> times;
+        for (int run = 0; run < 6; ++run) {
+            const double ms = StoredWorkplace::untilPainted([&] { w.form->query->click(); }, w.tablePaints);
+            if (run > 0)
+                times.append(ms);
+        }
+        report(name + QStringLiteral(", to the first rows painted (%1 results)")
+                          .arg(w.tab->resultPositions().size()),
+               corvane::bench::median(times), QStringLiteral("ms"), QStringLiteral("< 50 ms"));
+    };
+    searchTimes(QStringLiteral("tab search, default conditions"));
+    setYearFilter(w, false);
+    searchTimes(QStringLiteral("tab search, year filter off"));
+    const auto sortTimes = [&](const QString& name, int column) {
+        QList<double> times;
+        for (int run = 0; run < 6; ++run) {
+            const double ms = StoredWorkplace::untilPainted(
+                [&] { emit w.table->horizontalHeader()->sectionClicked(column); }, w.tablePaints);
+            if (run > 0)
+                times.append(ms);
+        }
+        report(name, corvane::bench::median(times), QStringLiteral("ms"), QStringLiteral("< 50 ms"));
+    };
+    sortTimes(QStringLiteral("tab re-sort by 姓名, year filter off, to the rows painted"), 1);
+    sortTimes(QStringLiteral("tab re-sort by 天数, year filter off, to the rows painted"), 7);
+    setYearFilter(w, true);
+
+    const QString name = w.place.employees.at(17).name;
+    for (const auto& [field, label, texts] :
+         {std::tuple{w.form->employeeId, QStringLiteral("员工ID"),
+                     QStringList{QStringLiteral("1"), QStringLiteral("12")}},
+          std::tuple{w.form->employeeName, QStringLiteral("姓名"), QStringList{name.left(1), name}}}) {
+        corvane::bench::timeSteps(
+            label + QStringLiteral(" keystroke"),
+            [&, field = field, texts = texts](int run) {
+                field->setText(texts.at(run % 2));
+                emit field->textEdited(texts.at(run % 2));
+            },
+            QStringLiteral("< 16 ms"));
+        field->setText(QString());
+        emit field->textEdited(QString());
+    }
+    return 0;
+}
+
 int searchSection(const QStringList&)
 {
-    const corvane::bench::Workplace place = corvane::bench::generateWorkplace(kShape);
+    StoredWorkplace w;
+    tabSearchSection(w);
+    const corvane::bench::Workplace& place = w.place;
     std::shared_ptr<const QueryData> data;
     corvane::bench::report(
         QStringLiteral("per-load look-ups of %1 records").arg(place.leaveRecords.size()),
         medianMs([&] { data = std::make_shared<const QueryData>(place.employees, place.leaveRecords); }),
         QStringLiteral("ms"));
     const QueryConditions defaults = QueryConditions::defaults(kShape.today.year());
+    data->prepareSortKeys();
     SearchOutcome found;
     corvane::bench::report(QStringLiteral("search, default conditions"),
                            medianMs([&] { found = performSearch(*data, defaults); }), QStringLiteral("ms"),
@@ -66,8 +277,9 @@ int searchSection(const QStringList&)
     timer.start();
     std::vector<int> sorted = everything.results;
     sortResults(*data, sorted, 1, true);
-    corvane::bench::report(QStringLiteral("first sort by name of %1 results (keys built)").arg(sorted.size()),
-                           double(timer.nsecsElapsed()) / 1e6, QStringLiteral("ms"));
+    corvane::bench::report(
+        QStringLiteral("first sort by name of %1 results (keys built at load)").arg(sorted.size()),
+        double(timer.nsecsElapsed()) / 1e6, QStringLiteral("ms"));
     corvane::bench::report(QStringLiteral("re-sort by name, year filter off"), medianMs([&] {
                                sorted = everything.results;
                                sortResults(*data, sorted, 1, false);
@@ -83,7 +295,41 @@ int searchSection(const QStringList&)
 
 int statisticsSection(const QStringList&)
 {
-    const corvane::bench::Workplace place = corvane::bench::generateWorkplace(kShape);
+    StoredWorkplace w;
+    setYearFilter(w, true);
+    w.form->query->click();
+    StoredWorkplace::waitUntil([&] { return w.cards->cards()->rowCount() > 0; });
+    w.showPart(QStringLiteral("statisticsCard"));
+    QList<double> computed;
+    QList<double> painted;
+    for (int run = 0; run < 6; ++run) {
+        bool shown = false;
+        double shownMs = 0;
+        QElapsedTimer timer;
+        const auto connection = QObject::connect(w.tab.get(), &DataQueryTab::statisticsShown, [&] {
+            shown = true;
+            shownMs = double(timer.nsecsElapsed()) / 1e6;
+        });
+        const int before = w.cardPaints->count;
+        timer.start();
+        w.form->query->click();
+        StoredWorkplace::waitUntil([&] { return shown && w.cardPaints->count > before; });
+        QObject::disconnect(connection);
+        if (run > 0) {
+            computed.append(shownMs);
+            painted.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    report(QStringLiteral("tab statistics of the default result, search to cards shown (%1 cards)")
+               .arg(w.cards->cards()->rowCount()),
+           corvane::bench::median(computed), QStringLiteral("ms"));
+    report(QStringLiteral("tab statistics, search to cards painted"), corvane::bench::median(painted),
+           QStringLiteral("ms"), QStringLiteral("< 300 ms"));
+    const DataQueryServices services = w.tab->services();
+    report(QStringLiteral("  of it: the reads before (calendar, overtime, 补休 records)"),
+           medianMs([&] { (void)corvane::test::waitFor(services.readStatistics(kShape.today), 60000); }),
+           QStringLiteral("ms"));
+    const corvane::bench::Workplace& place = w.place;
     StatisticsInput input;
     input.data = std::make_shared<const QueryData>(place.employees, place.leaveRecords);
     input.today = kShape.today;
@@ -120,6 +366,8 @@ int statisticsSection(const QStringList&)
 
 } // namespace
 
+CORVANE_BENCH("query-load", "query tab: the load of 5,000 employees and 500,000 records on the real storage",
+              loadSection);
 CORVANE_BENCH("query-search", "query tab: per-load look-ups, searches and sorts over 500,000 records",
               searchSection);
 CORVANE_BENCH("query-statistics", "query tab: per-employee statistics of the default result",

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoroFuture>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace data_query;
 
@@ -126,8 +128,12 @@ void DataQueryTab::_buildLayout()
     _statisticsPages->addWidget(_statisticsView);
     statisticsLayout->addWidget(_statisticsPages);
     _statisticsCard = statistics;
-    column->addWidget(statistics);
-    column->setAlignment(statistics, Qt::AlignHCenter);
+    // As wide as the page allows up to its largest width, centred.
+    auto* statisticsRow = new QHBoxLayout;
+    statisticsRow->addStretch(1);
+    statisticsRow->addWidget(statistics, 1000);
+    statisticsRow->addStretch(1);
+    column->addLayout(statisticsRow);
 
     // Results: "暂无查询结果" or the table, which scrolls sideways inside its card.
     QFrame* results = card(QStringLiteral("resultsCard"));
@@ -258,7 +264,18 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         QueryTabLists lists = co_await _services.loadLists();
         if (!self)
             co_return;
-        _data = std::make_shared<const QueryData>(std::move(lists.employees), std::move(lists.leaveRecords));
+        // The look-ups and sort keys of half a million records take longer than a frame:
+        // they are built away from the user-interface thread.
+        auto build = [employees = std::move(lists.employees),
+                      records = std::move(lists.leaveRecords)]() mutable {
+            auto data = std::make_shared<const QueryData>(std::move(employees), std::move(records));
+            data->prepareSortKeys();
+            return data;
+        };
+        std::shared_ptr<const QueryData> data = co_await QtConcurrent::run(std::move(build));
+        if (!self)
+            co_return;
+        _data = std::move(data);
         _leaveTypeOptions = std::move(lists.leaveTypes);
         _departmentOptions = std::move(lists.departments);
         _positionOptions = std::move(lists.positions);
@@ -283,7 +300,7 @@ void DataQueryTab::_setResults(std::vector<int> results)
     _resultsModel->setResults(_data, _results);
     _resultsView->fitHeightToRows();
     _applyState();
-    _scheduleStatistics();
+    _scheduleStatistics(true);
 }
 
 void DataQueryTab::_showMessage(const QString& text, bool isSuccess)

@@ -123,9 +123,12 @@ private:
     QCoro::Task<void> _deleteRecord(LeaveRecord record);
 
     // ---- the statistics (data_query/query_statistics.cpp) ----
-    // Asks for a new computation; at most one starts per turn of the event loop.
-    void _scheduleStatistics();
-    QCoro::Task<void> _computeEmployeeStatistics(quint64 generation);
+    // Asks for a new computation; at most one starts per turn of the event loop. With
+    // `inputsChanged` (results, their order, the loaded lists, the year filter or its
+    // years) the cards give way to the progress indicator until it ends; otherwise (the
+    // busy state or the status box changed) the cards stay until it ends.
+    void _scheduleStatistics(bool inputsChanged = false);
+    QCoro::Task<void> _computeEmployeeStatistics(quint64 generation, quint64 inputs);
 
     DataQueryServices _services;
     int _currentYear;
@@ -149,10 +152,13 @@ private:
     bool _statusIsSuccess = false;
     std::optional<int> _lastExportYear;
     bool _exportIncludeDetails = true;
-    // Statistics: the newest request, and whether a start is already queued for this turn.
+    // Statistics: the newest request, the newest change of their inputs, the request shown,
+    // and whether a start is already queued for this turn. A computation is shown when it
+    // worked on the current inputs and is newer than what shows.
     quint64 _statisticsGeneration = 0;
+    quint64 _statisticsInputs = 0;
+    quint64 _statisticsShownGeneration = 0;
     bool _statisticsQueued = false;
-    bool _statisticsRunning = false;
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;

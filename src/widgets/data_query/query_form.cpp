@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 using namespace data_query;
 
@@ -64,7 +65,7 @@ void DataQueryTab::_connectForm()
     connect(form->yearFilter, &QCheckBox::clicked, this, [this](bool on) {
         _conditions.yearFilterEnabled = on;
         _applyState();
-        _scheduleStatistics();
+        _scheduleStatistics(true);
     });
     connect(form, &QueryFormCard::yearChipRemoved, this, [this](int year) { _removeYear(year); });
     connect(form->selectYears, &QPushButton::clicked, this, [this] { _showYearSelectionDialog(); });
@@ -85,8 +86,9 @@ void DataQueryTab::_performQuery()
             return;
         }
         sortResults(*_data, outcome.results, _sortColumnIndex, _sortAscending);
+        const QString message = outcome.message();
         _setResults(std::move(outcome.results));
-        _showMessage(outcome.message(), outcome.isSuccess());
+        _showMessage(message, outcome.isSuccess());
     } catch (const std::exception& error) {
         _showMessage(QStringLiteral("查询失败：") + corvane::errorText(error), false);
     }
@@ -95,7 +97,10 @@ void DataQueryTab::_performQuery()
 void DataQueryTab::_onEmployeeNameChanged(const QString& text)
 {
     _conditions.employeeIdText = idAfterNameChange(_data->employees(), text, _conditions.employeeIdText);
-    _applyState();
+    // Only the id field changes: a keystroke pushes nothing else.
+    const QSignalBlocker blocker(_form->employeeId);
+    if (_form->employeeId->text() != _conditions.employeeIdText)
+        _form->employeeId->setText(_conditions.employeeIdText);
 }
 
 void DataQueryTab::_onEmployeeNameEntered()
@@ -121,16 +126,13 @@ void DataQueryTab::_takeEmployee(const Employee& employee)
 QCoro::Task<void> DataQueryTab::_showEmployeeSelectionDialog(QList<Employee> employees)
 {
     QPointer<DataQueryTab> self(this);
-    auto* dialog = new EmployeeSelectionDialog(std::move(employees), this);
-    QPointer<EmployeeSelectionDialog> watched(dialog);
-    std::optional<Employee> chosen;
-    // The chosen employee is read before the dialog is deleted.
-    connect(dialog, &QDialog::finished, this, [watched, &chosen](int) {
-        if (watched)
-            chosen = watched->chosen();
-    });
+    // Deleted later than its end, so its choice can still be read.
+    QPointer<EmployeeSelectionDialog> dialog = new EmployeeSelectionDialog(std::move(employees), this);
     co_await openAndAwait(dialog);
-    if (!self || !chosen)
+    if (!self || !dialog)
+        co_return;
+    const std::optional<Employee> chosen = dialog->chosen();
+    if (!chosen)
         co_return;
     _takeEmployee(*chosen);
     _performQuery();
@@ -152,12 +154,12 @@ QCoro::Task<void> DataQueryTab::_selectDate(bool isStart)
 QCoro::Task<void> DataQueryTab::_showYearSelectionDialog()
 {
     QPointer<DataQueryTab> self(this);
-    auto* dialog = new QueryYearsDialog(_getAvailableYears(), _conditions.selectedYears, this);
-    QList<int> chosen;
-    connect(dialog, &QDialog::accepted, this, [dialog, &chosen] { chosen = dialog->chosenYears(); });
+    QPointer<QueryYearsDialog> dialog =
+        new QueryYearsDialog(_getAvailableYears(), _conditions.selectedYears, this);
     const int result = co_await openAndAwait(dialog);
-    if (!self || result != QDialog::Accepted)
+    if (!self || !dialog || result != QDialog::Accepted)
         co_return;
+    const QList<int> chosen = dialog->chosenYears();
     _conditions.yearFilterEnabled = !chosen.isEmpty();
     _conditions.selectedYears = chosen;
     _applyState();
@@ -170,7 +172,7 @@ void DataQueryTab::_removeYear(int year)
     if (_conditions.selectedYears.isEmpty())
         _conditions.yearFilterEnabled = false;
     _applyState();
-    _scheduleStatistics();
+    _scheduleStatistics(true);
 }
 
 void DataQueryTab::_clearQuery()

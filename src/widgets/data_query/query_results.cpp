@@ -32,6 +32,13 @@ void DataQueryTab::_connectResults()
                     _deleteRecord(record);
             });
     QHeaderView* header = _resultsView->horizontalHeader();
+    // Fixed widths: measuring the contents of half a million rows would take seconds. 部门 and
+    // 说明 are cut at 120.
+    const int widths[QueryResultsModel::ColumnCount] = {110, 90,  60,  120, 130, 150, 150, 70,
+                                                        120, 100, 100, 120, 90,  150, 100};
+    for (int column = 0; column < QueryResultsModel::ColumnCount; ++column)
+        header->resizeSection(column, widths[column]);
+    header->setStretchLastSection(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(_sortColumnIndex, _sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);

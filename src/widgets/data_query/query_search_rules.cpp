@@ -1,13 +1,14 @@
 #include "widgets/data_query/query_search_rules.h"
 
 #include "core/text.h"
-#include "services/employee_search.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 namespace data_query {
@@ -49,19 +50,46 @@ double wallClockMsecs(const corvane::Moment& moment)
            double(moment.extraMicros()) / 1000.0;
 }
 
-// Ranks of texts in UTF-16 code-unit order; equal texts share a rank.
-std::vector<double> textRanks(const std::vector<QString>& texts)
+// Dense ranks of texts in UTF-16 code-unit order; equal texts share a rank. Texts of one
+// column repeat a lot (names, types, departments): each distinct text is hashed once more
+// and sorted once.
+std::vector<quint32> textRanks(const std::vector<QString>& texts, quint32* distinctCount)
 {
-    QHash<QString, int> distinct;
-    for (const QString& text : texts)
-        distinct.insert(text, 0);
-    QStringList ordered = distinct.keys();
+    QHash<QString, quint32> distinct;
+    std::vector<quint32> first(texts.size());
+    QStringList ordered;
+    for (size_t at = 0; at < texts.size(); ++at) {
+        auto it = distinct.constFind(texts[at]);
+        if (it == distinct.constEnd()) {
+            it = distinct.insert(texts[at], quint32(ordered.size()));
+            ordered.append(texts[at]);
+        }
+        first[at] = it.value();
+    }
+    // Order of first occurrence to rank in code-unit order.
+    std::vector<quint32> byOrder(size_t(ordered.size()));
+    std::iota(byOrder.begin(), byOrder.end(), 0u);
+    std::sort(byOrder.begin(), byOrder.end(),
+              [&](quint32 a, quint32 b) { return ordered.at(a) < ordered.at(b); });
+    std::vector<quint32> rankOf(byOrder.size());
+    for (size_t rank = 0; rank < byOrder.size(); ++rank)
+        rankOf[byOrder[rank]] = quint32(rank);
+    for (quint32& value : first)
+        value = rankOf[value];
+    *distinctCount = quint32(ordered.size());
+    return first;
+}
+
+// Dense ranks of numbers; equal numbers share a rank.
+std::vector<quint32> numberRanks(const std::vector<double>& values, quint32* distinctCount)
+{
+    std::vector<double> ordered = values;
     std::sort(ordered.begin(), ordered.end());
-    for (int rank = 0; rank < ordered.size(); ++rank)
-        distinct[ordered.at(rank)] = rank;
-    std::vector<double> ranks(texts.size());
-    for (size_t at = 0; at < texts.size(); ++at)
-        ranks[at] = distinct.value(texts[at]);
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    std::vector<quint32> ranks(values.size());
+    for (size_t at = 0; at < values.size(); ++at)
+        ranks[at] = quint32(std::lower_bound(ordered.begin(), ordered.end(), values[at]) - ordered.begin());
+    *distinctCount = quint32(ordered.size());
     return ranks;
 }
 
@@ -140,6 +168,7 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     : _employees(std::move(employees))
     , _records(std::move(records))
     , _sortKeys(SortableColumns)
+    , _distinctKeys(SortableColumns, 0)
 {
     // The first employee of an id wins: filled from the back, earlier ones overwrite.
     QHash<QString, int> byLowerId;
@@ -147,32 +176,51 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
         _byId[_employees.at(at).id] = at;
         byLowerId[_employees.at(at).id.toLower()] = at;
     }
+    // Records share few distinct ids: each is looked up once, and its lower-cased text is
+    // shared by every record of it.
+    struct IdFacts {
+        QString lower;
+        int row;
+        int sort;
+    };
+    QHash<QString, IdFacts> facts;
     const size_t count = size_t(_records.size());
     _rowEmployee.resize(count);
     _sortEmployee.resize(count);
     _startDay.resize(count);
     _endDay.resize(count);
+    _startYear.resize(count);
+    _endYear.resize(count);
     _lowerId.resize(count);
     for (size_t at = 0; at < count; ++at) {
         const LeaveRecord& record = _records.at(qsizetype(at));
-        _rowEmployee[at] = _byId.value(record.employeeId, -1);
-        _lowerId[at] = record.employeeId.toLower();
-        _sortEmployee[at] = byLowerId.value(_lowerId[at], -1);
-        _startDay[at] = record.startDate.date().toJulianDay();
-        _endDay[at] = record.endDate.date().toJulianDay();
+        auto it = facts.constFind(record.employeeId);
+        if (it == facts.constEnd()) {
+            const QString lower = record.employeeId.toLower();
+            it = facts.insert(record.employeeId,
+                              IdFacts{lower, _byId.value(record.employeeId, -1), byLowerId.value(lower, -1)});
+        }
+        _rowEmployee[at] = it->row;
+        _lowerId[at] = it->lower;
+        _sortEmployee[at] = it->sort;
+        const QDate start = record.startDate.date();
+        const QDate end = record.endDate.date();
+        _startDay[at] = start.toJulianDay();
+        _endDay[at] = end.toJulianDay();
+        _startYear[at] = start.year();
+        _endYear[at] = end.year();
     }
 }
 
 QList<int> QueryData::availableYears(int currentYear) const
 {
+    // Year 0 does not exist: it is what an invalid date gives.
     QSet<int> years;
-    for (size_t at = 0; at < _startDay.size(); ++at) {
-        const QDate start = QDate::fromJulianDay(_startDay[at]);
-        const QDate end = QDate::fromJulianDay(_endDay[at]);
-        if (start.isValid())
-            years.insert(start.year());
-        if (end.isValid())
-            years.insert(end.year());
+    for (size_t at = 0; at < _startYear.size(); ++at) {
+        for (const int year : {_startYear[at], _endYear[at]}) {
+            if (year != 0)
+                years.insert(year);
+        }
     }
     if (years.isEmpty())
         return {currentYear};
@@ -181,79 +229,100 @@ QList<int> QueryData::availableYears(int currentYear) const
     return ordered;
 }
 
-const std::vector<double>& QueryData::sortKeys(int column) const
+const std::vector<quint32>& QueryData::sortKeys(int column) const
 {
-    if (_sortKeys.size() != size_t(SortableColumns))
-        _sortKeys.resize(SortableColumns);
-    std::vector<double>& keys = _sortKeys[size_t(std::clamp(column, 0, int(SortableColumns) - 1))];
-    if (!keys.empty() || _records.isEmpty())
-        return keys;
+    const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
+    if (_sortKeys[at].empty() && !_records.isEmpty())
+        buildSortKeys(int(at));
+    return _sortKeys[at];
+}
+
+quint32 QueryData::distinctKeys(int column) const
+{
+    const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
+    sortKeys(int(at));
+    return _distinctKeys[at];
+}
+
+void QueryData::prepareSortKeys() const
+{
+    if (_records.isEmpty())
+        return;
+    QList<int> columns(SortableColumns);
+    std::iota(columns.begin(), columns.end(), 0);
+    // Each column writes only its own entries.
+    QtConcurrent::blockingMap(columns, [this](int column) { buildSortKeys(column); });
+}
+
+void QueryData::buildSortKeys(int column) const
+{
+    std::vector<quint32>& keys = _sortKeys[size_t(column)];
+    quint32* distinct = &_distinctKeys[size_t(column)];
     const size_t count = size_t(_records.size());
     const auto employeeText = [this](size_t at, QString Employee::*field) {
         const int employee = _sortEmployee[at];
         return employee < 0 ? QString() : _employees.at(employee).*field;
     };
-    std::vector<QString> texts;
-    const auto collect = [&](auto&& text) {
-        texts.resize(count);
+    const auto texts = [&](auto&& text) {
+        std::vector<QString> all(count);
         for (size_t at = 0; at < count; ++at)
-            texts[at] = text(at, _records.at(qsizetype(at)));
-        keys = textRanks(texts);
+            all[at] = text(at, _records.at(qsizetype(at)));
+        keys = textRanks(all, distinct);
+    };
+    const auto numbers = [&](auto&& number) {
+        std::vector<double> all(count);
+        for (size_t at = 0; at < count; ++at)
+            all[at] = number(at, _records.at(qsizetype(at)));
+        keys = numberRanks(all, distinct);
     };
     switch (column) {
     case EmployeeIdColumn:
-        collect([](size_t, const LeaveRecord& r) { return r.employeeId; });
+        texts([](size_t, const LeaveRecord& r) { return r.employeeId; });
         break;
     case NameColumn:
-        collect([](size_t, const LeaveRecord& r) { return r.employeeName; });
+        texts([](size_t, const LeaveRecord& r) { return r.employeeName; });
         break;
     case GenderColumn:
-        collect([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::gender); });
+        texts([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::gender); });
         break;
     case DepartmentColumn:
-        collect([](size_t, const LeaveRecord& r) { return r.department; });
+        texts([](size_t, const LeaveRecord& r) { return r.department; });
         break;
     case LeaveTypeColumn:
-        collect([](size_t, const LeaveRecord& r) { return r.leaveType; });
+        texts([](size_t, const LeaveRecord& r) { return r.leaveType; });
         break;
     case PositionColumn:
-        collect([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::position); });
+        texts([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::position); });
         break;
     case IdentityColumn:
-        collect([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::identity); });
+        texts([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::identity); });
         break;
     case PoliticalStatusColumn:
-        collect([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::politicalStatus); });
+        texts([&](size_t at, const LeaveRecord&) { return employeeText(at, &Employee::politicalStatus); });
         break;
     case ReasonColumn:
-        collect([](size_t, const LeaveRecord& r) { return r.reason; });
+        texts([](size_t, const LeaveRecord& r) { return r.reason; });
         break;
     case EditorColumn:
-        collect([](size_t, const LeaveRecord& r) { return r.editedBy.value_or(QString()); });
+        texts([](size_t, const LeaveRecord& r) { return r.editedBy.value_or(QString()); });
         break;
     case StartColumn:
-    case EndColumn:
-        keys.resize(count);
-        for (size_t at = 0; at < count; ++at)
-            keys[at] = double(column == StartColumn ? _startDay[at] : _endDay[at]);
+    case EndColumn: {
+        const std::vector<qint64>& days = column == StartColumn ? _startDay : _endDay;
+        numbers([&](size_t at, const LeaveRecord&) { return double(days[at]); });
         break;
+    }
     case DaysColumn:
-        keys.resize(count);
-        for (size_t at = 0; at < count; ++at)
-            keys[at] = _records.at(qsizetype(at)).days;
+        numbers([](size_t, const LeaveRecord& r) { return r.days; });
         break;
     default: {
         static const corvane::Moment kNoTime = corvane::Moment(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-        keys.resize(count);
-        for (size_t at = 0; at < count; ++at) {
-            const LeaveRecord& record = _records.at(qsizetype(at));
-            keys[at] =
-                wallClockMsecs(record.editedAt ? *record.editedAt : record.createdAt.value_or(kNoTime));
-        }
+        numbers([](size_t, const LeaveRecord& r) {
+            return wallClockMsecs(r.editedAt ? *r.editedAt : r.createdAt.value_or(kNoTime));
+        });
         break;
     }
     }
-    return keys;
 }
 
 // ---- The search ----
@@ -341,8 +410,8 @@ SearchOutcome performSearch(const QueryData& data, const QueryConditions& c)
             continue;
         }
         if (byYears) {
-            const int startYear = QDate::fromJulianDay(start).year();
-            const int endYear = QDate::fromJulianDay(end).year();
+            const int startYear = data.startYear(at);
+            const int endYear = data.endYear(at);
             if (std::none_of(c.selectedYears.begin(), c.selectedYears.end(),
                              [&](int year) { return startYear <= year && year <= endYear; }))
                 continue;
@@ -358,13 +427,24 @@ SearchOutcome performSearch(const QueryData& data, const QueryConditions& c)
 
 void sortResults(const QueryData& data, std::vector<int>& results, int column, bool ascending)
 {
-    const std::vector<double>& keys = data.sortKeys(column);
-    if (keys.empty())
+    const std::vector<quint32>& keys = data.sortKeys(column);
+    if (keys.empty() || results.size() < 2)
         return;
-    if (ascending)
-        std::stable_sort(results.begin(), results.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-    else
-        std::stable_sort(results.begin(), results.end(), [&](int a, int b) { return keys[b] < keys[a]; });
+    // A stable counting sort over the dense ranks: linear in the results and the ranks.
+    const quint32 distinct = data.distinctKeys(column);
+    std::vector<quint32> starts(size_t(distinct) + 1, 0);
+    for (const int at : results)
+        ++starts[ascending ? keys[size_t(at)] : distinct - 1 - keys[size_t(at)]];
+    quint32 sum = 0;
+    for (quint32& start : starts) {
+        const quint32 here = start;
+        start = sum;
+        sum += here;
+    }
+    std::vector<int> sorted(results.size());
+    for (const int at : results)
+        sorted[starts[ascending ? keys[size_t(at)] : distinct - 1 - keys[size_t(at)]]++] = at;
+    results = std::move(sorted);
 }
 
 bool ascendingAfterClick(int sortColumn, bool ascending, int clickedColumn)
@@ -376,15 +456,30 @@ QString idAfterNameChange(const QList<Employee>& employees, const QString& typed
 {
     if (typed.isEmpty())
         return {};
-    const QList<Employee> named = employee_search::namesakes(employees, typed);
-    if (named.size() == 1)
-        return named.first().id;
-    if (named.size() > 1)
-        return currentId;
-    const QList<Employee> partly = employee_search::nameSuggestions(employees, typed);
-    if (partly.isEmpty())
+    // One pass, stopping once two namesakes decide. Both sides lower-cased, as the other
+    // look-ups of the employee fields compare.
+    const QString wanted = typed.toLower();
+    const Employee* named = nullptr;
+    const Employee* partly = nullptr;
+    int namedCount = 0;
+    int partlyCount = 0;
+    for (const Employee& employee : employees) {
+        const QString name = employee.name.toLower();
+        if (name == wanted) {
+            named = &employee;
+            if (++namedCount > 1)
+                return currentId;
+        }
+        if (partlyCount < 2 && name.contains(wanted)) {
+            partly = &employee;
+            ++partlyCount;
+        }
+    }
+    if (namedCount == 1)
+        return named->id;
+    if (partlyCount == 0)
         return {};
-    return partly.size() == 1 ? partly.first().id : currentId;
+    return partlyCount == 1 ? partly->id : currentId;
 }
 
 bool changedOn(const LeaveRecord& record, QDate today)

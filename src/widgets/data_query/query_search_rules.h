@@ -90,10 +90,19 @@ public:
     // The years of every start and end date, ascending; the current year when none.
     QList<int> availableYears(int currentYear) const;
 
-    // The sort key of a column (0 to 13) for every record, as numbers: texts by their rank
-    // in UTF-16 code-unit order, dates as day numbers, days as they are, the change time as
-    // wall-clock milliseconds. Built on first use and kept for this load.
-    const std::vector<double>& sortKeys(int column) const;
+    // The calendar years of the record's dates (the year filter).
+    int startYear(qsizetype record) const { return _startYear[size_t(record)]; }
+    int endYear(qsizetype record) const { return _endYear[size_t(record)]; }
+
+    // The sort key of a column (0 to 13) for every record as a dense rank: equal keys share
+    // a rank, a smaller key has a smaller rank. Texts compare by UTF-16 code units, dates as
+    // days, days as numbers, the change time as wall-clock milliseconds. Built on first use
+    // and kept for this load; prepareSortKeys builds all of them at once, in parallel, so
+    // that a thread that loads can do it before the user-interface thread sorts.
+    const std::vector<quint32>& sortKeys(int column) const;
+    // The number of distinct keys of a column (the greatest rank plus one).
+    quint32 distinctKeys(int column) const;
+    void prepareSortKeys() const;
 
 private:
     QList<Employee> _employees;
@@ -103,8 +112,12 @@ private:
     std::vector<int> _sortEmployee;
     std::vector<qint64> _startDay;
     std::vector<qint64> _endDay;
+    std::vector<int> _startYear;
+    std::vector<int> _endYear;
     std::vector<QString> _lowerId;
-    mutable std::vector<std::vector<double>> _sortKeys;
+    void buildSortKeys(int column) const;
+    mutable std::vector<std::vector<quint32>> _sortKeys;
+    mutable std::vector<quint32> _distinctKeys;
 };
 
 // ---- The search ----

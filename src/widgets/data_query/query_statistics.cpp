@@ -15,16 +15,20 @@
 
 using namespace data_query;
 
-void DataQueryTab::_scheduleStatistics()
+void DataQueryTab::_scheduleStatistics(bool inputsChanged)
 {
     ++_statisticsGeneration;
+    if (inputsChanged)
+        ++_statisticsInputs;
     if (_results.empty()) {
         // No card: whatever still runs is dropped when it ends.
         _statisticsView->cards()->setStatistics({});
         return;
     }
-    _statisticsPages->setCurrentIndex(0);
-    _statisticsPages->setFixedHeight(_statisticsPages->widget(0)->sizeHint().height());
+    if (inputsChanged) {
+        _statisticsPages->setCurrentIndex(0);
+        _statisticsPages->setFixedHeight(_statisticsPages->widget(0)->sizeHint().height());
+    }
     // Every change of one turn of the event loop asks once.
     if (_statisticsQueued)
         return;
@@ -32,11 +36,11 @@ void DataQueryTab::_scheduleStatistics()
     QTimer::singleShot(0, this, [this] {
         _statisticsQueued = false;
         if (!_results.empty())
-            _computeEmployeeStatistics(_statisticsGeneration);
+            _computeEmployeeStatistics(_statisticsGeneration, _statisticsInputs);
     });
 }
 
-QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation)
+QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation, quint64 inputs)
 {
     QPointer<DataQueryTab> self(this);
     // Copies of what the computation reads, taken now: the tab's lists may change while
@@ -50,9 +54,12 @@ QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation)
     input.selectedYears = _conditions.selectedYears;
     input.today = corvane::Clock::today();
     QList<EmployeeStatistics> statistics;
+    const auto current = [&] {
+        return self && inputs == _statisticsInputs && generation > _statisticsShownGeneration;
+    };
     try {
         QueryStatisticsReads reads = co_await _services.readStatistics(input.today);
-        if (!self || generation != _statisticsGeneration)
+        if (!current())
             co_return;
         input.calendar = std::move(reads.calendar);
         input.overtime = std::move(reads.overtime);
@@ -64,8 +71,9 @@ QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation)
         // again.
         statistics.clear();
     }
-    if (!self || generation != _statisticsGeneration)
+    if (!current())
         co_return;
+    _statisticsShownGeneration = generation;
     _statisticsView->cards()->setStatistics(std::move(statistics));
     _statisticsPages->setCurrentIndex(1);
     _statisticsPages->setFixedHeight(_statisticsView->height());

@@ -6,9 +6,11 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace data_query {
 
@@ -151,51 +153,67 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
             compByName[record.employeeName.toLower()] += days;
     }
 
+    // Each employee's records in table order, the employees in the order of their first
+    // record. The employees are independent of one another, so they are counted in
+    // parallel; each one's sums still add its records in table order.
     QHash<QString, qsizetype> positions;
+    std::vector<std::vector<int>> recordsOf;
     for (const int at : input.results) {
-        const LeaveRecord& record = data.records().at(at);
-        qsizetype position = positions.value(record.employeeId, -1);
-        if (position < 0) {
-            position = statistics.size();
-            positions.insert(record.employeeId, position);
-            EmployeeStatistics entry;
-            entry.employeeId = record.employeeId;
-            entry.name = record.employeeName;
-            entry.department = record.department;
-            const int employee = data.employeeIndex(record.employeeId);
-            entry.annualQuota = employee < 0 ? 15 : data.employees().at(employee).annualLeaveQuota;
-
-            const own_records::Owner owner{record.employeeId, record.employeeName};
-            if (const auto info = parental_leave::activeEntitlement(
-                    input.parentalLeaveInfos, owner, parental_leave::NameFallback::OnlyEntriesWithoutId)) {
-                entry.parentalQuota = parental_leave::entitlementQuota(*info);
-                const auto entitlement = parental_leave::entitlementWindow(*info);
-                entry.parentalEligible = std::any_of(annualYears.begin(), annualYears.end(), [&](int year) {
-                    return windowTouchesYear(entitlement, year);
-                });
-            }
-
-            if (input.overtime) {
-                const auto match = compensatory_balance::OvertimeMatch::IdElseNameWithoutId;
-                entry.compQuota = input.overtime->earnedCompensatoryDays(owner, match, window);
-                entry.hasOvertime = input.overtime->anyInWindow(owner, match, window);
-            }
-            if (!corvane::trimText(owner.id).isEmpty())
-                entry.compUsed += compById.value(owner.id.toLower());
-            if (!corvane::trimText(owner.name).isEmpty())
-                entry.compUsed += compByName.value(owner.name.toLower());
-            statistics.append(entry);
+        const QString& id = data.records().at(at).employeeId;
+        auto it = positions.constFind(id);
+        if (it == positions.constEnd()) {
+            it = positions.insert(id, qsizetype(recordsOf.size()));
+            recordsOf.emplace_back();
         }
-        EmployeeStatistics& entry = statistics[position];
-        const bool member = members.contains(record.employeeId);
-        const double share = yearShare(input.calendar, record, shareYears, member);
-        entry.totalQueryDays += share;
-        entry.leaveTypeStats.add(record.leaveType, share);
-        if (record.leaveType == kAnnualLeave)
-            entry.currentYearUsed += annualUse(input.calendar, record, annualYears, member);
-        if (record.leaveType == kParentalLeave && touchesAnyYear(record, annualYears))
-            entry.parentalUsed += leave_statistics::signedDays(record);
+        recordsOf[size_t(it.value())].push_back(at);
     }
+    statistics.resize(qsizetype(recordsOf.size()));
+
+    const auto countEmployee = [&](qsizetype position) {
+        const std::vector<int>& own = recordsOf[size_t(position)];
+        const LeaveRecord& first = data.records().at(own.front());
+        EmployeeStatistics& entry = statistics[position];
+        entry.employeeId = first.employeeId;
+        entry.name = first.employeeName;
+        entry.department = first.department;
+        const int employee = data.employeeIndex(first.employeeId);
+        entry.annualQuota = employee < 0 ? 15 : data.employees().at(employee).annualLeaveQuota;
+
+        const own_records::Owner owner{first.employeeId, first.employeeName};
+        if (const auto info = parental_leave::activeEntitlement(
+                input.parentalLeaveInfos, owner, parental_leave::NameFallback::OnlyEntriesWithoutId)) {
+            entry.parentalQuota = parental_leave::entitlementQuota(*info);
+            const auto entitlement = parental_leave::entitlementWindow(*info);
+            entry.parentalEligible = std::any_of(annualYears.begin(), annualYears.end(), [&](int year) {
+                return windowTouchesYear(entitlement, year);
+            });
+        }
+        if (input.overtime) {
+            const auto match = compensatory_balance::OvertimeMatch::IdElseNameWithoutId;
+            entry.compQuota = input.overtime->earnedCompensatoryDays(owner, match, window);
+            entry.hasOvertime = input.overtime->anyInWindow(owner, match, window);
+        }
+        if (!corvane::trimText(owner.id).isEmpty())
+            entry.compUsed += compById.value(owner.id.toLower());
+        if (!corvane::trimText(owner.name).isEmpty())
+            entry.compUsed += compByName.value(owner.name.toLower());
+
+        for (const int at : own) {
+            const LeaveRecord& record = data.records().at(at);
+            const bool member = members.contains(record.employeeId);
+            const double share = yearShare(input.calendar, record, shareYears, member);
+            entry.totalQueryDays += share;
+            entry.leaveTypeStats.add(record.leaveType, share);
+            if (record.leaveType == kAnnualLeave)
+                entry.currentYearUsed += annualUse(input.calendar, record, annualYears, member);
+            if (record.leaveType == kParentalLeave && touchesAnyYear(record, annualYears))
+                entry.parentalUsed += leave_statistics::signedDays(record);
+        }
+    };
+    QList<qsizetype> all(statistics.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    // Every task writes only its own entry; the inputs are read-only meanwhile.
+    QtConcurrent::blockingMap(all, countEmployee);
     return statistics;
 }
 

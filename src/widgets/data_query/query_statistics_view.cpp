@@ -91,10 +91,7 @@ void StatisticsCardsModel::setStatistics(QList<EmployeeStatistics> statistics)
 {
     beginResetModel();
     _statistics = std::move(statistics);
-    _lines.clear();
-    _lines.reserve(size_t(_statistics.size()));
-    for (const EmployeeStatistics& entry : _statistics)
-        _lines.push_back(cardLines(entry));
+    _lines.assign(size_t(_statistics.size()), std::nullopt);
     _scroll.assign(_lines.size(), 0);
     endResetModel();
 }
@@ -106,6 +103,13 @@ void StatisticsCardsModel::setScroll(int row, int pixels)
     _scroll[size_t(row)] = pixels;
     const QModelIndex at = index(row);
     emit dataChanged(at, at, {ScrollRole});
+}
+
+const QList<CardLine>& StatisticsCardsModel::lines(size_t row) const
+{
+    if (!_lines[row])
+        _lines[row] = cardLines(_statistics.at(qsizetype(row)));
+    return *_lines[row];
 }
 
 int StatisticsCardsModel::rowCount(const QModelIndex& parent) const
@@ -123,13 +127,13 @@ QVariant StatisticsCardsModel::data(const QModelIndex& index, int role) const
         return _statistics.at(index.row()).name;
     case LinesRole: {
         QStringList texts;
-        for (const CardLine& line : _lines[row])
+        for (const CardLine& line : lines(row))
             texts.append(line.text);
         return texts;
     }
     case BlocksRole: {
         QList<int> blocks;
-        for (const CardLine& line : _lines[row])
+        for (const CardLine& line : lines(row))
             blocks.append(line.block);
         return QVariant::fromValue(blocks);
     }

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 
+#include <optional>
 #include <vector>
 
 // One entry per employee card, with the lines the card shows and how far its own lines are
@@ -31,8 +32,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // A card's lines are written when it is first painted: most of thousands of cards are
+    // never scrolled into view.
+    const QList<data_query::CardLine>& lines(size_t row) const;
+
     QList<data_query::EmployeeStatistics> _statistics;
-    std::vector<QList<data_query::CardLine>> _lines;
+    mutable std::vector<std::optional<QList<data_query::CardLine>>> _lines;
     std::vector<int> _scroll;
 };
 

@@ -1,0 +1,549 @@
+// The data-query tab on the real database worker and storage: the first load, the form,
+// its dialogs, the results table, the delete flow, the busy state and the statistics cards.
+
+#include "core/clock.h"
+#include "core/storage_fixture.h"
+#include "gui/gui_test.h"
+#include "gui/registration_tab_test.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/common_widgets.h"
+#include "widgets/data_query/query_form_card.h"
+#include "widgets/data_query/query_results_model.h"
+#include "widgets/data_query/query_statistics_view.h"
+#include "widgets/data_query_tab.h"
+#include "widgets/leave_records_table.h"
+
+#include <QAbstractItemModelTester>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTextDocument>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace corvane::test;
+using corvane::Moment;
+
+namespace {
+
+// Holds a load until the gate is destroyed or opens, then reads the real lists (or fails).
+class Gate final : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, DataQueryServices real, bool fail)
+{
+    if (gate)
+        co_await qCoro(gate.data(), &Gate::opened);
+    if (fail)
+        throw std::runtime_error("磁盘已满");
+    co_return co_await real.loadLists();
+}
+
+QCoro::Task<void> failingDelete(QString)
+{
+    throw std::runtime_error("数据库已锁定");
+    co_return;
+}
+
+// A whole-day record and the day it was registered.
+struct Registered {
+    LeaveRecord record;
+    QDate on;
+};
+
+Registered record(const QString& id, const QString& name, const QString& type, QDate start, QDate end,
+                  double days, QDate registered)
+{
+    return {storedLeave(id, name, type, start, end, days), registered};
+}
+
+} // namespace
+
+class TestDataQueryTab final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> _files;
+    std::unique_ptr<TestClock> _clock;
+    std::unique_ptr<DataQueryTab> _tab;
+    SessionHandle _session;
+
+    // Stores four employees and four records (the clock stands at 2024-03-04 09:00):
+    //   张三 E01 事假 5-6 March 2024, 2 days, registered today;
+    //   李四 E03 年假 1-2 February 2024, 1.5 days, registered yesterday, reason "<b>x</b>";
+    //   张三 E02 病假 29 December 2023, 0.5 days;
+    //   王五 E04 (started work in 2023, no annual leave) 事假 4 March 2024, 1 day, registered
+    //   a month ago.
+    void storeWorkplace()
+    {
+        _files = std::make_unique<StorageFixture>();
+        _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
+        _files->startStorage();
+        _session = std::make_shared<Session>();
+        _session->signIn(u"clerk"_s, false, 1);
+        for (const Employee& e :
+             {employee(u"E01"_s, u"张三"_s, u"办公室"_s), employee(u"E02"_s, u"张三"_s, u"财务科"_s),
+              employee(u"E03"_s, u"李四"_s, u"人事科"_s),
+              employee(u"E04"_s, u"王五"_s, u"人事科"_s, QDate(2023, 6, 1))})
+            wait(DatabaseService::instance().insertEmployee(e));
+        const QDate today(2024, 3, 4);
+        Registered annual =
+            record(u"E03"_s, u"李四"_s, u"年假"_s, {2024, 2, 1}, {2024, 2, 2}, 1.5, today.addDays(-1));
+        annual.record.reason = u"<b>x</b>"_s;
+        // The store stamps the creation time from the clock.
+        for (const Registered& r :
+             {record(u"E01"_s, u"张三"_s, u"事假"_s, {2024, 3, 5}, {2024, 3, 6}, 2, today), annual,
+              record(u"E02"_s, u"张三"_s, u"病假"_s, {2023, 12, 29}, {2023, 12, 29}, 0.5, today.addDays(-60)),
+              record(u"E04"_s, u"王五"_s, u"事假"_s, {2024, 3, 4}, {2024, 3, 4}, 1, today.addDays(-30))}) {
+            _clock->set(Moment(QDateTime(r.on, QTime(8, 30))));
+            wait(StorageService::addLeaveRecord(r.record));
+        }
+        _clock->set(Moment(QDateTime(today, QTime(9, 0))));
+    }
+
+    void openTab(std::optional<DataQueryServices> services = std::nullopt, bool waitForLoad = true)
+    {
+        _tab = std::make_unique<DataQueryTab>(services.value_or(DataQueryServices::standard(_session)));
+        _tab->resize(1400, 900);
+        _tab->show();
+        if (waitForLoad)
+            QTRY_VERIFY(!_tab->isLoading());
+    }
+
+    QueryFormCard* form() { return child<QueryFormCard>(_tab.get(), u"queryFormCard"_s); }
+    QString status() { return form()->status->isVisible() ? form()->status->text() : QString(); }
+    QueryResultsView* table() { return child<QueryResultsView>(_tab.get(), u"queryResultsTable"_s); }
+    QStringList column(int column)
+    {
+        QStringList cells;
+        QAbstractItemModel* model = table()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            cells.append(model->index(row, column).data().toString());
+        return cells;
+    }
+    void search() { clickButton(form()->query); }
+    // Replaces the whole text in one edit, as typing over a selection does.
+    static void overtype(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(field, &event);
+    }
+    // A click on the box itself, not on the empty part of a stretched checkbox.
+    static void tick(QCheckBox* box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    void clickHeader(int section)
+    {
+        QHeaderView* header = table()->horizontalHeader();
+        table()->scrollTo(table()->model()->index(0, section)); // the table scrolls sideways
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+    }
+    void clickRowButton(int row, LeaveRecordActionsDelegate::Button button)
+    {
+        const QRect cell = table()->visualRect(table()->model()->index(row, QueryResultsModel::Actions));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                          LeaveRecordActionsDelegate::buttonRect(cell, button).center());
+    }
+    bool resultsEmptyShown()
+    {
+        return child<QStackedWidget>(_tab.get(), u"resultsPages"_s)->currentIndex() == 0 &&
+               child<QLabel>(_tab.get(), u"noResultsLabel"_s)->isVisible();
+    }
+
+private slots:
+    void init() { storeWorkplace(); }
+    void cleanup()
+    {
+        _tab.reset();
+        _clock.reset();
+        _files.reset();
+    }
+
+    void firstLoadShowsOnlyTheIndicatorAndAFailedLoadKeepsTheLists()
+    {
+        auto* gate = new Gate;
+        DataQueryServices services = DataQueryServices::standard(_session);
+        const DataQueryServices real = services;
+        bool fail = false;
+        services.loadLists = [&gate, real, &fail] { return heldLoad(gate, real, fail); };
+        openTab(services, false);
+        auto* pages = child<QStackedWidget>(_tab.get(), u"dataQueryPages"_s);
+        QVERIFY(_tab->isLoading());
+        QCOMPARE(pages->currentIndex(), 0);
+        QVERIFY(!form()->query->isEnabled());
+        emit gate->opened();
+        QTRY_VERIFY(!_tab->isLoading());
+        QCOMPARE(pages->currentIndex(), 1);
+        QVERIFY(resultsEmptyShown());
+        QCOMPARE(_tab->loadedEmployees().size(), 4);
+
+        // A failing reload keeps what was loaded and says why.
+        fail = true;
+        QSignalSpy refreshed(_tab.get(), &DataQueryTab::dataRefreshed);
+        _tab->refreshData();
+        QCOMPARE(pages->currentIndex(), 1); // employees are loaded: the page stays
+        emit gate->opened();
+        QTRY_COMPARE(refreshed.count(), 1);
+        QCOMPARE(status(), u"加载数据失败：磁盘已满"_s);
+        QCOMPARE(_tab->loadedEmployees().size(), 4);
+        QVERIFY(!_tab->isLoading());
+        delete gate;
+    }
+
+    void searchShowsResultsAndEnteringTheTabEmptiesThem()
+    {
+        openTab();
+        QVERIFY(resultsEmptyShown());
+        QVERIFY(!child<QWidget>(_tab.get(), u"statisticsCard"_s)->isVisible());
+        QVERIFY(!form()->exportResults->isEnabled());
+        search();
+        // The default conditions: the records touching the current year, newest change first.
+        QCOMPARE(status(), u"查询完成，共找到 3 条记录"_s);
+        QCOMPARE(child<QLabel>(_tab.get(), u"resultsCount"_s)->text(), u"共 3 条记录"_s);
+        QCOMPARE(column(QueryResultsModel::EmployeeId), (QStringList{u"E01"_s, u"E03"_s, u"E04"_s}));
+        QVERIFY(form()->exportResults->isEnabled());
+        // Stored text stays as typed, in the cell and in its tooltip.
+        const QModelIndex reason = table()->model()->index(1, QueryResultsModel::Reason);
+        QCOMPARE(reason.data().toString(), u"<b>x</b>"_s);
+        QVERIFY(reason.data(Qt::ToolTipRole).toString().contains(u"&lt;b&gt;x&lt;/b&gt;"_s));
+
+        _tab->tabShown();
+        QTRY_VERIFY(resultsEmptyShown());
+        QTRY_VERIFY(!_tab->isLoading());
+        QCOMPARE(child<QLabel>(_tab.get(), u"resultsCount"_s)->text(), u"共 0 条记录"_s);
+        QVERIFY(!child<QWidget>(_tab.get(), u"statisticsCard"_s)->isVisible());
+    }
+
+    void conditionsOfTheForm_data()
+    {
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<bool>("yearFilter");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addRow("days with a blank after the operator")
+            << u"> 1.5"_s << false << u"查询完成，共找到 1 条记录"_s << QStringList{u"E01"_s};
+        QTest::addRow("year filter off finds last year too")
+            << u""_s << false << u"查询完成，共找到 4 条记录"_s
+            << QStringList{u"E01"_s, u"E03"_s, u"E04"_s, u"E02"_s};
+        QTest::addRow("an invalid days condition keeps the other filters")
+            << u"３"_s << true << u"请休假天数条件无效：３"_s << QStringList{u"E01"_s, u"E03"_s, u"E04"_s};
+    }
+
+    void conditionsOfTheForm()
+    {
+        QFETCH(QString, days);
+        QFETCH(bool, yearFilter);
+        QFETCH(QString, message);
+        QFETCH(QStringList, ids);
+        openTab();
+        if (!yearFilter)
+            tick(form()->yearFilter);
+        QCOMPARE(form()->yearFilter->isChecked(), yearFilter);
+        typeInto(form()->daysCondition, days);
+        QTest::keyClick(form()->daysCondition, Qt::Key_Return); // Enter in the days field searches
+        QCOMPARE(status(), message);
+        QCOMPARE(column(QueryResultsModel::EmployeeId), ids);
+    }
+
+    void aStartAfterTheEndKeepsTheResults()
+    {
+        openTab();
+        search();
+        for (const auto& [box, day] :
+             {std::pair{form()->startDate, QDate(2024, 3, 10)}, {form()->endDate, QDate(2024, 3, 1)}}) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTRY_VERIFY(visibleWindow(u"datePicker"_s));
+            QWidget* picker = visibleWindow(u"datePicker"_s);
+            child<QCalendarWidget>(picker, u"datePickerCalendar"_s)->setSelectedDate(day);
+            clickButton(child<QPushButton>(picker, u"pickerOkButton"_s));
+            QTRY_COMPARE(box->text(), day.toString(u"yyyy-MM-dd"_s));
+        }
+        search();
+        QCOMPARE(status(), u"输入日期错误，开始日期不能大于结束日期，请重新输入"_s);
+        QCOMPARE(column(QueryResultsModel::EmployeeId).size(), 3);
+    }
+
+    void twoMessagesShareTheFirstTimer()
+    {
+        openTab();
+        _tab->_showMessage(u"第一条"_s, true);
+        QTest::qWait(2000);
+        _tab->_showMessage(u"第二条"_s, false);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(status(), u"第二条"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(status().isEmpty(), 1800);
+        QVERIFY2(clock.elapsed() < 1500, "emptied by the first message's timer");
+    }
+
+    void suggestionsFillBothFieldsAndSearch()
+    {
+        openTab();
+        typeInto(form()->employeeId, u"e0"_s);
+        QAbstractItemView* popup = nullptr;
+        for (QCompleter* completer : form()->findChildren<QCompleter*>()) {
+            if (completer->widget() == form()->employeeId)
+                popup = completer->popup();
+        }
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->rowCount(), 4);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_COMPARE(form()->employeeId->text(), u"E02"_s);
+        QCOMPARE(form()->employeeName->text(), u"张三"_s);
+        // Searched: the year filter leaves E02's record of last year out.
+        QCOMPARE(status(), u"查询完成，共找到 0 条记录"_s);
+    }
+
+    void nameOfTwoNamesakesOpensTheChooser()
+    {
+        openTab();
+        typeInto(form()->employeeId, u"X9"_s);
+        typeInto(form()->employeeName, u"王"_s); // one employee's name contains it
+        QCOMPARE(form()->employeeId->text(), u"E04"_s);
+        overtype(form()->employeeName, u"张三"_s); // two namesakes: the id stays
+        QCOMPARE(form()->employeeId->text(), u"E04"_s);
+        typeInto(form()->employeeName, u""_s);
+        QCOMPARE(form()->employeeId->text(), QString());
+        typeInto(form()->employeeName, u"张三"_s);
+        for (QCompleter* completer : form()->findChildren<QCompleter*>())
+            completer->popup()->hide();
+        QTest::keyClick(form()->employeeName, Qt::Key_Return);
+        QTRY_VERIFY(visibleWindow(u"employeeSelectionDialog"_s));
+        auto* list =
+            child<QListView>(visibleWindow(u"employeeSelectionDialog"_s), u"employeeSelectionList"_s);
+        QCOMPARE(list->model()->rowCount(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        QTRY_VERIFY(!visibleWindow(u"employeeSelectionDialog"_s));
+        QTRY_COMPARE(form()->employeeId->text(), u"E01"_s);
+        QCOMPARE(status(), u"查询完成，共找到 1 条记录"_s);
+    }
+
+    void enterInTheOpenNameListTakesTheEmployeeThenOffersTheNamesakes()
+    {
+        openTab();
+        overtype(form()->employeeName, u"张三"_s);
+        QAbstractItemView* popup = nullptr;
+        for (QCompleter* completer : form()->findChildren<QCompleter*>()) {
+            if (completer->widget() == form()->employeeName)
+                popup = completer->popup();
+        }
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_COMPARE(form()->employeeId->text(), u"E02"_s);
+        QCOMPARE(status(), u"查询完成，共找到 0 条记录"_s); // E02's one record is of last year
+        QTRY_VERIFY(visibleWindow(u"employeeSelectionDialog"_s));
+        clickButton(
+            child<QPushButton>(visibleWindow(u"employeeSelectionDialog"_s), u"employeeSelectionCancel"_s));
+        QTRY_VERIFY(!visibleWindow(u"employeeSelectionDialog"_s));
+        QCOMPARE(form()->employeeId->text(), u"E02"_s);
+    }
+
+    void yearDialogSetsTheYearsAndSearches()
+    {
+        openTab();
+        const auto openDialog = [] {
+            QTest::qWaitFor([] { return visibleWindow(u"queryYearsDialog"_s) != nullptr; });
+            return visibleWindow(u"queryYearsDialog"_s);
+        };
+        QCOMPARE(_tab->_getAvailableYears(), (QList<int>{2023, 2024}));
+        QVERIFY(child<QWidget>(form(), u"yearChip_2024"_s)->isVisible());
+
+        clickButton(form()->selectYears);
+        QWidget* dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(child<QCheckBox>(dialog, u"yearBox_2024"_s)->isChecked());
+        QVERIFY(!child<QCheckBox>(dialog, u"yearBox_2023"_s)->isChecked());
+        tick(child<QCheckBox>(dialog, u"yearBox_2023"_s));
+        clickButton(child<QPushButton>(dialog, u"yearsCancel"_s)); // nothing changes
+        QTRY_VERIFY(!visibleWindow(u"queryYearsDialog"_s));
+        QCOMPARE(_tab->queryConditions().selectedYears, QList<int>{2024});
+        QVERIFY(status().isEmpty());
+
+        clickButton(form()->selectYears);
+        dialog = openDialog();
+        clickButton(child<QPushButton>(dialog, u"yearsSelectAll"_s));
+        QVERIFY(child<QCheckBox>(dialog, u"yearBox_2023"_s)->isChecked());
+        clickButton(child<QPushButton>(dialog, u"yearsOk"_s));
+        QTRY_COMPARE(status(), u"查询完成，共找到 4 条记录"_s);
+        QCOMPARE(_tab->queryConditions().selectedYears, (QList<int>{2023, 2024}));
+        QTRY_VERIFY(child<QWidget>(form(), u"yearChip_2023"_s)->isVisible());
+
+        clickButton(form()->selectYears);
+        dialog = openDialog();
+        clickButton(child<QPushButton>(dialog, u"yearsClear"_s));
+        clickButton(child<QPushButton>(dialog, u"yearsOk"_s));
+        QTRY_VERIFY(!form()->yearFilter->isChecked());
+        QVERIFY(_tab->queryConditions().selectedYears.isEmpty());
+        QVERIFY(!child<QWidget>(form(), u"selectYearsButton"_s)->isVisible());
+    }
+
+    void headerClicksSortTheResults()
+    {
+        openTab();
+        tick(form()->yearFilter);
+        search();
+        QCOMPARE(column(QueryResultsModel::Days), (QStringList{u"2"_s, u"1.5"_s, u"1"_s, u"0.5"_s}));
+        clickHeader(QueryResultsModel::Days);
+        QCOMPARE(column(QueryResultsModel::Days), (QStringList{u"0.5"_s, u"1"_s, u"1.5"_s, u"2"_s}));
+        QCOMPARE(table()->horizontalHeader()->sortIndicatorSection(), int(QueryResultsModel::Days));
+        QCOMPARE(table()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickHeader(QueryResultsModel::Days);
+        QCOMPARE(column(QueryResultsModel::Days), (QStringList{u"2"_s, u"1.5"_s, u"1"_s, u"0.5"_s}));
+        clickHeader(QueryResultsModel::Actions); // not sortable
+        QCOMPARE(table()->horizontalHeader()->sortIndicatorSection(), int(QueryResultsModel::Days));
+        clickHeader(QueryResultsModel::EmployeeId);
+        QCOMPARE(column(QueryResultsModel::EmployeeId),
+                 (QStringList{u"E01"_s, u"E02"_s, u"E03"_s, u"E04"_s}));
+        // The sort stays for the next search.
+        search();
+        QCOMPARE(column(QueryResultsModel::EmployeeId),
+                 (QStringList{u"E01"_s, u"E02"_s, u"E03"_s, u"E04"_s}));
+    }
+
+    void editHandsTheRecordToTheMainScreen()
+    {
+        openTab();
+        search();
+        QSignalSpy edits(_tab.get(), &TabPage::editRecordRequested);
+        clickRowButton(1, LeaveRecordActionsDelegate::EditButton);
+        QCOMPARE(edits.count(), 1);
+        QCOMPARE(edits.at(0).at(0).value<LeaveRecord>().employeeId, u"E03"_s);
+    }
+
+    void deleteAsksAndReloads_data()
+    {
+        QTest::addColumn<int>("accountType");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("todayCalls");
+        QTest::addRow("registered today: the registration tab is told") << 1 << 0 << true << 1;
+        QTest::addRow("registered yesterday: nobody is told") << 1 << 1 << true << 0;
+        QTest::addRow("a query-only account: nothing opens") << 2 << 0 << false << 0;
+    }
+
+    void deleteAsksAndReloads()
+    {
+        QFETCH(int, accountType);
+        QFETCH(int, row);
+        QFETCH(bool, deleted);
+        QFETCH(int, todayCalls);
+        _session->signIn(u"someone"_s, false, accountType);
+        openTab();
+        search();
+        QSignalSpy today(_tab.get(), &TabPage::todayRecordsChanged);
+        const QString name = column(QueryResultsModel::EmployeeName).at(row);
+        clickRowButton(row, LeaveRecordActionsDelegate::DeleteButton);
+        if (!deleted) {
+            QTest::qWait(100);
+            QVERIFY(!visibleWindow(u"yesNoDialog"_s));
+            QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 4);
+            return;
+        }
+        QTRY_VERIFY(visibleWindow(u"yesNoDialog"_s));
+        QWidget* dialog = visibleWindow(u"yesNoDialog"_s);
+        QVERIFY(child<QLabel>(dialog, u"dialogText"_s)
+                    ->text()
+                    .startsWith(u"确定要删除 "_s + name + u" 的请假记录吗？\n\n请休假类型："_s));
+        clickButton(child<QPushButton>(dialog, u"yesButton"_s));
+        QTRY_COMPARE(status(), u"删除成功"_s);
+        QTRY_VERIFY(resultsEmptyShown());
+        QCOMPARE(today.count(), todayCalls);
+        QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 3);
+    }
+
+    void aFailedDeleteKeepsTheRecord()
+    {
+        DataQueryServices services = DataQueryServices::standard(_session);
+        services.deleteLeaveRecord = &failingDelete;
+        openTab(services);
+        search();
+        clickRowButton(0, LeaveRecordActionsDelegate::DeleteButton);
+        QTRY_VERIFY(visibleWindow(u"yesNoDialog"_s));
+        clickButton(child<QPushButton>(visibleWindow(u"yesNoDialog"_s), u"yesButton"_s));
+        QTRY_COMPARE(status(), u"删除失败：数据库已锁定"_s);
+        QCOMPARE(column(QueryResultsModel::EmployeeId).size(), 3);
+    }
+
+    void aSearchDuringAnExportKeepsTheExportsDisabled()
+    {
+        openTab();
+        search();
+        {
+            const std::unique_ptr<BusyGuard> exporting = _tab->holdBusy();
+            const std::unique_ptr<BusyGuard> loading = _tab->holdBusy();
+            QVERIFY(!form()->exportResults->isEnabled());
+            QVERIFY(!form()->exportAllEmployees->isEnabled());
+            QVERIFY(!form()->query->isEnabled());
+            QTest::keyClick(form()->daysCondition, Qt::Key_Return); // searches all the same
+            QCOMPARE(status(), u"查询完成，共找到 3 条记录"_s);
+            QVERIFY(_tab->isLoading());
+            QVERIFY(!form()->exportResults->isEnabled());
+            QVERIFY(!form()->exportAllEmployees->isEnabled());
+            QVERIFY(!form()->reset->isEnabled());
+        }
+        QVERIFY(!_tab->isLoading());
+        QVERIFY(form()->exportResults->isEnabled());
+        QVERIFY(form()->exportAllEmployees->isEnabled());
+        QSignalSpy exports(_tab.get(), &DataQueryTab::exportAllEmployeesRequested);
+        clickButton(form()->exportAllEmployees);
+        QCOMPARE(exports.count(), 1);
+    }
+
+    void statisticsCardsAreBlueOrRed()
+    {
+        openTab();
+        auto* view = child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s);
+        QAbstractItemModelTester tester(view->cards(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);
+        search();
+        QTRY_VERIFY(shown.count() >= 1);
+        QTRY_VERIFY(view->isVisible());
+        StatisticsCardsModel* cards = view->cards();
+        QCOMPARE(cards->rowCount(), 3);
+        QStringList names;
+        QList<bool> blue;
+        for (int row = 0; row < cards->rowCount(); ++row) {
+            names.append(cards->index(row).data().toString());
+            blue.append(cards->index(row).data(StatisticsCardsModel::AnnualLeftRole).toBool());
+        }
+        QCOMPARE(names, (QStringList{u"张三"_s, u"李四"_s, u"王五"_s}));
+        QCOMPARE(blue, (QList<bool>{true, true, false})); // 王五 has no annual leave
+        const QStringList lines = cards->index(1).data(StatisticsCardsModel::LinesRole).toStringList();
+        QVERIFY(lines.contains(u"已休年假: 2.0天"_s)); // working days of 1-2 February, not the stored 1.5
+        QVERIFY(lines.contains(u"总请休假: 1.5天"_s));
+        // The cards are painted in rows of the grid, all inside the one view.
+        QCOMPARE(view->visualRect(cards->index(1)).top(), view->visualRect(cards->index(0)).top());
+        QVERIFY(view->visualRect(cards->index(1)).left() > view->visualRect(cards->index(0)).right());
+    }
+};
+
+CORVANE_GUI_TEST_MAIN(TestDataQueryTab)
+#include "test_data_query_tab.moc"
