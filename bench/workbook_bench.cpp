@@ -193,6 +193,17 @@ public:
     }
 };
 
+// With a folder as the section's argument, one workbook is kept there to be looked at.
+void keepCopy(const QStringList& args, const QString& fileName,
+              const std::function<void(corvane::WorkbookSink&)>& build)
+{
+    if (args.isEmpty())
+        return;
+    corvane::XlsxWorkbook book;
+    build(book);
+    book.saveAs(QDir(args.first()).absoluteFilePath(fileName));
+}
+
 // Every 40th employee works shifts, so both member rules run.
 QStringList membersOf(const corvane::bench::Workplace& place)
 {
@@ -202,7 +213,7 @@ QStringList membersOf(const corvane::bench::Workplace& place)
     return members;
 }
 
-int queryWorkbookSection(const QStringList&)
+int queryWorkbookSection(const QStringList& args)
 {
     const corvane::bench::Workplace place = corvane::bench::generateWorkplace(kShape);
     data_query::QueryWorkbookInput input;
@@ -232,11 +243,13 @@ int queryWorkbookSection(const QStringList&)
         [&](const QString& folder) { writeBareLoop(folder, cells.sheets); });
     const QString name = QStringLiteral("query-result workbook of %1 results").arg(input.results.size());
     reportPair(name, ours, peer, cells.rowCount());
-    reportBuildOnly(name, [&](corvane::WorkbookSink& sink) { data_query::writeQueryWorkbook(input, sink); });
+    const auto build = [&](corvane::WorkbookSink& sink) { data_query::writeQueryWorkbook(input, sink); };
+    reportBuildOnly(name, build);
+    keepCopy(args, QStringLiteral("query-workbook.xlsx"), build);
     return ours.median() <= 1.2 * peer.median() ? 0 : 1;
 }
 
-int yearlyWorkbookSection(const QStringList&)
+int yearlyWorkbookSection(const QStringList& args)
 {
     const corvane::bench::Workplace place = corvane::bench::generateWorkplace(kShape);
     QHash<int, int> perYear;
@@ -269,7 +282,9 @@ int yearlyWorkbookSection(const QStringList&)
                              .arg(busiest)
                              .arg(perYear.value(busiest));
     reportPair(name, ours, peer, cells.rowCount());
-    reportBuildOnly(name, [&](corvane::WorkbookSink& sink) { data_query::writeYearlyWorkbook(input, sink); });
+    const auto build = [&](corvane::WorkbookSink& sink) { data_query::writeYearlyWorkbook(input, sink); };
+    reportBuildOnly(name, build);
+    keepCopy(args, QStringLiteral("yearly-workbook.xlsx"), build);
     return ours.median() <= 1.2 * peer.median() ? 0 : 1;
 }
 

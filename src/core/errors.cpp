@@ -14,4 +14,15 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
 } // namespace corvane

@@ -54,5 +54,7 @@ QString typeMismatchMessage(const QString& field, const QString& expectedKind);
 
 // The text of any exception that reaches a catch-all: our own message, else what().
 QString errorText(const std::exception& error);
+// The same for a caught failure of any type ("未知错误" when it is no exception).
+QString errorText(const std::exception_ptr& error);
 
 } // namespace corvane

@@ -262,7 +262,11 @@ QString fixedText(double value, int decimals)
     decimals = std::max(decimals, 0);
     // A double's exact decimal expansion has at most 1074 fraction digits, so this text is
     // exact and the digit after the last kept one decides: 5 or more rounds away from zero.
-    const int precision = std::max(1075, decimals + 1);
+    // A multiple of 2^-20 (every sum of half days among them) has at most 20 fraction
+    // digits, so those few are exact already and far cheaper to write.
+    const double scaled = std::ldexp(std::fabs(value), 20);
+    const int exactDigits = scaled == std::floor(scaled) ? 20 : 1074;
+    const int precision = std::max(exactDigits + 1, decimals + 1);
     std::string exact(std::size_t(precision) + 32, '\0');
     const auto result = std::to_chars(exact.data(), exact.data() + exact.size(), std::fabs(value),
                                       std::chars_format::fixed, precision);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "utils/next_frame.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/data_query/query_exports.h"
 #include "widgets/data_query/query_form_card.h"
 #include "widgets/data_query/query_results_model.h"
 #include "widgets/data_query/query_statistics_view.h"
@@ -73,6 +74,7 @@ DataQueryTab::DataQueryTab(DataQueryServices services, QWidget* parent)
     _buildLayout();
     _connectForm();
     _connectResults();
+    QueryExports::attach(this, _services.fileChooser);
     _applyState();
     _loadData(false);
 }

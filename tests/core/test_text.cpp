@@ -183,6 +183,9 @@ private slots:
         QTest::addRow("padding") << 1.0 << 3 << QStringLiteral("1.000");
         QTest::addRow("zero") << 0.0 << 1 << QStringLiteral("0.0");
         QTest::addRow("tiny negative") << -0.001 << 2 << QStringLiteral("-0.00");
+        QTest::addRow("a quarter-day tie among large sums")
+            << -1234567.25 << 1 << QStringLiteral("-1234567.3");
+        QTest::addRow("just off a short expansion") << 0.05 << 1 << QStringLiteral("0.1");
     }
     void fixedText()
     {

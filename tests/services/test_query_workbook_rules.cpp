@@ -18,16 +18,7 @@ const Moment kNow = test::localMoment(2025, 6, 30, 9, 5, 7);
 
 Employee employee(const QString& id, const QString& name, QDate joined, int quota)
 {
-    Employee e;
-    e.id = id;
-    e.name = name;
-    e.gender = u"女"_s;
-    e.department = u"办公室"_s;
-    e.position = u"科员"_s;
-    e.identity = u"员工"_s;
-    e.politicalStatus = u"群众"_s;
-    e.remarks = u"备注"_s + id;
-    e.joinDate = Moment::fromDate(joined);
+    Employee e = test::officeEmployee(id, name, joined);
     e.annualLeaveQuota = quota;
     e.workingYears = 12;
     return e;
@@ -36,10 +27,7 @@ Employee employee(const QString& id, const QString& name, QDate joined, int quot
 LeaveRecord leave(const QString& id, const QString& employeeId, const QString& type, QDate start, QDate end,
                   double days, bool revoked = false)
 {
-    LeaveRecord r = test::wholeDaysLeave(id, employeeId, type, start, end, days, revoked);
-    r.employeeName = u"姓名"_s + employeeId;
-    r.department = u"办公室"_s;
-    return r;
+    return test::officeLeave(id, employeeId, type, start, end, days, revoked);
 }
 
 QueryWorkbookInput baseInput()
@@ -53,7 +41,7 @@ QueryWorkbookInput baseInput()
 
 } // namespace
 
-Q_DECLARE_METATYPE(QueryWorkbookConditions)
+Q_DECLARE_METATYPE(QueryConditions)
 
 class TestQueryWorkbookRules : public QObject {
     Q_OBJECT
@@ -77,13 +65,13 @@ class TestQueryWorkbookRules : public QObject {
 private slots:
     void headerBlock_data()
     {
-        QTest::addColumn<QueryWorkbookConditions>("conditions");
+        QTest::addColumn<QueryConditions>("conditions");
         QTest::addColumn<Rows>("conditionRows");
-        QueryWorkbookConditions defaults;
+        QueryConditions defaults;
         defaults.selectedYears = {2025};
         QTest::addRow("defaults: the current year only") << defaults << Rows{{u"指定年份"_s, u"2025"_s}};
 
-        QueryWorkbookConditions every;
+        QueryConditions every;
         every.employeeIdText = u" E001 "_s;
         every.employeeNameText = u"张"_s;
         every.selectedLeaveType = u"事假"_s;
@@ -112,7 +100,7 @@ private slots:
                     {u"请休假天数"_s, u">= 1.5"_s},
                     {u"指定年份"_s, u"2023、2024、2025"_s}};
 
-        QueryWorkbookConditions off = defaults;
+        QueryConditions off = defaults;
         off.yearFilterEnabled = false;
         off.selectedGender = QString(); // "set but empty" writes nothing
         off.queryEndDate = QDate(2025, 1, 31);
@@ -121,7 +109,7 @@ private slots:
     }
     void headerBlock()
     {
-        QFETCH(QueryWorkbookConditions, conditions);
+        QFETCH(QueryConditions, conditions);
         QFETCH(Rows, conditionRows);
         QueryWorkbookInput input = baseInput();
         input.conditions = conditions;
@@ -153,7 +141,7 @@ private slots:
 
     void summaryYearIsTheStartDatesElseTheCurrent()
     {
-        QueryWorkbookConditions c;
+        QueryConditions c;
         QCOMPARE(summaryYear(c, kNow), 2025);
         c.queryStartDate = QDate(2023, 12, 31);
         QCOMPARE(summaryYear(c, kNow), 2023);

@@ -7,6 +7,7 @@
 #include "services/compensatory_balance.h"
 #include "services/leave_calendar.h"
 #include "services/session.h"
+#include "utils/file_chooser.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -45,6 +46,8 @@ struct DataQueryServices {
     std::function<QCoro::Task<QueryStatisticsReads>(QDate today)> readStatistics;
     std::function<QCoro::Task<void>(QString id)> deleteLeaveRecord;
     std::function<QCoro::Task<bool>()> canRegisterLeave;
+    // The save chooser of the two workbook exports.
+    std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
 
     static DataQueryServices standard(SessionHandle session);
 };

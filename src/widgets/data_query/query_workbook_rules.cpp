@@ -25,7 +25,7 @@ void labelRow(corvane::WorkbookSink& book, const QString& label, const QString& 
 
 void writeHeader(const QueryWorkbookInput& input, corvane::WorkbookSink& book)
 {
-    const QueryWorkbookConditions& c = input.conditions;
+    const QueryConditions& c = input.conditions;
     labelRow(book, QStringLiteral("导出时间"),
              input.now.dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     book.appendRow({QStringLiteral("查询条件")});
@@ -89,7 +89,7 @@ void writeSummary(const QueryWorkbookSummary& summary, corvane::WorkbookSink& bo
 void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employees,
                      corvane::WorkbookSink& book)
 {
-    const QueryWorkbookConditions& c = input.conditions;
+    const QueryConditions& c = input.conditions;
     const bool filtered = c.yearFilterEnabled && !c.selectedYears.isEmpty();
     const std::vector<int> shareYears =
         filtered ? std::vector<int>(c.selectedYears.begin(), c.selectedYears.end()) : std::vector<int>{};
@@ -147,7 +147,7 @@ std::optional<Employee> queriedEmployee(const QString& employeeIdText, const QLi
     return std::nullopt;
 }
 
-int summaryYear(const QueryWorkbookConditions& conditions, const corvane::Moment& now)
+int summaryYear(const QueryConditions& conditions, const corvane::Moment& now)
 {
     return conditions.queryStartDate ? conditions.queryStartDate->year() : now.date().year();
 }

@@ -9,8 +9,8 @@
 #include "models/leave_record.h"
 #include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
+#include "widgets/data_query/query_search_rules.h"
 
-#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,23 +18,6 @@
 #include <optional>
 
 namespace data_query {
-
-// The query's conditions as the form holds them when the export starts.
-struct QueryWorkbookConditions {
-    QString employeeIdText;
-    QString employeeNameText;
-    std::optional<QString> selectedLeaveType;
-    std::optional<QString> selectedDepartment;
-    std::optional<QString> selectedPosition;
-    std::optional<QString> selectedIdentity;
-    std::optional<QString> selectedPoliticalStatus;
-    std::optional<QString> selectedGender;
-    std::optional<QDate> queryStartDate;
-    std::optional<QDate> queryEndDate;
-    QString daysConditionText;
-    bool yearFilterEnabled = true;
-    QList<int> selectedYears; // in selection order
-};
 
 // The queried employee's figures, awaited from the leave calculation service beforehand.
 struct QueryWorkbookSummary {
@@ -45,7 +28,7 @@ struct QueryWorkbookSummary {
 
 // Everything the workbook is built from: copies taken when the export starts.
 struct QueryWorkbookInput {
-    QueryWorkbookConditions conditions;
+    QueryConditions conditions; // as the form holds them when the export starts
     QList<LeaveRecord> results; // table order
     QList<Employee> employees;
     QStringList shiftFlexMemberIds;
@@ -60,7 +43,7 @@ QString queryWorkbookFileName(const corvane::Moment& now);
 // The queried employee: the first employee whose id equals the trimmed ID condition exactly.
 std::optional<Employee> queriedEmployee(const QString& employeeIdText, const QList<Employee>& employees);
 // The summary's year: the start date's year when set, else the current year.
-int summaryYear(const QueryWorkbookConditions& conditions, const corvane::Moment& now);
+int summaryYear(const QueryConditions& conditions, const corvane::Moment& now);
 
 // Writes the sheet, row by row. Raises the writer's error, naming the record for a detail
 // row it refuses, and the day count's error.

@@ -257,7 +257,10 @@ QString editTimeText(const LeaveRecord& record)
 {
     if (!record.editedAt || record.editedAt->isNull())
         return QString();
-    return record.editedAt->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // From the kept wall-clock value: a local QDateTime would ask the zone rules per row.
+    QString text = record.editedAt->toText().left(16);
+    text[10] = u' ';
+    return text;
 }
 
 void rethrowForRecord(const corvane::WorkbookError& error, const LeaveRecord& record)

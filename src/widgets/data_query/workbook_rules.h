@@ -16,10 +16,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "widgets/data_query/query_statistics_rules.h"
 #include <array>
 #include <functional>
-
 #include <span>
 #include <vector>
 

@@ -35,17 +35,6 @@ QPushButton* outlinedButton(const QString& text, const QString& objectName)
     return button;
 }
 
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return corvane::errorText(e);
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
 } // namespace
 
 OvertimeListServices defaultOvertimeListServices(std::function<void(const QString&, bool)> showMessage)
@@ -241,7 +230,7 @@ QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
         failure = std::current_exception();
     }
     if (failure)
-        showMessage(QStringLiteral("导出失败: ") + failureText(failure), false);
+        showMessage(QStringLiteral("导出失败: ") + corvane::errorText(failure), false);
 }
 
 QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
@@ -268,7 +257,7 @@ QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
         failure = std::current_exception();
     }
     if (failure)
-        showMessage(QStringLiteral("导入失败: ") + failureText(failure), false);
+        showMessage(QStringLiteral("导入失败: ") + corvane::errorText(failure), false);
 }
 
 QCoro::Task<void> OvertimeListDialog::_save()
@@ -290,7 +279,7 @@ QCoro::Task<void> OvertimeListDialog::_save()
     if (failure) {
         // The dialog stays open with every edit and import, and the clerk learns why: in
         // the dialog itself, since the tab's banner lies hidden under it.
-        const QString message = QStringLiteral("保存失败：") + failureText(failure);
+        const QString message = QStringLiteral("保存失败：") + corvane::errorText(failure);
         if (self) {
             _saveFailure->setMessage(message, false);
             _saveFailure->show();

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
+#include "models/employee.h"
 #include "models/leave_record.h"
 
 #include <QDateTime>
@@ -82,6 +83,33 @@ inline LeaveRecord wholeDaysLeave(const QString& id, const QString& employeeId, 
     record.endPeriod = QStringLiteral("全天");
     record.days = days;
     record.isRevoked = revoked;
+    return record;
+}
+
+// An employee of the office with every text filled in: "女", "办公室", "科员", "员工", "群众"
+// and the remarks "备注" + id.
+inline Employee officeEmployee(const QString& id, const QString& name, QDate joined)
+{
+    Employee e;
+    e.id = id;
+    e.name = name;
+    e.gender = QStringLiteral("女");
+    e.department = QStringLiteral("办公室");
+    e.position = QStringLiteral("科员");
+    e.identity = QStringLiteral("员工");
+    e.politicalStatus = QStringLiteral("群众");
+    e.remarks = QStringLiteral("备注") + id;
+    e.joinDate = Moment::fromDate(joined);
+    return e;
+}
+
+// A whole-day leave of the office whose record names the employee "姓名" + id.
+inline LeaveRecord officeLeave(const QString& id, const QString& employeeId, const QString& type, QDate first,
+                               QDate last, double days, bool revoked = false)
+{
+    LeaveRecord record = wholeDaysLeave(id, employeeId, type, first, last, days, revoked);
+    record.employeeName = QStringLiteral("姓名") + employeeId;
+    record.department = QStringLiteral("办公室");
     return record;
 }
 

@@ -15,7 +15,8 @@ const char* const kScript = R"PY(
 import json, sys
 import openpyxl
 
-book = openpyxl.load_workbook(sys.argv[1], data_only=False)
+# Opened as a stream: openpyxl refuses a path whose name lacks ".xlsx".
+book = openpyxl.load_workbook(open(sys.argv[1], "rb"), data_only=False)
 sheets = []
 for sheet in book.worksheets:
     rows = []

@@ -1,0 +1,106 @@
+#pragma once
+
+// The query tab's two workbook exports: the query result ("导出查询结果") and one year of
+// every employee ("导出全部员工请休假数据"). Each reads copies of the tab's lists taken when
+// its button is pressed, asks for the file, awaits the service reads, then builds and
+// writes the workbook in one task off the user-interface thread, so the window paints
+// through a long write. Each holds the tab's busy guard from the chosen file to its end.
+
+#include "exchange/xlsx_workbook.h"
+#include "models/employee.h"
+#include "models/leave_record.h"
+#include "services/leave_calendar.h"
+#include "services/leave_statistics.h"
+#include "utils/file_chooser.h"
+#include "widgets/busy_guard.h"
+#include "widgets/data_query/export_all_dialog.h"
+#include "widgets/data_query/query_search_rules.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DataQueryTab;
+class QWidget;
+
+// The tab's loaded lists as an export reads them.
+struct QueryExportLists {
+    QList<Employee> employees;       // id order, resigned ones included
+    QList<LeaveRecord> leaveRecords; // newest created first
+    QStringList shiftFlexMemberIds;
+};
+
+// The service reads of the exports; standard() gives the leave calculation service's.
+struct QueryExportServices {
+    std::function<QCoro::Task<LeaveCalendar>()> readLeaveCalendar;
+    std::function<QCoro::Task<AnnualLeaveStats>(QString employeeId, int year)> annualLeaveStats;
+    std::function<QCoro::Task<LeaveTypeTotals>(QString employeeId)> leaveStats;
+
+    static QueryExportServices standard();
+};
+
+// What the exports need of the query tab. Every function is called on the user-interface
+// thread while the tab lives.
+struct QueryExportHost {
+    std::function<QueryExportLists()> loadedLists;
+    std::function<QList<LeaveRecord>()> queryResults; // table order
+    std::function<data_query::QueryConditions()> conditions;
+    std::function<QList<int>()> availableYears; // ascending
+    // Marks the tab busy while the returned guard lives.
+    std::function<std::unique_ptr<BusyGuard>()> holdBusy;
+    // The tab's status box: a text and its style.
+    std::function<void(const QString& text, bool isSuccess)> showMessage;
+    // The yearly export's remembered choices, kept by the tab for its lifetime.
+    std::function<std::optional<int>()> lastExportYear;
+    std::function<bool()> exportIncludeDetails;
+    std::function<void(ExportAllChoice)> rememberExportChoice;
+    std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
+    QueryExportServices services = QueryExportServices::standard();
+};
+
+// The two exports of one tab; a child of the tab.
+class QueryExports final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QueryExports)
+
+public:
+    QueryExports(QueryExportHost host, QWidget* tab);
+    // The exports of the query tab, wired to its two buttons.
+    static QueryExports* attach(DataQueryTab* tab, std::shared_ptr<FileChooser> fileChooser);
+
+    // The buttons' actions: they start the flow and return at once; every outcome is
+    // shown in the tab's status box.
+    void exportQueryResults();
+    void exportAllEmployees();
+
+private:
+    QCoro::Task<void> _exportQueryResults();
+    QCoro::Task<void> _showExportAllDialog();
+    // The save chooser with the file name suggested; nothing when cancelled, and nothing
+    // after "文件选择失败：" when the chooser fails.
+    QCoro::Task<std::optional<QString>> _pickExportDirectory(QString suggestedName);
+    QCoro::Task<void> _exportDataToDirectory(QString path, QueryExportLists lists, QList<LeaveRecord> results,
+                                             data_query::QueryConditions conditions);
+    QCoro::Task<void> _exportAllEmployeesDataToFile(QString path, QueryExportLists lists);
+
+    // Fills a workbook; made from copies, so it runs on any thread.
+    using WorkbookWriter = std::function<void(corvane::WorkbookSink&)>;
+    // The service reads of each workbook, then its writer.
+    QCoro::Task<WorkbookWriter> _queryWorkbook(QueryExportLists lists, QList<LeaveRecord> results,
+                                               data_query::QueryConditions conditions);
+    QCoro::Task<WorkbookWriter> _yearlyWorkbook(QueryExportLists lists);
+    // Awaits the reads, then writes the workbook off the user-interface thread and shows
+    // the outcome: the prefix and the path, or "导出失败：" and the reason.
+    QCoro::Task<void> _writeWorkbook(QString path, QString successPrefix,
+                                     QCoro::Task<WorkbookWriter> prepared);
+
+    QueryExportHost _host;
+    QPointer<QWidget> _tab;
+};
