@@ -7,6 +7,7 @@
 #include "core/moment.h"
 #include "core/row.h"
 #include "models/leave_record.h"
+#include "models/overtime_record.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -15,6 +16,12 @@
 #include <utility>
 
 namespace corvane::test {
+
+// An overtime record from its JSON text.
+inline OvertimeRecord overtimeFromJson(const char* json)
+{
+    return OvertimeRecord(parseJson(QByteArray(json)));
+}
 
 // A row in the given column order, as the database layer delivers it.
 inline Row makeRow(std::initializer_list<std::pair<const char16_t*, QVariant>> entries)
