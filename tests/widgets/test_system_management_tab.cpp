@@ -62,7 +62,7 @@ private:
     }
     OptionListDialog* openList(OptionListKind kind)
     {
-        data()->_showEditDialog(kind);
+        child<QPushButton>(data(), optionListSaveKey(kind) + QStringLiteral("Card"))->click();
         return qobject_cast<OptionListDialog*>(openWindow("optionListDialog"));
     }
     QString count(const char* key)
