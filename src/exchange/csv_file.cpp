@@ -55,10 +55,22 @@ QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows)
         if (form.lineEnds == CsvLineEnds::AfterEvery && !rows.isEmpty())
             text += form.format.lineEnd;
     } else {
+        qsizetype length = 0;
+        for (const QStringList& cells : rows) {
+            length += form.format.lineEnd.size() + cells.size();
+            for (const QString& cell : cells)
+                length += cell.size();
+        }
+        text.reserve(length);
         for (qsizetype r = 0; r < rows.size(); ++r) {
             if (r > 0 && form.lineEnds == CsvLineEnds::Between)
                 text += form.format.lineEnd;
-            text += rows.at(r).join(form.format.fieldDelimiter);
+            const QStringList& cells = rows.at(r);
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                if (c > 0)
+                    text += form.format.fieldDelimiter;
+                text += cells.at(c);
+            }
             if (form.lineEnds == CsvLineEnds::AfterEvery)
                 text += form.format.lineEnd;
         }
