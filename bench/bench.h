@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace corvane::bench {
 
@@ -14,6 +15,9 @@ bool registerSection(const QString& name, const QString& summary, Section sectio
 
 // Prints one result line: "<name>: <value> <unit>" and, with a target, "(target ...)".
 void report(const QString& name, double value, const QString& unit, const QString& target = {});
+
+// The middle value of the runs (the upper middle of an even count).
+double median(std::vector<double> values);
 
 } // namespace corvane::bench
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <map>
 
 namespace corvane::bench {
@@ -31,6 +33,12 @@ void report(const QString& name, double value, const QString& unit, const QStrin
     if (!target.isEmpty())
         out << QStringLiteral("  (target ") << target << QLatin1Char(')');
     out << Qt::endl;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace corvane::bench

@@ -32,6 +32,7 @@
 namespace {
 
 using corvane::Json;
+using corvane::bench::median;
 using corvane::bench::report;
 
 constexpr int kRuns = 5;
@@ -61,23 +62,11 @@ int parseOnce(const QString& which, const QString& path)
     const double before = peakKiB();
     QElapsedTimer timer;
     timer.start();
-    std::size_t size = 0;
-    if (which == u"ours") {
-        const Json value = corvane::parseJson(text);
-        size = value.size();
-    } else {
-        const Json value = Json::parse(text.cbegin(), text.cend());
-        size = value.size();
-    }
+    // The time of reading alone, as Python's figure is: the document is freed afterwards.
+    const Json value = which == u"ours" ? corvane::parseJson(text) : Json::parse(text.cbegin(), text.cend());
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    QTextStream(stdout) << seconds << ' ' << (peakKiB() - before) << ' ' << size << Qt::endl;
+    QTextStream(stdout) << seconds << ' ' << (peakKiB() - before) << ' ' << value.size() << Qt::endl;
     return 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 QStringList runChild(const QString& program, const QStringList& args)

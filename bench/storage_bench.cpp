@@ -2,10 +2,11 @@
 // 200,000 leave records by default, a whole-data text of about 70 MB). Each measurement
 // runs in a process of its own, so that its peak memory is its own:
 //   prepare  fills a database from the synthetic workplace and writes the whole-data text
-//   backup   backupData on that database, then the text encoding
+//   backup   backupDataUtf8 (the text written while the rows are read) on that database
 //   restore  decoding the text and restoreDataWithDuplicates (overwrite) on a copy
 //   tables   the restore's table step beside the batch insert of the same rows (ratio)
 //   json     decoding and encoding the text beside Python's json.loads and json.dumps (ratio)
+// Times are medians of five runs.
 
 #include "bench.h"
 #include "workplace.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -34,7 +36,10 @@
 namespace {
 
 using corvane::Json;
+using corvane::bench::median;
 using corvane::bench::report;
+
+constexpr int kRuns = 5;
 
 template <typename T> T wait(QCoro::Task<T>&& task)
 {
@@ -107,7 +112,7 @@ int prepare(const QString& root, const QStringList& args)
     openStores(QDir(root).filePath(QStringLiteral("source")));
     fill(corvane::bench::generateWorkplace(shapeOf(args, 0)));
     wait(StorageService::_initializeDefaultData());
-    const QByteArray text = corvane::dumpJsonUtf8(wait(StorageService::backupData()));
+    const QByteArray text = wait(StorageService::backupDataUtf8());
     QFile file(textPath(root));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
         throw std::runtime_error("cannot write the whole-data text");
@@ -119,16 +124,19 @@ int prepare(const QString& root, const QStringList& args)
 int backup(const QString& root)
 {
     openStores(QDir(root).filePath(QStringLiteral("source")));
-    QElapsedTimer timer;
-    timer.start();
-    const Json data = wait(StorageService::backupData());
-    report(QStringLiteral("backupData"), seconds(timer), QStringLiteral("s"));
-    timer.restart();
-    const QByteArray text = corvane::dumpJsonUtf8(data);
-    report(QStringLiteral("backup text encoding"), seconds(timer), QStringLiteral("s"));
+    std::vector<double> times;
+    qsizetype size = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray text = wait(StorageService::backupDataUtf8());
+        times.push_back(seconds(timer));
+        size = text.size();
+    }
+    report(QStringLiteral("backupDataUtf8"), median(times), QStringLiteral("s"), QStringLiteral("< 3"));
     reportPeakMemory(QStringLiteral("backup peak memory"));
     closeStores();
-    return text.isEmpty() ? 1 : 0;
+    return size == 0 ? 1 : 0;
 }
 
 int restore(const QString& root)
@@ -191,15 +199,20 @@ int tables(const QString& root, const QStringList& args)
     return *step / *batch <= 1.5 ? 0 : 1;
 }
 
-// Python's own timing of json.loads and json.dumps of the same file, in seconds.
+// Python's own timing of json.loads and json.dumps of the same file, in seconds (medians).
 std::pair<double, double> pythonTimes(const QString& path)
 {
-    const QString script = QStringLiteral(
-        "import json, sys, time\n"
-        "data = open(sys.argv[1], 'rb').read()\n"
-        "t0 = time.perf_counter(); value = json.loads(data); t1 = time.perf_counter()\n"
-        "text = json.dumps(value, ensure_ascii=False, separators=(',', ':')); t2 = time.perf_counter()\n"
-        "print(t1 - t0, t2 - t1)\n");
+    const QString script =
+        QStringLiteral("import json, sys, time, statistics\n"
+                       "data = open(sys.argv[1], 'rb').read()\n"
+                       "loads, dumps = [], []\n"
+                       "for run in range(%1):\n"
+                       "    t0 = time.perf_counter(); value = json.loads(data); t1 = time.perf_counter()\n"
+                       "    text = json.dumps(value, ensure_ascii=False, separators=(',', ':')); t2 = "
+                       "time.perf_counter()\n"
+                       "    loads.append(t1 - t0); dumps.append(t2 - t1); del value, text\n"
+                       "print(statistics.median(loads), statistics.median(dumps))\n")
+            .arg(kRuns);
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
     if (!python.waitForFinished(3600000) || python.exitCode() != 0)
@@ -211,13 +224,20 @@ std::pair<double, double> pythonTimes(const QString& path)
 int json(const QString& root)
 {
     const QByteArray text = readText(root);
-    QElapsedTimer timer;
-    timer.start();
-    const Json value = corvane::parseJson(text);
-    const double decode = seconds(timer);
-    timer.restart();
-    const QByteArray again = corvane::dumpJsonUtf8(value);
-    const double encode = seconds(timer);
+    std::vector<double> decodes;
+    std::vector<double> encodes;
+    QByteArray again;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const Json value = corvane::parseJson(text);
+        decodes.push_back(seconds(timer));
+        timer.restart();
+        again = corvane::dumpJsonUtf8(value);
+        encodes.push_back(seconds(timer));
+    }
+    const double decode = median(decodes);
+    const double encode = median(encodes);
     const auto [loads, dumps] = pythonTimes(textPath(root));
     report(QStringLiteral("decode"), decode, QStringLiteral("s"));
     report(QStringLiteral("python json.loads"), loads, QStringLiteral("s"));

@@ -1,11 +1,15 @@
-// The JSON parse: it accepts and refuses exactly what the library's own parser does, and
-// gives an equal document (same key order), except that it refuses nesting deeper than
-// its limit with its own message. What it accepts writes a text that parses as the same.
+// The JSON reader and writer beside the library's own. The reader accepts and refuses
+// exactly what the library's parser does and gives the same document (key order, number
+// kinds, the bits of reals), except that it refuses nesting deeper than its limit with its
+// own message. The writer gives the library's writer's bytes, for what was read and for the
+// input taken as one text (not always UTF-8), and what it writes reads back as an equal
+// document.
 
 #include "fuzz_support.h"
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/same_json.h"
 
 #include <optional>
 #include <utility>
@@ -14,6 +18,8 @@
 using namespace corvane;
 
 namespace {
+
+constexpr auto replace = Json::error_handler_t::replace;
 
 // Deepest nesting of arrays and objects, without recursion.
 std::size_t depthOf(const Json& root)
@@ -37,6 +43,10 @@ std::size_t depthOf(const Json& root)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray text = fuzz::bytes(data, size);
+    const std::string raw(text.constData(), std::size_t(text.size()));
+    FUZZ_CHECK(dumpJsonUtf8(Json(raw)) == QByteArray::fromStdString(Json(raw).dump(-1, ' ', false, replace)),
+               QString::fromLatin1(text.toHex()));
+
     std::optional<Json> ours;
     QString refusal;
     try {
@@ -58,8 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ours.has_value() == library.has_value(), refusal);
     if (!ours)
         return 0;
-    FUZZ_CHECK(*ours == *library, QString::fromStdString(ours->dump() + "\n" + library->dump()));
+    FUZZ_CHECK(test::sameDocument(*ours, *library),
+               QString::fromStdString(ours->dump() + "\n" + library->dump()));
     const QByteArray written = dumpJsonUtf8(*ours);
-    FUZZ_CHECK(parseJson(written) == *ours, QString::fromUtf8(written));
+    FUZZ_CHECK(written == QByteArray::fromStdString(library->dump(-1, ' ', false, replace)),
+               QString::fromUtf8(written));
+    // Read back, the text gives an equal document; "-0" comes back as an unsigned 0, as it
+    // does from the library's parser.
+    const Json again = parseJson(written);
+    FUZZ_CHECK(again == *ours && test::sameDocument(again, Json::parse(written.cbegin(), written.cend())),
+               QString::fromUtf8(written));
     return 0;
 }

@@ -1,8 +1,16 @@
 #include "core/json.h"
+#include "core/json_writer.h"
 
 #include "core/errors.h"
+#include "core/large_pages.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -30,112 +38,465 @@ const Json* presentValue(const Json& object, const char* key)
     return &*it;
 }
 
-// Builds the document as the library's own parser does, with two differences:
-// - an object's members wait on a stack of their own until the object ends, and the object
-//   is then made with room for exactly those members. An ordered object is a vector of
-//   pairs with constant keys, so each regrowth copies every key (whole-data texts decoded
-//   several times slower), and room reserved on a guess costs memory on small objects.
-// - nesting deeper than kMaxJsonDepth is refused, so no later recursive walk of the
-//   document (writing, comparing, copying) can run out of stack.
-class DocumentBuilder final : public nlohmann::json_sax<Json> {
+// Whether a number text that no double holds is small (near zero) rather than large: the
+// power of ten of its first non-zero digit is negative.
+bool belowSmallest(const char* p, const char* end)
+{
+    if (*p == '-')
+        ++p;
+    std::int64_t power = 0; // of the first non-zero digit, before the exponent
+    bool found = false;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+        if (found)
+            ++power;
+        else if (*p != '0')
+            found = true;
+    }
+    if (p != end && *p == '.') {
+        for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
+            if (found)
+                continue;
+            --power;
+            if (*p != '0')
+                found = true;
+        }
+    }
+    std::int64_t exponent = 0;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        for (; p != end; ++p)
+            exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), std::int64_t(1) << 40);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    return power + exponent < 0;
+}
+
+// The two-character escapes: the letter after the backslash and the byte it stands for.
+constexpr std::array<std::pair<unsigned char, char>, 7> kShortEscapes{
+    {{'"', '"'}, {'\\', '\\'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}}};
+// Read: the byte by its letter ("\\/" too, which is never written), or 0.
+constexpr std::array<char, 256> kEscapedBytes = [] {
+    std::array<char, 256> table{};
+    for (const auto& [letter, byte] : kShortEscapes)
+        table[letter] = byte;
+    table['/'] = '/';
+    return table;
+}();
+// Written: the letter by the byte, or 0 (a \\u escape).
+constexpr std::array<char, 256> kEscapeLetters = [] {
+    std::array<char, 256> table{};
+    for (const auto& [letter, byte] : kShortEscapes)
+        table[static_cast<unsigned char>(byte)] = char(letter);
+    return table;
+}();
+
+// Character classes of the string scanner.
+enum : std::uint8_t { Plain, Quote, Backslash, Control, Lead };
+constexpr std::array<std::uint8_t, 256> kStringClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = Control;
+    for (int c = 0x80; c < 0x100; ++c)
+        table[size_t(c)] = Lead;
+    table['"'] = Quote;
+    table['\\'] = Backslash;
+    return table;
+}();
+
+// Length of the well-formed UTF-8 sequence at p (lead byte 0x80 or above), or 0.
+std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char lead = p[0];
+    const auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return std::size_t(end - p) > i && p[i] >= low && p[i] <= high;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+void appendUtf8(std::string& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | (codePoint >> 6));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | (codePoint >> 12));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | (codePoint >> 18));
+        out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// A recursive-descent reader of strict JSON (RFC 8259) straight into the document. It gives
+// what the library's own parser gives: the same number kinds (an integer without fraction or
+// exponent is unsigned when not negative, signed when negative, a real when it overflows
+// 64 bits; a real beyond the double range is refused), a leading byte-order mark skipped,
+// strings checked as UTF-8, a repeated key keeping its first place and taking the later
+// value. Unlike it, nesting deeper than kMaxJsonDepth is refused, so no later recursive walk
+// of the document (writing, comparing, copying) can run out of stack.
+class Reader {
 public:
-    explicit DocumentBuilder(Json& root)
-        : _root(root)
+    explicit Reader(const QByteArray& utf8)
+        : _begin(reinterpret_cast<const unsigned char*>(utf8.constData()))
+        , _p(_begin)
+        , _end(_begin + utf8.size())
     {
     }
 
-    bool null() override { return put(nullptr); }
-    bool boolean(bool value) override { return put(value); }
-    bool number_integer(number_integer_t value) override { return put(value); }
-    bool number_unsigned(number_unsigned_t value) override { return put(value); }
-    bool number_float(number_float_t value, const string_t&) override { return put(value); }
-    bool string(string_t& value) override { return put(std::move(value)); }
-    bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool key(string_t& key) override
+    Json document()
     {
-        _key = std::move(key);
-        return true;
-    }
-    bool end_object() override
-    {
-        Frame frame = std::move(_open.back());
-        _open.pop_back();
-        auto& members = *frame.value.get_ptr<Json::object_t*>();
-        members.reserve(_members.size() - frame.firstMember);
-        for (auto it = _members.begin() + std::ptrdiff_t(frame.firstMember); it != _members.end(); ++it) {
-            // A repeated key keeps its first place and takes the later value, as the
-            // library's parser gives it.
-            auto found = members.find(it->first);
-            if (found != members.end())
-                found->second = std::move(it->second);
-            else
-                members.Json::object_t::Container::emplace_back(std::move(it->first), std::move(it->second));
+        if (_end - _p >= 1 && _p[0] == 0xEF) {
+            if (_end - _p < 3 || _p[1] != 0xBB || _p[2] != 0xBF)
+                fail("无效的字节顺序标记");
+            _p += 3;
         }
-        _members.resize(frame.firstMember);
-        return put(std::move(frame.value), std::move(frame.key));
-    }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_array() override
-    {
-        Frame frame = std::move(_open.back());
-        _open.pop_back();
-        return put(std::move(frame.value), std::move(frame.key));
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
-    {
-        throw FormatError(QString::fromUtf8(error.what()));
+        skipBlanks();
+        Json root = value();
+        skipBlanks();
+        // A NUL byte ends the text, whatever follows it, as it does for the library's parser.
+        if (_p != _end && *_p != '\0')
+            fail("文本在值之后还有内容");
+        return root;
     }
 
 private:
-    // An object or array being filled, with the key it will go under in an enclosing object.
-    struct Frame {
-        Json value;
-        std::string key;
-        std::size_t firstMember = 0; // objects: where its members start on _members
-    };
-
-    bool open(Json&& container)
+    [[noreturn]] void fail(const char* reason) const
     {
-        if (_open.size() >= kMaxJsonDepth)
+        throw FormatError(QStringLiteral("JSON 格式错误（第 %1 字节）：%2")
+                              .arg(qint64(_p - _begin) + 1)
+                              .arg(QString::fromUtf8(reason)));
+    }
+
+    void skipBlanks()
+    {
+        while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+            ++_p;
+    }
+
+    void expectWord(std::string_view word)
+    {
+        if (std::size_t(_end - _p) < word.size() || std::memcmp(_p, word.data(), word.size()) != 0)
+            fail("无效的字面量");
+        _p += word.size();
+    }
+
+    Json value()
+    {
+        if (_p == _end)
+            fail("文本意外结束");
+        switch (*_p) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"':
+            return Json(string());
+        case 't':
+            expectWord("true");
+            return Json(true);
+        case 'f':
+            expectWord("false");
+            return Json(false);
+        case 'n':
+            expectWord("null");
+            return Json(nullptr);
+        default:
+            if (*_p == '-' || (*_p >= '0' && *_p <= '9'))
+                return number();
+            fail("意外的字符");
+        }
+    }
+
+    void enter()
+    {
+        if (_depth >= kMaxJsonDepth)
             throw FormatError(jsonDepthMessage());
-        _open.push_back(Frame{std::move(container), std::move(_key), _members.size()});
-        return true;
+        ++_depth;
     }
 
-    bool put(Json&& value, std::string&& key)
+    // The elements of the array or members of the object at _p (on its opening bracket),
+    // each read by `element`, up to the closing bracket.
+    template <typename Element> void elements(char closing, Element&& element)
     {
-        if (_open.empty())
-            _root = std::move(value);
-        else if (Json& inner = _open.back().value; inner.is_array())
-            inner.get_ptr<Json::array_t*>()->push_back(std::move(value));
-        else
-            _members.emplace_back(std::move(key), std::move(value));
-        return true;
-    }
-    template <typename Value> bool put(Value&& value)
-    {
-        return put(Json(std::forward<Value>(value)), std::move(_key));
+        enter();
+        ++_p;
+        skipBlanks();
+        if (_p != _end && *_p == closing) {
+            ++_p;
+            --_depth;
+            return;
+        }
+        for (;;) {
+            skipBlanks();
+            element();
+            skipBlanks();
+            if (_p == _end)
+                fail("文本意外结束");
+            if (*_p == ',') {
+                ++_p;
+                continue;
+            }
+            if (*_p != closing)
+                fail(closing == ']' ? "应为 \",\" 或 \"]\"" : "应为 \",\" 或 \"}\"");
+            ++_p;
+            --_depth;
+            return;
+        }
     }
 
-    Json& _root;
-    std::vector<Frame> _open;                           // innermost last
+    Json array()
+    {
+        Json result = Json::array();
+        auto& list = *result.get_ptr<Json::array_t*>();
+        elements(']', [&] { list.push_back(value()); });
+        return result;
+    }
+
+    // An object's members wait on a stack of their own until the object ends; the object is
+    // then made with room for exactly those members. An ordered object is a vector of pairs
+    // with constant keys, so each regrowth would copy every key, and room reserved on a guess
+    // costs memory on small objects.
+    Json object()
+    {
+        const std::size_t first = _members.size();
+        elements('}', [&] {
+            if (_p == _end)
+                fail("文本意外结束");
+            if (*_p != '"')
+                fail("应为键名");
+            std::string key = string();
+            skipBlanks();
+            if (_p == _end || *_p != ':')
+                fail("应为 \":\"");
+            ++_p;
+            skipBlanks();
+            Json member = value();
+            _members.emplace_back(std::move(key), std::move(member));
+        });
+        return close(first);
+    }
+
+    Json close(std::size_t first)
+    {
+        Json result = Json::object();
+        auto& members = *result.get_ptr<Json::object_t*>();
+        members.reserve(_members.size() - first);
+        // Keys seen so far, by a one-bit hash: a key whose bit is clear is new for certain.
+        std::uint64_t seen = 0;
+        for (auto it = _members.begin() + std::ptrdiff_t(first); it != _members.end(); ++it) {
+            const std::string& key = it->first;
+            const std::uint64_t bit = std::uint64_t(1)
+                                      << ((key.size() * 7 + (key.empty() ? 0 : unsigned(key.back()))) & 63);
+            if (seen & bit) {
+                if (auto found = members.find(key); found != members.end()) {
+                    found->second = std::move(it->second);
+                    continue;
+                }
+            }
+            seen |= bit;
+            members.Json::object_t::Container::emplace_back(std::move(it->first), std::move(it->second));
+        }
+        _members.resize(first);
+        return result;
+    }
+
+    unsigned hexDigit(unsigned char c) const
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        fail("无效的 \\u 转义");
+    }
+
+    // Four hex digits after "\u" at _p.
+    char32_t unit()
+    {
+        if (_end - _p < 4)
+            fail("无效的 \\u 转义");
+        char32_t result = 0;
+        for (int i = 0; i < 4; ++i)
+            result = (result << 4) | hexDigit(_p[i]);
+        _p += 4;
+        return result;
+    }
+
+    // The string at _p (on its opening quote).
+    std::string string()
+    {
+        ++_p;
+        const unsigned char* start = _p;
+        // Plain text up to the closing quote is taken as one piece.
+        for (;;) {
+            while (_p != _end && kStringClass[*_p] == Plain)
+                ++_p;
+            if (_p == _end)
+                fail("字符串没有结束");
+            const std::uint8_t kind = kStringClass[*_p];
+            if (kind == Quote) {
+                std::string result(reinterpret_cast<const char*>(start), std::size_t(_p - start));
+                ++_p;
+                return result;
+            }
+            if (kind != Lead)
+                break;
+            const std::size_t length = utf8SequenceLength(_p, _end);
+            if (length == 0)
+                fail("无效的 UTF-8 字节");
+            _p += length;
+        }
+        std::string result(reinterpret_cast<const char*>(start), std::size_t(_p - start));
+        for (;;) {
+            const unsigned char* run = _p;
+            while (_p != _end && kStringClass[*_p] == Plain)
+                ++_p;
+            result.append(reinterpret_cast<const char*>(run), std::size_t(_p - run));
+            if (_p == _end)
+                fail("字符串没有结束");
+            switch (kStringClass[*_p]) {
+            case Quote:
+                ++_p;
+                return result;
+            case Control:
+                fail("字符串中有未转义的控制字符");
+            case Lead: {
+                const std::size_t length = utf8SequenceLength(_p, _end);
+                if (length == 0)
+                    fail("无效的 UTF-8 字节");
+                result.append(reinterpret_cast<const char*>(_p), length);
+                _p += length;
+                break;
+            }
+            default:
+                escape(result);
+            }
+        }
+    }
+
+    // The escape at _p (on its backslash), appended to out.
+    void escape(std::string& out)
+    {
+        ++_p;
+        if (_p == _end)
+            fail("字符串没有结束");
+        const unsigned char c = *_p++;
+        if (const char byte = kEscapedBytes[c]) {
+            out += byte;
+            return;
+        }
+        if (c != 'u') {
+            --_p;
+            fail("无效的转义");
+        }
+        char32_t codePoint = unit();
+        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF)
+            fail("低位代理项前没有高位代理项");
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+            if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u')
+                fail("高位代理项后没有低位代理项");
+            _p += 2;
+            const char32_t low = unit();
+            if (low < 0xDC00 || low > 0xDFFF)
+                fail("高位代理项后没有低位代理项");
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUtf8(out, codePoint);
+    }
+
+    Json number()
+    {
+        const unsigned char* start = _p;
+        const auto digits = [&] {
+            const unsigned char* from = _p;
+            while (_p != _end && *_p >= '0' && *_p <= '9')
+                ++_p;
+            return _p != from;
+        };
+        const bool negative = *_p == '-';
+        if (negative)
+            ++_p;
+        if (_p != _end && *_p == '0')
+            ++_p;
+        else if (!digits())
+            fail("无效的数字");
+        bool whole = true;
+        if (_p != _end && *_p == '.') {
+            ++_p;
+            whole = false;
+            if (!digits())
+                fail("无效的数字");
+        }
+        if (_p != _end && (*_p == 'e' || *_p == 'E')) {
+            ++_p;
+            whole = false;
+            if (_p != _end && (*_p == '+' || *_p == '-'))
+                ++_p;
+            if (!digits())
+                fail("无效的数字");
+        }
+        const char* first = reinterpret_cast<const char*>(start);
+        const char* last = reinterpret_cast<const char*>(_p);
+        if (whole) {
+            if (negative) {
+                std::int64_t number = 0;
+                if (std::from_chars(first, last, number).ec == std::errc())
+                    return Json(number);
+            } else {
+                std::uint64_t number = 0;
+                if (std::from_chars(first, last, number).ec == std::errc())
+                    return Json(number);
+            }
+        }
+        double number = 0;
+        if (std::from_chars(first, last, number).ec != std::errc()) {
+            // Out of range: beyond the largest double, which is refused, or below half the
+            // smallest subnormal, which reads as zero, as the library's parser has them.
+            if (!belowSmallest(first, last)) {
+                _p = start;
+                fail("数字超出范围");
+            }
+            number = negative ? -0.0 : 0.0;
+        }
+        return Json(number);
+    }
+
+    const unsigned char* _begin;
+    const unsigned char* _p;
+    const unsigned char* _end;
+    std::size_t _depth = 0;
     std::vector<std::pair<std::string, Json>> _members; // of the open objects, innermost last
-    std::string _key;                                   // the key just read
 };
+
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 } // namespace
 
 Json parseJson(const QByteArray& utf8)
 {
-    try {
-        Json document;
-        DocumentBuilder builder(document);
-        Json::sax_parse(utf8.cbegin(), utf8.cend(), &builder);
-        return document;
-    } catch (const Json::exception& error) {
-        throw FormatError(QString::fromUtf8(error.what()));
-    }
+    return Reader(utf8).document();
 }
 
 Json parseJson(const QString& text)
@@ -143,11 +504,141 @@ Json parseJson(const QString& text)
     return parseJson(text.toUtf8());
 }
 
+void JsonWriter::grow(qsizetype size)
+{
+    _out.reserve(std::max(2 * _out.capacity(), _out.size() + size));
+    // The room not yet written is filled once from start to end.
+    preferLargePages(_out.constData() + _out.size(), std::size_t(_out.capacity() - _out.size()));
+}
+
+void JsonWriter::string(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    // Text that is not UTF-8 is written by the library, which puts U+FFFD for each bad piece.
+    for (const auto* q = p; q != end;) {
+        if (*q < 0x80) {
+            ++q;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(q, end);
+        if (length == 0) {
+            const std::string written =
+                Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+            put(written.data(), qsizetype(written.size()));
+            return;
+        }
+        q += length;
+    }
+    raw('"');
+    while (p != end) {
+        const auto* run = p;
+        while (p != end && (kStringClass[*p] == Plain || kStringClass[*p] == Lead))
+            ++p;
+        put(reinterpret_cast<const char*>(run), qsizetype(p - run));
+        if (p == end)
+            break;
+        const unsigned char c = *p++;
+        if (const char letter = kEscapeLetters[c]) {
+            const char escaped[2] = {'\\', letter};
+            put(escaped, 2);
+        } else {
+            const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]};
+            put(escaped, 6);
+        }
+    }
+    raw('"');
+}
+
+void JsonWriter::integer(std::int64_t number)
+{
+    char digits[24];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+    put(digits, qsizetype(result.ptr - digits));
+}
+
+void JsonWriter::unsignedInteger(std::uint64_t number)
+{
+    char digits[24];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+    put(digits, qsizetype(result.ptr - digits));
+}
+
+void JsonWriter::real(double number)
+{
+    if (!std::isfinite(number)) {
+        raw("null");
+        return;
+    }
+    // The library's own shortest form, so that 1.0 stays "1.0" and the bytes match its writer.
+    char digits[64];
+    const char* end = nlohmann::detail::to_chars(std::begin(digits), std::end(digits), number);
+    put(digits, qsizetype(end - digits));
+}
+
+void JsonWriter::value(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        raw("null");
+        return;
+    case Json::value_t::boolean:
+        if (value.get<bool>())
+            raw("true");
+        else
+            raw("false");
+        return;
+    case Json::value_t::number_integer:
+        integer(value.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        unsignedInteger(value.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_float:
+        real(value.get<double>());
+        return;
+    case Json::value_t::string:
+        string(value.get_ref<const std::string&>());
+        return;
+    case Json::value_t::array: {
+        raw('[');
+        bool first = true;
+        for (const Json& element : value) {
+            if (!first)
+                raw(',');
+            first = false;
+            this->value(element);
+        }
+        raw(']');
+        return;
+    }
+    case Json::value_t::object: {
+        raw('{');
+        bool first = true;
+        for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+            if (!first)
+                raw(',');
+            first = false;
+            string(key);
+            raw(':');
+            this->value(member);
+        }
+        raw('}');
+        return;
+    }
+    default: {
+        // Binary and discarded values, which no parsed text holds.
+        const std::string written = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        put(written.data(), qsizetype(written.size()));
+    }
+    }
+}
+
 QByteArray dumpJsonUtf8(const Json& value)
 {
-    // replace: a string holding invalid UTF-8 is written with U+FFFD instead of throwing.
-    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    QByteArray text;
+    JsonWriter(text).value(value);
+    return text;
 }
 
 QString dumpJson(const Json& value)

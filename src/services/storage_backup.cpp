@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/json_writer.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/record_reads.h"
@@ -615,85 +616,123 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
     }
 }
 
-Json jsonValue(const QVariant& value)
+void writeCell(corvane::JsonWriter& writer, const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
-        return value.toLongLong();
+        writer.integer(value.toLongLong());
+        return;
     case QMetaType::Double:
-        return value.toDouble();
+        writer.real(value.toDouble());
+        return;
     case QMetaType::QString:
-        return corvane::toJson(*static_cast<const QString*>(value.constData()));
+        writer.text(*static_cast<const QString*>(value.constData()));
+        return;
     default:
-        return nullptr;
+        writer.raw("null");
     }
 }
 
 // A row of the whole-data file: the given columns of the table, in that order, under their
-// column names. The keys go straight into the object's list: they are distinct already.
+// column names; `extra` ends the object (a member text with its leading comma, or empty).
 template <typename Columns, typename Order>
-Json rowObject(const Columns& values, const Order& order, quint32 present,
-               const corvane::schema::Table& table)
+void writeRow(corvane::JsonWriter& writer, const Columns& values, const Order& order, quint32 present,
+              const corvane::schema::Table& table, std::string_view extra = {})
 {
-    Json object = Json::object();
-    auto& members = object.get_ref<Json::object_t&>();
-    members.reserve(std::size(order) + 1);
+    writer.raw('{');
+    bool first = true;
     for (const auto column : order) {
-        if (present & (1u << column))
-            members.Json::object_t::Container::emplace_back(table.columns[size_t(column)].name,
-                                                            jsonValue(values[size_t(column)]));
+        if (!(present & (1u << column)))
+            continue;
+        if (!first)
+            writer.raw(',');
+        first = false;
+        writer.string(table.columns[size_t(column)].name);
+        writer.raw(':');
+        writeCell(writer, values[size_t(column)]);
     }
-    return object;
+    writer.raw(first && !extra.empty() ? extra.substr(1) : extra);
+    writer.raw('}');
+}
+
+// The whole-data keys after the two tables, in the file's order.
+QCoro::Task<Json> settingsPart()
+{
+    Json part = Json::object();
+    Json& accountList = part["userAccounts"] = Json::array();
+    for (const UserAccount& account : co_await StorageService::getUserAccounts())
+        accountList.push_back(account.toJson());
+    part["departments"] = corvane::toJson(co_await StorageService::getDepartments());
+    part["positions"] = corvane::toJson(co_await StorageService::getPositions());
+    part["identities"] = corvane::toJson(co_await StorageService::getIdentities());
+    part["politicalStatus"] = corvane::toJson(co_await StorageService::getPoliticalStatus());
+    part["leaveTypes"] = corvane::toJson(co_await StorageService::getLeaveTypes());
+    part["workdays"] = co_await StorageService::getWorkdays();
+    part["customWorkDays"] = corvane::toJson(co_await StorageService::getWorkDays());
+    part["holidayRecords"] = co_await StorageService::getHolidayRecords();
+    part["parentalLeaveInfos"] = co_await StorageService::getParentalLeaveInfos();
+    part["hidePoliticalStatus"] = co_await StorageService::getHidePoliticalStatus();
+    co_return part;
 }
 
 } // namespace
 
-QCoro::Task<Json> StorageService::backupData()
+QCoro::Task<QByteArray> StorageService::backupDataUtf8()
 {
-    // Rows are made as the worker reads the records: no list of records is held beside them.
-    auto employeeList = std::make_shared<Json>(Json::array());
-    std::function<void(Employee &&)> addEmployee = [employeeList](Employee&& employee) {
+    // The text is written as the worker reads the records: no document of the records, and
+    // no list of them, is held beside it.
+    auto text = std::make_shared<QByteArray>();
+    text->append("{\"employees\":[");
+    std::function<void(Employee &&)> addEmployee = [text, first = true](Employee&& employee) mutable {
         static constexpr std::array<int, corvane::schema::EmployeeColumnCount> order = [] {
             std::array<int, corvane::schema::EmployeeColumnCount> all{};
             for (int i = 0; i < int(all.size()); ++i)
                 all[size_t(i)] = i;
             return all;
         }();
-        employeeList->push_back(rowObject(employee.toColumns(), order, ~0u, corvane::schema::employees()));
+        corvane::JsonWriter writer(*text);
+        if (!first)
+            writer.raw(',');
+        first = false;
+        writeRow(writer, employee.toColumns(), order, ~0u, corvane::schema::employees());
     };
     co_await DatabaseService::instance().visitAllEmployees(std::move(addEmployee));
 
-    auto recordList = std::make_shared<Json>(Json::array());
-    const std::string now = corvane::Clock::now().toText().toStdString();
-    std::function<void(LeaveRecord &&)> addRecord = [recordList, now](LeaveRecord&& record) {
+    text->append("],\"leaveRecords\":[");
+    // A record stored without its creation moment is given the moment of the backup.
+    QByteArray createdMember(",\"created_at\":");
+    corvane::JsonWriter(createdMember).text(corvane::Clock::now().toText());
+    std::function<void(LeaveRecord &&)> addRecord = [text, createdNow = createdMember.toStdString(),
+                                                     first = true](LeaveRecord&& record) mutable {
         quint32 present = 0;
         const LeaveRecord::Columns columns = record.toColumns(&present);
-        Json row = rowObject(columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords());
-        if (!(present & (1u << corvane::schema::LeaveCreatedAt)))
-            row.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back("created_at", now);
-        recordList->push_back(std::move(row));
+        corvane::JsonWriter writer(*text);
+        if (!first)
+            writer.raw(',');
+        first = false;
+        const bool created = present & (1u << corvane::schema::LeaveCreatedAt);
+        writeRow(writer, columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords(),
+                 created ? std::string_view() : std::string_view(createdNow));
     };
     co_await DatabaseService::instance().visitAllLeaveRecords(std::move(addRecord));
+    text->append(']');
 
-    Json backup = Json::object();
-    backup["employees"] = std::move(*employeeList);
-    backup["leaveRecords"] = std::move(*recordList);
+    const Json settings = co_await settingsPart();
+    corvane::JsonWriter writer(*text);
+    for (const auto& [key, value] : settings.get_ref<const Json::object_t&>()) {
+        writer.raw(',');
+        writer.string(key);
+        writer.raw(':');
+        writer.value(value);
+    }
+    writer.raw('}');
+    co_return std::move(*text);
+}
 
-    Json& accountList = backup["userAccounts"] = Json::array();
-    for (const UserAccount& account : co_await getUserAccounts())
-        accountList.push_back(account.toJson());
-    backup["departments"] = corvane::toJson(co_await getDepartments());
-    backup["positions"] = corvane::toJson(co_await getPositions());
-    backup["identities"] = corvane::toJson(co_await getIdentities());
-    backup["politicalStatus"] = corvane::toJson(co_await getPoliticalStatus());
-    backup["leaveTypes"] = corvane::toJson(co_await getLeaveTypes());
-    backup["workdays"] = co_await getWorkdays();
-    backup["customWorkDays"] = corvane::toJson(co_await getWorkDays());
-    backup["holidayRecords"] = co_await getHolidayRecords();
-    backup["parentalLeaveInfos"] = co_await getParentalLeaveInfos();
-    backup["hidePoliticalStatus"] = co_await getHidePoliticalStatus();
-    co_return backup;
+QCoro::Task<Json> StorageService::backupData()
+{
+    co_return corvane::parseJson(co_await backupDataUtf8());
 }
 
 QCoro::Task<void> StorageService::restoreData(Json data)

@@ -117,6 +117,9 @@ public:
 
     // --- whole-data backup and restore (storage_backup.cpp) ---
     static QCoro::Task<corvane::Json> backupData();
+    // The compact text of backupData(), written while the records are read: what a backup
+    // file holds, without a document of every record in memory.
+    static QCoro::Task<QByteArray> backupDataUtf8();
     // Fails with "重复ID员工信息：..." before writing anything when employee ids exist.
     // Every section is checked first; the two tables are replaced in one transaction;
     // a failure in the check or the table step leaves everything as it was.

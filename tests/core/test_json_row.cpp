@@ -2,12 +2,19 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/row.h"
+#include "core/same_json.h"
 
 #include <QTest>
 
+#include <limits>
+#include <optional>
 #include <thread>
 
 using namespace corvane;
+
+Q_DECLARE_METATYPE(corvane::Json)
+
+using corvane::test::sameDocument;
 
 class TestJsonRow : public QObject {
     Q_OBJECT
@@ -38,6 +45,92 @@ private slots:
                  QString::fromStdString(Json::parse(utf8.cbegin(), utf8.cend()).dump()));
         QCOMPARE(dumpJson(parseJson(QByteArray("[[1,[2,[3]]],{\"a\":[{}]}]"))),
                  QStringLiteral("[[1,[2,[3]]],{\"a\":[{}]}]"));
+    }
+
+    // Tricky texts: the reader gives the document the library's own parser gives, to the
+    // number kind and the sign of zero, or refuses where it refuses.
+    void parseGivesTheLibrarysDocument_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        const auto rows = {
+            // numbers
+            "0", "-0", "-0.0", "0.0", "1.0", "1e2", "1E+2", "-1e-2", "0.1", "4.9e-324",
+            "2.2250738585072011e-308", "1.7976931348623157e308", "18446744073709551615",
+            "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+            "123456789012345678901234567890", "1e-400", "-1e-400", "1e400", "-1e400", "01", "-01", "1.", ".5",
+            "+1", "-", "--1", "1e", "1e+", "1.e3", "NaN", "Infinity", "0x10",
+            // strings and escapes
+            "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", R"("\u0000x")", R"("\u00e9\u00E9")", R"("\uD83D\uDE00")",
+            R"("\ud83d")", R"("\uD83Dx")", R"("\uDE00")", R"("\uD83D\uD83D")", R"("\uD83D\u0041")",
+            R"("\u00G0")", R"("\u12")", R"("\x")", "\"\\", "\"abc", "\"\t\"", "\"\x01\"", "\"\x7f\"",
+            // UTF-8 inside strings
+            "\"\xc3\xa9\xe5\xb9\xb4\xf0\x9f\x98\x80\"", "\"\xc0\x80\"", "\"\xc1\xbf\"", "\"\xe0\x80\x80\"",
+            "\"\xe0\xa0\x80\"", "\"\xed\x9f\xbf\"", "\"\xed\xa0\x80\"", "\"\xf0\x8f\xbf\xbf\"",
+            "\"\xf4\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\x80\"",
+            "\"\xe5\xb9\"", "\"\xe5\xb9", "\xe5",
+            // byte-order mark, blanks, literals, structure
+            "\xef\xbb\xbf[1]", "\xef\xbb[1]", " \xef\xbb\xbf[1]", "\xef\xbb\xbf",
+            " \t\r\n[ 1 , { \"a\" : [ ] } ] \n", "", "   ", "\f1", "/*c*/1", "true", "tru", "nul", "nullx",
+            "true false", "[1,]", "[,1]", "[1 2]", "[", "[1", "]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",
+            "{\"a\":}", "{\"a\"", "{,}", "\"s\"", R"({"a":1,"b":2,"a":[3]})",
+            R"({"b":{"x":1,"x":2},"a":{},"c":[{},[]]})"};
+        for (const char* row : rows)
+            QTest::addRow("%s", QByteArray(row).toPercentEncoding(" {}[]\":,").constData())
+                << QByteArray(row);
+        QTest::addRow("a NUL byte after the value") << QByteArray("[1] \0x", 5);
+        QTest::addRow("a NUL byte for the value") << QByteArray("\0", 1);
+        QTest::addRow("a NUL byte in an array") << QByteArray("[1,\0]", 5);
+        QTest::addRow("a NUL byte in a string") << QByteArray("\"a\0\"", 4);
+    }
+    void parseGivesTheLibrarysDocument()
+    {
+        QFETCH(QByteArray, input);
+        std::optional<Json> library;
+        try {
+            library = Json::parse(input.cbegin(), input.cend());
+        } catch (const Json::exception&) {
+        }
+        std::optional<Json> ours;
+        try {
+            ours = parseJson(input);
+        } catch (const FormatError& error) {
+            QVERIFY2(!library, qPrintable(error.message()));
+            return;
+        }
+        QVERIFY2(library, qPrintable(dumpJson(*ours)));
+        QVERIFY2(sameDocument(*ours, *library), qPrintable(dumpJson(*ours)));
+    }
+
+    // The writer gives the library's writer's bytes: escapes, 1.0, -0.0, non-finite reals as
+    // null, and U+FFFD for each bad piece of a text that is not UTF-8.
+    void dumpGivesTheLibrarysText_data()
+    {
+        QTest::addColumn<Json>("value");
+        std::string controls;
+        for (char c = 0; c < 0x20; ++c)
+            controls += c;
+        QTest::addRow("control characters") << Json(controls + "\"\\/\x7f");
+        QTest::addRow("non-ASCII") << Json("年假 \xf0\x9f\x98\x80 é");
+        for (const char* bad : {"a\xff"
+                                "b",
+                                "\xc3"
+                                "A",
+                                "\xe0\x80\x80", "\xed\xa0\x80", "x\xe5\xb9", "\xf0\x9f\x98",
+                                "\xf4\x90\x80\x80", "\x80\x80", "\xc3\xc3\xa9", "\xe5\xb9\xb4\xe5"})
+            QTest::addRow("not UTF-8: %s", QByteArray(bad).toHex().constData()) << Json(bad);
+        QTest::addRow("numbers") << Json::array(
+            {1.0, -0.0, 0.1, 1e300, 5e-324, 1e16, 1e-5, 123456.789, std::numeric_limits<double>::quiet_NaN(),
+             -std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::min(),
+             std::numeric_limits<std::uint64_t>::max(), 0, -1});
+        QTest::addRow("nesting") << Json::parse(
+            R"({"employees":[{"id":1,"name":"张三","x":null,"y":true,"z":false}],"e":{},"f":[],"g":[[{}]]})");
+        QTest::addRow("binary") << Json::binary({1, 2, 3});
+    }
+    void dumpGivesTheLibrarysText()
+    {
+        QFETCH(Json, value);
+        const std::string library = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        QCOMPARE(dumpJsonUtf8(value), QByteArray::fromStdString(library));
     }
 
     void parseRefusesBadText_data()

@@ -2,6 +2,7 @@
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "services/database_service.h"
+#include "services/schema.h"
 #include "services/storage_service.h"
 
 #include <QTest>
@@ -158,6 +159,68 @@ private slots:
         wait(StorageService::saveUserAccounts({}));
         wait(StorageService::restoreDataWithDuplicates(backup, true));
         QCOMPARE(corvane::dumpJson(wait(StorageService::backupData())), corvane::dumpJson(backup));
+    }
+
+    // The streamed text is the text of the document built from the stored rows: every
+    // column in the file's order, a NULL column left out, texts that need escapes, reals.
+    void backupTextIsTheDocumentsText()
+    {
+        Json odd = employeeRow(L("E4"), "引号\"与\\换行\n", "部/门");
+        odd["break_months"] = 3;
+        odd["remarks"] = "tab\there \x01\x7f";
+        Json half = leaveRow("4", "E4");
+        half["days"] = 0.5;
+        half["reason"] = "𝄞 a\r";
+        Json data = wait(StorageService::backupData());
+        data["employees"].push_back(odd);
+        data["leaveRecords"].push_back(half);
+        wait(StorageService::restoreDataWithDuplicates(data, true));
+        _fixture->exec(QStringLiteral("UPDATE leave_records SET edited_by = NULL WHERE id = '3'"));
+
+        Json expected = Json::object();
+        const auto cell = [](const QVariant& value) -> Json {
+            switch (value.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+                return value.toLongLong();
+            case QMetaType::Double:
+                return value.toDouble();
+            case QMetaType::QString:
+                return value.toString().toStdString();
+            default:
+                return nullptr;
+            }
+        };
+        Json& employees = expected["employees"] = Json::array();
+        for (const Employee& employee : wait(DatabaseService::instance().getEmployees())) {
+            Json row = Json::object();
+            const Employee::Columns columns = employee.toColumns();
+            for (size_t i = 0; i < columns.size(); ++i)
+                row[corvane::schema::employees().columns[i].name] = cell(columns[i]);
+            employees.push_back(row);
+        }
+        Json& records = expected["leaveRecords"] = Json::array();
+        for (const LeaveRecord& record : wait(DatabaseService::instance().getAllLeaveRecords())) {
+            Json row = Json::object();
+            quint32 present = 0;
+            const LeaveRecord::Columns columns = record.toColumns(&present);
+            for (const auto column : LeaveRecord::mapOrder()) {
+                if (present & (1u << column))
+                    row[corvane::schema::leaveRecords().columns[size_t(column)].name] =
+                        cell(columns[size_t(column)]);
+            }
+            records.push_back(row);
+        }
+        QCOMPARE(records.size(), size_t(4));
+        const QByteArray text = wait(StorageService::backupDataUtf8());
+        Json rest = parseJson(text);
+        rest.erase("employees");
+        rest.erase("leaveRecords");
+        expected.update(rest);
+        QCOMPARE(text, corvane::dumpJsonUtf8(expected));
+        QVERIFY(text.contains(R"(,"edited_at":"2024-03-02T09:00:00.123456")"));
+        QVERIFY(!text.contains("edited_by"));
+        QCOMPARE(corvane::dumpJsonUtf8(wait(StorageService::backupData())), text);
     }
 
     void duplicateMessage()
