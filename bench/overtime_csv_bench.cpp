@@ -4,7 +4,7 @@
 #include "core/csv.h"
 #include "core/errors.h"
 #include "core/file_io.h"
-#include "widgets/overtime/overtime_csv_rules.h"
+#include "exchange/overtime_csv.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -8,12 +8,12 @@
 #include "core/csv.h"
 #include "core/file_io.h"
 #include "core/wait.h"
+#include "exchange/option_list_csv.h"
 #include "gui/fixed_chooser.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
 #include "widgets/system_management/employee_management_tab.h"
 #include "widgets/system_management/option_list_dialog.h"
-#include "widgets/system_management/option_list_rules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,7 +108,8 @@ void listBench(const QString& folder)
     const QString barePath = folder + QStringLiteral("/bare.csv");
 
     const double exportMs = timeSteps(QStringLiteral("list CSV export of 10,000 entries"), [&](int) {
-        corvane::writeWholeFile(exportPath, system_management::optionListCsv(title, entries));
+        corvane::writeWholeFile(exportPath,
+                                corvane::exportCsvFile(system_management::optionListFile(title), entries));
     });
     const double bareMs = timeSteps(QStringLiteral("bare QFile::write of the same lines"), [&](int) {
         QString text = title + QLatin1Char('\n');

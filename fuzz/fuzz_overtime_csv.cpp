@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/moment.h"
-#include "widgets/overtime/overtime_csv_rules.h"
+#include "exchange/overtime_csv.h"
 
 using namespace corvane;
 

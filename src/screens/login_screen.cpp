@@ -124,23 +124,23 @@ void LoginScreen::_initializeAnimations()
 {
     _entrance = new EntranceEffect(_cardHolder);
     _cardHolder->setGraphicsEffect(_entrance);
-    _animationController = new QVariantAnimation(this);
-    _animationController->setDuration(1500);
-    _animationController->setStartValue(0.0);
-    _animationController->setEndValue(1.0);
-    connect(_animationController, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    _animation = new QVariantAnimation(this);
+    _animation->setDuration(1500);
+    _animation->setStartValue(0.0);
+    _animation->setEndValue(1.0);
+    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const qreal t = value.toReal();
         const qreal opacity = intervalProgress(t, 0.0, 0.6, QEasingCurve::OutQuad);
         const qreal slide = intervalProgress(t, 0.2, 1.0, QEasingCurve::OutCubic);
         _entrance->setState(opacity, 0.3 * (1.0 - slide));
     });
-    connect(_animationController, &QVariantAnimation::finished, this, [this] {
+    connect(_animation, &QVariantAnimation::finished, this, [this] {
         // Nothing left to animate: drop the effect so the card paints directly.
         _cardHolder->setGraphicsEffect(nullptr);
         _entrance = nullptr;
     });
     _entrance->setState(0.0, 0.3);
-    _animationController->start();
+    _animation->start();
 }
 
 void LoginScreen::_loadSavedUsername()

@@ -26,14 +26,16 @@ public:
     // The user-name field's text, trimmed; the password dialogs use it.
     QString trimmedUsername() const;
 
-    void _showWarning(const QString& text);
-    void _showMessage(const QString& text);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The forced password change reports through the sign-in screen's own messages.
+    friend class ForcePasswordChangeDialog;
+
+    void _showWarning(const QString& text);
+    void _showMessage(const QString& text);
     void _initializeAnimations();
     void _loadSavedUsername();
     QCoro::Task<void> _handleLogin();
@@ -57,7 +59,7 @@ private:
     QPushButton* _debugButton = nullptr;
     QWidget* _cardHolder = nullptr;
     EntranceEffect* _entrance = nullptr;
-    QVariantAnimation* _animationController = nullptr;
+    QVariantAnimation* _animation = nullptr;
 
     bool _isLoading = false;
     bool _rememberUsername = false;

@@ -25,7 +25,7 @@ SystemManagementTab::SystemManagementTab(QWidget* parent)
 SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWidget* parent)
     // The scroll views are the sub-tabs' own; the frame has none.
     : TabPage(QStringLiteral("systemManagementTab"), nullptr, PageKeyMotion{}, parent)
-    , _subTabController(new QTabBar)
+    , _subTabBar(new QTabBar)
     , _views(new QStackedWidget)
     , _banner(new QLabel)
 {
@@ -40,18 +40,18 @@ SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWid
         QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     layout->addWidget(title);
 
-    _subTabController->setObjectName(QStringLiteral("systemSubTabBar"));
-    _subTabController->setExpanding(true);
-    _subTabController->setDrawBase(false);
-    _subTabController->setMaximumWidth(1200);
+    _subTabBar->setObjectName(QStringLiteral("systemSubTabBar"));
+    _subTabBar->setExpanding(true);
+    _subTabBar->setDrawBase(false);
+    _subTabBar->setMaximumWidth(1200);
     for (const char* label : {"人员管理", "数据管理", "权限管理"})
-        _subTabController->addTab(QString::fromUtf8(label));
-    _subTabController->setStyleSheet(
+        _subTabBar->addTab(QString::fromUtf8(label));
+    _subTabBar->setStyleSheet(
         QStringLiteral("QTabBar::tab { color: %1; font-size: 15px; padding: 10px 24px; border: none;"
                        " border-bottom: 2px solid transparent; background: transparent; }"
                        " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
             .arg(theme::css(theme::secondaryText), theme::css(theme::primary)));
-    layout->addWidget(_subTabController, 0, Qt::AlignHCenter);
+    layout->addWidget(_subTabBar, 0, Qt::AlignHCenter);
 
     auto show = [this](const QString& text, bool isSuccess) { _showMessage(text, isSuccess); };
     _employeeManagementTab = new EmployeeManagementTab(show);
@@ -62,7 +62,7 @@ SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWid
     _views->addWidget(_systemDataManagementSubTab);
     _views->addWidget(_accountManagementTab);
     layout->addWidget(_views, 1);
-    connect(_subTabController, &QTabBar::currentChanged, _views, &QStackedWidget::setCurrentIndex);
+    connect(_subTabBar, &QTabBar::currentChanged, _views, &QStackedWidget::setCurrentIndex);
 
     _banner->setObjectName(QStringLiteral("systemManagementBanner"));
     _banner->setTextFormat(Qt::PlainText);
@@ -142,7 +142,7 @@ SubTabPage* selectedPage(int index, SubTabPage* staff, SubTabPage* data, SubTabP
 
 SubTabPage* SystemManagementTab::selectedSubTab() const
 {
-    return selectedPage(_subTabController->currentIndex(), _employeeManagementTab.data(),
+    return selectedPage(_subTabBar->currentIndex(), _employeeManagementTab.data(),
                         _systemDataManagementSubTab.data(), _accountManagementTab.data());
 }
 

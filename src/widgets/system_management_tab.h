@@ -51,7 +51,7 @@ private:
     QString _messageText;
     bool _messageIsSuccess = false;
 
-    QTabBar* _subTabController;
+    QTabBar* _subTabBar;
     QStackedWidget* _views;
     QLabel* _banner;
     QPointer<EmployeeManagementTab> _employeeManagementTab;

@@ -122,7 +122,7 @@ void TestRegistrationLayout::narrowWindowScrollsAcross()
     across->setValue(across->maximum());
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     QVERIFY(seen.contains(inPage(page, view->viewport(), actions)));
-    for (int button : {0, 1}) // edit, delete
+    for (int button : {LeaveRecordsTable::EditAction, LeaveRecordsTable::DeleteAction})
         QVERIFY(seen.contains(inPage(page, view->viewport(), table->actions()->buttonRect(actions, button))));
     QVERIFY(seen.contains(inPage(page, parental, parental->rect())));
 }

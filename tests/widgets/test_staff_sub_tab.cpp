@@ -294,7 +294,7 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
              QStringList({QStringLiteral("LZ1012A"), QStringLiteral("LZ101A"), QStringLiteral("LZ101B")}));
     // A resigned employee offers no second resignation: the click does nothing.
     clickRowButton(table(), 1, 1);
-    QTest::qWait(50);
+    runQueuedFrames();
     QVERIFY(!visibleWindow(QStringLiteral("yesNoDialog")));
 }
 

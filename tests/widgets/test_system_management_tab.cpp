@@ -62,7 +62,7 @@ private:
     }
     OptionListDialog* openList(OptionListKind kind)
     {
-        data()->_showEditDialog(kind);
+        child<QPushButton>(data(), optionListSaveKey(kind) + QStringLiteral("Card"))->click();
         return qobject_cast<OptionListDialog*>(openWindow("optionListDialog"));
     }
     QString count(const char* key)
@@ -250,7 +250,7 @@ void TestSystemManagementTab::deleteAccount()
 
     // The admin row's delete button does nothing.
     clickRowButton(accountTable(), rowOf(QStringLiteral("admin")), 1);
-    QTest::qWait(50);
+    runQueuedFrames();
     QVERIFY(!visibleWindow(QStringLiteral("yesNoDialog")));
 
     // The signed-in account is refused by the service.

@@ -90,7 +90,7 @@ OvertimeEntryDialog::OvertimeEntryDialog(QList<Employee> employees,
         _nameField->setText(form.employeeName);
         _overtimeDaysField->setText(form.overtimeDays);
         _compensatoryDaysField->setText(form.compensatoryDays);
-        _reasonField->setText(form.reason);
+        _reasonEdit->setText(form.reason);
         _startDate = form.startDate;
         _startTime = form.startTime;
         _endDate = form.endDate;
@@ -132,16 +132,16 @@ void OvertimeEntryDialog::_buildLayout()
     employeeRow->addWidget(buildLabelledField(QStringLiteral("姓名"), _nameField), 1);
     form->addLayout(employeeRow);
 
-    _startDateField = lineEdit(QStringLiteral("startDateField"));
-    _endDateField = lineEdit(QStringLiteral("endDateField"));
+    _startDateEdit = lineEdit(QStringLiteral("startDateField"));
+    _endDateEdit = lineEdit(QStringLiteral("endDateField"));
     _startTimeField = lineEdit(QStringLiteral("startTimeField"));
     _endTimeField = lineEdit(QStringLiteral("endTimeField"));
     auto* moments = new QGridLayout;
-    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班开始日期"), _startDateField), 0, 0);
-    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班结束日期"), _endDateField), 1, 0);
+    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班开始日期"), _startDateEdit), 0, 0);
+    moments->addWidget(buildLabelledField(QStringLiteral("加(值)班结束日期"), _endDateEdit), 1, 0);
     moments->addWidget(buildLabelledField(QStringLiteral("加(值)班开始时间"), _startTimeField), 0, 1);
     moments->addWidget(buildLabelledField(QStringLiteral("加(值)班结束时间"), _endTimeField), 1, 1);
-    for (QLineEdit* field : {_startDateField, _endDateField, _startTimeField, _endTimeField}) {
+    for (QLineEdit* field : {_startDateEdit, _endDateEdit, _startTimeField, _endTimeField}) {
         field->setReadOnly(true);
         field->setCursor(Qt::PointingHandCursor);
         field->installEventFilter(this);
@@ -158,8 +158,8 @@ void OvertimeEntryDialog::_buildLayout()
     dayRow->addWidget(buildLabelledField(QStringLiteral("可补休天数"), _compensatoryDaysField), 1);
     form->addLayout(dayRow);
 
-    _reasonField = lineEdit(QStringLiteral("reasonField"));
-    form->addWidget(buildLabelledField(QStringLiteral("加(值)班原因/事项"), _reasonField));
+    _reasonEdit = lineEdit(QStringLiteral("reasonField"));
+    form->addWidget(buildLabelledField(QStringLiteral("加(值)班原因/事项"), _reasonEdit));
 
     _errorLabel = new QLabel;
     _errorLabel->setObjectName(QStringLiteral("errorLabel"));
@@ -284,7 +284,7 @@ QCoro::Task<void> OvertimeEntryDialog::_chooseEmployee(QList<Employee> choices)
 bool OvertimeEntryDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = qobject_cast<QLineEdit*>(watched);
-    const bool isPickerField = field && (field == _startDateField || field == _endDateField ||
+    const bool isPickerField = field && (field == _startDateEdit || field == _endDateEdit ||
                                          field == _startTimeField || field == _endTimeField);
     if (isPickerField) {
         const bool click = event->type() == QEvent::MouseButtonRelease;
@@ -306,11 +306,11 @@ QCoro::Task<void> OvertimeEntryDialog::_pick(QLineEdit* field)
     const QDate first(2000, 1, 1);
     const QDate last(2100, 1, 1);
     const corvane::Moment now = corvane::Clock::now();
-    if (field == _startDateField) {
+    if (field == _startDateEdit) {
         const auto day = co_await pickDate(this, now.date(), first, last);
         if (self && day)
             _startDate = day;
-    } else if (field == _endDateField) {
+    } else if (field == _endDateEdit) {
         const auto day = co_await pickDate(this, _startDate.value_or(now.date()), first, last);
         if (self && day)
             _endDate = day;
@@ -326,8 +326,8 @@ QCoro::Task<void> OvertimeEntryDialog::_pick(QLineEdit* field)
 
 void OvertimeEntryDialog::_pushMoments()
 {
-    _startDateField->setText(fmtDate(_startDate));
-    _endDateField->setText(fmtDate(_endDate));
+    _startDateEdit->setText(fmtDate(_startDate));
+    _endDateEdit->setText(fmtDate(_endDate));
     _startTimeField->setText(fmtTime(_startTime));
     _endTimeField->setText(fmtTime(_endTime));
 }
@@ -343,7 +343,7 @@ void OvertimeEntryDialog::_setError(const std::optional<QString>& error)
 
 void OvertimeEntryDialog::_clear()
 {
-    for (QLineEdit* field : {_idField, _nameField, _overtimeDaysField, _compensatoryDaysField, _reasonField})
+    for (QLineEdit* field : {_idField, _nameField, _overtimeDaysField, _compensatoryDaysField, _reasonEdit})
         field->clear();
     _startDate.reset();
     _endDate.reset();
@@ -364,7 +364,7 @@ void OvertimeEntryDialog::_save()
     form.endTime = _endTime;
     form.overtimeDays = _overtimeDaysField->text();
     form.compensatoryDays = _compensatoryDaysField->text();
-    form.reason = _reasonField->text();
+    form.reason = _reasonEdit->text();
     overtime::EntryOutcome outcome = overtime::buildEntryRecord(form, _initialRecord, corvane::Clock::now());
     if (outcome.error) {
         _setError(outcome.error);

@@ -62,13 +62,13 @@ private:
 
     QLineEdit* _idField = nullptr;
     QLineEdit* _nameField = nullptr;
-    QLineEdit* _startDateField = nullptr;
-    QLineEdit* _endDateField = nullptr;
+    QLineEdit* _startDateEdit = nullptr;
+    QLineEdit* _endDateEdit = nullptr;
     QLineEdit* _startTimeField = nullptr;
     QLineEdit* _endTimeField = nullptr;
     QLineEdit* _overtimeDaysField = nullptr;
     QLineEdit* _compensatoryDaysField = nullptr;
-    QLineEdit* _reasonField = nullptr;
+    QLineEdit* _reasonEdit = nullptr;
     QLabel* _errorLabel = nullptr;
     // The scrolling form's column, which the dialog grows to show whole.
     QVBoxLayout* _form = nullptr;

@@ -3,10 +3,10 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "core/file_io.h"
+#include "exchange/overtime_csv.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
-#include "widgets/overtime/overtime_csv_rules.h"
+#include "widgets/file_exchange.h"
 #include "widgets/overtime/overtime_entry_dialog.h"
 #include "widgets/overtime/overtime_list_rules.h"
 #include "widgets/overtime/overtime_list_view.h"
@@ -208,56 +208,33 @@ void OvertimeListDialog::_delete(int row)
 
 QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
 {
-    QPointer<OvertimeListDialog> self(this);
-    const auto showMessage = _services.showMessage;
-    std::exception_ptr failure;
-    try {
+    const corvane::Moment now = corvane::Clock::now();
+    const auto bytes = [this, now] {
         QList<const OvertimeRecord*> records;
         records.reserve(_model->visibleRows().size());
         for (const qsizetype index : _model->visibleRows())
             records.append(&_working.at(index));
-        const corvane::Moment now = corvane::Clock::now();
-        const QByteArray bytes = overtime::exportCsv(records, now);
-        const auto chooser = _services.fileChooser;
-        const auto path =
-            co_await chooser->chooseSaveFile(this, QStringLiteral("导出加(值)班记录CSV"),
-                                             overtime::defaultExportFileName(now), QStringLiteral("csv"));
-        if (!path)
-            co_return;
-        corvane::writeWholeFile(*path, bytes);
-        showMessage(QStringLiteral("导出成功"), true);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        showMessage(QStringLiteral("导出失败: ") + corvane::errorText(failure), false);
+        return overtime::exportCsv(records, now);
+    };
+    const ExportTarget target{QStringLiteral("导出加(值)班记录CSV"), overtime::defaultExportFileName(now)};
+    const auto successText = [](const QString&) { return QStringLiteral("导出成功"); };
+    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText,
+                                _services.showMessage);
 }
 
 QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
 {
-    QPointer<OvertimeListDialog> self(this);
-    const auto showMessage = _services.showMessage;
-    std::exception_ptr failure;
-    try {
-        const auto chooser = _services.fileChooser;
-        const auto path = co_await chooser->chooseOpenFile(this, QString(), QStringLiteral("csv"));
-        if (!path || path->isEmpty() || !self)
-            co_return;
-        const QByteArray bytes = corvane::readWholeFile(*path);
+    const auto take = [this](const QByteArray& bytes) {
         const overtime::ImportOutcome outcome = overtime::importCsv(
             bytes, corvane::Clock::now().toUsecsSinceEpoch(), [] { return corvane::Clock::now(); });
-        if (outcome.refusal) {
-            showMessage(*outcome.refusal, false);
-            co_return;
-        }
+        if (outcome.refusal)
+            return ExchangeMessage{*outcome.refusal, false};
         overtime::mergeImported(_working, outcome.records);
         applyFilter();
-        showMessage(QStringLiteral("导入成功，共%1条").arg(outcome.records.size()), true);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        showMessage(QStringLiteral("导入失败: ") + corvane::errorText(failure), false);
+        return ExchangeMessage{QStringLiteral("导入成功，共%1条").arg(outcome.records.size()), true};
+    };
+    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take,
+                                  _services.showMessage);
 }
 
 QCoro::Task<void> OvertimeListDialog::_save()

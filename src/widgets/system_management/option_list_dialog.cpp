@@ -1,12 +1,9 @@
 #include "widgets/system_management/option_list_dialog.h"
 
 #include "core/clock.h"
-#include "core/csv.h"
-#include "core/errors.h"
-#include "core/file_io.h"
+#include "exchange/option_list_csv.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
-#include "widgets/system_management/option_list_rules.h"
 #include "widgets/theme.h"
 
 #include <QAbstractTableModel>
@@ -14,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -177,43 +173,34 @@ void OptionListDialog::_add()
     _newEntry->clear();
 }
 
+ExchangeReport OptionListDialog::_snackReport()
+{
+    return [this](const QString& text, bool success) {
+        _services.showSnack(this, text, success ? SnackStyle::Success : SnackStyle::Error);
+    };
+}
+
 QCoro::Task<void> OptionListDialog::exportToCsv()
 {
-    QPointer<OptionListDialog> self(this);
-    try {
-        const QByteArray bytes = optionListCsv(_title, _model->list());
-        const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
-            this, QStringLiteral("选择保存位置"),
-            optionListFileName(_title, corvane::Clock::now().dateTime()), QStringLiteral("csv"));
-        if (!self || !path)
-            co_return;
-        corvane::writeWholeFile(*path, bytes);
-        _services.showSnack(this, _title + QStringLiteral("列表已导出到: ") + *path, SnackStyle::Success);
-    } catch (const std::exception& error) {
-        if (self)
-            _services.showSnack(this, QStringLiteral("导出失败: ") + corvane::errorText(error),
-                                SnackStyle::Error);
-    }
+    const auto bytes = [this] { return corvane::exportCsvFile(optionListFile(_title), _model->list()); };
+    const ExportTarget target{QStringLiteral("选择保存位置"),
+                              optionListFileName(_title, corvane::Clock::now().dateTime())};
+    const auto successText = [title = _title](const QString& path) -> QString {
+        return title + QStringLiteral("列表已导出到: ") + path;
+    };
+    const ExchangeReport report = _snackReport();
+    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText, report);
 }
 
 QCoro::Task<void> OptionListDialog::importFromCsv()
 {
-    QPointer<OptionListDialog> self(this);
-    try {
-        const std::optional<QString> path =
-            co_await _services.fileChooser->chooseOpenFile(this, QString(), QStringLiteral("csv"));
-        if (!self || !path)
-            co_return;
-        const QStringList entries = parseOptionListCsv(
-            corvane::csv::decodeUtf8(corvane::readWholeFile(*path), corvane::csv::Bom::Keep));
+    const auto take = [this](const QByteArray& bytes) {
+        const QStringList entries = corvane::importCsvFile(optionListFile(_title), bytes).records;
         _model->setList(entries);
-        _services.showSnack(this,
-                            QStringLiteral("成功导入") + QString::number(entries.size()) +
-                                QStringLiteral("个") + _title,
-                            SnackStyle::Success);
-    } catch (const std::exception& error) {
-        if (self)
-            _services.showSnack(this, QStringLiteral("导入失败: ") + corvane::errorText(error),
-                                SnackStyle::Error);
-    }
+        return ExchangeMessage{QStringLiteral("成功导入") + QString::number(entries.size()) +
+                                   QStringLiteral("个") + _title,
+                               true};
+    };
+    const ExchangeReport report = _snackReport();
+    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take, report);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/file_exchange.h"
 #include "widgets/system_management/system_management_services.h"
 
 #include <QCoroTask>
@@ -31,6 +32,8 @@ signals:
 
 private:
     void _add();
+    // The exchanges' messages, as snack bars over this dialog.
+    ExchangeReport _snackReport();
 
     QString _title;
     SystemManagementServices _services;

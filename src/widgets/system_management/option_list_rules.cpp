@@ -1,7 +1,5 @@
 #include "widgets/system_management/option_list_rules.h"
 
-#include "core/csv.h"
-#include "core/text.h"
 #include "services/leave_calendar.h"
 
 namespace system_management {
@@ -71,32 +69,6 @@ QStringList displayedOptionList(OptionListKind kind, const QStringList& stored)
     else if (kind == OptionListKind::LeaveTypes)
         add({"年假", "事假", "病假", "婚假", "产假", "陪产假", "探亲假", "护理假", "育儿假", "补休", "丧假"});
     return shown;
-}
-
-QByteArray optionListCsv(const QString& title, const QStringList& entries)
-{
-    QString text = title + QLatin1Char('\n');
-    for (const QString& entry : entries)
-        text += entry + QLatin1Char('\n');
-    return corvane::csv::encodeUtf8WithBom(text);
-}
-
-QStringList parseOptionListCsv(const QString& text)
-{
-    QStringList entries;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString entry = corvane::trimText(lines.at(i));
-        if (!entry.isEmpty())
-            entries.append(entry);
-    }
-    return entries;
-}
-
-QString optionListFileName(const QString& title, const QDateTime& localTime)
-{
-    return title + QLatin1Char('_') + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-           QStringLiteral(".csv");
 }
 
 QList<WorkDayPair> workDayPairs(const QStringList& customWorkDays)

@@ -37,14 +37,13 @@ public:
     QStringList shownList(system_management::OptionListKind kind) const { return _lists.value(kind); }
     const QList<system_management::WorkDayPair>& workDaySettings() const { return _workDaySettings; }
 
-    // Opens the list's editing dialog and returns without waiting for it to close.
-    void _showEditDialog(system_management::OptionListKind kind);
-    QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens the list's editing dialog and returns without waiting for it to close.
+    void _showEditDialog(system_management::OptionListKind kind);
+    QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
     QCoro::Task<void> _loadSettings();
     QCoro::Task<void> _loadHolidayRecords();
     QWidget* _buildSystemSettingsSection();

@@ -8,6 +8,7 @@
 #include "core/row.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
+#include "models/overtime_record.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -16,6 +17,12 @@
 #include <utility>
 
 namespace corvane::test {
+
+// An overtime record from its JSON text.
+inline OvertimeRecord overtimeFromJson(const char* json)
+{
+    return OvertimeRecord(parseJson(QByteArray(json)));
+}
 
 // A row in the given column order, as the database layer delivers it.
 inline Row makeRow(std::initializer_list<std::pair<const char16_t*, QVariant>> entries)

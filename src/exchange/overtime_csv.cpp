@@ -1,4 +1,4 @@
-#include "widgets/overtime/overtime_csv_rules.h"
+#include "exchange/overtime_csv.h"
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -91,9 +91,59 @@ const QStringList& csvHeader()
     return header;
 }
 
-corvane::csv::Format csvFormat()
+const corvane::CsvFileForm& csvForm()
 {
-    return corvane::csv::Format{};
+    static const corvane::CsvFileForm form{.header = csvHeader(),
+                                           .format = {},
+                                           .cells = corvane::CsvCells::Quoted,
+                                           .lineEnds = corvane::CsvLineEnds::Between,
+                                           .bomOnRead = corvane::csv::Bom::Keep,
+                                           .headerTest = corvane::CsvHeaderTest::LeadingCells,
+                                           .emptyRefusal = emptyCsvMessage,
+                                           .headerRefusal = headerMismatchMessage};
+    return form;
+}
+
+corvane::CsvFileKind<OvertimeRecord> csvKind(const Moment& exportNow, qint64 firstId,
+                                             std::function<Moment()> now)
+{
+    corvane::CsvFileKind<OvertimeRecord> kind;
+    kind.form = csvForm();
+    kind.toRow = [exportNow](const OvertimeRecord& record) {
+        QStringList cells;
+        cells.reserve(9);
+        cells.append(record.employeeId());
+        cells.append(record.employeeName());
+        appendMomentCells(cells, record.startMoment(), exportNow);
+        appendMomentCells(cells, record.endMoment(), exportNow);
+        cells.append(record.text("overtimeDays"));
+        cells.append(record.text("compensatoryDays"));
+        cells.append(record.reason());
+        return cells;
+    };
+    kind.fromRow = [firstId, now = std::move(now)](const QStringList& row,
+                                                   qsizetype position) -> std::optional<OvertimeRecord> {
+        if (row.size() < 9) {
+            throw corvane::FormatError(
+                QStringLiteral("第%1行只有%2列，需要9列").arg(position + 1).arg(row.size()));
+        }
+        QStringList cells;
+        cells.reserve(9);
+        for (qsizetype i = 0; i < 9; ++i)
+            cells.append(corvane::trimText(row.at(i)));
+        OvertimeRecord::Fields fields;
+        fields.id = QString::number(firstId + position - 1);
+        fields.employeeId = cells.at(0);
+        fields.employeeName = cells.at(1);
+        fields.startDateTime = joinedMoment(cells.at(2), cells.at(3));
+        fields.endDateTime = joinedMoment(cells.at(4), cells.at(5));
+        fields.overtimeDays = readDayText(cells.at(6));
+        fields.compensatoryDays = readDayText(cells.at(7));
+        fields.reason = cells.at(8);
+        fields.createdAt = now().toText();
+        return OvertimeRecord::make(fields);
+    };
+    return kind;
 }
 
 QString defaultExportFileName(const Moment& now)
@@ -105,71 +155,12 @@ QString defaultExportFileName(const Moment& now)
 
 QByteArray exportCsv(const QList<const OvertimeRecord*>& records, const Moment& now)
 {
-    corvane::csv::Rows rows;
-    rows.reserve(records.size() + 1);
-    rows.append(csvHeader());
-    for (const OvertimeRecord* record : records) {
-        QStringList cells;
-        cells.reserve(9);
-        cells.append(record->employeeId());
-        cells.append(record->employeeName());
-        appendMomentCells(cells, record->startMoment(), now);
-        appendMomentCells(cells, record->endMoment(), now);
-        cells.append(record->text("overtimeDays"));
-        cells.append(record->text("compensatoryDays"));
-        cells.append(record->reason());
-        rows.append(std::move(cells));
-    }
-    return corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows, csvFormat()));
-}
-
-QString _norm(const QString& text)
-{
-    QString cleaned = text;
-    cleaned.remove(QChar(0xFEFF));
-    return corvane::trimText(cleaned);
+    return corvane::exportCsvFile(csvKind(now, 0, {}), records);
 }
 
 ImportOutcome importCsv(const QByteArray& bytes, qint64 startCount, const std::function<Moment()>& now)
 {
-    // The byte-order mark stays in the first header cell, where _norm removes it.
-    const QString text = corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Keep);
-    const corvane::csv::Rows rows = corvane::csv::read(text, csvFormat());
-    if (rows.isEmpty())
-        return {emptyCsvMessage, {}};
-    const QStringList& header = rows.first();
-    const QStringList& expected = csvHeader();
-    if (header.size() < expected.size())
-        return {headerMismatchMessage, {}};
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        if (_norm(header.at(i)) != expected.at(i))
-            return {headerMismatchMessage, {}};
-    }
-
-    ImportOutcome outcome;
-    outcome.records.reserve(rows.size() - 1);
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList& row = rows.at(r);
-        if (row.size() < 9) {
-            throw corvane::FormatError(QStringLiteral("第%1行只有%2列，需要9列").arg(r + 1).arg(row.size()));
-        }
-        QStringList cells;
-        cells.reserve(9);
-        for (qsizetype i = 0; i < 9; ++i)
-            cells.append(corvane::trimText(row.at(i)));
-        OvertimeRecord::Fields fields;
-        fields.id = QString::number(startCount + outcome.records.size());
-        fields.employeeId = cells.at(0);
-        fields.employeeName = cells.at(1);
-        fields.startDateTime = joinedMoment(cells.at(2), cells.at(3));
-        fields.endDateTime = joinedMoment(cells.at(4), cells.at(5));
-        fields.overtimeDays = readDayText(cells.at(6));
-        fields.compensatoryDays = readDayText(cells.at(7));
-        fields.reason = cells.at(8);
-        fields.createdAt = now().toText();
-        outcome.records.append(OvertimeRecord::make(fields));
-    }
-    return outcome;
+    return corvane::importCsvFile(csvKind(Moment(), startCount, now), bytes);
 }
 
 bool isDup(const OvertimeRecord& a, const OvertimeRecord& b)

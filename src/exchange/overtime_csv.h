@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/csv.h"
 #include "core/moment.h"
+#include "exchange/csv_file.h"
 #include "models/overtime_record.h"
 
 #include <QByteArray>
@@ -16,8 +16,14 @@ namespace overtime {
 
 // The nine header cells of the overtime CSV file, in file order.
 const QStringList& csvHeader();
-// Comma, double quote, CR LF.
-corvane::csv::Format csvFormat();
+// Comma, double quote, CR LF between rows, cells quoted where needed; a reader keeps the
+// byte-order mark, which the header test removes from its cells.
+const corvane::CsvFileForm& csvForm();
+// The file kind. An unreadable moment is written as `exportNow`, in its date cell and its
+// time cell; the record of data row n gets the id firstId + n - 1 and `now()`, read when
+// the row is converted, as its createdAt.
+corvane::CsvFileKind<OvertimeRecord> csvKind(const corvane::Moment& exportNow, qint64 firstId,
+                                             std::function<corvane::Moment()> now);
 
 // "加(值)班信息列表" + yyyyMMdd_HHmmss of `now` + ".csv".
 QString defaultExportFileName(const corvane::Moment& now);
@@ -29,13 +35,8 @@ QByteArray exportCsv(const QList<const OvertimeRecord*>& records, const corvane:
 inline const QString emptyCsvMessage = QStringLiteral("CSV为空");
 inline const QString headerMismatchMessage = QStringLiteral("CSV表头不匹配");
 
-struct ImportOutcome {
-    std::optional<QString> refusal; // "CSV为空" or "CSV表头不匹配": nothing was read
-    QList<OvertimeRecord> records;  // one new record per data row, in file order
-};
-
-// A header cell with every U+FEFF removed, then trimmed.
-QString _norm(const QString& text);
+// The refusal is "CSV为空" or "CSV表头不匹配"; the records are one new record per data row.
+using ImportOutcome = corvane::CsvImport<OvertimeRecord>;
 
 // Reads a whole file. Invalid UTF-8 and a data row of fewer than nine cells raise
 // FormatError and build nothing. Record n of the file gets the id startCount + n; each

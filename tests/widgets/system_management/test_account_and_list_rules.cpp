@@ -1,7 +1,6 @@
-// The accounts sub-tab's sort keys, badge and checks, and the reference lists' CSV text and
-// display defaults.
+// The accounts sub-tab's sort keys, badge and checks, and the reference lists' display
+// defaults.
 
-#include "core/csv.h"
 #include "core/storage_fixture.h"
 #include "widgets/system_management/account_rules.h"
 #include "widgets/system_management/option_list_rules.h"
@@ -46,10 +45,6 @@ private slots:
     void accountSortKeys();
     void accountShownTexts();
     void accountChecks();
-    void listCsvText_data();
-    void listCsvText();
-    void listCsvRead_data();
-    void listCsvRead();
     void displayDefaultsAndWorkDays();
 };
 
@@ -119,44 +114,6 @@ void TestAccountAndListRules::accountChecks()
     QCOMPARE(checkSecurityPair(QString(), L("答")), L("请同时填写安全问题和答案，或都留空"));
     QCOMPARE(checkSecurityPair(QStringLiteral(" "), QString()), std::nullopt);
     QCOMPARE(checkSecurityPair(L("问题"), L("答")), std::nullopt);
-}
-
-void TestAccountAndListRules::listCsvText_data()
-{
-    QTest::addColumn<QStringList>("entries");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addRow("empty list") << QStringList{} << QByteArray("\xEF\xBB\xBF\xE9\x83\xA8\xE9\x97\xA8\n");
-    QTest::addRow("entries as stored, no quoting")
-        << QStringList{QStringLiteral("a,b"), QStringLiteral("  "), QStringLiteral("\"q\"")}
-        << QByteArray("\xEF\xBB\xBF\xE9\x83\xA8\xE9\x97\xA8\na,b\n  \n\"q\"\n");
-}
-
-void TestAccountAndListRules::listCsvText()
-{
-    QFETCH(QStringList, entries);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(optionListCsv(L("部门"), entries), bytes);
-    QCOMPARE(optionListFileName(L("部门"), QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0))),
-             L("部门_20250301_093000.csv"));
-}
-
-void TestAccountAndListRules::listCsvRead_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("entries");
-    QTest::addRow("title only") << QByteArray("\xEF\xBB\xBF\xE9\x83\xA8\xE9\x97\xA8\n") << QStringList{};
-    QTest::addRow("CR LF lines") << QByteArray("title\r\n a \r\nb\r\n\r\n")
-                                 << QStringList{QStringLiteral("a"), QStringLiteral("b")};
-    QTest::addRow("duplicates kept, no last line end")
-        << QByteArray("x\nb\nb") << QStringList{QStringLiteral("b"), QStringLiteral("b")};
-    QTest::addRow("empty file") << QByteArray() << QStringList{};
-}
-
-void TestAccountAndListRules::listCsvRead()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, entries);
-    QCOMPARE(parseOptionListCsv(corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Keep)), entries);
 }
 
 void TestAccountAndListRules::displayDefaultsAndWorkDays()

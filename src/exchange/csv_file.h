@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/csv.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace corvane {
+
+// How the cells of a file kind stand on its lines.
+enum class CsvCells {
+    // The CSV codec: a cell is enclosed in the text delimiter where it must be, so it may hold
+    // delimiters and line ends; rows are what the codec reads.
+    Quoted,
+    // Written as they are, joined by the field delimiter. A line is split at "\n", trimmed and
+    // split at every field delimiter; a line that is blank once trimmed is no row.
+    Plain,
+    // One cell per line, written as it is; read as the trimmed line, a blank line is no row.
+    WholeLine,
+};
+
+// Where the format's line end goes: between rows (none after the last) or after every row.
+enum class CsvLineEnds { Between, AfterEvery };
+
+// What an import asks of the first row, the header.
+enum class CsvHeaderTest {
+    // Any first row is the header.
+    None,
+    // At least as many cells as the header, and the first ones, each without U+FEFF and
+    // trimmed, equal to the header's cells in order; further cells are ignored.
+    LeadingCells,
+    // The first row's text, trimmed and lower-cased, holds every header cell somewhere.
+    ContainsAll,
+};
+
+// Everything of a CSV file kind but its records. Every file is UTF-8 and starts with the
+// byte-order mark; `bomOnRead` says whether a reader keeps one as U+FEFF in the first cell.
+struct CsvFileForm {
+    QStringList header;
+    csv::Format format;
+    CsvCells cells = CsvCells::Quoted;
+    CsvLineEnds lineEnds = CsvLineEnds::Between;
+    csv::Bom bomOnRead = csv::Bom::Strip;
+    CsvHeaderTest headerTest = CsvHeaderTest::None;
+    // The refusal of a file without any character; none: such a file is read like any other.
+    std::optional<QString> emptyRefusal;
+    // The refusal of a header that fails the test.
+    QString headerRefusal;
+};
+
+// One data row of a read file and its position there (the header's is 0).
+struct CsvFileRow {
+    qsizetype position = 0;
+    QStringList cells;
+};
+
+struct CsvFileRows {
+    std::optional<QString> refusal; // set: nothing was read
+    QList<CsvFileRow> rows;
+};
+
+// The file's bytes: the byte-order mark, then the rows (the header first) in the form's
+// cells and line ends.
+QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows);
+// The data rows of a file, or the form's refusal. Invalid UTF-8 raises FormatError.
+CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes);
+
+// A file kind: its form and how a record becomes a row and back.
+template <typename Record> struct CsvFileKind {
+    CsvFileForm form;
+    // One record's cells, in header order.
+    std::function<QStringList(const Record&)> toRow;
+    // The record of a data row, or none to skip the row. A row that cannot be read raises
+    // FormatError, which fails the whole import.
+    std::function<std::optional<Record>(const QStringList& cells, qsizetype position)> fromRow;
+};
+
+template <typename Record> struct CsvImport {
+    std::optional<QString> refusal; // set: nothing was read
+    QList<Record> records;          // one per row that was not skipped, in file order
+};
+
+// The file of the records, in their order; `records` holds records or pointers to them.
+template <typename Record, typename Records>
+QByteArray exportCsvFile(const CsvFileKind<Record>& kind, const Records& records)
+{
+    csv::Rows rows;
+    rows.reserve(qsizetype(records.size()) + 1);
+    rows.append(kind.form.header);
+    for (const auto& record : records) {
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
+            rows.append(kind.toRow(*record));
+        else
+            rows.append(kind.toRow(record));
+    }
+    return writeCsvRows(kind.form, rows);
+}
+
+// The records of a file, or the form's refusal.
+template <typename Record>
+CsvImport<Record> importCsvFile(const CsvFileKind<Record>& kind, const QByteArray& bytes)
+{
+    CsvFileRows read = readCsvRows(kind.form, bytes);
+    CsvImport<Record> outcome;
+    outcome.refusal = std::move(read.refusal);
+    outcome.records.reserve(read.rows.size());
+    for (const CsvFileRow& row : read.rows) {
+        if (std::optional<Record> record = kind.fromRow(row.cells, row.position))
+            outcome.records.append(std::move(*record));
+    }
+    return outcome;
+}
+
+} // namespace corvane

@@ -1,0 +1,182 @@
+// CSV file kinds: what each form writes and what its reader accepts, and the reference
+// lists' file as one kind.
+
+#include "core/errors.h"
+#include "exchange/csv_file.h"
+#include "exchange/option_list_csv.h"
+
+#include <QTest>
+
+using namespace corvane;
+using csv::Rows;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Shape { QuotedBetween, QuotedAfterEvery, PlainAfterEvery };
+
+CsvFileForm form(Shape shape, CsvHeaderTest test = CsvHeaderTest::None, csv::Bom bom = csv::Bom::Strip)
+{
+    CsvFileForm form;
+    form.header = {u"日期"_s, u"类型"_s};
+    form.cells = shape == Shape::PlainAfterEvery ? CsvCells::Plain : CsvCells::Quoted;
+    form.lineEnds = shape == Shape::QuotedBetween ? CsvLineEnds::Between : CsvLineEnds::AfterEvery;
+    if (shape == Shape::PlainAfterEvery)
+        form.format.lineEnd = u"\n"_s;
+    form.bomOnRead = bom;
+    form.headerTest = test;
+    form.emptyRefusal = u"空"_s;
+    form.headerRefusal = u"表头不对"_s;
+    return form;
+}
+
+const QByteArray bom = "\xEF\xBB\xBF"_ba;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shape)
+Q_DECLARE_METATYPE(CsvHeaderTest)
+Q_DECLARE_METATYPE(csv::Bom)
+
+class TestCsvFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesTheForm_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("quoted, CR LF between rows")
+            << Shape::QuotedBetween << bom + "a,b\r\n\"x,y\",\"say \"\"hi\"\"\""_ba;
+        QTest::addRow("quoted, a line end after every row")
+            << Shape::QuotedAfterEvery << bom + "a,b\r\n\"x,y\",\"say \"\"hi\"\"\"\r\n"_ba;
+        QTest::addRow("plain: cells as they are, LF after every row")
+            << Shape::PlainAfterEvery << bom + "a,b\nx,y,say \"hi\"\n"_ba;
+    }
+    void writesTheForm()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(writeCsvRows(form(shape), {{u"a"_s, u"b"_s}, {u"x,y"_s, u"say \"hi\""_s}}), bytes);
+    }
+
+    void readsTheForm_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<CsvHeaderTest>("test");
+        QTest::addColumn<csv::Bom>("bomRule");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QList<qsizetype>>("positions");
+        QTest::addColumn<Rows>("rows");
+        const auto quoted = Shape::QuotedBetween;
+        const auto plain = Shape::PlainAfterEvery;
+        const auto none = CsvHeaderTest::None;
+        const auto leading = CsvHeaderTest::LeadingCells;
+        const auto containing = CsvHeaderTest::ContainsAll;
+        const auto strip = csv::Bom::Strip;
+        const auto keep = csv::Bom::Keep;
+        QTest::addRow("empty file refused")
+            << quoted << none << strip << QByteArray() << u"空"_s << QList<qsizetype>{} << Rows{};
+        QTest::addRow("byte-order mark alone, stripped: empty")
+            << plain << containing << strip << bom << u"空"_s << QList<qsizetype>{} << Rows{};
+        QTest::addRow("byte-order mark alone, kept: a header that fails")
+            << quoted << leading << keep << bom << u"表头不对"_s << QList<qsizetype>{} << Rows{};
+        QTest::addRow("leading cells: mark and blanks dropped, a further cell ignored")
+            << quoted << leading << keep << bom + " 日期 ,\xEF\xBB\xBF类型,备注\r\n1,\"a\r\nb\""_ba
+            << QString() << QList<qsizetype>{1} << Rows{{u"1"_s, u"a\r\nb"_s}};
+        QTest::addRow("leading cells in another order refused")
+            << quoted << leading << strip << "类型,日期\r\n1,2"_ba << u"表头不对"_s << QList<qsizetype>{}
+            << Rows{};
+        QTest::addRow("quoted rows as the codec reads them, blank line included")
+            << quoted << none << strip << "h\r\n\r\nx"_ba << QString() << QList<qsizetype>{1, 2}
+            << Rows{{QString()}, {u"x"_s}};
+        QTest::addRow("contains all: any order, text around")
+            << plain << containing << strip << " 类型, 开始日期 \r\n a , b ,c\r\n\r\n \r\nd\n"_ba << QString()
+            << QList<qsizetype>{1, 4} << Rows{{u"a "_s, u" b "_s, u"c"_s}, {u"d"_s}};
+        QTest::addRow("contains all: a missing text refused")
+            << plain << containing << strip << "日期,种类\nx"_ba << u"表头不对"_s << QList<qsizetype>{}
+            << Rows{};
+    }
+    void readsTheForm()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(CsvHeaderTest, test);
+        QFETCH(csv::Bom, bomRule);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QFETCH(QList<qsizetype>, positions);
+        QFETCH(Rows, rows);
+        const CsvFileRows read = readCsvRows(form(shape, test, bomRule), bytes);
+        QCOMPARE(read.refusal.value_or(QString()), refusal);
+        QList<qsizetype> readPositions;
+        Rows readRows;
+        for (const CsvFileRow& row : read.rows) {
+            readPositions.append(row.position);
+            readRows.append(row.cells);
+        }
+        QCOMPARE(readPositions, positions);
+        QCOMPARE(readRows, rows);
+    }
+
+    void importSkipsAndFails()
+    {
+        CsvFileKind<QString> kind;
+        kind.form = form(Shape::PlainAfterEvery);
+        kind.fromRow = [](const QStringList& cells, qsizetype position) -> std::optional<QString> {
+            if (cells.size() < 2)
+                return std::nullopt;
+            if (cells.at(0) == u"坏"_s)
+                throw FormatError(u"第%1行"_s.arg(position));
+            return cells.at(1) + QString::number(position);
+        };
+        const CsvImport<QString> read = importCsvFile(kind, "h\nx,a\nshort\ny,b\n"_ba);
+        QVERIFY(!read.refusal);
+        QCOMPARE(read.records, (QStringList{u"a1"_s, u"b3"_s}));
+        QVERIFY_THROWS_EXCEPTION(FormatError, importCsvFile(kind, "h\nx,a\n坏,b"_ba));
+        QVERIFY_THROWS_EXCEPTION(FormatError, importCsvFile(kind, "h\n\xd5\xc5"_ba));
+    }
+
+    void optionListWritten_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("empty list") << QStringList{} << QByteArray("\xEF\xBB\xBF\xE9\x83\xA8\xE9\x97\xA8\n");
+        QTest::addRow("entries as stored, no quoting")
+            << QStringList{QStringLiteral("a,b"), QStringLiteral("  "), QStringLiteral("\"q\"")}
+            << QByteArray("\xEF\xBB\xBF\xE9\x83\xA8\xE9\x97\xA8\na,b\n  \n\"q\"\n");
+    }
+    void optionListWritten()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(exportCsvFile(system_management::optionListFile(u"部门"_s), entries), bytes);
+        QCOMPARE(
+            system_management::optionListFileName(u"部门"_s, QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0))),
+            u"部门_20250301_093000.csv"_s);
+    }
+
+    void optionListRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addRow("title only") << QByteArray("\xEF\xBB\xBF\xE9\x83\xA8\xE9\x97\xA8\n") << QStringList{};
+        QTest::addRow("CR LF lines") << QByteArray("title\r\n a \r\nb\r\n\r\n")
+                                     << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::addRow("duplicates kept, no last line end")
+            << QByteArray("x\nb\nb") << QStringList{QStringLiteral("b"), QStringLiteral("b")};
+        QTest::addRow("a comma stays in its entry") << QByteArray("x\na, b\n") << QStringList{u"a, b"_s};
+        QTest::addRow("empty file") << QByteArray() << QStringList{};
+    }
+    void optionListRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, entries);
+        const CsvImport<QString> read = importCsvFile(system_management::optionListFile(u"部门"_s), bytes);
+        QVERIFY(!read.refusal);
+        QCOMPARE(read.records, entries);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvFile)
+#include "test_csv_file.moc"
