@@ -10,7 +10,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libxlsxwriter-dev
   libgl-dev libxkbcommon-dev
   fonts-noto-cjk
-  sqlite3 python3 python3-openpyxl
+  sqlite3 libsqlite3-dev python3 python3-openpyxl
   xvfb xauth imagemagick xdotool openssl
 )
 

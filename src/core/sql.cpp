@@ -7,36 +7,6 @@
 
 namespace corvane {
 
-namespace {
-
-QVariant normalised(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return QVariant(qint64(value.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QVariant(value.toDouble());
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return value;
-    default:
-        return QVariant(value.toString());
-    }
-}
-
-} // namespace
-
 QString sqlErrorText(const QSqlError& error)
 {
     // SQLite's own message names the cause ("attempt to write a readonly database"); Qt's
@@ -75,7 +45,7 @@ void bindValue(QSqlQuery& query, int index, const QVariant& value)
         return;
     default:
         // Other integer kinds as qint64, a null QVariant as NULL.
-        query.bindValue(index, normalised(value));
+        query.bindValue(index, storedForm(value));
     }
 }
 
@@ -109,7 +79,7 @@ Row readRow(const QSqlQuery& query)
     const QSqlRecord record = query.record();
     Row row;
     for (int i = 0; i < record.count(); ++i)
-        row.set(record.fieldName(i), normalised(query.value(i)));
+        row.set(record.fieldName(i), storedForm(query.value(i)));
     return row;
 }
 
@@ -123,7 +93,7 @@ QList<Row> readRows(QSqlQuery& query)
     while (query.next()) {
         Row row;
         for (int i = 0; i < names.size(); ++i)
-            row.set(names.at(i), normalised(query.value(i)));
+            row.set(names.at(i), storedForm(query.value(i)));
         rows.append(std::move(row));
     }
     query.finish();
@@ -277,7 +247,7 @@ ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, 
 {
 }
 
-QSqlQuery& ColumnWriter::statement(quint32 mask, int rows)
+SqliteStatement& ColumnWriter::statement(quint32 mask, int rows)
 {
     const auto key = std::make_pair(mask, rows);
     auto it = _statements.find(key);
@@ -288,7 +258,7 @@ QSqlQuery& ColumnWriter::statement(quint32 mask, int rows)
                 names.append(_columns.at(i));
         }
         const QString sql = insertStatement(_verb, _table, names, rows);
-        it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
+        it = _statements.emplace(key, std::make_unique<SqliteStatement>(_db, sql)).first;
     }
     return *it->second;
 }
@@ -310,12 +280,18 @@ void ColumnWriter::flush()
 {
     if (_pendingRows == 0)
         return;
-    QSqlQuery& query = statement(_pendingMask, _pendingRows);
+    SqliteStatement& statement = this->statement(_pendingMask, _pendingRows);
+    // The statement reads the bound texts in place: the values stay until it has run.
     for (size_t i = 0; i < _pending.size(); ++i)
-        bindValue(query, int(i), _pending[i]);
-    _pending.clear();
+        statement.bind(int(i), _pending[i]);
     _pendingRows = 0;
-    execQuery(query);
+    try {
+        statement.execute();
+    } catch (...) {
+        _pending.clear();
+        throw;
+    }
+    _pending.clear();
 }
 
 int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,

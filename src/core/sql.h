@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/row.h"
+#include "core/sqlite_statement.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -111,13 +112,13 @@ public:
     void flush();
 
 private:
-    QSqlQuery& statement(quint32 mask, int rows);
+    SqliteStatement& statement(quint32 mask, int rows);
 
     QSqlDatabase _db;
     QString _verb;
     QString _table;
     QStringList _columns;
-    std::map<std::pair<quint32, int>, std::unique_ptr<QSqlQuery>> _statements;
+    std::map<std::pair<quint32, int>, std::unique_ptr<SqliteStatement>> _statements;
     quint32 _pendingMask = 0;
     int _pendingRows = 0;
     std::vector<QVariant> _pending;

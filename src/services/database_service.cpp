@@ -4,7 +4,9 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/large_pages.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "services/database_worker.h"
 #include "services/preferences_store.h"
@@ -46,12 +48,13 @@ QString nowText()
 
 // Where each column of the table stands in a statement's result (-1 where it does not); of
 // two result columns with one name the later counts, as in a Row.
-template <size_t N> std::array<int, N> positionsIn(const QSqlRecord& result, const schema::Table& table)
+template <size_t N>
+std::array<int, N> positionsIn(const corvane::SqliteStatement& statement, const schema::Table& table)
 {
     std::array<int, N> at;
     at.fill(-1);
-    for (int i = 0; i < result.count(); ++i) {
-        const int column = table.indexOf(result.fieldName(i));
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        const int column = table.indexOf(statement.columnName(i));
         if (column >= 0)
             at[size_t(column)] = i;
     }
@@ -59,20 +62,21 @@ template <size_t N> std::array<int, N> positionsIn(const QSqlRecord& result, con
 }
 
 // Every row of a statement read by position straight into a record and handed to `visit`:
-// no Row, no look-up by name per value.
+// no Row, no look-up by name per value, no driver in between.
 template <typename Record, typename Read>
 void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                   const schema::Table& table, Read read, const std::function<void(Record&&)>& visit)
 {
-    QSqlQuery query = execSql(db, sql, values);
+    corvane::SqliteStatement statement(db, sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i, values.at(i));
     typename Record::Columns columns;
-    const auto at = positionsIn<std::tuple_size_v<typename Record::Columns>>(query.record(), table);
-    while (query.next()) {
+    const auto at = positionsIn<std::tuple_size_v<typename Record::Columns>>(statement, table);
+    while (statement.step()) {
         for (size_t c = 0; c < columns.size(); ++c)
-            columns[c] = at[c] >= 0 ? query.value(at[c]) : QVariant();
+            columns[c] = at[c] >= 0 ? statement.value(at[c]) : QVariant();
         visit(read(columns));
     }
-    query.finish();
 }
 
 void visitEmployees(const QSqlDatabase& db, const QString& sql, const std::function<void(Employee&&)>& visit)
@@ -97,9 +101,12 @@ void visitLeaveRecords(const QSqlDatabase& db, const QString& sql, const QVarian
 }
 
 QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
-                                    const QVariantList& values = {})
+                                    const QVariantList& values = {}, qsizetype expected = 0)
 {
     QList<LeaveRecord> records;
+    // Room for every row at once: a growing list would move each record again.
+    records.reserve(expected);
+    corvane::preferLargePages(records.constData(), size_t(expected) * sizeof(LeaveRecord));
     visitLeaveRecords(db, sql, values,
                       [&records](LeaveRecord&& record) { records.append(std::move(record)); });
     return records;
@@ -461,7 +468,11 @@ QCoro::Task<int> DatabaseService::deleteAllEmployees()
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
 {
-    return run<QList<LeaveRecord>>([](QSqlDatabase& db) { return readLeaveRecords(db, kAllLeaveRecords); });
+    return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
+        corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
+        const qsizetype expected = count.step() ? qsizetype(count.value(0).toLongLong()) : 0;
+        return readLeaveRecords(db, kAllLeaveRecords, {}, expected);
+    });
 }
 
 QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)

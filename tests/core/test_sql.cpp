@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -68,11 +69,18 @@ void TestSql::boundValuesKeepTheirKind()
     QFETCH(QVariant, value);
     QFETCH(QString, storedType);
     QFETCH(QString, storedText);
+    // Through the driver and straight through SQLite, as the bulk writers bind.
     corvane::execSql(*_db, QStringLiteral("INSERT INTO t (text) VALUES (?)"), {value});
-    const Row row =
-        corvane::selectRows(*_db, QStringLiteral("SELECT typeof(text) AS kind, text FROM t")).first();
-    QCOMPARE(row.textOr(QStringLiteral("kind"), {}), storedType);
-    QCOMPARE(row.textOr(QStringLiteral("text"), QStringLiteral("?")), storedText);
+    corvane::SqliteStatement direct(*_db, QStringLiteral("INSERT INTO t (text) VALUES (?)"));
+    direct.bind(0, value);
+    direct.execute();
+    const QList<Row> rows =
+        corvane::selectRows(*_db, QStringLiteral("SELECT typeof(text) AS kind, text FROM t ORDER BY id"));
+    QCOMPARE(rows.size(), 2);
+    for (const Row& row : rows) {
+        QCOMPARE(row.textOr(QStringLiteral("kind"), {}), storedType);
+        QCOMPARE(row.textOr(QStringLiteral("text"), QStringLiteral("?")), storedText);
+    }
 }
 
 void TestSql::readValuesHaveOneTypePerKind()
@@ -92,6 +100,22 @@ void TestSql::readValuesHaveOneTypePerKind()
     const Row empty = corvane::selectRows(*_db, QStringLiteral("SELECT text FROM t WHERE any = 7")).first();
     QVERIFY(!empty.isMissing(QStringLiteral("text")));
     QCOMPARE(empty.value(QStringLiteral("text")).metaType(), QMetaType::fromType<QString>());
+
+    // The bulk readers' direct statement gives the same kinds.
+    corvane::SqliteStatement direct(*_db, QStringLiteral("SELECT any, text FROM t ORDER BY id"));
+    QList<QVariant> values;
+    QVariant emptyText;
+    while (direct.step()) {
+        values.append(direct.value(0));
+        emptyText = direct.value(1);
+    }
+    QCOMPARE(values.size(), 5);
+    QVERIFY(values.at(0).isNull());
+    QCOMPARE(values.at(1), QVariant(qint64(42)));
+    QCOMPARE(values.at(2), QVariant(1.5));
+    QCOMPARE(values.at(3), QVariant(QStringLiteral("x")));
+    QCOMPARE(emptyText.metaType(), QMetaType::fromType<QString>());
+    QVERIFY(!emptyText.isNull());
 }
 
 void TestSql::transactionRollsBackUnlessCommitted()
@@ -123,6 +147,20 @@ void TestSql::failuresCarrySqliteText()
         QFAIL("no error");
     } catch (const corvane::DatabaseError& error) {
         QCOMPARE(error.message(), QStringLiteral("UNIQUE constraint failed: t.id"));
+    }
+    try {
+        corvane::SqliteStatement direct(*_db,
+                                        QStringLiteral("INSERT INTO t (id, text) VALUES (1, 'a'), (1, 'b')"));
+        direct.execute();
+        QFAIL("no error");
+    } catch (const corvane::DatabaseError& error) {
+        QCOMPARE(error.message(), QStringLiteral("UNIQUE constraint failed: t.id"));
+    }
+    try {
+        corvane::SqliteStatement direct(*_db, QStringLiteral("SELECT * FROM missing"));
+        QFAIL("no error");
+    } catch (const corvane::DatabaseError& error) {
+        QCOMPARE(error.message(), QStringLiteral("no such table: missing"));
     }
 }
 

@@ -1,0 +1,174 @@
+#include "core/sqlite_statement.h"
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace corvane {
+
+QVariant storedForm(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return QVariant(qint64(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value;
+    default:
+        return QVariant(value.toString());
+    }
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("数据库连接不可用"));
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection)
+        throw DatabaseError(QStringLiteral("数据库连接不可用"));
+    return connection;
+}
+
+SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql)
+    : _db(sqliteHandle(db))
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(_db, text.constData(), int(text.size()), &_statement, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(_db));
+        sqlite3_finalize(_statement);
+        throw DatabaseError(message);
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(_statement);
+}
+
+void SqliteStatement::fail() const
+{
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(_db)));
+}
+
+void SqliteStatement::bind(int index, const QVariant& value)
+{
+    const int at = index + 1;
+    int status = SQLITE_OK;
+    const int kind = value.metaType().id();
+    if (value.isNull() && kind != QMetaType::QString) {
+        if (sqlite3_bind_null(_statement, at) != SQLITE_OK)
+            fail();
+        return;
+    }
+    switch (kind) {
+    case QMetaType::QString: {
+        // A null text is bound as "", as the driver path does: NOT NULL text columns take it.
+        const QString& text = *static_cast<const QString*>(value.constData());
+        status = text.isNull()
+                     ? sqlite3_bind_text(_statement, at, "", 0, SQLITE_STATIC)
+                     : sqlite3_bind_text16(_statement, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+        status = bytes.isNull()
+                     ? sqlite3_bind_null(_statement, at)
+                     : sqlite3_bind_blob(_statement, at, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+        break;
+    }
+    case QMetaType::Double:
+        status = sqlite3_bind_double(_statement, at, value.toDouble());
+        break;
+    case QMetaType::LongLong:
+        status = sqlite3_bind_int64(_statement, at, value.toLongLong());
+        break;
+    default: {
+        const QVariant stored = storedForm(value);
+        if (stored.metaType().id() == QMetaType::QString) {
+            const QString text = stored.toString();
+            status =
+                sqlite3_bind_text16(_statement, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        } else if (stored.metaType().id() == QMetaType::Double)
+            status = sqlite3_bind_double(_statement, at, stored.toDouble());
+        else
+            status = sqlite3_bind_int64(_statement, at, stored.toLongLong());
+    }
+    }
+    if (status != SQLITE_OK)
+        fail();
+}
+
+bool SqliteStatement::step()
+{
+    const int status = sqlite3_step(_statement);
+    if (status == SQLITE_ROW)
+        return true;
+    if (status == SQLITE_DONE)
+        return false;
+    // The message goes with the failed step; reset() would replace it.
+    const QString message = QString::fromUtf8(sqlite3_errmsg(_db));
+    sqlite3_reset(_statement);
+    throw DatabaseError(message);
+}
+
+void SqliteStatement::execute()
+{
+    while (step()) {
+    }
+    reset();
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(_statement);
+    sqlite3_clear_bindings(_statement);
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(_statement);
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(_statement, column));
+}
+
+QVariant SqliteStatement::value(int column) const
+{
+    switch (sqlite3_column_type(_statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(_statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(_statement, column));
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(_statement, column);
+        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(_statement, column)));
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(_statement, column)));
+    }
+    }
+}
+
+} // namespace corvane

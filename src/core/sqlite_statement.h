@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvane {
+
+// The SQLite connection under an open Qt SQL connection. The bulk reads and writes of the
+// database worker go through it directly: the same library, the same connection, the same
+// transaction, without the driver's per-value QVariant copies and UTF-16 round trips.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
+
+// A value in the form it is stored: NULL as a null QVariant, every integer kind as qint64,
+// reals as double, texts and bytes as they are, anything else as its text.
+QVariant storedForm(const QVariant& value);
+
+// One prepared statement on that connection. Values are bound and read with the kinds
+// the Qt driver gives: NULL as a null QVariant, integers as qint64, reals as double, texts
+// as QString (a null QString bound as ""), blobs as QByteArray. Failures raise
+// DatabaseError with SQLite's message. Bound texts are not copied: the values bound must
+// outlive the next step().
+class SqliteStatement final {
+public:
+    SqliteStatement(const QSqlDatabase& db, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Position 0 is the first parameter.
+    void bind(int index, const QVariant& value);
+    // Runs to the next row: true while there is one, false when the statement is done.
+    bool step();
+    // Runs a statement that gives no rows, then makes it ready to run again.
+    void execute();
+    // Ready to run again with new values.
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant value(int column) const;
+
+private:
+    [[noreturn]] void fail() const;
+
+    sqlite3* _db = nullptr;
+    sqlite3_stmt* _statement = nullptr;
+};
+
+} // namespace corvane
