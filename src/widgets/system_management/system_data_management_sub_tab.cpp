@@ -511,7 +511,11 @@ QCoro::Task<void> SystemDataManagementSubTab::_exportData()
         }
         auto backup = std::make_shared<corvane::Json>(co_await StorageService::backupData());
         const QString target = *path;
-        co_await offUiThread([backup, target] { corvane::writeWholeFile(target, wholeDataBytes(*backup)); });
+        // The document goes with the job and is freed on its thread: freeing a large one takes long.
+        co_await offUiThread([backup = std::move(backup), target]() mutable {
+            corvane::writeWholeFile(target, wholeDataBytes(*backup));
+            backup.reset();
+        });
         if (self)
             onShowMessage(QStringLiteral("全部数据导出成功") + target, true);
     } catch (const std::exception& error) {
@@ -629,7 +633,11 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearData()
     try {
         auto backup = std::make_shared<corvane::Json>(co_await StorageService::backupData());
         co_await _writeAutomaticBackup(wholeDataPrefix, wholeDataExtension,
-                                       [backup] { return wholeDataBytes(*backup); });
+                                       [backup = std::move(backup)]() mutable {
+                                           QByteArray bytes = wholeDataBytes(*backup);
+                                           backup.reset();
+                                           return bytes;
+                                       });
     } catch (const std::exception& error) {
         if (self)
             _refuseClear(QStringLiteral("自动备份全部数据失败: "), corvane::errorText(error));
