@@ -1,4 +1,4 @@
-// Section "whole-data": backup and restore of a large workplace (2,000 employees and
+// Section "whole-data": backup and restore of a large workplace (5,000 employees and
 // 200,000 leave records by default, a whole-data text of about 70 MB). Each measurement
 // runs in a process of its own, so that its peak memory is its own:
 //   prepare  fills a database from the synthetic workplace and writes the whole-data text
@@ -6,9 +6,12 @@
 //   restore  decoding the text and restoreDataWithDuplicates (overwrite) on a copy
 //   tables   the restore's table step beside the batch insert of the same rows (ratio)
 //   json     decoding and encoding the text beside Python's json.loads and json.dumps (ratio)
+//   screen-export, screen-import  the data sub-tab's export, import and clear-all (with its
+//            automatic backup) as a user runs them: wall time, longest UI stall, peak memory
 // Times are medians of five runs.
 
 #include "bench.h"
+#include "data_sub_tab_bench.h"
 #include "workplace.h"
 
 #include "core/json.h"
@@ -96,7 +99,7 @@ QByteArray readText(const QString& root)
 corvane::bench::WorkplaceShape shapeOf(const QStringList& args, int first)
 {
     corvane::bench::WorkplaceShape shape;
-    shape.employees = args.value(first, QStringLiteral("2000")).toInt();
+    shape.employees = args.value(first, QStringLiteral("5000")).toInt();
     shape.leaveRecords = args.value(first + 1, QStringLiteral("200000")).toInt();
     return shape;
 }
@@ -267,9 +270,10 @@ int child(const QStringList& args)
 // whole-data STEP ROOT [...]: one step on the files under ROOT.
 int wholeData(const QStringList& args)
 {
-    static const QStringList steps{QStringLiteral("prepare"), QStringLiteral("backup"),
-                                   QStringLiteral("restore"), QStringLiteral("tables"),
-                                   QStringLiteral("json")};
+    static const QStringList steps{QStringLiteral("prepare"),      QStringLiteral("backup"),
+                                   QStringLiteral("restore"),      QStringLiteral("tables"),
+                                   QStringLiteral("json"),         QStringLiteral("screen-export"),
+                                   QStringLiteral("screen-import")};
     try {
         if (!args.isEmpty() && steps.contains(args.first())) {
             const QString step = args.first();
@@ -283,10 +287,12 @@ int wholeData(const QStringList& args)
                 return restore(root);
             if (step == u"tables")
                 return tables(root, rest);
+            if (step.startsWith(u"screen-"))
+                return corvane::bench::wholeDataThroughScreen(step.mid(7), root);
             return json(root);
         }
         QTemporaryDir root;
-        const QString shape = args.value(0, QStringLiteral("2000"));
+        const QString shape = args.value(0, QStringLiteral("5000"));
         const QString records = args.value(1, QStringLiteral("200000"));
         int status = child({QStringLiteral("prepare"), root.path(), shape, records});
         if (status != 0)
@@ -296,6 +302,8 @@ int wholeData(const QStringList& args)
         status |= child(
             {QStringLiteral("tables"), root.path(), shape, records, args.value(2, QStringLiteral("2"))});
         status |= child({QStringLiteral("json"), root.path()});
+        status |= child({QStringLiteral("screen-export"), root.path()});
+        status |= child({QStringLiteral("screen-import"), root.path()});
         return status;
     } catch (const std::exception& error) {
         QTextStream(stderr) << "whole-data: " << corvane::errorText(error) << Qt::endl;
@@ -306,5 +314,5 @@ int wholeData(const QStringList& args)
 } // namespace
 
 CORVANE_BENCH("whole-data",
-              "backup and restore of 2,000 employees and 200,000 leave records; table step and JSON ratios",
+              "backup and restore of 5,000 employees and 200,000 leave records; table step and JSON ratios",
               wholeData);

@@ -67,6 +67,8 @@ struct RecordDate {
     std::optional<Moment> instant;
 };
 
+RecordDate readDateText(const QString& text);
+
 RecordDate readRecordDate(const Json& record, const char* key)
 {
     const auto found = record.is_object() ? record.find(key) : record.end();
@@ -74,7 +76,12 @@ RecordDate readRecordDate(const Json& record, const char* key)
         throw corvane::FormatError(QStringLiteral("放假调休记录缺少%1").arg(QLatin1String(key)));
     if (!found->is_string())
         throw corvane::TypeError(QStringLiteral("放假调休记录的%1不是文本").arg(QLatin1String(key)));
-    const QString text = corvane::jsonString(*found);
+    return readDateText(corvane::jsonString(*found));
+}
+
+// The text of a record's date as the count reads it.
+RecordDate readDateText(const QString& text)
+{
     if (const auto day = plainDate(text))
         return {*day, std::nullopt};
     const Moment moment = corvane::readIsoMoment(text);
@@ -89,6 +96,16 @@ Moment momentOf(QDate day, const std::optional<Moment>& instant)
 }
 
 } // namespace
+
+bool LeaveCalendar::isReadableDate(const QString& text)
+{
+    try {
+        readDateText(text);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 CustomWorkDay CustomWorkDay::fromText(const QString& text)
 {

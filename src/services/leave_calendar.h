@@ -44,6 +44,10 @@ public:
     LeaveCalendar(const corvane::Json& holidayRecords, const QStringList& customWorkDays);
     LeaveCalendar(const corvane::Json& holidayRecords, const std::vector<CustomWorkDay>& customWorkDays);
 
+    // Whether a holiday record's date text is one the count reads (a "yyyy-MM-dd" date, or
+    // an ISO 8601 moment); a record with any other text fails every count that reaches it.
+    static bool isReadableDate(const QString& text);
+
     // The count of the cases that need no configuration: start after end gives 0, a
     // one-day leave with holidays included its calendar-day value. nullopt otherwise.
     static std::optional<double> countWithoutCalendar(const LeaveDaysRequest& request);

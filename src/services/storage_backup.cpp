@@ -402,6 +402,37 @@ QCoro::Task<void> saveSetting(const char* key, Json value)
         co_await StorageService::saveParentalLeaveInfos(std::move(value));
 }
 
+bool isLowerHex64(const QString& text)
+{
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+// The accounts of a file must let their owners sign in and stay apart: the account list
+// replaces the stored one whole, and start-up recreates only a missing `admin`, so an
+// `admin` without its hash would lock every administrator out.
+void checkAccount(const UserAccount& account, const QSet<QString>& ids, const QSet<QString>& names)
+{
+    if (account.id.isEmpty())
+        throw corvane::FormatError(QStringLiteral("缺少 id"));
+    if (account.username.isEmpty())
+        throw corvane::FormatError(QStringLiteral("缺少 username"));
+    if (account.salt.isEmpty())
+        throw corvane::FormatError(QStringLiteral("缺少 salt"));
+    if (!isLowerHex64(account.passwordHash))
+        throw corvane::FormatError(QStringLiteral("passwordHash 不是64位小写十六进制"));
+    // Deleting an account removes every account of its id.
+    if (ids.contains(account.id))
+        throw corvane::FormatError(QStringLiteral("重复的 id ") + account.id);
+    if (names.contains(account.username))
+        throw corvane::FormatError(QStringLiteral("重复的 username ") + account.username);
+}
+
 QCoro::Task<QSet<QString>> storedEmployeeIds()
 {
     std::function<QSet<QString>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
@@ -554,10 +585,16 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
         checkShape(list, Shape::ObjectArray, QStringLiteral("userAccounts"));
         accounts.emplace();
         qsizetype position = 0;
+        QSet<QString> ids;
+        QSet<QString> names;
         for (const Json& account : list) {
             ++position;
             try {
-                accounts->append(UserAccount::fromJson(account));
+                UserAccount read = UserAccount::fromJson(account);
+                checkAccount(read, ids, names);
+                ids.insert(read.id);
+                names.insert(read.username);
+                accounts->append(std::move(read));
             } catch (const corvane::Error& error) {
                 throw corvane::FormatError(elementLabel("userAccounts", position) + QStringLiteral(": ") +
                                            error.message());

@@ -88,6 +88,52 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
             {QPointF(4, 20), QPointF(5, 15.5), QPointF(15.5, 5), QPointF(19, 8.5), QPointF(8.5, 19)}));
         p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
         break;
+    case Kind::Upload:
+    case Kind::Download: {
+        p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
+        p.drawLine(QPointF(12, 4), QPointF(12, 16));
+        const double tip = kind == Kind::Upload ? 4 : 16;
+        const double wing = kind == Kind::Upload ? 9 : 11;
+        p.drawPolyline(QPolygonF({QPointF(7.5, wing), QPointF(12, tip), QPointF(16.5, wing)}));
+        break;
+    }
+    case Kind::Sweep:
+        p.drawLine(QPointF(17, 3), QPointF(11, 12));
+        p.drawPolygon(QPolygonF({QPointF(8, 11), QPointF(14, 14), QPointF(11, 21), QPointF(3, 17)}));
+        p.drawLine(QPointF(16, 17), QPointF(21, 17));
+        p.drawLine(QPointF(17, 21), QPointF(21, 21));
+        break;
+    case Kind::Storage:
+        for (int row = 0; row < 3; ++row) {
+            p.drawRoundedRect(QRectF(4, 3.5 + row * 6, 16, 5), 1.5, 1.5);
+            p.drawPoint(QPointF(7.5, 6 + row * 6));
+        }
+        break;
+    case Kind::Calendar:
+    case Kind::Work:
+    case Kind::Weekend:
+    case Kind::Schedule:
+        if (kind == Kind::Work) {
+            p.drawRoundedRect(QRectF(3, 7.5, 18, 12.5), 2, 2);
+            p.drawRect(QRectF(9, 4, 6, 3.5));
+            p.drawLine(QPointF(3, 13), QPointF(21, 13));
+        } else if (kind == Kind::Weekend) {
+            p.drawRoundedRect(QRectF(3, 10, 18, 6), 2, 2);
+            p.drawLine(QPointF(5, 16), QPointF(5, 20));
+            p.drawLine(QPointF(19, 16), QPointF(19, 20));
+            p.drawLine(QPointF(6, 10), QPointF(6, 6));
+            p.drawLine(QPointF(18, 10), QPointF(18, 6));
+            p.drawLine(QPointF(6, 6), QPointF(18, 6));
+        } else if (kind == Kind::Schedule) {
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+        } else {
+            p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+            p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+            p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+            p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        }
+        break;
     case Kind::Delete:
         p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
         p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
@@ -102,23 +148,6 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         p.drawPolygon(QPolygonF(
             {QPointF(12, 20.5), QPointF(12.5, 18), QPointF(19, 11.5), QPointF(21, 13.5), QPointF(14.5, 20)}));
         break;
-    case Kind::Calendar:
-        p.drawRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
-        p.drawLine(QPointF(4, 10), QPointF(20, 10));
-        p.drawLine(QPointF(8.5, 3.5), QPointF(8.5, 7));
-        p.drawLine(QPointF(15.5, 3.5), QPointF(15.5, 7));
-        break;
-    case Kind::Download:
-    case Kind::Upload: {
-        // An arrow into (download) or out of (upload) a tray.
-        p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
-        p.drawLine(QPointF(12, 4), QPointF(12, 16));
-        const bool down = kind == Kind::Download;
-        const double tip = down ? 16 : 4;
-        const double back = down ? 11.5 : 8.5;
-        p.drawPolyline(QPolygonF({QPointF(7.5, back), QPointF(12, tip), QPointF(16.5, back)}));
-        break;
-    }
     case Kind::Search:
         p.drawEllipse(QPointF(10, 10), 6, 6);
         p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));

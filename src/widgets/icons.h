@@ -24,9 +24,14 @@ enum class Kind {
     Back,
     AdminPanel,
     Logout,
-    Calendar,
-    Download,
     Upload,
+    Download,
+    Sweep,
+    Storage,
+    Calendar,
+    Work,
+    Weekend,
+    Schedule,
 };
 
 QPixmap pixmap(Kind kind, const QColor& colour, int size, qreal devicePixelRatio = 2.0);

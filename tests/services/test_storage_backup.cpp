@@ -74,9 +74,9 @@ class TestStorageBackup : public QObject {
         data["leaveRecords"][2]["edited_by"] = "admin";
         data["leaveRecords"][2]["edited_at"] = "2024-03-02T09:00:00.123456";
         data["userAccounts"] = parseJson(QStringLiteral(
-            R"([{"id":"1_1","username":"admin","passwordHash":"h","salt":"s","isAdmin":true,"accountType":0,)"
+            R"([{"id":"1_1","username":"admin","passwordHash":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","salt":"s","isAdmin":true,"accountType":0,)"
             R"("createTime":"2024-01-01T00:00:00.000","lastLoginTime":null,"securityQuestion":"问","securityAnswerHash":"a",)"
-            R"("securitySalt":"b","firstLogin":false},{"id":"2_2","username":"clerk","passwordHash":"h2","salt":"s2",)"
+            R"("securitySalt":"b","firstLogin":false},{"id":"2_2","username":"clerk","passwordHash":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef","salt":"s2",)"
             R"("isAdmin":false,"accountType":1,"createTime":"2024-01-02T00:00:00.000","lastLoginTime":null,)"
             R"("securityQuestion":null,"securityAnswerHash":null,"securitySalt":null,"firstLogin":true}])"));
         data["departments"] = Json::array({"办公室", "财务部"});
@@ -389,6 +389,51 @@ private slots:
         data = withRecord(leaveRow("9"));
         data["userAccounts"] = parseJson(QStringLiteral(R"([{"id":"1","username":"u","isAdmin":"yes"}])"));
         QTest::addRow("account refused by its reader") << data << L("userAccounts 第1项: ");
+        // Accounts that could not sign in, or that a deletion could not tell apart.
+        const std::string hashA(64, 'a');
+        const std::string hashB(64, 'b');
+        const auto account = [](const char* id, const char* username, const char* salt,
+                                const std::string* hash) {
+            Json result = Json::object();
+            if (id)
+                result["id"] = id;
+            if (username)
+                result["username"] = username;
+            if (salt)
+                result["salt"] = salt;
+            if (hash)
+                result["passwordHash"] = *hash;
+            return result;
+        };
+        const auto withAccounts = [&](Json list) {
+            Json result = withRecord(leaveRow("9"));
+            result["userAccounts"] = std::move(list);
+            return result;
+        };
+        const std::string capitals(64, 'A');
+        QTest::addRow("account without hash")
+            << withAccounts(Json::array({account("1", "admin", "s", nullptr)}))
+            << L("userAccounts 第1项: passwordHash 不是64位小写十六进制");
+        QTest::addRow("hash in capitals")
+            << withAccounts(Json::array({account("1", "admin", "s", &capitals)}))
+            << L("userAccounts 第1项: passwordHash");
+        QTest::addRow("account without salt")
+            << withAccounts(Json::array({account("1", "admin", nullptr, &hashA)}))
+            << L("userAccounts 第1项: 缺少 salt");
+        QTest::addRow("account without id")
+            << withAccounts(Json::array({account(nullptr, "admin", "s", &hashA)}))
+            << L("userAccounts 第1项: 缺少 id");
+        QTest::addRow("account without user name")
+            << withAccounts(Json::array({account("1", nullptr, "s", &hashA)}))
+            << L("userAccounts 第1项: 缺少 username");
+        QTest::addRow("two accounts with one id")
+            << withAccounts(
+                   Json::array({account("1", "admin", "s", &hashA), account("1", "clerk", "s", &hashB)}))
+            << L("userAccounts 第2项: 重复的 id 1");
+        QTest::addRow("two accounts with one user name")
+            << withAccounts(
+                   Json::array({account("1", "admin", "s", &hashA), account("2", "admin", "s", &hashB)}))
+            << L("userAccounts 第2项: 重复的 username admin");
         data = withRecord(leaveRow("9"));
         data["workdays"] = parseJson(QStringLiteral(R"({"周一":"true"})"));
         QTest::addRow("workdays value no boolean") << data << L("workdays");

@@ -4,6 +4,7 @@
 #include "exchange/option_list_csv.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
+#include "widgets/system_management/list_dialog_parts.h"
 #include "widgets/theme.h"
 
 #include <QAbstractTableModel>
@@ -99,23 +100,7 @@ OptionListDialog::OptionListDialog(const QString& title, QStringList list, Syste
 
     _rows->setObjectName(QStringLiteral("optionRows"));
     _rows->setModel(_model);
-    _rows->setSelectionMode(QAbstractItemView::NoSelection);
-    _rows->setFocusPolicy(Qt::NoFocus);
-    _rows->setShowGrid(false);
-    _rows->verticalHeader()->hide();
-    _rows->horizontalHeader()->hide();
-    _rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    _rows->verticalHeader()->setDefaultSectionSize(40);
-    _rows->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    _rows->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    _rows->horizontalHeader()->resizeSection(1, 48);
-    _rows->setStyleSheet(
-        QStringLiteral(
-            "QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }")
-            .arg(theme::css(theme::divider)));
-    auto* remove = new RowActionsDelegate({{QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
-                                          iconButtonsPlacement, _rows);
-    _rows->setItemDelegateForColumn(1, remove);
+    RowActionsDelegate* remove = list_dialog::setUpTable(_rows, 40);
     connect(remove, &RowActionsDelegate::actionTriggered, this, [this](int row, int) {
         if (row >= 0 && row < _model->list().size())
             _model->removeAt(row);
@@ -123,39 +108,14 @@ OptionListDialog::OptionListDialog(const QString& title, QStringList list, Syste
     bodyLayout->addWidget(_rows, 1);
     layout->addWidget(body);
 
-    auto* buttons = new QHBoxLayout;
-    auto button = [](const char* text, const char* name, QRgb colour) {
-        auto* b = new QPushButton(QString::fromUtf8(text));
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        if (colour)
-            b->setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; color: white; }").arg(theme::css(colour)));
-        return b;
-    };
-    QPushButton* exportButton = button("导出", "optionExportButton", theme::primary);
-    QPushButton* importButton = button("导入", "optionImportButton", theme::success);
-    QPushButton* cancel = button("取消", "optionCancelButton", 0);
-    QPushButton* save = button("保存", "optionSaveButton", 0);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> run = exportToCsv();
-        Q_UNUSED(run);
-    });
-    connect(importButton, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> run = importFromCsv();
-        Q_UNUSED(run);
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, [this] {
+    const list_dialog::Buttons buttons = list_dialog::buildButtons(
+        this, QStringLiteral("option"), QStringLiteral("取消"), QStringLiteral("Cancel"),
+        [this] { return exportToCsv(); }, [this] { return importFromCsv(); });
+    connect(buttons.save, &QPushButton::clicked, this, [this] {
         emit saveRequested(_model->list());
         accept();
     });
-    buttons->addWidget(exportButton);
-    buttons->addWidget(importButton);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 const QStringList& OptionListDialog::workingCopy() const

@@ -1,11 +1,23 @@
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/file_io.h"
+#include "services/automatic_backup.h"
 #include "services/storage_service.h"
+#include "services/year_recount.h"
 #include "utils/dialog_await.h"
+#include "widgets/busy_guard.h"
 #include "widgets/icons.h"
+#include "widgets/off_ui_thread.h"
+#include "widgets/system_management/calendar_csv_rules.h"
+#include "widgets/system_management/holiday_dialog.h"
+#include "widgets/system_management/holiday_rules.h"
 #include "widgets/system_management/option_list_dialog.h"
+#include "widgets/system_management/whole_data_dialogs.h"
+#include "widgets/system_management/whole_data_rules.h"
+#include "widgets/system_management/work_day_dialog.h"
 #include "widgets/theme.h"
 
 #include <QFrame>
@@ -15,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace system_management;
@@ -76,6 +89,38 @@ QCoro::Task<void> saveList(OptionListKind kind, QStringList list)
     return StorageService::saveDepartments(std::move(list));
 }
 
+// One action card: its place in the grid of nine, its texts and what it runs.
+struct ActionCard {
+    const char* name;
+    const char* title;
+    const char* description;
+};
+
+// Rows: all data, personnel, leave records; columns: import, export, clear.
+const ActionCard kActionCards[3][3] = {
+    {{"importDataCard", "导入全部数据", "导入程序全部能够导入的数据"},
+     {"exportDataCard", "导出全部数据", "导出程序全部数据"},
+     {"clearDataCard", "清空全部数据", "删除员工、请假记录、工作日设置和自定义请假类型"}},
+    {{"importPersonnelCard", "导入人员信息", "从文件导入人员信息"},
+     {"exportPersonnelCard", "导出人员信息", "导出人员信息到文件"},
+     {"clearEmployeesCard", "清空人员信息", "仅删除所有员工信息，不影响请休假记录"}},
+    {{"importLeaveRecordsCard", "导入请休假记录", "从文件导入请休假记录"},
+     {"exportLeaveRecordsCard", "导出请休假记录", "导出请休假记录到文件"},
+     {"clearLeaveRecordsCard", "清空请休假记录", "仅删除所有请休假记录，不影响人员信息"}},
+};
+const QRgb kRowTints[3] = {0xFFF53F3F, 0xFF722ED1, 0xFFFF7D00};
+const QRgb kKindColours[3] = {theme::titleText, theme::success, theme::error};
+const icons::Kind kKindIcons[3] = {icons::Kind::Upload, icons::Kind::Download, icons::Kind::Sweep};
+
+const QString kBackupNotice = QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份");
+const QString kDuplicatePrefix = QStringLiteral("重复ID员工信息：");
+
+QLabel* transparentLabel(QLabel* label)
+{
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
 } // namespace
 
 SystemDataManagementSubTab::SystemDataManagementSubTab(
@@ -86,11 +131,16 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     , onDataUpdated(std::move(onDataUpdated))
     , onRefreshAllTabs(std::move(onRefreshAllTabs))
     , _services(std::move(services))
+    , _holidayFilterYear(corvane::Clock::today().year())
 {
-    // Centred, at most 1200 wide: the side stretches take what the card leaves.
+    // Centred, at most 1200 wide: the side stretches take what the cards leave.
+    auto* sections = new QVBoxLayout;
+    sections->setSpacing(20);
+    sections->addWidget(_buildDataManagementSection());
+    sections->addWidget(_buildSystemSettingsSection());
     auto* centred = new QHBoxLayout;
     centred->addStretch(1);
-    centred->addWidget(_buildSystemSettingsSection(), 100);
+    centred->addLayout(sections, 100);
     centred->addStretch(1);
     column()->addLayout(centred);
     column()->addStretch(1);
@@ -113,25 +163,54 @@ void SystemDataManagementSubTab::loadHolidayRecords()
 
 void SystemDataManagementSubTab::showParentalLeaveDialog() {}
 
-QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
+namespace {
+
+QFrame* sectionCard(const char* name)
 {
     auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("systemSettingsSection"));
+    card->setObjectName(QString::fromLatin1(name));
     card->setStyleSheet(
-        QStringLiteral("QFrame#systemSettingsSection { background: white; border-radius: 12px; }"));
+        QStringLiteral("QFrame#%1 { background: white; border-radius: 12px; }").arg(QLatin1String(name)));
     card->setMaximumWidth(1200);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(20, 16, 20, 20);
+    return card;
+}
+
+QHBoxLayout* sectionHeader(icons::Kind kind, const QString& text)
+{
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap(icons::Kind::Settings, QColor::fromRgba(theme::titleText), 24));
+    icon->setPixmap(icons::pixmap(kind, QColor::fromRgba(theme::titleText), 24));
     header->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("数据设置"));
+    auto* title = new QLabel(text);
     title->setStyleSheet(
         QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     header->addWidget(title);
+    return header;
+}
+
+QPushButton* headerButton(const char* text, const char* name, icons::Kind icon, QRgb colour)
+{
+    auto* button = new QPushButton(icons::icon(icon, Qt::white, 18), QString::fromUtf8(text));
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                       " padding: 6px 12px; }")
+            .arg(theme::css(colour)));
+    return button;
+}
+
+} // namespace
+
+QWidget* SystemDataManagementSubTab::_buildDataManagementSection()
+{
+    QFrame* card = sectionCard("dataManagementSection");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 16, 20, 20);
+    QHBoxLayout* header = sectionHeader(icons::Kind::Storage, QStringLiteral("数据备份和恢复"));
     auto* info = new QLabel;
-    info->setObjectName(QStringLiteral("settingsCsvHint"));
+    info->setObjectName(QStringLiteral("backupCsvHint"));
     info->setPixmap(icons::pixmap(icons::Kind::Help, QColor::fromRgba(theme::secondaryText), 18));
     info->setToolTip(QString::fromUtf8(kCsvHint));
     info->setToolTipDuration(-1);
@@ -139,22 +218,129 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
     header->addStretch(1);
     layout->addLayout(header);
 
-    _gridHost = new QWidget;
-    _grid = new QGridLayout(_gridHost);
-    _grid->setContentsMargins(0, 8, 0, 0);
-    _grid->setSpacing(16);
-    for (OptionListKind kind : kOptionListKinds)
-        _cards.append(_buildSettingCard(kind));
-    layout->addWidget(_gridHost);
-    _gridHost->installEventFilter(this);
-    _layOutGrid();
+    // The cards of the next rows are shown and wait for their actions.
+    const std::function<void()> actions[3][3] = {
+        {[this] {
+             QCoro::Task<void> run = _importData();
+             Q_UNUSED(run);
+         },
+         [this] {
+             QCoro::Task<void> run = _exportData();
+             Q_UNUSED(run);
+         },
+         [this] {
+             QCoro::Task<void> run = _clearData();
+             Q_UNUSED(run);
+         }},
+        {{}, {}, {}},
+        {{}, {}, {}},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int kind = 0; kind < 3; ++kind) {
+            const ActionCard& text = kActionCards[row][kind];
+            _actionGrid.cards.append(
+                _buildActionCard(QString::fromLatin1(text.name), QString::fromUtf8(text.title),
+                                 QString::fromUtf8(text.description), kind, row, actions[row][kind]));
+        }
+    }
+    layout->addWidget(_buildCardGrid(_actionGrid));
     return card;
 }
 
-QPushButton* SystemDataManagementSubTab::_buildSettingCard(OptionListKind kind)
+QPushButton* SystemDataManagementSubTab::_buildActionCard(const QString& name, const QString& title,
+                                                          const QString& description, int kind, int row,
+                                                          std::function<void()> action)
 {
-    const QString name = optionListSaveKey(kind);
-    const QRgb colour = optionListColour(kind);
+    const QRgb colour = kKindColours[kind];
+    const QRgb tint = kRowTints[row];
+    auto* card = new QPushButton;
+    card->setObjectName(name);
+    card->setAutoDefault(false);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setMinimumHeight(140);
+    // The tint of a row deepens from import to clear.
+    card->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       " QPushButton:hover { background: %3; }")
+            .arg(theme::css(tint, 0.04 + 0.03 * kind), theme::css(tint, 0.2),
+                 theme::css(tint, 0.08 + 0.03 * kind)));
+    auto* layout = new QVBoxLayout(card);
+    layout->setAlignment(Qt::AlignCenter);
+    auto* icon = transparentLabel(new QLabel);
+    icon->setPixmap(icons::pixmap(kKindIcons[kind], QColor::fromRgba(colour), 40));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* heading = transparentLabel(new QLabel(title));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: 16px; color: %1; background: transparent;"
+                       " border: none;")
+            .arg(theme::css(colour)));
+    auto* text = transparentLabel(new QLabel(description));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent; border: none;")
+                            .arg(theme::css(theme::secondaryText)));
+    layout->addWidget(icon);
+    layout->addWidget(heading);
+    layout->addWidget(text);
+    connect(card, &QPushButton::clicked, this,
+            [this, action = std::move(action)] { _runUnlessBusy(action); });
+    return card;
+}
+
+QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
+{
+    QFrame* card = sectionCard("systemSettingsSection");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 16, 20, 20);
+    QHBoxLayout* header = sectionHeader(icons::Kind::Settings, QStringLiteral("数据设置"));
+    auto* info = new QLabel;
+    info->setObjectName(QStringLiteral("settingsCsvHint"));
+    info->setPixmap(icons::pixmap(icons::Kind::Help, QColor::fromRgba(theme::secondaryText), 18));
+    info->setToolTip(QString::fromUtf8(kCsvHint));
+    info->setToolTipDuration(-1);
+    header->addWidget(info);
+    header->addStretch(1);
+    // The data-settings actions arrive with their file; the busy flag already holds them.
+    for (auto [text, name, icon, colour] :
+         {std::tuple{"导入数据设置", "importDataSettingsButton", icons::Kind::Upload, theme::primary},
+          std::tuple{"导出数据设置", "exportDataSettingsButton", icons::Kind::Download, theme::success},
+          std::tuple{"清空数据设置", "clearDataSettingsButton", icons::Kind::Sweep, theme::error}}) {
+        QPushButton* button = headerButton(text, name, icon, colour);
+        connect(button, &QPushButton::clicked, this, [this] { _runUnlessBusy({}); });
+        header->addWidget(button);
+    }
+    layout->addLayout(header);
+
+    for (OptionListKind kind : kOptionListKinds)
+        _settingGrid.cards.append(_buildSettingCard(optionListSaveKey(kind), optionListTitle(kind),
+                                                    int(cardIcon(kind)), optionListColour(kind),
+                                                    [this, kind] { _showEditDialog(kind); }));
+    _settingGrid.cards.append(_buildSettingCard(QStringLiteral("workDays"), QStringLiteral("工作日"),
+                                                int(icons::Kind::Schedule), 0xFF722ED1,
+                                                [this] { _showWorkDayDialog(); }));
+    _settingGrid.cards.append(_buildSettingCard(QStringLiteral("holidays"), QStringLiteral("放假调休"),
+                                                int(icons::Kind::Calendar), 0xFF0CC0DF,
+                                                [this] { _showHolidayDialog(); }));
+    layout->addWidget(_buildCardGrid(_settingGrid));
+    return card;
+}
+
+QWidget* SystemDataManagementSubTab::_buildCardGrid(CardGrid& grid)
+{
+    grid.host = new QWidget;
+    grid.grid = new QGridLayout(grid.host);
+    grid.grid->setContentsMargins(0, 8, 0, 0);
+    grid.grid->setSpacing(16);
+    grid.host->installEventFilter(this);
+    _layOutGrid(grid);
+    return grid.host;
+}
+
+QPushButton* SystemDataManagementSubTab::_buildSettingCard(const QString& name, const QString& title,
+                                                           int icon, quint32 colour,
+                                                           std::function<void()> open)
+{
     auto* card = new QPushButton;
     card->setObjectName(name + QStringLiteral("Card"));
     card->setAutoDefault(false);
@@ -166,56 +352,77 @@ QPushButton* SystemDataManagementSubTab::_buildSettingCard(OptionListKind kind)
             .arg(theme::css(colour, 0.05), theme::css(colour, 0.25), theme::css(colour, 0.1)));
     auto* layout = new QVBoxLayout(card);
     layout->setAlignment(Qt::AlignCenter);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap(cardIcon(kind), QColor::fromRgba(colour), 32));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(optionListTitle(kind));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(
+    auto* iconLabel = transparentLabel(new QLabel);
+    iconLabel->setPixmap(icons::pixmap(icons::Kind(icon), QColor::fromRgba(colour), 32));
+    iconLabel->setAlignment(Qt::AlignCenter);
+    auto* heading = transparentLabel(new QLabel(title));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(
         QStringLiteral(
             "font-weight: bold; font-size: 15px; color: %1; background: transparent; border: none;")
             .arg(theme::css(colour)));
-    auto* count = new QLabel;
+    auto* count = transparentLabel(new QLabel);
     count->setObjectName(name + QStringLiteral("Count"));
     count->setAlignment(Qt::AlignCenter);
     count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent; border: none;")
                              .arg(theme::css(theme::secondaryText)));
-    for (QLabel* label : {icon, title, count}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* label : {iconLabel, heading, count})
         layout->addWidget(label);
-    }
-    _counts.insert(kind, count);
-    connect(card, &QPushButton::clicked, this, [this, kind] { _showEditDialog(kind); });
+    _counts.insert(name, count);
+    connect(card, &QPushButton::clicked, this, std::move(open));
     return card;
 }
 
 void SystemDataManagementSubTab::_applyCounts()
 {
+    const auto show = [this](const QString& name, qsizetype count) {
+        if (QLabel* label = _counts.value(name))
+            label->setText(QString::number(count) + QStringLiteral(" 项"));
+    };
     for (OptionListKind kind : kOptionListKinds)
-        _counts.value(kind)->setText(QString::number(_lists.value(kind).size()) + QStringLiteral(" 项"));
+        show(optionListSaveKey(kind), _lists.value(kind).size());
+    show(QStringLiteral("workDays"), _workDaySettings.size());
+    show(QStringLiteral("holidays"), qsizetype(_holidayRecords.size()));
 }
 
-void SystemDataManagementSubTab::_layOutGrid()
+void SystemDataManagementSubTab::_layOutGrid(CardGrid& grid)
 {
-    const int width = _gridHost->width();
+    const int width = grid.host->width();
     const int columns = width >= 1100 ? 3 : (width >= 800 ? 2 : 1);
-    if (columns == _gridColumns)
+    if (columns == grid.columns)
         return;
-    _gridColumns = columns;
-    for (QPushButton* card : _cards)
-        _grid->removeWidget(card);
-    for (int i = 0; i < _cards.size(); ++i)
-        _grid->addWidget(_cards.at(i), i / columns, i % columns);
+    grid.columns = columns;
+    for (QWidget* card : grid.cards)
+        grid.grid->removeWidget(card);
+    for (int i = 0; i < grid.cards.size(); ++i)
+        grid.grid->addWidget(grid.cards.at(i), i / columns, i % columns);
     for (int c = 0; c < 3; ++c)
-        _grid->setColumnStretch(c, c < columns ? 1 : 0);
+        grid.grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 bool SystemDataManagementSubTab::eventFilter(QObject* watched, QEvent* event)
 {
-    // The grid's own width decides its columns.
-    if (watched == _gridHost && event->type() == QEvent::Resize)
-        _layOutGrid();
+    // Each grid's own width decides its columns.
+    if (event->type() == QEvent::Resize) {
+        for (CardGrid* grid : {&_actionGrid, &_settingGrid}) {
+            if (watched == grid->host)
+                _layOutGrid(*grid);
+        }
+    }
     return SubTabPage::eventFilter(watched, event);
+}
+
+void SystemDataManagementSubTab::_runUnlessBusy(const std::function<void()>& action)
+{
+    // A busy card looks unchanged and does nothing.
+    if (_isBusy || !action)
+        return;
+    action();
+}
+
+void SystemDataManagementSubTab::_setBusy(bool busy)
+{
+    _isBusy = busy;
 }
 
 QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()
@@ -242,10 +449,17 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadHolidayRecords()
     QPointer<SystemDataManagementSubTab> self(this);
     try {
         corvane::Json records = co_await StorageService::getHolidayRecords();
-        if (self)
-            _holidayRecords = std::move(records);
+        if (repairHolidayRecords(records, corvane::Clock::currentMsecsSinceEpoch()))
+            co_await StorageService::saveHolidayRecords(records);
+        if (!self)
+            co_return;
+        _holidayRecords = std::move(records);
+        _applyCounts();
+        if (_holidayDialog)
+            _holidayDialog->refresh();
     } catch (const std::exception& error) {
-        corvane::consoleLine(QStringLiteral("加载放假调休记录失败: ") + corvane::errorText(error));
+        if (self)
+            onShowMessage(QStringLiteral("加载放假调休记录失败") + corvane::errorText(error), false);
     }
 }
 
@@ -276,5 +490,258 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveSettings(OptionListKind kind,
     } catch (const std::exception& error) {
         if (self)
             onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+    }
+}
+
+// ---- whole data ----
+
+QCoro::Task<void> SystemDataManagementSubTab::_exportData()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    try {
+        const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
+            this, QStringLiteral("选择保存位置"), wholeDataFileName(corvane::Clock::now().dateTime()),
+            QStringLiteral("json"));
+        if (!self)
+            co_return;
+        if (!path) {
+            onShowMessage(QStringLiteral("导出已取消"), false);
+            co_return;
+        }
+        auto backup = std::make_shared<corvane::Json>(co_await StorageService::backupData());
+        const QString target = *path;
+        // The document goes with the job and is freed on its thread: freeing a large one takes long.
+        co_await offUiThread([backup = std::move(backup), target]() mutable {
+            corvane::writeWholeFile(target, wholeDataBytes(*backup));
+            backup.reset();
+        });
+        if (self)
+            onShowMessage(QStringLiteral("全部数据导出成功") + target, true);
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+    }
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_importData()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    std::optional<QString> path;
+    try {
+        path = co_await _services.fileChooser->chooseOpenFile(this, QStringLiteral("选择要导入的数据文件"),
+                                                              QStringLiteral("json"));
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+        co_return;
+    }
+    if (!self || !path)
+        co_return;
+    QByteArray file;
+    std::optional<QString> duplicates;
+    {
+        BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+        try {
+            const QString source = *path;
+            file = co_await offUiThread([source] { return corvane::readWholeFile(source); });
+            auto data = co_await offUiThread(
+                [file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
+            co_await StorageService::restoreData(std::move(*data));
+            if (!self)
+                co_return;
+            onShowMessage(QStringLiteral("全部数据导入成功"), true);
+            _afterWholeDataChange();
+        } catch (const std::exception& error) {
+            const QString text = corvane::errorText(error);
+            if (!self)
+                co_return;
+            if (text.contains(QStringLiteral("重复ID员工信息"))) {
+                QString rest = text;
+                if (const qsizetype at = rest.indexOf(kDuplicatePrefix); at >= 0)
+                    rest.remove(at, kDuplicatePrefix.size());
+                duplicates = rest;
+            } else
+                onShowMessage(QStringLiteral("导入失败") + text, false);
+        }
+    }
+    // The choice runs with the busy flag clear, as the first attempt has ended.
+    if (duplicates)
+        co_await _restoreWithChoice(std::move(file), *duplicates);
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_restoreWithChoice(QByteArray file, QString duplicates)
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    const int choice = co_await openAndAwait(new DuplicatesDialog(duplicates, this));
+    if (!self)
+        co_return;
+    if (choice != DuplicatesDialog::KeepExisting && choice != DuplicatesDialog::Overwrite) {
+        onShowMessage(QStringLiteral("导入已取消"), false);
+        co_return;
+    }
+    const bool overwrite = choice == DuplicatesDialog::Overwrite;
+    try {
+        // The file's bytes were kept, not its decoded object: decoding again is cheaper than
+        // holding a second copy of a large document through the first attempt.
+        auto data =
+            co_await offUiThread([file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
+        co_await StorageService::restoreDataWithDuplicates(std::move(*data), overwrite);
+        if (!self)
+            co_return;
+        onShowMessage(overwrite ? QStringLiteral("导入成功（覆盖原有数据）")
+                                : QStringLiteral("导入成功（保留原有数据）"),
+                      true);
+        _afterWholeDataChange();
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+    }
+}
+
+void SystemDataManagementSubTab::_afterWholeDataChange()
+{
+    loadSettings();
+    loadHolidayRecords();
+}
+
+QCoro::Task<QString> SystemDataManagementSubTab::_writeAutomaticBackup(QString prefix, QString extension,
+                                                                       std::function<QByteArray()> bytes)
+{
+    const QDateTime now = corvane::Clock::now().dateTime();
+    co_return co_await offUiThread([prefix, extension, bytes = std::move(bytes), now] {
+        return automatic_backup::write(prefix, extension, bytes(), now);
+    });
+}
+
+void SystemDataManagementSubTab::_refuseClear(const QString& consolePrefix, const QString& error)
+{
+    corvane::consoleLine(consolePrefix + error);
+    onShowMessage(QStringLiteral("清空失败：自动备份失败，未删除任何数据：") + error, false);
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_clearData()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    const bool confirmed = co_await confirmClearAll(this);
+    if (!self || !confirmed)
+        co_return;
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    if (isVisible())
+        _services.showSnack(this, kBackupNotice, SnackStyle::Default);
+    // Nothing is deleted without its copy.
+    try {
+        auto backup = std::make_shared<corvane::Json>(co_await StorageService::backupData());
+        co_await _writeAutomaticBackup(wholeDataPrefix, wholeDataExtension,
+                                       [backup = std::move(backup)]() mutable {
+                                           QByteArray bytes = wholeDataBytes(*backup);
+                                           backup.reset();
+                                           return bytes;
+                                       });
+    } catch (const std::exception& error) {
+        if (self)
+            _refuseClear(QStringLiteral("自动备份全部数据失败: "), corvane::errorText(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        co_await StorageService::clearAllData();
+        if (!self)
+            co_return;
+        onShowMessage(QStringLiteral("数据清空成功"), true);
+        _afterWholeDataChange();
+        if (onRefreshAllTabs)
+            onRefreshAllTabs();
+        if (onDataUpdated)
+            onDataUpdated();
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("清空失败：") + corvane::errorText(error), false);
+    }
+}
+
+// ---- holiday calendar ----
+
+void SystemDataManagementSubTab::_showHolidayDialog()
+{
+    auto* dialog = new HolidayDialog(this, _services, this);
+    _holidayDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this] {
+        // However it closes, what was not saved is dropped.
+        loadHolidayRecords();
+        if (onRefreshAllTabs)
+            onRefreshAllTabs();
+    });
+    QCoro::Task<int> shown = openAndAwait(dialog);
+    Q_UNUSED(shown);
+}
+
+void SystemDataManagementSubTab::_scheduleHolidayErrorClear()
+{
+    // Each refusal has its own timer; the earliest one clears the line.
+    QTimer::singleShot(5000, this, [this] {
+        _holidayErrorText.reset();
+        if (_holidayDialog)
+            _holidayDialog->refresh();
+    });
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_saveHolidayChanges()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    try {
+        co_await StorageService::saveHolidayRecords(_holidayRecords);
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const bool recounted = co_await _recalculateCurrentYearLeaveRecords();
+    if (self && recounted)
+        onShowMessage(QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"), true);
+}
+
+QCoro::Task<bool> SystemDataManagementSubTab::_recalculateCurrentYearLeaveRecords()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    const year_recount::Outcome outcome = co_await year_recount::recountYear(corvane::Clock::today().year());
+    if (!outcome.failure)
+        co_return true;
+    if (self)
+        onShowMessage(QStringLiteral("重新计算当年请休假记录失败") + *outcome.failure, false);
+    co_return false;
+}
+
+// ---- weekly working pattern ----
+
+void SystemDataManagementSubTab::_showWorkDayDialog()
+{
+    auto* dialog = new WorkDayDialog(_workDaySettings, _services, this);
+    connect(dialog, &WorkDayDialog::saveRequested, this, [this](const QList<WorkDayPair>& pairs) {
+        QCoro::Task<void> save = _saveWorkDays(pairs);
+        Q_UNUSED(save);
+    });
+    QCoro::Task<int> shown = openAndAwait(dialog);
+    Q_UNUSED(shown);
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_saveWorkDays(QList<WorkDayPair> pairs)
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    try {
+        co_await StorageService::saveWorkDays(workDayTexts(pairs));
+        if (!self)
+            co_return;
+        _workDaySettings = std::move(pairs);
+        _applyCounts();
+        onShowMessage(QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"), true);
+        if (onDataUpdated)
+            onDataUpdated();
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("保存工作日设置失败") + corvane::errorText(error), false);
     }
 }

@@ -8,16 +8,21 @@
 #include <QCoroTask>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
+class HolidayDialog;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 
-// The data sub-tab "数据管理": one scrolling page whose "数据设置" card holds a card per
-// reference list (with its size) that opens the list's editing dialog.
+// The data sub-tab "数据管理": one scrolling page with the card "数据备份和恢复" (nine action
+// cards that import, export and clear all data, the personnel and the leave records) and
+// the card "数据设置" (the data-settings buttons and a card per setting that opens its
+// dialog). While one exchange action runs (`_isBusy`) the action cards refuse taps.
 class SystemDataManagementSubTab final : public SubTabPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SystemDataManagementSubTab)
@@ -36,33 +41,84 @@ public:
 
     QStringList shownList(system_management::OptionListKind kind) const { return _lists.value(kind); }
     const QList<system_management::WorkDayPair>& workDaySettings() const { return _workDaySettings; }
+    const corvane::Json& holidayRecords() const { return _holidayRecords; }
+    bool isBusy() const { return _isBusy; }
+
+    // Opens the list's editing dialog and returns without waiting for it to close.
+    void _showEditDialog(system_management::OptionListKind kind);
+    QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
+
+    // The whole-data actions of the first row of action cards.
+    QCoro::Task<void> _importData();
+    QCoro::Task<void> _exportData();
+    QCoro::Task<void> _clearData();
+
+    // The holiday dialog and the working-pattern dialog; both return at once.
+    void _showHolidayDialog();
+    void _showWorkDayDialog();
+    QCoro::Task<void> _saveHolidayChanges();
+    QCoro::Task<void> _saveWorkDays(QList<system_management::WorkDayPair> pairs);
+    // Recounts the current year's leave records; false (with the banner's message) on failure.
+    QCoro::Task<bool> _recalculateCurrentYearLeaveRecords();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Opens the list's editing dialog and returns without waiting for it to close.
-    void _showEditDialog(system_management::OptionListKind kind);
-    QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
+    friend class HolidayDialog;
+
+    // The cards of one section, laid out in three, two or one columns by the grid's width.
+    struct CardGrid {
+        QWidget* host = nullptr;
+        QGridLayout* grid = nullptr;
+        QList<QWidget*> cards;
+        int columns = 0;
+    };
+
     QCoro::Task<void> _loadSettings();
     QCoro::Task<void> _loadHolidayRecords();
+    QWidget* _buildDataManagementSection();
     QWidget* _buildSystemSettingsSection();
-    QPushButton* _buildSettingCard(system_management::OptionListKind kind);
+    QPushButton* _buildActionCard(const QString& name, const QString& title, const QString& description,
+                                  int kind, int row, std::function<void()> action);
+    QPushButton* _buildSettingCard(const QString& name, const QString& title, int icon, quint32 colour,
+                                   std::function<void()> open);
+    QWidget* _buildCardGrid(CardGrid& grid);
     void _applyCounts();
-    void _layOutGrid();
+    void _layOutGrid(CardGrid& grid);
+    // Runs an exchange action unless one is running.
+    void _runUnlessBusy(const std::function<void()>& action);
+    void _setBusy(bool busy);
+    // Writes the backup of a kind before its clear: the bytes (encoded off the user-interface
+    // thread) under the prefix and extension in the backup folder. Gives the path.
+    QCoro::Task<QString> _writeAutomaticBackup(QString prefix, QString extension,
+                                               std::function<QByteArray()> bytes);
+    // The clear of a kind whose backup failed: console line and banner; nothing is deleted.
+    void _refuseClear(const QString& consolePrefix, const QString& error);
+    QCoro::Task<void> _restoreWithChoice(QByteArray file, QString duplicates);
+    void _afterWholeDataChange();
+    void _scheduleHolidayErrorClear();
 
     std::function<void(const QString&, bool)> onShowMessage;
     std::function<void()> onDataUpdated;
     std::function<void()> onRefreshAllTabs;
     SystemManagementServices _services;
 
+    bool _isBusy = false;
     QMap<system_management::OptionListKind, QStringList> _lists;
     QList<system_management::WorkDayPair> _workDaySettings;
-    corvane::Json _holidayRecords = corvane::Json::array();
 
-    QGridLayout* _grid = nullptr;
-    QWidget* _gridHost = nullptr;
-    QList<QPushButton*> _cards;
-    QMap<system_management::OptionListKind, QLabel*> _counts;
-    int _gridColumns = 0;
+    // The holiday calendar and the holiday dialog's fields, which outlive the dialog.
+    corvane::Json _holidayRecords = corvane::Json::array();
+    QString _holidayStartDate;
+    QString _holidayEndDate;
+    QString _selectedHolidayType = QStringLiteral("工作日");
+    bool _holidayYearFilterOn = true;
+    int _holidayFilterYear = 0;
+    std::optional<QString> _holidayErrorText;
+    QPointer<HolidayDialog> _holidayDialog;
+
+    CardGrid _actionGrid;
+    CardGrid _settingGrid;
+    QMap<QString, QLabel*> _counts;
 };

@@ -45,7 +45,7 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     _dataUpdates = 0;
     SystemManagementServices services;
     services.session = _session;
-    services.fileChooser = _chooser;
+    services.fileChooser = _otherChooser ? _otherChooser : std::shared_ptr<FileChooser>(_chooser);
     services.showSnack = [this](const QWidget*, const QString& text, SnackStyle style) {
         _snacks.append({text, style});
     };
@@ -62,6 +62,7 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
 void SystemManagementTest::closeTab()
 {
     _tab.reset();
+    _otherChooser.reset();
     _session.reset();
     _clock.reset();
     _files.reset();

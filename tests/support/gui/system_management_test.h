@@ -55,6 +55,8 @@ protected:
     std::unique_ptr<StorageFixture> _files;
     std::unique_ptr<TestClock> _clock;
     std::shared_ptr<FixedChooser> _chooser;
+    // Set before openTab: the tab's chooser in place of _chooser.
+    std::shared_ptr<FileChooser> _otherChooser;
     SessionHandle _session;
     QList<Snack> _snacks;
     int _dataUpdates = 0;

@@ -1,0 +1,348 @@
+// The data sub-tab's whole-data actions as a user runs them (a step of "whole-data"), and
+// section "holiday_recount": the recount of the current year after a holiday save on the
+// workplace of 5,000 employees and 200,000 leave records, and the holiday and working-day
+// files of 10,000 lines beside a bare write of the same cells.
+
+#include "data_sub_tab_bench.h"
+
+#include "bench.h"
+#include "workplace.h"
+
+#include "core/clock.h"
+#include "core/file_io.h"
+#include "core/sql.h"
+#include "core/wait.h"
+#include "gui/fixed_chooser.h"
+#include "services/automatic_backup.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "services/year_recount.h"
+#include "widgets/system_management/calendar_csv_rules.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace corvane::bench {
+
+namespace {
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double peakMiB()
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+#else
+    return 0;
+#endif
+}
+
+void openStores(const QString& folder)
+{
+    QDir().mkpath(folder);
+    DatabaseEnvironment environment = DatabaseEnvironment::system();
+    environment.workingDirectory = [folder] { return folder; };
+    environment.documentsDirectory = [folder] { return folder; };
+    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
+    corvane::test::waitFor(DatabaseService::instance().database(), 600000);
+    StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("preferences.ini")));
+}
+
+void closeStores()
+{
+    StorageService::closePreferences();
+    DatabaseService::removeInstance();
+}
+
+// Runs the action until `done`, measuring its wall time and the longest time the event loop
+// went without running a zero timer.
+struct Timed {
+    double seconds;
+    double longestStallMs;
+};
+Timed runTimed(const std::function<void()>& start, const std::function<bool()>& done)
+{
+    QElapsedTimer stall;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, stall.nsecsElapsed());
+        stall.restart();
+    });
+    QElapsedTimer wall;
+    wall.start();
+    stall.start();
+    ticker.start();
+    start();
+    while (!done() && wall.elapsed() < 3600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    return {double(wall.nsecsElapsed()) / 1e9, double(longest) / 1e6};
+}
+
+// Answers "确定" as soon as the clear-all question shows.
+void answerClearAll()
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("clearAllDialog") && window->isVisible()) {
+                if (auto* yes = window->findChild<QAbstractButton*>(QStringLiteral("yesButton")))
+                    yes->click();
+                poll->deleteLater();
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+int wholeDataThroughScreen(const QString& step, const QString& root)
+{
+    const QString text = QDir(root).filePath(QStringLiteral("whole-data.json"));
+    const QString exported = QDir(root).filePath(QStringLiteral("screen-export.json"));
+    QByteArray expected;
+    {
+        QFile file(text);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        expected = file.readAll();
+    }
+    auto chooser = std::make_shared<corvane::test::FixedChooser>();
+    SystemManagementServices services;
+    services.fileChooser = chooser;
+    services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
+    QString banner;
+    const auto tabFor = [&] {
+        return std::make_unique<SystemDataManagementSubTab>([&banner](const QString& t, bool) { banner = t; },
+                                                            [] {}, [] {}, services);
+    };
+    if (step == u"export") {
+        openStores(QDir(root).filePath(QStringLiteral("source")));
+        auto tab = tabFor();
+        chooser->path = exported;
+        banner.clear();
+        const Timed timed = runTimed(
+            [&] {
+                QCoro::Task<void> run = tab->_exportData();
+                Q_UNUSED(run);
+            },
+            [&] { return !tab->isBusy() && !banner.isEmpty(); });
+        report(QStringLiteral("export through the screen"), timed.seconds, QStringLiteral("s"),
+               QStringLiteral("< 3"));
+        report(QStringLiteral("export longest UI stall"), timed.longestStallMs, QStringLiteral("ms"),
+               QStringLiteral("<= 100"));
+        report(QStringLiteral("export peak memory"), peakMiB(), QStringLiteral("MiB"),
+               QStringLiteral("< 400"));
+        report(QStringLiteral("export bytes equal the backup text"),
+               corvane::readWholeFile(exported) == expected ? 1 : 0, QStringLiteral("(1 = yes)"));
+        tab.reset();
+        closeStores();
+        return 0;
+    }
+    // Import into an empty database (no employee id clashes), then clear it all.
+    const QString folder = QDir(root).filePath(QStringLiteral("screen-import"));
+    QDir(folder).removeRecursively();
+    openStores(folder);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    auto tab = tabFor();
+    chooser->path = text;
+    banner.clear();
+    const Timed imported = runTimed(
+        [&] {
+            QCoro::Task<void> run = tab->_importData();
+            Q_UNUSED(run);
+        },
+        [&] { return !tab->isBusy() && !banner.isEmpty(); });
+    report(QStringLiteral("import through the screen (") + banner + QLatin1Char(')'), imported.seconds,
+           QStringLiteral("s"));
+    report(QStringLiteral("import longest UI stall"), imported.longestStallMs, QStringLiteral("ms"),
+           QStringLiteral("<= 100"));
+    banner.clear();
+    answerClearAll();
+    const Timed cleared = runTimed(
+        [&] {
+            QCoro::Task<void> run = tab->_clearData();
+            Q_UNUSED(run);
+        },
+        [&] { return !tab->isBusy() && !banner.isEmpty(); });
+    report(QStringLiteral("clear all with its backup (") + banner + QLatin1Char(')'), cleared.seconds,
+           QStringLiteral("s"));
+    report(QStringLiteral("clear all longest UI stall"), cleared.longestStallMs, QStringLiteral("ms"),
+           QStringLiteral("<= 100"));
+    const QStringList backups = QDir(automatic_backup::folder()).entryList(QDir::Files);
+    const QByteArray backup =
+        backups.isEmpty()
+            ? QByteArray()
+            : corvane::readWholeFile(QDir(automatic_backup::folder()).filePath(backups.first()));
+    report(QStringLiteral("backup bytes equal the imported text"), backup == expected ? 1 : 0,
+           QStringLiteral("(1 = yes)"));
+    report(QStringLiteral("import and clear peak memory"), peakMiB(), QStringLiteral("MiB"));
+    tab.reset();
+    QDir::setCurrent(previous);
+    closeStores();
+    return 0;
+}
+
+namespace {
+
+// The two calendar files of 10,000 lines, each beside a bare write of its cells.
+void calendarFiles(const QString& folderPath)
+{
+    // The two calendar files of 10,000 lines.
+    Json holidays = Json::array();
+    QList<system_management::WorkDayPair> pairs;
+    for (int i = 0; i < 10000; ++i) {
+        const QDate day = QDate(2020, 1, 1).addDays(i);
+        Json entry = Json::object();
+        entry["id"] = std::to_string(i);
+        entry["startDate"] = day.toString(Qt::ISODate).toStdString();
+        entry["endDate"] = day.addDays(2).toString(Qt::ISODate).toStdString();
+        entry["type"] = i % 3 ? "休息日" : "工作日";
+        holidays.push_back(entry);
+        pairs.append({QStringLiteral("周六"), i % 2 ? QStringLiteral("上午") : QStringLiteral("全天")});
+    }
+    const QString path = QDir(folderPath).filePath(QStringLiteral("calendar.csv"));
+    const auto timeMs = [](const std::function<void()>& step) {
+        QList<double> times;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            step();
+            times.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        return median(times);
+    };
+    const auto bare = [&path](const QList<QStringList>& rows) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        for (const QStringList& cells : rows)
+            file.write(cells.join(QLatin1Char(',')).toUtf8() + '\n');
+    };
+    QList<QStringList> holidayCells;
+    for (const Json& entry : holidays)
+        holidayCells.append({QString::fromStdString(entry["startDate"].get<std::string>()),
+                             QString::fromStdString(entry["endDate"].get<std::string>()),
+                             QString::fromStdString(entry["type"].get<std::string>())});
+    QList<QStringList> pairCells;
+    for (const auto& pair : pairs)
+        pairCells.append({pair.day, pair.period});
+    for (const auto& [kindName, exportFile, kindCells] :
+         {std::tuple{QStringLiteral("holiday"), std::function<void()>([&] {
+                         corvane::writeWholeFile(path, system_management::holidayCsv(holidays));
+                     }),
+                     &holidayCells},
+          std::tuple{QStringLiteral("working-day"), std::function<void()>([&] {
+                         corvane::writeWholeFile(path, system_management::workDayCsv(pairs));
+                     }),
+                     &pairCells}}) {
+        const QString name = kindName;
+        const QList<QStringList>* cells = kindCells;
+        const double ours = timeMs(exportFile);
+        const double plain = timeMs([&] { bare(*cells); });
+        report(name + QStringLiteral(" CSV export of 10,000 lines"), ours, QStringLiteral("ms"));
+        report(name + QStringLiteral(" bare write of the same cells"), plain, QStringLiteral("ms"));
+        report(name + QStringLiteral(" export / bare write"), ours / plain, QStringLiteral("x"),
+               QStringLiteral("<= 1.5"));
+        exportFile();
+        const double read = timeMs([&] {
+            const QByteArray bytes = corvane::readWholeFile(path);
+            if (name == u"holiday")
+                system_management::readHolidayCsv(bytes,
+                                                  [] { return corvane::Clock::currentMsecsSinceEpoch(); });
+            else
+                system_management::readWorkDayCsv(bytes);
+        });
+        report(name + QStringLiteral(" CSV import of 10,000 lines"), read, QStringLiteral("ms"),
+               QStringLiteral("<= 100"));
+    }
+}
+
+int holidayRecount(const QStringList&)
+{
+    QTemporaryDir folder;
+    // First, before the workplace fills the heap.
+    calendarFiles(folder.path());
+    openStores(folder.path());
+    WorkplaceShape shape;
+    shape.employees = 5000;
+    shape.leaveRecords = 200000;
+    const Workplace workplace = generateWorkplace(shape);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
+                           600000);
+    const Json calendar = holidayCalendar(shape.today.year());
+    corvane::test::waitFor(StorageService::saveHolidayRecords(calendar), 60000);
+    corvane::Clock::setSource([today = shape.today] { return Moment(QDateTime(today, QTime(10, 0))); });
+    const int year = shape.today.year();
+    // Bring every record to its count once, so that the "none" runs change nothing.
+    corvane::test::waitFor(year_recount::recountYear(year), 600000);
+
+    QList<double> every;
+    QList<double> none;
+    int changed = 0;
+    int touched = 0;
+    for (int run = 0; run < 5; ++run) {
+        const QString spoil =
+            QStringLiteral("UPDATE leave_records SET days = days + 100 WHERE end_date >= '%1-01-01' "
+                           "AND start_date < '%2-01-01'")
+                .arg(year)
+                .arg(year + 1);
+        std::function<void(QSqlDatabase&)> job = [spoil](QSqlDatabase& db) { corvane::execSql(db, spoil); };
+        corvane::test::waitFor(DatabaseService::instance().run<void>(std::move(job)), 600000);
+        QElapsedTimer timer;
+        timer.start();
+        const year_recount::Outcome all = corvane::test::waitFor(year_recount::recountYear(year), 600000);
+        every.append(double(timer.nsecsElapsed()) / 1e9);
+        changed = all.changed;
+        timer.restart();
+        const year_recount::Outcome unchanged =
+            corvane::test::waitFor(year_recount::recountYear(year), 600000);
+        none.append(double(timer.nsecsElapsed()) / 1e9);
+        touched = unchanged.changed;
+    }
+    report(QStringLiteral("records of the year recounted and written"), changed, QStringLiteral("records"));
+    report(QStringLiteral("recount, every count changed"), median(every), QStringLiteral("s"),
+           QStringLiteral("<= 1"));
+    report(QStringLiteral("recount, no count changed (written: ") + QString::number(touched) +
+               QLatin1Char(')'),
+           median(none), QStringLiteral("s"), QStringLiteral("<= 0.3"));
+    corvane::Clock::setSource({});
+
+    closeStores();
+    return 0;
+}
+
+} // namespace
+
+} // namespace corvane::bench
+
+CORVANE_BENCH(
+    "holiday_recount",
+    "recount of the current year over 5,000 employees and 200,000 leave records; holiday and working-day "
+    "CSV files of 10,000 lines",
+    corvane::bench::holidayRecount);

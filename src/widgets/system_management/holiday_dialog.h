@@ -1,0 +1,54 @@
+#pragma once
+
+#include "widgets/system_management/system_management_services.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+class HolidayListModel;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class SystemDataManagementSubTab;
+
+// "放假调休设置": edits the data sub-tab's own holiday list and form fields in place (they
+// outlive the dialog); "保存" stores the list and recounts before the dialog closes. Esc
+// and the close button count as "关闭".
+class HolidayDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HolidayDialog)
+
+public:
+    HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementServices services, QWidget* parent);
+
+    // Pushes the sub-tab's fields into the controls.
+    void refresh();
+
+    QCoro::Task<void> _exportHolidayRecords();
+    QCoro::Task<void> _importHolidayRecords();
+
+private:
+    QCoro::Task<void> _selectDate(bool start);
+    void _addHolidayRecord();
+    QCoro::Task<void> _save();
+
+    QPointer<SystemDataManagementSubTab> _tab;
+    SystemManagementServices _services;
+    HolidayListModel* _model;
+    QLineEdit* _start;
+    QLineEdit* _end;
+    QLabel* _startError;
+    QLabel* _endError;
+    QComboBox* _type;
+    QFrame* _errorLine;
+    QLabel* _errorText;
+    QCheckBox* _filter;
+    QComboBox* _year;
+    QTableView* _rows;
+    QPushButton* _saveButton;
+};

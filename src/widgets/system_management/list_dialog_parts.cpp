@@ -1,0 +1,116 @@
+#include "widgets/system_management/list_dialog_parts.h"
+
+#include "core/errors.h"
+#include "core/file_io.h"
+#include "widgets/icons.h"
+#include "widgets/off_ui_thread.h"
+#include "widgets/row_actions_delegate.h"
+#include "widgets/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+
+namespace list_dialog {
+
+QPushButton* actionButton(const QString& text, const QString& objectName, quint32 colour)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    if (colour)
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; }").arg(theme::css(colour)));
+    return button;
+}
+
+RowActionsDelegate* setUpTable(QTableView* table, int rowHeight)
+{
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setIconSize(QSize(24, 24));
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    table->horizontalHeader()->resizeSection(1, 48);
+    table->setStyleSheet(
+        QStringLiteral(
+            "QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }")
+            .arg(theme::css(theme::divider)));
+    auto* remove = new RowActionsDelegate({{QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
+                                          iconButtonsPlacement, table);
+    table->setItemDelegateForColumn(1, remove);
+    return remove;
+}
+
+Buttons buildButtons(QDialog* dialog, const QString& prefix, const QString& dismissText,
+                     const QString& dismissName, std::function<QCoro::Task<void>()> exportFile,
+                     std::function<QCoro::Task<void>()> importFile)
+{
+    Buttons buttons{
+        new QHBoxLayout,
+        actionButton(QStringLiteral("导出"), prefix + QStringLiteral("ExportButton"), theme::primary),
+        actionButton(QStringLiteral("导入"), prefix + QStringLiteral("ImportButton"), theme::success),
+        actionButton(QStringLiteral("保存"), prefix + QStringLiteral("SaveButton"), 0)};
+    QPushButton* dismiss = actionButton(dismissText, prefix + dismissName + QStringLiteral("Button"), 0);
+    QObject::connect(buttons.exportButton, &QPushButton::clicked, dialog,
+                     [exportFile = std::move(exportFile)] {
+                         QCoro::Task<void> run = exportFile();
+                         Q_UNUSED(run);
+                     });
+    QObject::connect(buttons.importButton, &QPushButton::clicked, dialog,
+                     [importFile = std::move(importFile)] {
+                         QCoro::Task<void> run = importFile();
+                         Q_UNUSED(run);
+                     });
+    QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons.row->addWidget(buttons.exportButton);
+    buttons.row->addWidget(buttons.importButton);
+    buttons.row->addStretch(1);
+    buttons.row->addWidget(dismiss);
+    buttons.row->addWidget(buttons.save);
+    return buttons;
+}
+
+QCoro::Task<void> exportFile(QWidget* dialog, SystemManagementServices services, QString defaultName,
+                             QByteArray bytes, QString donePrefix)
+{
+    QPointer<QWidget> self(dialog);
+    try {
+        const std::optional<QString> path = co_await services.fileChooser->chooseSaveFile(
+            dialog, QStringLiteral("选择保存位置"), defaultName, QStringLiteral("csv"));
+        if (!self || !path)
+            co_return;
+        const QString target = *path;
+        co_await offUiThread([target, bytes] { corvane::writeWholeFile(target, bytes); });
+        if (self)
+            services.showSnack(dialog, donePrefix + target, SnackStyle::Success);
+    } catch (const std::exception& error) {
+        if (self)
+            services.showSnack(dialog, QStringLiteral("导出失败: ") + corvane::errorText(error),
+                               SnackStyle::Error);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> chooseAndRead(QWidget* dialog, SystemManagementServices services)
+{
+    QPointer<QWidget> self(dialog);
+    const std::optional<QString> path =
+        co_await services.fileChooser->chooseOpenFile(dialog, QString(), QStringLiteral("csv"));
+    if (!self || !path)
+        co_return std::nullopt;
+    const QString source = *path;
+    QByteArray bytes = co_await offUiThread([source] { return corvane::readWholeFile(source); });
+    if (!self)
+        co_return std::nullopt;
+    co_return bytes;
+}
+
+} // namespace list_dialog

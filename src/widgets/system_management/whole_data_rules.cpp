@@ -1,0 +1,30 @@
+#include "widgets/system_management/whole_data_rules.h"
+
+#include "core/csv.h"
+#include "core/errors.h"
+
+namespace system_management {
+
+QString wholeDataFileName(const QDateTime& localTime)
+{
+    return wholeDataPrefix + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + wholeDataExtension;
+}
+
+QByteArray wholeDataBytes(const corvane::Json& backup)
+{
+    return corvane::dumpJsonUtf8(backup);
+}
+
+corvane::Json readWholeDataFile(const QByteArray& bytes)
+{
+    const QByteArray bom = corvane::csv::utf8Bom();
+    // The parser checks the UTF-8 of every text it reads; outside texts only ASCII is JSON.
+    corvane::Json value = corvane::parseJson(bytes.startsWith(bom) ? bytes.sliced(bom.size()) : bytes);
+    if (value.is_string())
+        value = corvane::parseJson(corvane::jsonString(value));
+    if (!value.is_object())
+        throw corvane::TypeError(QStringLiteral("文件内容不是JSON对象"));
+    return value;
+}
+
+} // namespace system_management

@@ -1,0 +1,26 @@
+#pragma once
+
+// The whole-data JSON file of the data sub-tab: its name, its bytes and its reading.
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace system_management {
+
+// "全部数据_" + yyyyMMdd_HHmmss of the local time + ".json"; also the automatic backup's name.
+QString wholeDataFileName(const QDateTime& localTime);
+inline const QString wholeDataPrefix = QStringLiteral("全部数据_");
+inline const QString wholeDataExtension = QStringLiteral(".json");
+
+// One compact object, UTF-8 without a byte-order mark.
+QByteArray wholeDataBytes(const corvane::Json& backup);
+
+// The object of a file: its text (a leading byte-order mark is dropped) decoded as JSON; a
+// JSON string is decoded once more. Raises FormatError for bytes that are no JSON and
+// TypeError("文件内容不是JSON对象") for anything but an object.
+corvane::Json readWholeDataFile(const QByteArray& bytes);
+
+} // namespace system_management
