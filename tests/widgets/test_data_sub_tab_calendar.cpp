@@ -48,7 +48,8 @@ private:
     QWidget* openCard(const char* card, const char* dialog)
     {
         clickButton(child<QPushButton>(data(), QString::fromLatin1(card)));
-        QTest::qWaitFor([dialog] { return visibleWindow(QString::fromLatin1(dialog)) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([dialog] { return visibleWindow(QString::fromLatin1(dialog)) != nullptr; },
+                              5000);
         return visibleWindow(QString::fromLatin1(dialog));
     }
     QString count(const char* key)

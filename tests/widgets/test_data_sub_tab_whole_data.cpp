@@ -53,8 +53,6 @@ signals:
     void released();
 };
 
-const char* const kHash = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
 } // namespace
 
 class TestDataSubTabWholeData : public SystemManagementTest {
@@ -100,7 +98,8 @@ private:
     }
     QWidget* duplicatesWindow()
     {
-        QTest::qWaitFor([] { return visibleWindow(QStringLiteral("duplicatesDialog")) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([] { return visibleWindow(QStringLiteral("duplicatesDialog")) != nullptr; },
+                              5000);
         return visibleWindow(QStringLiteral("duplicatesDialog"));
     }
     void confirmClear()
