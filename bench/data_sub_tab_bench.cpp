@@ -209,55 +209,9 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
 
 namespace {
 
-int holidayRecount(const QStringList&)
+// The two calendar files of 10,000 lines, each beside a bare write of its cells.
+void calendarFiles(const QString& folderPath)
 {
-    QTemporaryDir folder;
-    openStores(folder.path());
-    WorkplaceShape shape;
-    shape.employees = 5000;
-    shape.leaveRecords = 200000;
-    const Workplace workplace = generateWorkplace(shape);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
-                           600000);
-    const Json calendar = holidayCalendar(shape.today.year());
-    corvane::test::waitFor(StorageService::saveHolidayRecords(calendar), 60000);
-    corvane::Clock::setSource([today = shape.today] { return Moment(QDateTime(today, QTime(10, 0))); });
-    const int year = shape.today.year();
-    // Bring every record to its count once, so that the "none" runs change nothing.
-    corvane::test::waitFor(year_recount::recountYear(year), 600000);
-
-    QList<double> every;
-    QList<double> none;
-    int changed = 0;
-    int touched = 0;
-    for (int run = 0; run < 5; ++run) {
-        const QString spoil =
-            QStringLiteral("UPDATE leave_records SET days = days + 100 WHERE end_date >= '%1-01-01' "
-                           "AND start_date < '%2-01-01'")
-                .arg(year)
-                .arg(year + 1);
-        std::function<void(QSqlDatabase&)> job = [spoil](QSqlDatabase& db) { corvane::execSql(db, spoil); };
-        corvane::test::waitFor(DatabaseService::instance().run<void>(std::move(job)), 600000);
-        QElapsedTimer timer;
-        timer.start();
-        const year_recount::Outcome all = corvane::test::waitFor(year_recount::recountYear(year), 600000);
-        every.append(double(timer.nsecsElapsed()) / 1e9);
-        changed = all.changed;
-        timer.restart();
-        const year_recount::Outcome unchanged =
-            corvane::test::waitFor(year_recount::recountYear(year), 600000);
-        none.append(double(timer.nsecsElapsed()) / 1e9);
-        touched = unchanged.changed;
-    }
-    report(QStringLiteral("records of the year recounted and written"), changed, QStringLiteral("records"));
-    report(QStringLiteral("recount, every count changed"), median(every), QStringLiteral("s"),
-           QStringLiteral("<= 1"));
-    report(QStringLiteral("recount, no count changed (written: ") + QString::number(touched) +
-               QLatin1Char(')'),
-           median(none), QStringLiteral("s"), QStringLiteral("<= 0.3"));
-    corvane::Clock::setSource({});
-
     // The two calendar files of 10,000 lines.
     Json holidays = Json::array();
     QList<system_management::WorkDayPair> pairs;
@@ -271,7 +225,7 @@ int holidayRecount(const QStringList&)
         holidays.push_back(entry);
         pairs.append({QStringLiteral("周六"), i % 2 ? QStringLiteral("上午") : QStringLiteral("全天")});
     }
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("calendar.csv"));
+    const QString path = QDir(folderPath).filePath(QStringLiteral("calendar.csv"));
     const auto timeMs = [](const std::function<void()>& step) {
         QList<double> times;
         for (int run = 0; run < 5; ++run) {
@@ -326,6 +280,59 @@ int holidayRecount(const QStringList&)
         report(name + QStringLiteral(" CSV import of 10,000 lines"), read, QStringLiteral("ms"),
                QStringLiteral("<= 100"));
     }
+}
+
+int holidayRecount(const QStringList&)
+{
+    QTemporaryDir folder;
+    // First, before the workplace fills the heap.
+    calendarFiles(folder.path());
+    openStores(folder.path());
+    WorkplaceShape shape;
+    shape.employees = 5000;
+    shape.leaveRecords = 200000;
+    const Workplace workplace = generateWorkplace(shape);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
+    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
+                           600000);
+    const Json calendar = holidayCalendar(shape.today.year());
+    corvane::test::waitFor(StorageService::saveHolidayRecords(calendar), 60000);
+    corvane::Clock::setSource([today = shape.today] { return Moment(QDateTime(today, QTime(10, 0))); });
+    const int year = shape.today.year();
+    // Bring every record to its count once, so that the "none" runs change nothing.
+    corvane::test::waitFor(year_recount::recountYear(year), 600000);
+
+    QList<double> every;
+    QList<double> none;
+    int changed = 0;
+    int touched = 0;
+    for (int run = 0; run < 5; ++run) {
+        const QString spoil =
+            QStringLiteral("UPDATE leave_records SET days = days + 100 WHERE end_date >= '%1-01-01' "
+                           "AND start_date < '%2-01-01'")
+                .arg(year)
+                .arg(year + 1);
+        std::function<void(QSqlDatabase&)> job = [spoil](QSqlDatabase& db) { corvane::execSql(db, spoil); };
+        corvane::test::waitFor(DatabaseService::instance().run<void>(std::move(job)), 600000);
+        QElapsedTimer timer;
+        timer.start();
+        const year_recount::Outcome all = corvane::test::waitFor(year_recount::recountYear(year), 600000);
+        every.append(double(timer.nsecsElapsed()) / 1e9);
+        changed = all.changed;
+        timer.restart();
+        const year_recount::Outcome unchanged =
+            corvane::test::waitFor(year_recount::recountYear(year), 600000);
+        none.append(double(timer.nsecsElapsed()) / 1e9);
+        touched = unchanged.changed;
+    }
+    report(QStringLiteral("records of the year recounted and written"), changed, QStringLiteral("records"));
+    report(QStringLiteral("recount, every count changed"), median(every), QStringLiteral("s"),
+           QStringLiteral("<= 1"));
+    report(QStringLiteral("recount, no count changed (written: ") + QString::number(touched) +
+               QLatin1Char(')'),
+           median(none), QStringLiteral("s"), QStringLiteral("<= 0.3"));
+    corvane::Clock::setSource({});
+
     closeStores();
     return 0;
 }

@@ -481,6 +481,20 @@ QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(Leave
         [visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, kAllLeaveRecords, {}, visit); });
 }
 
+QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate next,
+                                                            std::function<void(LeaveRecord&&)> visit)
+{
+    // Plain date texts compare as their dates do.
+    static const QString sql = QStringLiteral(
+        "SELECT * FROM leave_records WHERE NOT (start_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
+        "AND "
+        "end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]') OR (end_date >= ? AND start_date < ?) "
+        "ORDER BY created_at DESC");
+    const QVariantList values{first.toString(Qt::ISODate), next.toString(Qt::ISODate)};
+    return run<void>(
+        [values, visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, sql, values, visit); });
+}
+
 namespace {
 
 // The type and date filters of a leave-record search, appended to `condition`.

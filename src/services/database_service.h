@@ -115,6 +115,11 @@ public:
     QCoro::Task<QList<LeaveRecord>> getAllLeaveRecords(); // newest creation first
     // The records of getAllLeaveRecords handed to `visit` one at a time on the worker.
     QCoro::Task<void> visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit);
+    // The records of getAllLeaveRecords that may have a day from `first` to before `next`:
+    // those whose dates are plain "yyyy-MM-dd" texts overlapping that range, and every record
+    // with a date in another form (the reader decides about those). Same order and reading.
+    QCoro::Task<void> visitLeaveRecordsBetween(QDate first, QDate next,
+                                               std::function<void(LeaveRecord&&)> visit);
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
     // One employee's records: employee_id equal to the id without regard to ASCII case (the
     // indexed search; the LIKE search of queryLeaveRecords finds the same rows of that id

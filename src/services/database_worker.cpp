@@ -140,6 +140,9 @@ void DatabaseWorker::openConnection(const QString& path)
         close();
         throw corvane::DatabaseError(error);
     }
+    // Statement journals of the batch inserts (several rows to a statement) and sorts stay
+    // in memory: in temporary files they cost a write per page, most of a bulk insert's time.
+    execSql(_db, QStringLiteral("PRAGMA temp_store = MEMORY"));
 }
 
 void DatabaseWorker::runVersionProtocol()

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
@@ -70,17 +71,20 @@ QCoro::Task<Outcome> recountYear(int year)
                 counting->failure = corvane::errorText(error);
             }
         };
-        co_await DatabaseService::instance().visitAllLeaveRecords(std::move(count));
+        co_await DatabaseService::instance().visitLeaveRecordsBetween(counting->first, counting->next,
+                                                                      std::move(count));
 
         outcome.failure = counting->failure;
         if (!counting->changes.empty()) {
             std::function<void(QSqlDatabase&)> write = [counting](QSqlDatabase& db) {
                 corvane::SqlTransaction transaction(db);
-                QSqlQuery query = corvane::prepareQuery(
+                corvane::SqliteStatement update(
                     db, QStringLiteral("UPDATE leave_records SET days = ? WHERE id = ?"));
                 for (const Change& change : counting->changes) {
-                    corvane::bindValues(query, {change.days, boundId(change.id)});
-                    corvane::execQuery(query);
+                    const QVariant id = boundId(change.id);
+                    update.bind(0, change.days);
+                    update.bind(1, id);
+                    update.execute();
                 }
                 transaction.commit();
             };

@@ -92,11 +92,13 @@ void TestYearRecount::writesOnlyChangedCounts()
         {4, "事假", "2024-05-06", "2024-05-06", 0, "2025-05-04T00:00:00.000"},    // last year: untouched
         {5, "事假", "2025-06-02", "2025-06-02", 1.0000000001, "2025-05-05T00:00:00.000"}, // within 1e-9
         {6, "探亲假", "2025-06-07", "2025-06-08", 0, "2025-05-06T00:00:00.000"}, // weekend counted: 2
+        {7, "事假", "2025-06-03T00:00:00.000", "2025-06-03T00:00:00.000", 0,
+         "2025-05-07T00:00:00.000"}, // another date form: 1
     });
     const QStringList before = rows();
     const year_recount::Outcome outcome = corvane::test::waitFor(year_recount::recountYear(2025));
     QVERIFY(!outcome.failure);
-    QCOMPARE(outcome.changed, 4);
+    QCOMPARE(outcome.changed, 5);
     QStringList expected = before;
     const auto days = [&expected](int row, const char* from, const char* to) {
         expected[row].replace(QString::fromLatin1(from), QString::fromLatin1(to));
@@ -105,6 +107,7 @@ void TestYearRecount::writesOnlyChangedCounts()
     days(1, "days=0|", "days=7|");
     days(2, "days=1|", "days=5|");
     days(5, "days=0|", "days=2|");
+    days(6, "days=0|", "days=1|");
     QCOMPARE(rows(), expected);
 }
 

@@ -376,7 +376,9 @@ QCoro::Task<void> HolidayDialog::_importHolidayRecords()
         const std::optional<QByteArray> bytes = co_await list_dialog::chooseAndRead(this, _services);
         if (!bytes || !_tab)
             co_return;
-        auto outcome = readHolidayCsv(*bytes, [] { return corvane::Clock::currentMsecsSinceEpoch(); });
+        // The clock read once: a local-time read per line costs more than the whole file.
+        const qint64 now = corvane::Clock::currentMsecsSinceEpoch();
+        auto outcome = readHolidayCsv(*bytes, [now] { return now; });
         if (outcome.refusal) {
             _services.showSnack(this, QStringLiteral("导入失败: ") + *outcome.refusal, SnackStyle::Error);
             co_return;
