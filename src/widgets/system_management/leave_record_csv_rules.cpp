@@ -84,7 +84,9 @@ std::optional<QDate> carriedDate(const QStringList& parts)
 
 QString dateTimeText(const std::optional<Moment>& moment)
 {
-    return moment ? moment->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    // From the wall-clock value: no zone lookup per record.
+    return moment ? moment->dateText() + u' ' + moment->time().toString(QStringLiteral("HH:mm:ss"))
+                  : QString();
 }
 
 // The leave type without its revocation words, when they say the record is revoked.
