@@ -36,8 +36,6 @@
 
 namespace corvane::bench {
 
-namespace {
-
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -71,6 +69,8 @@ void closeStores()
     StorageService::closePreferences();
     DatabaseService::removeInstance();
 }
+
+namespace {
 
 // Runs the action until `done`, measuring its wall time and the longest time the event loop
 // went without running a zero timer.

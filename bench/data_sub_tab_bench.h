@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace corvane::bench {
@@ -8,5 +9,13 @@ namespace corvane::bench {
 // whole-data section's files): "export" writes the file through the screen; "import" reads
 // it into an empty database and then clears all data behind its automatic backup.
 int wholeDataThroughScreen(const QString& step, const QString& root);
+
+// The middle of the values.
+double median(QList<double> values);
+// The peak resident memory of the process so far.
+double peakMiB();
+// The database and the preferences of a working directory at `folder`, and their closing.
+void openStores(const QString& folder);
+void closeStores();
 
 } // namespace corvane::bench

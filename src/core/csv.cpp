@@ -78,8 +78,16 @@ Rows read(const QString& text, const Format& format)
 {
     const QChar field = format.fieldDelimiter;
     const QChar quote = format.textDelimiter;
+    const bool crLfOnly = format.rowEndsAtCrLfOnly;
     const QChar* p = text.constData();
     const QChar* const end = p + text.size();
+    // Where a row ends: at LF (a CR before it is trimmed from the cell), or at CR LF alone.
+    const auto atRowEnd = [&](const QChar* at) {
+        return crLfOnly ? (*at == u'\r' && at + 1 < end && at[1] == u'\n') : *at == u'\n';
+    };
+    const auto cellLength = [&](const QChar* begin, const QChar* at) {
+        return (!crLfOnly && at < end && *at == u'\n') ? withoutLineEndCr(begin, at) : (at - begin);
+    };
     Rows rows;
     QStringList row;
     while (p < end) {
@@ -104,17 +112,14 @@ Rows read(const QString& text, const Format& format)
             }
             // Anything after the closing delimiter up to the cell's end is kept as it is.
             const QChar* rest = p;
-            while (p < end && *p != field && *p != u'\n')
+            while (p < end && *p != field && !atRowEnd(p))
                 ++p;
-            if (p < end && *p == u'\n')
-                cell.append(rest, withoutLineEndCr(rest, p));
-            else
-                cell.append(rest, p - rest);
+            cell.append(rest, cellLength(rest, p));
         } else {
             const QChar* begin = p;
-            while (p < end && *p != field && *p != u'\n')
+            while (p < end && *p != field && !atRowEnd(p))
                 ++p;
-            cell = QString(begin, (p < end && *p == u'\n') ? withoutLineEndCr(begin, p) : (p - begin));
+            cell = QString(begin, cellLength(begin, p));
         }
         row.append(std::move(cell));
         if (p >= end)
@@ -125,7 +130,7 @@ Rows read(const QString& text, const Format& format)
                 row.append(QString()); // a delimiter at the very end opens one more, empty cell
             continue;
         }
-        ++p; // LF: the row ends
+        p += crLfOnly ? 2 : 1; // the row ends
         rows.append(std::move(row));
         row = QStringList();
     }

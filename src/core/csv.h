@@ -13,6 +13,9 @@ struct Format {
     QChar fieldDelimiter = u',';
     QChar textDelimiter = u'"';
     QString lineEnd = QStringLiteral("\r\n"); // written between rows, never after the last
+    // Some installations write a bare LF inside a cell without quoting it; their files end
+    // rows at CR LF only, and a bare LF there stays in its cell.
+    bool rowEndsAtCrLfOnly = false;
 };
 
 using Rows = QList<QStringList>;
@@ -25,7 +28,8 @@ QString write(const Rows& rows, const Format& format = {});
 
 // CSV text as rows of cells, each cell as it stands in the file (no trimming, no type
 // guessing). A row ends at LF, a CR just before it belonging to the line end, whatever
-// the format's line end. A line end after the last row adds no row; every other line,
+// the format's line end; with rowEndsAtCrLfOnly a row ends at CR LF alone and any other
+// CR or LF is an ordinary character. A line end after the last row adds no row; every other line,
 // a blank one included, is a row (a blank line is a row with one empty cell). A cell
 // that begins with the text delimiter ends at the next delimiter that is not doubled;
 // inside it, field delimiters, CR and LF belong to the cell and a doubled delimiter stands

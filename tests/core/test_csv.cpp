@@ -49,6 +49,29 @@ private slots:
         QCOMPARE(csv::read(text), rows);
     }
 
+    void rowsEndAtCrLfOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Rows>("rows");
+        QTest::addRow("bare LF stays in its cell")
+            << QStringLiteral("a,x\ny\r\nb") << Rows{{u"a"_s, u"x\ny"_s}, {u"b"_s}};
+        QTest::addRow("LF-only file is one row")
+            << QStringLiteral("h1,h2\nv1,v2\n") << Rows{{u"h1"_s, u"h2\nv1"_s, u"v2\n"_s}};
+        QTest::addRow("CR alone and a trailing CR LF")
+            << QStringLiteral("a\rb,c\r\n") << Rows{{u"a\rb"_s, u"c"_s}};
+        QTest::addRow("quoted cell then CR LF")
+            << QStringLiteral("\"a\r\nb\"\r\n\r\nz") << Rows{{u"a\r\nb"_s}, {QString()}, {u"z"_s}};
+    }
+    void rowsEndAtCrLfOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(Rows, rows);
+        csv::Format format;
+        format.rowEndsAtCrLfOnly = true;
+        QCOMPARE(csv::read(text, format), rows);
+        QCOMPARE(csv::read(csv::write(rows, format), format), rows);
+    }
+
     void writesQuotingOnlyWhatNeedsIt()
     {
         const Rows rows{

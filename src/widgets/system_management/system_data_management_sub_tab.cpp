@@ -232,8 +232,30 @@ QWidget* SystemDataManagementSubTab::_buildDataManagementSection()
              QCoro::Task<void> run = _clearData();
              Q_UNUSED(run);
          }},
-        {{}, {}, {}},
-        {{}, {}, {}},
+        {[this] {
+             QCoro::Task<void> run = _importPersonnelInfo();
+             Q_UNUSED(run);
+         },
+         [this] {
+             QCoro::Task<void> run = _exportPersonnelInfo();
+             Q_UNUSED(run);
+         },
+         [this] {
+             QCoro::Task<void> run = _clearEmployees();
+             Q_UNUSED(run);
+         }},
+        {[this] {
+             QCoro::Task<void> run = _importLeaveRecords();
+             Q_UNUSED(run);
+         },
+         [this] {
+             QCoro::Task<void> run = _exportLeaveRecords();
+             Q_UNUSED(run);
+         },
+         [this] {
+             QCoro::Task<void> run = _clearLeaveRecords();
+             Q_UNUSED(run);
+         }},
     };
     for (int row = 0; row < 3; ++row) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -301,13 +323,22 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
     info->setToolTipDuration(-1);
     header->addWidget(info);
     header->addStretch(1);
-    // The data-settings actions arrive with their file; the busy flag already holds them.
-    for (auto [text, name, icon, colour] :
-         {std::tuple{"导入数据设置", "importDataSettingsButton", icons::Kind::Upload, theme::primary},
-          std::tuple{"导出数据设置", "exportDataSettingsButton", icons::Kind::Download, theme::success},
-          std::tuple{"清空数据设置", "clearDataSettingsButton", icons::Kind::Sweep, theme::error}}) {
+    // The data-settings buttons honour the busy flag as the action cards do.
+    using Action = QCoro::Task<void> (SystemDataManagementSubTab::*)();
+    for (auto [text, name, icon, colour, action] :
+         {std::tuple{"导入数据设置", "importDataSettingsButton", icons::Kind::Upload, theme::primary,
+                     Action(&SystemDataManagementSubTab::_importDataSettings)},
+          std::tuple{"导出数据设置", "exportDataSettingsButton", icons::Kind::Download, theme::success,
+                     Action(&SystemDataManagementSubTab::_exportDataSettings)},
+          std::tuple{"清空数据设置", "clearDataSettingsButton", icons::Kind::Sweep, theme::error,
+                     Action(&SystemDataManagementSubTab::_clearDataSettings)}}) {
         QPushButton* button = headerButton(text, name, icon, colour);
-        connect(button, &QPushButton::clicked, this, [this] { _runUnlessBusy({}); });
+        connect(button, &QPushButton::clicked, this, [this, start = Action(action)] {
+            _runUnlessBusy([this, start] {
+                QCoro::Task<void> run = (this->*start)();
+                Q_UNUSED(run);
+            });
+        });
         header->addWidget(button);
     }
     layout->addLayout(header);
@@ -527,15 +558,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_exportData()
 QCoro::Task<void> SystemDataManagementSubTab::_importData()
 {
     QPointer<SystemDataManagementSubTab> self(this);
-    std::optional<QString> path;
-    try {
-        path = co_await _services.fileChooser->chooseOpenFile(this, QStringLiteral("选择要导入的数据文件"),
-                                                              QStringLiteral("json"));
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
-        co_return;
-    }
+    const std::optional<QString> path =
+        co_await _chooseImportFile(QStringLiteral("选择要导入的数据文件"), QStringLiteral("json"));
     if (!self || !path)
         co_return;
     QByteArray file;
@@ -568,6 +592,19 @@ QCoro::Task<void> SystemDataManagementSubTab::_importData()
     // The choice runs with the busy flag clear, as the first attempt has ended.
     if (duplicates)
         co_await _restoreWithChoice(std::move(file), *duplicates);
+}
+
+QCoro::Task<std::optional<QString>> SystemDataManagementSubTab::_chooseImportFile(QString title,
+                                                                                  QString extension)
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    try {
+        co_return co_await _services.fileChooser->chooseOpenFile(this, title, extension);
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> SystemDataManagementSubTab::_restoreWithChoice(QByteArray file, QString duplicates)

@@ -53,6 +53,17 @@ public:
     QCoro::Task<void> _exportData();
     QCoro::Task<void> _clearData();
 
+    // The personnel file's actions and the leave-record file's actions.
+    QCoro::Task<void> _exportPersonnelInfo();
+    QCoro::Task<void> _importPersonnelInfo();
+    QCoro::Task<void> _clearEmployees();
+    QCoro::Task<void> _exportLeaveRecords();
+    QCoro::Task<void> _importLeaveRecords();
+    QCoro::Task<void> _clearLeaveRecords();
+    QCoro::Task<void> _exportDataSettings();
+    QCoro::Task<void> _importDataSettings();
+    QCoro::Task<void> _clearDataSettings();
+
     // The holiday dialog and the working-pattern dialog; both return at once.
     void _showHolidayDialog();
     void _showWorkDayDialog();
@@ -95,6 +106,25 @@ private:
                                                std::function<QByteArray()> bytes);
     // The clear of a kind whose backup failed: console line and banner; nothing is deleted.
     void _refuseClear(const QString& consolePrefix, const QString& error);
+    struct KindClearTexts {
+        QString title;
+        QString question;
+        QString backupPrefix;
+        QString backupFailure;
+        QString cleared;
+        QString failure;
+        bool refreshAllTabs = true; // onRefreshAllTabs before onDataUpdated
+    };
+    // Asks, writes the kind's backup (`backup` reads what to keep and gives its encoder),
+    // deletes every row with `remove`, then reloads and tells the tabs.
+    QCoro::Task<void> _clearKind(KindClearTexts texts, QCoro::Task<std::function<QByteArray()>> (*backup)(),
+                                 QCoro::Task<int> (*remove)());
+    // The file to import, none when cancelled; a chooser that fails shows "导入失败" + its error.
+    QCoro::Task<std::optional<QString>> _chooseImportFile(QString title, QString extension);
+    // Asks where to save under the suggested name ("导出已取消" when cancelled) and writes the
+    // bytes, built off the user-interface thread. Gives the path written.
+    QCoro::Task<std::optional<QString>>
+    _saveExportFile(QString defaultName, std::function<QByteArray()> bytes, SaveFileOptions options = {});
     QCoro::Task<void> _restoreWithChoice(QByteArray file, QString duplicates);
     void _afterWholeDataChange();
     void _scheduleHolidayErrorClear();

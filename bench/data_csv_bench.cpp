@@ -1,0 +1,197 @@
+// Section "data_csv": the personnel, leave-record and data-settings files of the data
+// sub-tab on a workplace of 5,000 employees and 200,000 leave records. Imports beside the
+// batch insert of the same records, exports beside a bare write of the same cells.
+
+#include "bench.h"
+#include "data_sub_tab_bench.h"
+#include "workplace.h"
+
+#include "core/clock.h"
+#include "core/file_io.h"
+#include "core/text.h"
+#include "core/wait.h"
+#include "services/database_service.h"
+#include "widgets/system_management/data_settings_csv_rules.h"
+#include "widgets/system_management/leave_record_csv_rules.h"
+#include "widgets/system_management/personnel_csv_rules.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace corvane::bench {
+
+namespace {
+
+using namespace system_management;
+using corvane::Json;
+using corvane::toJson;
+
+constexpr int kWait = 600000;
+
+// Median of five runs in milliseconds; `before` runs untimed ahead of each.
+double medianMs(const std::function<void()>& step, const std::function<void()>& before = {})
+{
+    QList<double> times;
+    for (int run = 0; run < 5; ++run) {
+        if (before)
+            before();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
+// The cells joined by "," and "\n" and written with one QFile::write.
+void bareWrite(const QString& path, const QList<QStringList>& rows)
+{
+    QString text;
+    for (const QStringList& row : rows) {
+        text += row.join(u',');
+        text += u'\n';
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toUtf8());
+}
+
+void compare(const QString& what, double ours, double peer, const QString& peerName)
+{
+    report(what, ours, QStringLiteral("ms"));
+    report(what + QStringLiteral(" / ") + peerName, ours / peer, QStringLiteral("x"),
+           QStringLiteral("<= 1.5"));
+}
+
+int dataCsv(const QStringList&)
+{
+    QTemporaryDir folder;
+    openStores(folder.path());
+    WorkplaceShape shape;
+    shape.employees = 5000;
+    shape.leaveRecords = 200000;
+    const Workplace workplace = generateWorkplace(shape);
+    DatabaseService& database = DatabaseService::instance();
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("file.csv"));
+    const auto emptyLeave = [&] { corvane::test::waitFor(database.deleteAllLeaveRecords(), kWait); };
+    const QDateTime now = corvane::Clock::now().dateTime();
+
+    // Leave records: the batch insert alone, then the whole import into an empty table and
+    // against the same records stored.
+    const double batch = medianMs(
+        [&] { corvane::test::waitFor(database.batchInsertLeaveRecords(workplace.leaveRecords), kWait); },
+        emptyLeave);
+    report(QStringLiteral("batchInsertLeaveRecords of 200,000"), batch, QStringLiteral("ms"));
+    corvane::writeWholeFile(path, leaveRecordCsv(workplace.leaveRecords, now));
+    const auto importLeave = [&] {
+        const QList<LeaveRecord> stored = corvane::test::waitFor(database.getAllLeaveRecords(), kWait);
+        LeaveRecordCsvOutcome outcome =
+            readLeaveRecordCsv(corvane::readWholeFile(path), stored, corvane::Clock::now());
+        if (!outcome.records.isEmpty())
+            corvane::test::waitFor(database.batchInsertLeaveRecords(std::move(outcome.records)), kWait);
+    };
+    compare(QStringLiteral("leave-record import of 200,000 into an empty table"),
+            medianMs(importLeave, emptyLeave), batch, QStringLiteral("batch insert"));
+    compare(QStringLiteral("leave-record import of 200,000 against them stored"), medianMs(importLeave),
+            batch, QStringLiteral("batch insert"));
+    report(QStringLiteral("peak memory"), peakMiB(), QStringLiteral("MiB"));
+
+    // Leave-record export beside a bare write of its cells.
+    QList<QStringList> leaveCells;
+    for (const LeaveRecord& r : workplace.leaveRecords)
+        leaveCells.append({r.employeeId, r.employeeName, r.department, r.leaveType, r.startDate.dateText(),
+                           r.startPeriod, r.endDate.dateText(), r.endPeriod, corvane::realText(r.days),
+                           r.reason, r.editedBy.value_or(QString()), QString(),
+                           r.isRevoked ? QStringLiteral("是") : QStringLiteral("否")});
+    const double bareLeave = medianMs([&] { bareWrite(path, leaveCells); });
+    compare(QStringLiteral("leave-record export of 200,000"),
+            medianMs([&] { corvane::writeWholeFile(path, leaveRecordCsv(workplace.leaveRecords, now)); }),
+            bareLeave, QStringLiteral("bare write"));
+
+    // Personnel: 5,000 exported; 200,000 rows imported into an empty table.
+    QList<QStringList> staffCells;
+    for (const Employee& e : workplace.employees)
+        staffCells.append({e.id, e.name, e.gender, e.department, e.position, e.identity, e.politicalStatus,
+                           e.joinDate.dateText(), QString::number(e.workInterruptionMonths), e.remarks});
+    const double bareStaff = medianMs([&] { bareWrite(path, staffCells); });
+    compare(QStringLiteral("personnel export of 5,000"),
+            medianMs([&] { corvane::writeWholeFile(path, personnelCsv(workplace.employees)); }), bareStaff,
+            QStringLiteral("bare write"));
+    QList<Employee> many;
+    many.reserve(200000);
+    for (int i = 0; i < 200000; ++i) {
+        Employee e = workplace.employees[i % workplace.employees.size()];
+        e.id = QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0'));
+        many.append(e);
+    }
+    const auto emptyStaff = [&] { corvane::test::waitFor(database.deleteAllEmployees(), kWait); };
+    const double staffBatch =
+        medianMs([&] { corvane::test::waitFor(database.batchInsertEmployees(many), kWait); }, emptyStaff);
+    report(QStringLiteral("batchInsertEmployees of 200,000"), staffBatch, QStringLiteral("ms"));
+    corvane::writeWholeFile(path, personnelCsv(many));
+    compare(QStringLiteral("personnel import of 200,000"),
+            medianMs(
+                [&] {
+                    PersonnelCsvOutcome outcome = readPersonnelCsv(corvane::readWholeFile(path));
+                    const QList<Employee> stored = corvane::test::waitFor(database.getAllEmployees(), kWait);
+                    PersonnelSplit split = splitByStoredIds(outcome.employees, stored);
+                    corvane::test::waitFor(database.batchInsertEmployees(std::move(split.fresh)), kWait);
+                },
+                emptyStaff),
+            staffBatch, QStringLiteral("batch insert"));
+
+    // Data settings: 5,000 members, 20,000 overtime records, 5,000 entitlements.
+    DataSettings settings;
+    QList<QStringList> settingCells;
+    for (int i = 0; i < 20000; ++i) {
+        const QString id = QStringLiteral("E%1").arg(i % 5000, 5, 10, QLatin1Char('0'));
+        QStringList row(10);
+        if (i < 5000) {
+            settings.shiftFlexMemberIds.append(id);
+            row[7] = id;
+            Json info = Json::object();
+            for (const char* key : {"employeeId", "employeeName", "childName", "birthDate", "startDate",
+                                    "endDate", "quota", "remarks"})
+                info[key] = toJson(id);
+            info["active"] = true;
+            settings.parentalLeaveInfos.push_back(info);
+            row[9] = QStringList(9, id).join(u'|');
+        }
+        Json record = Json::object();
+        record["employeeId"] = toJson(id);
+        record["employeeName"] = "员工";
+        record["startDateTime"] = "2024-05-01T18:00:00.000";
+        record["endDateTime"] = "2024-05-01T22:00:00.000";
+        record["overtimeDays"] = 0.5;
+        record["compensatoryDays"] = 0.5;
+        record["reason"] = "节假日值班";
+        settings.overtimeRecords.push_back(record);
+        row[8] = id + QStringLiteral("|员工|2024-05-01|18:00|2024-05-01|22:00|0.5|0.5|节假日值班");
+        settingCells.append(row);
+    }
+    const double bareSettings = medianMs([&] { bareWrite(path, settingCells); });
+    compare(QStringLiteral("data-settings export"), medianMs([&] {
+                corvane::writeWholeFile(path, dataSettingsCsv(settings, DataSettingsForm::Export));
+            }),
+            bareSettings, QStringLiteral("bare write"));
+    report(QStringLiteral("data-settings import (read and parse)"), medianMs([&] {
+               readDataSettingsCsv(corvane::readWholeFile(path), &corvane::Clock::currentMsecsSinceEpoch,
+                                   corvane::Clock::today());
+           }),
+           QStringLiteral("ms"));
+
+    closeStores();
+    return 0;
+}
+
+} // namespace
+
+} // namespace corvane::bench
+
+CORVANE_BENCH("data_csv",
+              "personnel, leave-record and data-settings files at 5,000 employees and 200,000 leave records",
+              corvane::bench::dataCsv);

@@ -1,0 +1,299 @@
+#include "widgets/system_management/data_settings_csv_rules.h"
+
+#include "core/csv.h"
+#include "core/text.h"
+#include "models/overtime_record.h"
+#include "models/parental_leave_info.h"
+#include "services/leave_calendar.h"
+#include "services/parental_entitlement.h"
+#include "widgets/system_management/holiday_rules.h"
+
+#include <array>
+
+namespace system_management {
+
+namespace {
+
+using corvane::Json;
+using corvane::toJson;
+using corvane::trimText;
+
+enum Kind {
+    Departments,
+    Positions,
+    Identities,
+    PoliticalStatuses,
+    LeaveTypes,
+    Workdays,
+    Holidays,
+    Members,
+    Overtime,
+    Parental,
+    KindCount
+};
+
+const QString kBar = QStringLiteral("|");
+
+corvane::csv::Format dataSettingsFormat()
+{
+    corvane::csv::Format format;
+    format.rowEndsAtCrLfOnly = true;
+    return format;
+}
+
+// The date and the "HH:mm" time of a stored moment text; both empty when it does not read.
+std::pair<QString, QString> dateAndTime(const QString& text)
+{
+    const std::optional<corvane::Moment> moment = corvane::parseIsoMoment(text);
+    if (!moment)
+        return {};
+    return {moment->dateText(), moment->time().toString(QStringLiteral("HH:mm"))};
+}
+
+QStringList columnItems(const DataSettings& s, Kind kind, DataSettingsForm form)
+{
+    const bool exported = form == DataSettingsForm::Export;
+    const QString slash = QStringLiteral("／");
+    QStringList items;
+    switch (kind) {
+    case Departments:
+        return s.departments;
+    case Positions:
+        return s.positions;
+    case Identities:
+        return s.identities;
+    case PoliticalStatuses:
+        return s.politicalStatuses;
+    case LeaveTypes:
+        return s.leaveTypes;
+    case Members:
+        return s.shiftFlexMemberIds;
+    case Workdays:
+        for (auto it = s.workdays.begin(); it != s.workdays.end(); ++it)
+            items.append(QString::fromStdString(it.key()) + u':' +
+                         (it.value().is_boolean() && it.value().get<bool>() ? u"工作日" : u"休息日"));
+        return items;
+    case Holidays:
+        for (const Json& entry : s.holidayRecords)
+            items.append(holidayText(entry, "startDate") + u"至" + holidayText(entry, "endDate") + u':' +
+                         holidayText(entry, "type"));
+        return items;
+    case Overtime:
+        for (const Json& entry : s.overtimeRecords) {
+            const auto [startDate, startTime] = dateAndTime(holidayText(entry, "startDateTime"));
+            const auto [endDate, endTime] = dateAndTime(holidayText(entry, "endDateTime"));
+            QString reason = holidayText(entry, "reason");
+            if (exported)
+                reason.replace(kBar, slash);
+            items.append(QStringList{holidayText(entry, "employeeId"), holidayText(entry, "employeeName"),
+                                     startDate, startTime, endDate, endTime,
+                                     holidayText(entry, "overtimeDays"),
+                                     holidayText(entry, "compensatoryDays"), reason}
+                             .join(kBar));
+        }
+        return items;
+    case Parental:
+        for (const Json& entry : s.parentalLeaveInfos) {
+            const ParentalLeaveInfo info(entry);
+            const bool active = info.active();
+            items.append(QStringList{info.employeeId(), info.employeeName(), info.childName(),
+                                     info.birthDate(), info.startDate(), info.endDate(), info.quota(),
+                                     QString(info.remarks()).replace(kBar, slash),
+                                     exported ? (active ? QStringLiteral("是") : QStringLiteral("否"))
+                                              : (active ? QStringLiteral("1") : QStringLiteral("0"))}
+                             .join(kBar));
+        }
+        return items;
+    case KindCount:
+        break;
+    }
+    return items;
+}
+
+bool activeFlag(const QString& flag)
+{
+    return flag.isEmpty() || flag == u"1" || flag == u"是" || flag.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+const QStringList& dataSettingsCsvHeader()
+{
+    static const QStringList header{QStringLiteral("部门"),         QStringLiteral("职位"),
+                                    QStringLiteral("身份"),         QStringLiteral("政治面貌"),
+                                    QStringLiteral("请假类型"),     QStringLiteral("工作日设置"),
+                                    QStringLiteral("放假调休"),     QStringLiteral("轮班/弹性工作人员"),
+                                    QStringLiteral("加(值)班记录"), QStringLiteral("育儿假信息")};
+    return header;
+}
+
+QString dataSettingsCsvFileName(const QDateTime& localTime)
+{
+    return u"数据设置_" + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u".csv";
+}
+
+QByteArray dataSettingsCsv(const DataSettings& settings, DataSettingsForm form)
+{
+    std::array<QStringList, KindCount> columns;
+    qsizetype rowCount = 0;
+    for (int k = 0; k < KindCount; ++k) {
+        columns[k] = columnItems(settings, Kind(k), form);
+        rowCount = std::max(rowCount, columns[k].size());
+    }
+    corvane::csv::Rows rows;
+    rows.reserve(rowCount + 1);
+    rows.append(dataSettingsCsvHeader());
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        QStringList row;
+        row.reserve(KindCount);
+        for (const QStringList& column : columns)
+            row.append(r < column.size() ? column[r] : QString());
+        rows.append(std::move(row));
+    }
+    return corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows, dataSettingsFormat()));
+}
+
+DataSettingsCsvOutcome readDataSettingsCsv(const QByteArray& bytes, const std::function<qint64()>& nowMs,
+                                           QDate today)
+{
+    const corvane::csv::Rows rows =
+        corvane::csv::read(corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Keep), dataSettingsFormat());
+    if (rows.isEmpty())
+        return {dataSettingsCsvEmptyMessage, {}};
+    std::array<qsizetype, KindCount> at;
+    at.fill(-1);
+    bool named = false;
+    for (const QString& raw : rows.first()) {
+        // An LF in the header is a file with bare LF line ends read as one long row.
+        if (raw.contains(u'\n'))
+            return {dataSettingsCsvFormatMessage, {}};
+    }
+    for (int k = 0; k < KindCount; ++k) {
+        for (qsizetype c = 0; c < rows.first().size() && at[k] < 0; ++c) {
+            if (trimText(QString(rows.first()[c]).remove(QChar(0xFEFF))) == dataSettingsCsvHeader()[k])
+                at[k] = c;
+        }
+        named = named || at[k] >= 0;
+    }
+    if (!named)
+        return {dataSettingsCsvFormatMessage, {}};
+
+    DataSettingsCsvOutcome outcome;
+    DataSettings& s = outcome.settings;
+    QStringList* lists[] = {&s.departments, &s.positions, &s.identities, &s.politicalStatuses, &s.leaveTypes};
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList& row = rows[i];
+        const auto id = [&]() -> QString { return QString::number(nowMs()) + u'_' + QString::number(i); };
+        for (int k = 0; k < KindCount; ++k) {
+            const QString text = (at[k] >= 0 && at[k] < row.size()) ? trimText(row[at[k]]) : QString();
+            if (text.isEmpty())
+                continue;
+            switch (Kind(k)) {
+            case Departments:
+            case Positions:
+            case Identities:
+            case PoliticalStatuses:
+            case LeaveTypes:
+                lists[k]->append(text);
+                break;
+            case Workdays: {
+                const QStringList parts = text.split(u':');
+                if (parts.size() == 2)
+                    s.workdays[trimText(parts[0]).toStdString()] = trimText(parts[1]) == u"工作日";
+                break;
+            }
+            case Holidays: {
+                if (!text.contains(u"至") || !text.contains(u':'))
+                    break;
+                const QStringList parts = text.split(u':');
+                const QStringList range = trimText(parts[0]).split(QChar(u'至'));
+                if (range.size() != 2)
+                    break;
+                const QString kindText = trimText(parts[1]);
+                QString type = kindText;
+                QString description;
+                const qsizetype open = kindText.indexOf(u'(');
+                const qsizetype close = kindText.lastIndexOf(u')');
+                if (open >= 0 && close >= 0) {
+                    if (close < open)
+                        break;
+                    type = trimText(kindText.left(open));
+                    description = trimText(kindText.mid(open + 1, close - open - 1));
+                }
+                const QString start = trimText(range[0]);
+                const QString end = trimText(range[1]);
+                for (const QString& date : {start, end}) {
+                    if (!LeaveCalendar::isReadableDate(date))
+                        return {u"导入失败第 " + QString::number(i + 1) + u" 行的日期无法识别: " + date, {}};
+                }
+                Json entry = Json::object();
+                entry["id"] = toJson(id());
+                entry["startDate"] = toJson(start);
+                entry["endDate"] = toJson(end);
+                entry["type"] = toJson(type);
+                entry["description"] = toJson(description);
+                s.holidayRecords.push_back(std::move(entry));
+                break;
+            }
+            case Members:
+                if (!s.shiftFlexMemberIds.contains(text))
+                    s.shiftFlexMemberIds.append(text);
+                break;
+            case Overtime: {
+                const QStringList parts = text.split(kBar);
+                if (parts.size() < 9)
+                    break;
+                QStringList f;
+                for (int p = 0; p < 8; ++p)
+                    f.append(trimText(parts[p]));
+                const auto joined = [](const QString& date, const QString& time) -> QString {
+                    return (date.isEmpty() || time.isEmpty()) ? QString() : date + u' ' + time;
+                };
+                Json entry = Json::object();
+                entry["id"] = toJson(id());
+                entry["employeeId"] = toJson(f[0]);
+                entry["employeeName"] = toJson(f[1]);
+                entry["startDateTime"] = toJson(joined(f[2], f[3]));
+                entry["endDateTime"] = toJson(joined(f[4], f[5]));
+                entry["overtimeDays"] = corvane::parseReal(f[6]).value_or(0.0);
+                entry["compensatoryDays"] = corvane::parseReal(f[7]).value_or(0.0);
+                entry["reason"] = toJson(parts.mid(8).join(kBar));
+                s.overtimeRecords.push_back(std::move(entry));
+                break;
+            }
+            case Parental: {
+                const QStringList parts = text.split(kBar);
+                if (parts.size() < 8)
+                    break;
+                QStringList f;
+                for (const QString& part : parts)
+                    f.append(trimText(part));
+                bool active = activeFlag(f.size() > 8 ? f[8] : QString());
+                if (const auto end = parental_leave::_parseDateStr(f[5]); end && today > *end)
+                    active = false;
+                Json entry = Json::object();
+                entry["id"] = toJson(id());
+                const char* keys[] = {"employeeId", "employeeName", "childName", "birthDate",
+                                      "startDate",  "endDate",      "quota",     "remarks"};
+                for (int p = 0; p < 8; ++p)
+                    entry[keys[p]] = toJson(f[p]);
+                entry["active"] = active;
+                s.parentalLeaveInfos.push_back(std::move(entry));
+                break;
+            }
+            case KindCount:
+                break;
+            }
+        }
+    }
+    return outcome;
+}
+
+QString dataSettingsImportedText(const DataSettings& settings)
+{
+    return u"数据设置导入成功（轮班/弹性:" + QString::number(settings.shiftFlexMemberIds.size()) +
+           u"，加(值)班:" + QString::number(settings.overtimeRecords.size()) + u"，育儿假:" +
+           QString::number(settings.parentalLeaveInfos.size()) + u"）";
+}
+
+} // namespace system_management

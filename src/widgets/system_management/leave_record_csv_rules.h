@@ -1,0 +1,54 @@
+#pragma once
+
+// The leave-record file: UTF-8 with the byte-order mark, "," between cells, CR LF between
+// rows and none after the last; row 1 the export moment, row 2 empty, row 3 the header of
+// 13 cells, then one row per record. The import finds its columns by their header texts.
+
+#include "core/moment.h"
+#include "models/leave_record.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace system_management {
+
+const QStringList& leaveRecordCsvHeader();
+
+inline const QString leaveRecordCsvFormatMessage =
+    QStringLiteral("导入失败文件格式不正确请确保是导出的请休假记录CSV文件");
+
+// "请休假记录_" + yyyyMMdd_HHmmss of the local time + ".csv".
+QString leaveRecordCsvFileName(const QDateTime& localTime);
+
+// The whole file for these records, in list order, written at `now`.
+QByteArray leaveRecordCsv(const QList<LeaveRecord>& records, const QDateTime& now);
+
+// The text as a real number; 0 when it is not one.
+double _parseDouble(const QString& text);
+// "y-m-d" (three parts, each an integer; month and day carried into the neighbouring
+// months or years), else "y/m/d" the same way, else an ISO 8601 date or date-time.
+// nullopt for any other text.
+std::optional<corvane::Moment> _parseDate(const QString& text);
+// "date h:m:s" (missing or unreadable pieces 0) or "date" alone; `now` when nothing reads.
+corvane::Moment _parseDateTime(const QString& text, const corvane::Moment& now);
+
+struct LeaveRecordCsvOutcome {
+    std::optional<QString> refusal; // no header row: nothing was read
+    QList<LeaveRecord> records;     // the records to insert, in file order
+    QStringList errors;             // one per failed or duplicate row, in file order
+};
+
+// Reads a whole file against the stored records: each row becomes a record, fails with its
+// row number, or is a duplicate of a stored record. Invalid UTF-8 raises FormatError.
+LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<LeaveRecord>& stored,
+                                         const corvane::Moment& now);
+
+// "导入完成: 成功 S 条, 失败 F 条" and up to five of the error texts.
+QString leaveImportResultText(qsizetype inserted, const QStringList& errors);
+
+} // namespace system_management

@@ -1,0 +1,456 @@
+// The personnel and leave-record actions of the data sub-tab: export, import and clear.
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/file_io.h"
+#include "services/config_keys.h"
+#include "services/database_service.h"
+#include "services/shift_flex_members.h"
+#include "services/storage_service.h"
+#include "utils/dialog_await.h"
+#include "widgets/busy_guard.h"
+#include "widgets/off_ui_thread.h"
+#include "widgets/system_management/data_settings_csv_rules.h"
+#include "widgets/system_management/leave_record_csv_rules.h"
+#include "widgets/system_management/personnel_csv_rules.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
+#include "widgets/system_management/whole_data_dialogs.h"
+#include "widgets/yes_no_dialog.h"
+
+#include <QPointer>
+
+#include <memory>
+
+using namespace system_management;
+
+namespace {
+
+const QString kCsv = QStringLiteral("csv");
+const QString kBackupNotice = QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份");
+
+QDateTime localNow()
+{
+    return corvane::Clock::now().dateTime();
+}
+
+QCoro::Task<std::function<QByteArray()>> personnelBackup()
+{
+    auto employees =
+        std::make_shared<QList<Employee>>(co_await DatabaseService::instance().getAllEmployees());
+    co_return [employees] { return personnelCsv(*employees); };
+}
+
+QCoro::Task<std::function<QByteArray()>> leaveRecordBackup()
+{
+    auto records = std::make_shared<QList<LeaveRecord>>(co_await StorageService::getLeaveRecords());
+    const QDateTime now = localNow();
+    co_return [records, now] { return leaveRecordCsv(*records, now); };
+}
+
+QCoro::Task<int> deleteEmployees()
+{
+    co_return co_await DatabaseService::instance().deleteAllEmployees();
+}
+
+QCoro::Task<int> deleteLeaveRecords()
+{
+    co_return co_await DatabaseService::instance().deleteAllLeaveRecords();
+}
+
+QCoro::Task<DataSettings> readDataSettings()
+{
+    DataSettings s;
+    s.departments = co_await StorageService::getDepartments();
+    s.positions = co_await StorageService::getPositions();
+    s.identities = co_await StorageService::getIdentities();
+    s.politicalStatuses = co_await StorageService::getPoliticalStatus();
+    s.leaveTypes = co_await StorageService::getLeaveTypes();
+    s.workdays = co_await StorageService::getWorkdays();
+    s.holidayRecords = co_await StorageService::getHolidayRecords();
+    s.shiftFlexMemberIds = shift_flex::decodeMemberList(co_await DatabaseService::instance().getSystemConfig(
+                                                            corvane::config::shiftFlexMembers))
+                               .value_or(QStringList());
+    s.overtimeRecords = co_await StorageService::getOvertimeRecords();
+    s.parentalLeaveInfos = co_await StorageService::getParentalLeaveInfos();
+    co_return s;
+}
+
+QCoro::Task<std::function<QByteArray()>> dataSettingsBackup()
+{
+    auto settings = std::make_shared<DataSettings>(co_await readDataSettings());
+    co_return [settings] { return dataSettingsCsv(*settings, DataSettingsForm::Backup); };
+}
+
+// The seven stores the clear empties; the weekly pattern, members, overtime and parental
+// entitlements stay.
+QCoro::Task<int> emptySettingsStores()
+{
+    co_await StorageService::saveDepartments({});
+    co_await StorageService::savePositions({});
+    co_await StorageService::saveIdentities({});
+    co_await StorageService::savePoliticalStatus({});
+    co_await StorageService::saveLeaveTypes({});
+    co_await StorageService::saveWorkdays(corvane::Json::object());
+    co_await StorageService::saveHolidayRecords(corvane::Json::array());
+    co_return 0;
+}
+
+} // namespace
+
+// ---- personnel ----
+
+QCoro::Task<void> SystemDataManagementSubTab::_exportPersonnelInfo()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    try {
+        DatabaseService& database = DatabaseService::instance();
+        auto employees = std::make_shared<QList<Employee>>(co_await database.getAllEmployees());
+        if (employees->isEmpty()) {
+            co_await database.insertDefaultEmployees();
+            *employees = co_await database.getAllEmployees();
+        }
+        if (!self)
+            co_return;
+        if (employees->isEmpty()) {
+            onShowMessage(QStringLiteral("数据库中确实没有员工数据可导出"), false);
+            co_return;
+        }
+        // The path is taken as the chooser gives it.
+        const std::optional<QString> path =
+            co_await _saveExportFile(personnelCsvFileName(localNow()),
+                                     [employees] { return personnelCsv(*employees); }, {{}, {}, false});
+        if (self && path)
+            onShowMessage(QStringLiteral("人员信息导出成功") + *path + QStringLiteral("共") +
+                              QString::number(employees->size()) + QStringLiteral("条记录"),
+                          true);
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+    }
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_importPersonnelInfo()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    const std::optional<QString> path = co_await _chooseImportFile(QString(), kCsv);
+    if (!self || !path)
+        co_return;
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    try {
+        const QString source = *path;
+        auto outcome = co_await offUiThread([source] {
+            return std::make_shared<PersonnelCsvOutcome>(readPersonnelCsv(corvane::readWholeFile(source)));
+        });
+        if (!self)
+            co_return;
+        if (outcome->refusal) {
+            onShowMessage(*outcome->refusal, false);
+            co_return;
+        }
+        auto stored =
+            std::make_shared<QList<Employee>>(co_await DatabaseService::instance().getAllEmployees());
+        auto split = co_await offUiThread([outcome, stored] {
+            return std::make_shared<PersonnelSplit>(splitByStoredIds(outcome->employees, *stored));
+        });
+        if (!self)
+            co_return;
+        QString suffix;
+        QList<Employee> toWrite;
+        if (split->duplicates.isEmpty()) {
+            toWrite = std::move(outcome->employees);
+        } else {
+            const int choice =
+                co_await openAndAwait(new DuplicatesDialog(duplicateEmployeesText(split->duplicates), this));
+            if (!self)
+                co_return;
+            if (choice == DuplicatesDialog::KeepExisting) {
+                if (split->fresh.isEmpty()) {
+                    onShowMessage(QStringLiteral("没有非重复ID的员工数据可导入"), false);
+                    co_return;
+                }
+                toWrite = std::move(split->fresh);
+                suffix = QStringLiteral("（保留原有数据）");
+            } else if (choice == DuplicatesDialog::Overwrite) {
+                toWrite = std::move(outcome->employees);
+                suffix = QStringLiteral("（覆盖原有数据）");
+            } else {
+                onShowMessage(QStringLiteral("导入已取消"), false);
+                co_return;
+            }
+        }
+        const qsizetype count = toWrite.size();
+        co_await DatabaseService::instance().batchInsertEmployees(std::move(toWrite));
+        if (!self)
+            co_return;
+        onShowMessage(QStringLiteral("成功导入 ") + QString::number(count) + QStringLiteral(" 条人员信息") +
+                          suffix,
+                      true);
+        if (onDataUpdated)
+            onDataUpdated();
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+    }
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_clearEmployees()
+{
+    co_await _clearKind(
+        {QStringLiteral("清空人员信息"),
+         QStringLiteral("此操作将删除所有员工信息，但不会删除请休假记录。\n此操作不可恢复，是否继续？"),
+         QStringLiteral("人员信息_"), QStringLiteral("自动备份人员信息失败: "),
+         QStringLiteral("人员信息已清空"), QStringLiteral("清空人员信息失败：")},
+        &personnelBackup, &deleteEmployees);
+}
+
+// ---- leave records ----
+
+QCoro::Task<void> SystemDataManagementSubTab::_exportLeaveRecords()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    try {
+        auto records = std::make_shared<QList<LeaveRecord>>(co_await StorageService::getLeaveRecords());
+        if (!self)
+            co_return;
+        if (records->isEmpty()) {
+            onShowMessage(QStringLiteral("没有请休假记录可导出"), false);
+            co_return;
+        }
+        const QDateTime now = localNow();
+        const std::optional<QString> path = co_await _saveExportFile(
+            leaveRecordCsvFileName(now), [records, now] { return leaveRecordCsv(*records, now); });
+        if (self && path)
+            onShowMessage(QStringLiteral("请休假记录导出成功") + *path, true);
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+    }
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_importLeaveRecords()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    try {
+        const std::optional<QString> path = co_await _services.fileChooser->chooseOpenFile(
+            this, QStringLiteral("选择要导入的请休假记录文件"), kCsv);
+        if (!self)
+            co_return;
+        if (!path) {
+            onShowMessage(QStringLiteral("导入已取消"), false);
+            co_return;
+        }
+        const QString source = *path;
+        auto bytes = std::make_shared<QByteArray>(
+            co_await offUiThread([source] { return corvane::readWholeFile(source); }));
+        DatabaseService& database = DatabaseService::instance();
+        auto stored = std::make_shared<QList<LeaveRecord>>(co_await database.getAllLeaveRecords());
+        const corvane::Moment now = corvane::Clock::now();
+        auto outcome = co_await offUiThread([bytes, stored, now] {
+            return std::make_shared<LeaveRecordCsvOutcome>(readLeaveRecordCsv(*bytes, *stored, now));
+        });
+        stored.reset();
+        if (!self)
+            co_return;
+        if (outcome->refusal) {
+            onShowMessage(*outcome->refusal, false);
+            co_return;
+        }
+        qsizetype inserted = 0;
+        if (!outcome->records.isEmpty()) {
+            std::optional<QString> batchError;
+            try {
+                co_await database.batchInsertLeaveRecords(outcome->records);
+                inserted = outcome->records.size();
+            } catch (const std::exception& error) {
+                batchError = corvane::errorText(error);
+            }
+            if (batchError) {
+                // The batch is all or nothing: each record is tried alone.
+                corvane::consoleLine(QStringLiteral("批量插入失败，尝试逐个插入: ") + *batchError);
+                for (const LeaveRecord& record : std::as_const(outcome->records)) {
+                    try {
+                        co_await database.insertLeaveRecord(record);
+                        ++inserted;
+                    } catch (const std::exception& error) {
+                        outcome->errors.append(QStringLiteral("记录插入失败: ") + corvane::errorText(error));
+                    }
+                }
+            }
+        }
+        if (!self)
+            co_return;
+        onShowMessage(leaveImportResultText(inserted, outcome->errors), inserted > 0);
+        if (inserted > 0 && onDataUpdated)
+            onDataUpdated();
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+    }
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_clearLeaveRecords()
+{
+    co_await _clearKind(
+        {QStringLiteral("清空请休假记录"),
+         QStringLiteral("此操作将删除所有请休假记录，但不会删除人员信息。\n此操作不可恢复，是否继续？"),
+         QStringLiteral("请休假记录_"), QStringLiteral("自动备份请休假记录失败: "),
+         QStringLiteral("请休假记录已清空"), QStringLiteral("清空请休假记录失败：")},
+        &leaveRecordBackup, &deleteLeaveRecords);
+}
+
+// ---- data settings ----
+
+QCoro::Task<void> SystemDataManagementSubTab::_exportDataSettings()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    try {
+        auto settings = std::make_shared<DataSettings>(co_await readDataSettings());
+        if (!self)
+            co_return;
+        const std::optional<QString> path =
+            co_await _saveExportFile(dataSettingsCsvFileName(localNow()), [settings] {
+                return dataSettingsCsv(*settings, DataSettingsForm::Export);
+            });
+        if (self && path)
+            onShowMessage(QStringLiteral("数据设置导出成功") + *path, true);
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+    }
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_importDataSettings()
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    const std::optional<QString> path =
+        co_await _chooseImportFile(QStringLiteral("选择要导入的数据设置文件"), kCsv);
+    if (!self || !path)
+        co_return;
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    try {
+        const QString source = *path;
+        const QDate today = corvane::Clock::today();
+        auto outcome = co_await offUiThread([source, today] {
+            return std::make_shared<DataSettingsCsvOutcome>(readDataSettingsCsv(
+                corvane::readWholeFile(source), &corvane::Clock::currentMsecsSinceEpoch, today));
+        });
+        if (!self)
+            co_return;
+        if (outcome->refusal) {
+            onShowMessage(*outcome->refusal, false);
+            co_return;
+        }
+        // Each kind the file fills replaces its store; one it leaves empty keeps its data.
+        DataSettings& s = outcome->settings;
+        if (!s.departments.isEmpty())
+            co_await StorageService::saveDepartments(s.departments);
+        if (!s.positions.isEmpty())
+            co_await StorageService::savePositions(s.positions);
+        if (!s.identities.isEmpty())
+            co_await StorageService::saveIdentities(s.identities);
+        if (!s.politicalStatuses.isEmpty())
+            co_await StorageService::savePoliticalStatus(s.politicalStatuses);
+        if (!s.leaveTypes.isEmpty())
+            co_await StorageService::saveLeaveTypes(s.leaveTypes);
+        if (!s.workdays.empty())
+            co_await StorageService::saveWorkdays(s.workdays);
+        if (!s.holidayRecords.empty())
+            co_await StorageService::saveHolidayRecords(s.holidayRecords);
+        if (!s.shiftFlexMemberIds.isEmpty())
+            co_await DatabaseService::instance().setSystemConfig(
+                corvane::config::shiftFlexMembers, shift_flex::encodeMemberList(s.shiftFlexMemberIds));
+        if (!s.overtimeRecords.empty())
+            co_await StorageService::saveOvertimeRecords(s.overtimeRecords);
+        if (!s.parentalLeaveInfos.empty())
+            co_await StorageService::saveParentalLeaveInfos(s.parentalLeaveInfos);
+        if (!self)
+            co_return;
+        onShowMessage(dataSettingsImportedText(s), true);
+        loadSettings();
+        loadHolidayRecords();
+        co_await _recalculateCurrentYearLeaveRecords();
+        if (self && onDataUpdated)
+            onDataUpdated();
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+    }
+}
+
+QCoro::Task<void> SystemDataManagementSubTab::_clearDataSettings()
+{
+    co_await _clearKind(
+        {QStringLiteral("清空数据设置"),
+         QStringLiteral("此操作将清空部门、职位、身份、放假调休设置。\n此操作不可恢复，是否继续？"),
+         QStringLiteral("数据设置_"), QStringLiteral("自动备份数据设置失败: "),
+         QStringLiteral("数据设置已清空"), QStringLiteral("清空数据设置失败："), false},
+        &dataSettingsBackup, &emptySettingsStores);
+}
+
+// ---- shared steps ----
+
+QCoro::Task<std::optional<QString>>
+SystemDataManagementSubTab::_saveExportFile(QString defaultName, std::function<QByteArray()> bytes,
+                                            SaveFileOptions options)
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
+        this, QStringLiteral("选择保存位置"), defaultName, kCsv, options);
+    if (!self)
+        co_return std::nullopt;
+    if (!path) {
+        onShowMessage(QStringLiteral("导出已取消"), false);
+        co_return std::nullopt;
+    }
+    const QString target = *path;
+    co_await offUiThread([target, bytes = std::move(bytes)] { corvane::writeWholeFile(target, bytes()); });
+    co_return target;
+}
+
+// ---- clearing one kind ----
+
+QCoro::Task<void> SystemDataManagementSubTab::_clearKind(KindClearTexts texts,
+                                                         QCoro::Task<std::function<QByteArray()>> (*backup)(),
+                                                         QCoro::Task<int> (*remove)())
+{
+    QPointer<SystemDataManagementSubTab> self(this);
+    const std::optional<bool> confirmed =
+        co_await askYesNo(this, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F);
+    if (!self || confirmed != true)
+        co_return;
+    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    if (isVisible())
+        _services.showSnack(this, kBackupNotice, SnackStyle::Default);
+    // Nothing is deleted without its copy.
+    try {
+        co_await _writeAutomaticBackup(texts.backupPrefix, QStringLiteral(".csv"), co_await backup());
+    } catch (const std::exception& error) {
+        if (self)
+            _refuseClear(texts.backupFailure, corvane::errorText(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        co_await remove();
+        if (!self)
+            co_return;
+        onShowMessage(texts.cleared, true);
+        loadSettings();
+        co_await _loadHolidayRecords();
+        if (!self)
+            co_return;
+        if (texts.refreshAllTabs && onRefreshAllTabs)
+            onRefreshAllTabs();
+        if (onDataUpdated)
+            onDataUpdated();
+    } catch (const std::exception& error) {
+        if (self)
+            onShowMessage(texts.failure + corvane::errorText(error), false);
+    }
+}

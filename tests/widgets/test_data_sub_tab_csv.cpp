@@ -1,0 +1,181 @@
+// The data sub-tab's personnel, leave-record and data-settings files as an administrator
+// exports, imports and clears them.
+
+#include "core/csv.h"
+#include "core/file_io.h"
+#include "gui/gui_test.h"
+#include "gui/system_management_test.h"
+#include "services/automatic_backup.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace corvane::test;
+using namespace Qt::StringLiterals;
+
+class TestDataSubTabCsv : public SystemManagementTest {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { closeTab(); }
+
+    void personnelExportImportClear();
+    void leaveRecordsImportAgainAndAfterClear();
+    void dataSettingsImportClearRestore();
+
+private:
+    void openData(const QList<Employee>& employees = {})
+    {
+        openTab(employees);
+        selectSubTab(1);
+    }
+    QPushButton* card(const char* name) { return child<QPushButton>(data(), QString::fromLatin1(name)); }
+    void run(const char* name, const QString& path)
+    {
+        _chooser->path = path;
+        clickButton(card(name));
+    }
+    void confirm(const char* name)
+    {
+        clickButton(card(name));
+        QTRY_VERIFY(visibleWindow(u"yesNoDialog"_s));
+        clickButton(visibleWindow(u"yesNoDialog"_s)->findChild<QPushButton*>(u"yesButton"_s));
+    }
+    QString backup(const QString& prefix)
+    {
+        const QStringList files =
+            QDir(automatic_backup::folder()).entryList({prefix + u"*.csv"_s}, QDir::Files);
+        return files.isEmpty() ? QString() : automatic_backup::folder() + u'/' + files.first();
+    }
+    QStringList storedIds()
+    {
+        QStringList ids;
+        for (const Employee& e : wait(DatabaseService::instance().getAllEmployees()))
+            ids.append(e.id + (e.isResigned ? u"(离职:"_s + e.originalId + u')' : QString()));
+        ids.sort();
+        return ids;
+    }
+};
+
+void TestDataSubTabCsv::personnelExportImportClear()
+{
+    openData();
+    // An empty table gets the three samples first.
+    const QString path = filePath(u"staff.csv"_s);
+    run("exportPersonnelCard", path);
+    QTRY_COMPARE(banner(), u"人员信息导出成功"_s + path + u"共3条记录"_s);
+    QCOMPARE(_chooser->lastDefaultName, u"人员信息_20240304_090000.csv"_s);
+    QCOMPARE(_chooser->lastExtension, u"csv"_s);
+    QVERIFY(!_chooser->lastOptions.addExtension);
+    const QByteArray exported = corvane::readWholeFile(path);
+    const QByteArray start = corvane::csv::utf8Bom() + QByteArray("员工编号,姓名,性别");
+    QVERIFY(exported.startsWith(start));
+    QVERIFY(!exported.endsWith('\n'));
+    const QStringList samples = storedIds();
+    QCOMPARE(samples.size(), 3);
+
+    // Every line clashes: overwrite writes them all again.
+    run("importPersonnelCard", path);
+    QTRY_VERIFY(visibleWindow(u"duplicatesDialog"_s));
+    QVERIFY(child<QLabel>(visibleWindow(u"duplicatesDialog"_s), u"duplicatesText"_s)
+                ->text()
+                .startsWith(u"发现3个重复ID的员工：\n\nID: "_s));
+    clickButton(child<QPushButton>(visibleWindow(u"duplicatesDialog"_s), u"duplicatesOverwriteButton"_s));
+    QTRY_COMPARE(banner(), u"成功导入 3 条人员信息（覆盖原有数据）"_s);
+    QCOMPARE(_dataUpdates, 1);
+
+    // A resigned employee survives the backup of a clear and its re-import.
+    Employee gone = staffMember(u"LZ101A"_s, u"离职者"_s);
+    gone.isResigned = true;
+    gone.originalId = u"101"_s;
+    gone.remarks = u"借调,1"_s;
+    wait(DatabaseService::instance().batchInsertEmployees({gone}));
+    confirm("clearEmployeesCard");
+    QTRY_COMPARE(banner(), u"人员信息已清空"_s);
+    QVERIFY(storedIds().isEmpty());
+    const QString copy = backup(u"人员信息_"_s);
+    QVERIFY(!copy.isEmpty());
+    run("importPersonnelCard", copy);
+    QTRY_COMPARE(banner(), u"成功导入 4 条人员信息"_s);
+    QVERIFY(storedIds().contains(u"LZ101A(离职:101)"_s));
+    const QList<Employee> back = wait(DatabaseService::instance().getAllEmployees());
+    const auto it =
+        std::find_if(back.begin(), back.end(), [](const Employee& e) { return e.id == u"LZ101A"; });
+    QCOMPARE(it->remarks, u"借调,1"_s);
+}
+
+void TestDataSubTabCsv::leaveRecordsImportAgainAndAfterClear()
+{
+    openData({staffMember(u"E1"_s, u"张三"_s)});
+    run("exportLeaveRecordsCard", filePath(u"none.csv"_s));
+    QTRY_COMPARE(banner(), u"没有请休假记录可导出"_s);
+    LeaveRecord record;
+    record.employeeId = u"E1"_s;
+    record.employeeName = u"张三"_s;
+    record.leaveType = u"年假"_s;
+    record.startDate = corvane::Moment::fromDate(QDate(2024, 3, 4));
+    record.endDate = record.startDate;
+    record.days = 1;
+    record.reason = u"外出\n就医"_s;
+    wait(DatabaseService::instance().insertLeaveRecord(record));
+
+    const QString path = filePath(u"leave.csv"_s);
+    run("exportLeaveRecordsCard", path);
+    QTRY_COMPARE(banner(), u"请休假记录导出成功"_s + path);
+    QCOMPARE(_chooser->lastDefaultName, u"请休假记录_20240304_090000.csv"_s);
+
+    run("importLeaveRecordsCard", path);
+    QTRY_COMPARE(banner(),
+                 u"导入完成: 成功 0 条, 失败 1 条\n错误信息: 第 4 行的记录与现有记录重复跳过导入"_s);
+    QCOMPARE(_chooser->lastTitle, u"选择要导入的请休假记录文件"_s);
+    QCOMPARE(_dataUpdates, 0);
+
+    confirm("clearLeaveRecordsCard");
+    QTRY_COMPARE(banner(), u"请休假记录已清空"_s);
+    QVERIFY(wait(DatabaseService::instance().getAllLeaveRecords()).isEmpty());
+    QVERIFY(!backup(u"请休假记录_"_s).isEmpty());
+    run("importLeaveRecordsCard", backup(u"请休假记录_"_s));
+    QTRY_COMPARE(banner(), u"导入完成: 成功 1 条, 失败 0 条"_s);
+    const QList<LeaveRecord> stored = wait(DatabaseService::instance().getAllLeaveRecords());
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().reason, u"外出\n就医"_s);
+    QVERIFY(_dataUpdates >= 1);
+}
+
+void TestDataSubTabCsv::dataSettingsImportClearRestore()
+{
+    openData();
+    wait(StorageService::savePositions({u"科员"_s}));
+    // A bare-LF file is refused whole; nothing is written.
+    const QString lfOnly = filePath(u"lf.csv"_s);
+    corvane::writeWholeFile(lfOnly, corvane::csv::utf8Bom() + "部门\n甲\n乙");
+    run("importDataSettingsButton", lfOnly);
+    QTRY_COMPARE(banner(), u"导入失败文件格式不正确请确保是导出的数据设置CSV文件"_s);
+    QCOMPARE(_chooser->lastTitle, u"选择要导入的数据设置文件"_s);
+
+    const QString departments = filePath(u"dept.csv"_s);
+    corvane::writeWholeFile(departments, corvane::csv::utf8Bom() + "部门\r\n甲\r\n乙");
+    run("importDataSettingsButton", departments);
+    QTRY_COMPARE(banner(), u"数据设置导入成功（轮班/弹性:0，加(值)班:0，育儿假:0）"_s);
+    QTRY_COMPARE(_dataUpdates, 1);
+    QCOMPARE(wait(StorageService::getDepartments()), (QStringList{u"甲"_s, u"乙"_s}));
+    QCOMPARE(wait(StorageService::getPositions()), QStringList{u"科员"_s});
+
+    confirm("clearDataSettingsButton");
+    QTRY_COMPARE(banner(), u"数据设置已清空"_s);
+    QVERIFY(wait(StorageService::getDepartments()).isEmpty());
+    const QString copy = backup(u"数据设置_"_s);
+    QVERIFY(!copy.isEmpty());
+    run("importDataSettingsButton", copy);
+    QTRY_VERIFY(banner().startsWith(u"数据设置导入成功"_s));
+    QCOMPARE(wait(StorageService::getDepartments()), (QStringList{u"甲"_s, u"乙"_s}));
+    QCOMPARE(wait(StorageService::getPositions()), QStringList{u"科员"_s});
+}
+
+CORVANE_GUI_TEST_MAIN(TestDataSubTabCsv)
+#include "test_data_sub_tab_csv.moc"
