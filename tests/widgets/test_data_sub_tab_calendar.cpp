@@ -207,7 +207,8 @@ void TestDataSubTabCalendar::saveRecountsTheYear()
     press(dialog, "holidayAddButton");
     press(dialog, "holidaySaveButton");
     QTRY_VERIFY(!visibleWindow(QStringLiteral("holidayDialog")));
-    QTRY_COMPARE(banner(), QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"));
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"),
+                              kFileWorkWait);
     QStringList expected = before;
     expected[0].replace(QStringLiteral("|days=3|"), QStringLiteral("|days=2|"));
     QCOMPARE(_files->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), expected);
@@ -289,7 +290,9 @@ void TestDataSubTabCalendar::workDaysAddRefuseRemoveAndSave()
         clickRowButton(child<QTableView>(dialog, QStringLiteral("workDayRows")), 0, 0);
     QVERIFY(child<QLabel>(dialog, QStringLiteral("workDayEmpty"))->isVisible());
     press(dialog, "workDaySaveButton");
-    QTRY_COMPARE(banner(), QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        banner(), QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"),
+        kFileWorkWait);
     QCOMPARE(wait(StorageService::getWorkDays()), QStringList());
     QCOMPARE(count("workDays"), QStringLiteral("0 项"));
     QCOMPARE(_dataUpdates, 1);

@@ -130,7 +130,7 @@ void TestDataSubTabWholeData::exportWritesTheBackup()
     openData({staffMember(QStringLiteral("E1"), QStringLiteral("张三"))});
     _chooser->path = filePath(QStringLiteral("all.json"));
     clickButton(card("exportDataCard"));
-    QTRY_COMPARE(banner(), QStringLiteral("全部数据导出成功") + *_chooser->path);
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("全部数据导出成功") + *_chooser->path, kFileWorkWait);
     QCOMPARE(_chooser->lastTitle, QStringLiteral("选择保存位置"));
     QCOMPARE(_chooser->lastDefaultName, QStringLiteral("全部数据_20240304_090000.json"));
     QCOMPARE(_chooser->lastExtension, QStringLiteral("json"));
@@ -145,7 +145,7 @@ void TestDataSubTabWholeData::exportCancelled()
     openData();
     _chooser->path.reset();
     clickButton(card("exportDataCard"));
-    QTRY_COMPARE(banner(), QStringLiteral("导出已取消"));
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("导出已取消"), kFileWorkWait);
     QVERIFY(!data()->isBusy());
 }
 
@@ -257,7 +257,7 @@ void TestDataSubTabWholeData::duplicatesDialog()
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(dialog->isVisible());
     clickButton(child<QPushButton>(dialog, button));
-    QTRY_COMPARE(banner(), message);
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), message, kFileWorkWait);
     QStringList stored;
     for (const Employee& e : wait(DatabaseService::instance().getEmployees()))
         stored.append(e.id);
@@ -291,7 +291,7 @@ void TestDataSubTabWholeData::elevenClashesListTen()
     QVERIFY(text.endsWith(QStringLiteral("\n...等11个重复ID员工")));
     // Overwriting with the file's own content restores the state of the file.
     clickButton(child<QPushButton>(dialog, QStringLiteral("duplicatesOverwriteButton")));
-    QTRY_COMPARE(banner(), QStringLiteral("导入成功（覆盖原有数据）"));
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("导入成功（覆盖原有数据）"), kFileWorkWait);
     QCOMPARE(state(), before);
 }
 
@@ -309,7 +309,7 @@ void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
     QVERIFY(!data()->isBusy());
 
     confirmClear();
-    QTRY_COMPARE(banner(), QStringLiteral("数据清空成功"));
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("数据清空成功"), kFileWorkWait);
     QVERIFY(_snacks.size() >= 1);
     QCOMPARE(_snacks.first().text, QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"));
     const QList<UserAccount> left = wait(StorageService::getUserAccounts());
@@ -335,7 +335,7 @@ void TestDataSubTabWholeData::twoClearsInOneSecondKeepBothBackups()
     openData({staffMember(QStringLiteral("E1"), QStringLiteral("张三"))});
     const QString full = state();
     confirmClear();
-    QTRY_COMPARE(banner(), QStringLiteral("数据清空成功"));
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("数据清空成功"), kFileWorkWait);
     QTRY_VERIFY(!data()->isBusy());
     const QString emptied = state();
     confirmClear();
@@ -382,7 +382,7 @@ void TestDataSubTabWholeData::busyRefusesTaps()
     QVERIFY(!visibleWindow(QStringLiteral("clearAllDialog")));
     // Cancelling the save dialog frees the cards.
     emit gate->released();
-    QTRY_COMPARE(banner(), QStringLiteral("导出已取消"));
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("导出已取消"), kFileWorkWait);
     QVERIFY(!data()->isBusy());
     clickButton(card("clearDataCard"));
     QTRY_VERIFY(visibleWindow(QStringLiteral("clearAllDialog")));

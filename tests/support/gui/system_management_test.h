@@ -29,6 +29,11 @@ namespace corvane::test {
 Employee staffMember(const QString& id, const QString& name, QDate joinDate = QDate(2010, 1, 1));
 
 // Its test classes declare Q_OBJECT; this base has no slots of its own.
+// How long a test waits for the banner of a data sub-tab action: its file work runs off the
+// user-interface thread and, under the sanitizers on a busy machine, can take longer than
+// the five seconds QTRY_COMPARE waits.
+inline constexpr int kFileWorkWait = 30000;
+
 class SystemManagementTest : public QObject {
 protected:
     struct Snack {
