@@ -35,14 +35,21 @@ private:
         selectSubTab(1);
     }
     QPushButton* card(const char* name) { return child<QPushButton>(data(), QString::fromLatin1(name)); }
+    // A card tapped while the sub-tab is busy does nothing, and an action may show its banner
+    // before its last reload ends: each tap waits until the previous action is over.
+    void tap(const char* name)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!data()->isBusy(), kFileWorkWait);
+        clickButton(card(name));
+    }
     void run(const char* name, const QString& path)
     {
         _chooser->path = path;
-        clickButton(card(name));
+        tap(name);
     }
     void confirm(const char* name)
     {
-        clickButton(card(name));
+        tap(name);
         QTRY_VERIFY(visibleWindow(u"yesNoDialog"_s));
         clickButton(visibleWindow(u"yesNoDialog"_s)->findChild<QPushButton*>(u"yesButton"_s));
     }
