@@ -20,6 +20,7 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <tuple>
@@ -101,12 +102,9 @@ void visitLeaveRecords(const QSqlDatabase& db, const QString& sql, const QVarian
 }
 
 QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
-                                    const QVariantList& values = {}, qsizetype expected = 0)
+                                    const QVariantList& values = {})
 {
     QList<LeaveRecord> records;
-    // Room for every row at once: a growing list would move each record again.
-    records.reserve(expected);
-    corvane::preferLargePages(records.constData(), size_t(expected) * sizeof(LeaveRecord));
     visitLeaveRecords(db, sql, values,
                       [&records](LeaveRecord&& record) { records.append(std::move(record)); });
     return records;
@@ -114,6 +112,140 @@ QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
 
 const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
 const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
+const QString kStoredLeaveRecords = QStringLiteral("SELECT * FROM leave_records");
+
+// UTF-16 code units in code-point order, which is the order of SQLite's byte comparison of
+// UTF-8 texts: surrogates come after U+E000..U+FFFF.
+int codePointCompare(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype at = 0; at < common; ++at) {
+        const char16_t x = a[at].unicode();
+        const char16_t y = b[at].unicode();
+        if (x != y) {
+            const auto shifted = [](char16_t c) {
+                return c < 0xD800 ? int(c) : c < 0xE000 ? int(c) + 0x2000 : int(c) - 0x800;
+            };
+            return shifted(x) < shifted(y) ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The order of ORDER BY created_at DESC, taken here from the values read in stored order:
+// SQLite's sorter would copy every whole row once more, about half the time of the read.
+// Values order as SQLite orders them (NULL, numbers, texts, blobs); the greatest comes
+// first, equal ones in stored order.
+class NewestCreatedFirst {
+public:
+    void reserve(qsizetype count) { _keys.reserve(size_t(count)); }
+    void add(const QVariant& createdAt)
+    {
+        Key key;
+        key.position = quint32(_keys.size());
+        key.value = createdAt;
+        const int type = createdAt.metaType().id();
+        if (createdAt.isNull()) {
+            key.kind = 0;
+        } else if (type == QMetaType::LongLong || type == QMetaType::Double) {
+            key.kind = 1;
+            key.number = createdAt.toDouble();
+        } else if (type == QMetaType::QString) {
+            key.kind = 2;
+            const QString& text = *static_cast<const QString*>(createdAt.constData());
+            // Sixteen ASCII characters in two numbers decide almost every comparison.
+            key.ascii = true;
+            for (qsizetype at = 0; at < text.size() && key.ascii; ++at) {
+                const char16_t c = text.at(at).unicode();
+                if (c >= 0x80)
+                    key.ascii = false;
+                else if (at < 16)
+                    key.head[size_t(at / 8)] |= quint64(c) << (8 * (7 - at % 8));
+            }
+        } else {
+            key.kind = 3;
+        }
+        _keys.push_back(std::move(key));
+    }
+    // The stored positions, newest first.
+    std::vector<quint32> positions()
+    {
+        std::stable_sort(_keys.begin(), _keys.end(),
+                         [](const Key& a, const Key& b) { return compare(a, b) > 0; });
+        std::vector<quint32> order(_keys.size());
+        for (size_t at = 0; at < _keys.size(); ++at)
+            order[at] = _keys[at].position;
+        return order;
+    }
+
+private:
+    struct Key {
+        quint8 kind = 0; // 0 NULL, 1 number, 2 text, 3 blob
+        bool ascii = false;
+        std::array<quint64, 2> head{};
+        double number = 0;
+        quint32 position = 0;
+        QVariant value;
+    };
+    static int compare(const Key& a, const Key& b)
+    {
+        if (a.kind != b.kind)
+            return a.kind < b.kind ? -1 : 1;
+        switch (a.kind) {
+        case 1:
+            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        case 2:
+            if (a.ascii && b.ascii && a.head != b.head)
+                return a.head < b.head ? -1 : 1;
+            return codePointCompare(*static_cast<const QString*>(a.value.constData()),
+                                    *static_cast<const QString*>(b.value.constData()));
+        case 3: {
+            const QByteArray x = a.value.toByteArray();
+            const QByteArray y = b.value.toByteArray();
+            return x < y ? -1 : y < x ? 1 : 0;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    std::vector<Key> _keys;
+};
+
+// Every leave record, newest created first.
+QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected)
+{
+    // Room for every row at once: a growing list would move each record again.
+    QList<LeaveRecord> stored;
+    stored.reserve(expected);
+    corvane::preferLargePages(stored.constData(), size_t(expected) * sizeof(LeaveRecord));
+    NewestCreatedFirst order;
+    order.reserve(expected);
+    const auto read = [&order](const LeaveRecord::Columns& columns) {
+        order.add(columns[schema::LeaveCreatedAt]);
+        return LeaveRecord::fromColumns(columns);
+    };
+    visitRecords<LeaveRecord>(db, kStoredLeaveRecords, {}, schema::leaveRecords(), read,
+                              [&stored](LeaveRecord&& record) { stored.append(std::move(record)); });
+    // Into that order in place, one cycle of the permutation after another: a second list
+    // would take as much memory again.
+    const std::vector<quint32> from = order.positions();
+    std::vector<bool> placed(from.size());
+    for (size_t start = 0; start < from.size(); ++start) {
+        if (placed[start] || from[start] == start)
+            continue;
+        LeaveRecord held = std::move(stored[qsizetype(start)]);
+        size_t at = start;
+        while (from[at] != start) {
+            placed[at] = true;
+            stored[qsizetype(at)] = std::move(stored[qsizetype(from[at])]);
+            at = from[at];
+        }
+        placed[at] = true;
+        stored[qsizetype(at)] = std::move(held);
+    }
+    return stored;
+}
 
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
 // is dropped so that SQLite assigns the next one. False when the id is dropped.
@@ -471,7 +603,7 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
     return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
         corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
         const qsizetype expected = count.step() ? qsizetype(count.value(0).toLongLong()) : 0;
-        return readLeaveRecords(db, kAllLeaveRecords, {}, expected);
+        return readAllLeaveRecords(db, expected);
     });
 }
 

@@ -73,6 +73,7 @@ private slots:
     void creationTime_data();
     void creationTime();
     void bulkInsertIsAllOrNothing();
+    void allRecordsComeNewestCreatedFirst();
     void search_data();
     void search();
     void update_data();
@@ -270,6 +271,26 @@ void TestDatabaseLeaveRecords::search()
     QCOMPARE(employeeIds(corvane::test::waitFor(db().queryLeaveRecords(query))), employees);
     if (!query.employeeId && !query.employeeName && !query.leaveTypes && !query.startDate && !query.endDate)
         QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())), employees);
+}
+
+void TestDatabaseLeaveRecords::allRecordsComeNewestCreatedFirst()
+{
+    // Creation times that differ only in their seconds or microseconds, stored out of order,
+    // and two equal ones, which keep their stored order.
+    const QStringList times = {
+        QStringLiteral("2024-04-01T08:01:05.000"),    QStringLiteral("2024-04-01T08:01:05.000002"),
+        QStringLiteral("2023-12-31T23:59:59.999"),    QStringLiteral("2024-04-01T08:01:59.000"),
+        QStringLiteral("2024-04-01T08:01:05.000001"), QStringLiteral("2024-04-01T08:01:59.000")};
+    QList<LeaveRecord> records;
+    for (qsizetype at = 0; at < times.size(); ++at) {
+        LeaveRecord r = record(QString(), QString::number(at));
+        r.createdAt = moment(times.at(at));
+        records.append(r);
+    }
+    corvane::test::waitFor(db().batchInsertLeaveRecords(records));
+    QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())),
+             (QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("4"),
+                          QStringLiteral("0"), QStringLiteral("2")}));
 }
 
 void TestDatabaseLeaveRecords::update_data()
