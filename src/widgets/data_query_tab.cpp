@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoroFuture>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,20 +60,6 @@ int shownHeight(const QStackedWidget* stack)
 {
     const QWidget* page = stack->currentWidget();
     return std::clamp(page->sizeHint().height(), page->minimumHeight(), page->maximumHeight());
-}
-
-// Qt keeps each layout item's size hint until the layout requests it posted have run; the
-// page's height is wanted at once, from the heights just set.
-void refreshSizeHints(QLayout* layout)
-{
-    for (int at = 0; QLayoutItem* item = layout->itemAt(at); ++at) {
-        if (QLayout* inner = item->layout())
-            refreshSizeHints(inner);
-        else if (QWidget* widget = item->widget(); widget != nullptr && widget->layout() != nullptr)
-            refreshSizeHints(widget->layout());
-        item->invalidate();
-    }
-    layout->invalidate();
 }
 
 // Sets a field's text only when it differs, so that the cursor of a field being typed in
@@ -166,6 +153,7 @@ void DataQueryTab::_buildLayout()
 
     // Results: "暂无查询结果" or the table, which scrolls sideways inside its card.
     QFrame* results = card(QStringLiteral("resultsCard"));
+    _resultsCard = results;
     results->setMinimumWidth(1200);
     auto* resultsLayout = new QVBoxLayout(results);
     resultsLayout->setContentsMargins(24, 24, 24, 24);
@@ -198,6 +186,8 @@ void DataQueryTab::_buildLayout()
     connect(_resultsView, &QueryResultsView::heightFitted, this,
             [this] { _resultsPages->setFixedHeight(shownHeight(_resultsPages)); });
     connect(_statisticsView, &StatisticsCardsView::gridFitted, this, [this] { _fitPageHeights(); });
+    // What lies above the results card moves it: the rest of the page has changed.
+    _resultsCard->installEventFilter(this);
 
     scrollArea()->setWidget(content);
     _pages->addWidget(scrollArea());
@@ -261,16 +251,27 @@ void DataQueryTab::_fitPageHeights()
     _statisticsPages->setFixedHeight(shownHeight(_statisticsPages));
     if (_resultsPages->currentIndex() == 1) {
         // Past Qt's cap the page would be cut off and its last rows out of reach: the table
-        // gets the cap less the rest of the page.
-        QWidget* content = scrollArea()->widget();
-        QLayout* page = content->layout();
-        refreshSizeHints(page);
-        const int total = page->hasHeightForWidth() ? page->totalHeightForWidth(content->width())
-                                                    : page->totalSizeHint().height();
-        const int rest = total - _resultsPages->minimumHeight();
+        // gets the cap less the rest of the page, as laid out (the part above the results
+        // card, the card's header and margins, the end of the page). A layout's size hint
+        // would not do: Qt clamps it at the cap too.
+        const auto* column = static_cast<const QBoxLayout*>(scrollArea()->widget()->layout());
+        const auto* card = static_cast<const QBoxLayout*>(_resultsCard->layout());
+        const QMargins margins = card->contentsMargins();
+        const int cardChrome = _resultsCard->height() - _resultsCard->contentsRect().height() +
+                               margins.top() + margins.bottom() + card->itemAt(0)->sizeHint().height() +
+                               card->spacing();
+        const int rest =
+            _resultsCard->y() + cardChrome + column->spacing() + column->contentsMargins().bottom();
         _resultsView->setHeightBudget(QueryResultsView::heightCap() - rest);
     }
     _resultsPages->setFixedHeight(shownHeight(_resultsPages));
+}
+
+bool DataQueryTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _resultsCard && event->type() == QEvent::Move)
+        _fitPageHeights();
+    return TabPage::eventFilter(watched, event);
 }
 
 std::unique_ptr<BusyGuard> DataQueryTab::holdBusy()

@@ -94,6 +94,9 @@ signals:
     // A statistics computation has been shown (the grid or its absence).
     void statisticsShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class DataQueryTabProbe;
 
@@ -170,6 +173,7 @@ private:
     QWidget* _statisticsCard = nullptr;
     QStackedWidget* _statisticsPages = nullptr;
     StatisticsCardsView* _statisticsView = nullptr;
+    QWidget* _resultsCard = nullptr;
     QLabel* _resultsCount = nullptr;
     QStackedWidget* _resultsPages = nullptr;
     QueryResultsModel* _resultsModel = nullptr;

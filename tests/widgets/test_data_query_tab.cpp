@@ -59,6 +59,14 @@ QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, DataQueryServices real,
     co_return co_await real.loadLists();
 }
 
+// The real lists with more records after the stored ones.
+QCoro::Task<QueryTabLists> loadWithMore(DataQueryServices real, QList<LeaveRecord> more)
+{
+    QueryTabLists lists = co_await real.loadLists();
+    lists.leaveRecords += more;
+    co_return lists;
+}
+
 QCoro::Task<void> failingDelete(QString)
 {
     throw std::runtime_error("数据库已锁定");
@@ -558,25 +566,42 @@ private slots:
         QVERIFY(view->visualRect(cards->index(1)).left() > view->visualRect(cards->index(0)).right());
     }
 
+    void theLastRowIsReachedOnAPageAtTheHeightCap_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("employees");
+        // 600 rows of 48 pixels pass a cap of 20,000 alone.
+        QTest::addRow("a lowered cap") << 20'000 << 600 << 60;
+        // 349,500 rows of 48 pixels fit Qt's cap alone, but not with the form and 200 cards.
+        QTest::addRow("Qt's cap") << QWIDGETSIZE_MAX << 349'500 << 200;
+    }
     void theLastRowIsReachedOnAPageAtTheHeightCap()
     {
-        // A cap of 20,000 pixels stands for Qt's: 600 rows of 48 pixels pass it alone, and the
-        // form and 63 employee cards take a few thousand more.
-        constexpr int cap = 20'000;
+        QFETCH(int, cap);
+        QFETCH(int, records);
+        QFETCH(int, employees);
         const LoweredHeightCap lowered(cap);
-        QList<LeaveRecord> many;
-        for (int at = 0; at < 600; ++at) {
+        QList<LeaveRecord> someone;
+        for (int at = 0; at < employees; ++at) {
             const QDate day = QDate(2024, 1, 2).addDays(at % 50);
-            many.append(storedLeave(u"P%1"_s.arg(at % 60), u"赵六"_s, u"事假"_s, day, day, 1));
+            someone.append(storedLeave(u"P%1"_s.arg(at), u"赵六"_s, u"事假"_s, day, day, 1));
         }
-        wait(DatabaseService::instance().batchInsertLeaveRecords(many));
-        openTab();
+        QList<LeaveRecord> many;
+        many.reserve(records);
+        for (int at = 0; at < records; ++at)
+            many.append(someone.at(at % employees));
+        DataQueryServices services = DataQueryServices::standard(_session);
+        const DataQueryServices real = services;
+        services.loadLists = [real, many] { return loadWithMore(real, many); };
+        openTab(services);
         QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);
         search();
-        QTRY_VERIFY(shown.count() >= 1);
-        QCOMPARE(child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s)->cards()->rowCount(), 63);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 30000);
+        QCOMPARE(child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s)->cards()->rowCount(),
+                 employees + 3);
         const int rows = table()->model()->rowCount();
-        QCOMPARE(rows, 603);
+        QCOMPARE(rows, records + 3);
         QScrollArea* page = _tab->scrollArea();
         // End shows the last row, once the page is laid out.
         const auto lastRowShownAfterEnd = [&] {

@@ -215,7 +215,7 @@ void QueryResultsView::setHeightCap(int pixels)
 
 void QueryResultsView::setHeightBudget(int pixels)
 {
-    _heightBudget = pixels;
+    _heightBudget = std::min(pixels, heightCap());
     fitHeightToRows();
 }
 
