@@ -14,11 +14,6 @@ class SubTabPage : public TabPage {
 public:
     SubTabPage(const QString& objectName, double pageShare, QWidget* parent = nullptr);
 
-    void _pageUp();
-    void _pageDown();
-    void _scrollToTop();
-    void _scrollToBottom();
-
 protected:
     // The column inside the scroll view, centred and at most 1200 wide.
     QVBoxLayout* column() const { return _column; }
