@@ -183,7 +183,7 @@ QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
     });
     services.fileChooser = _services.fileChooser;
     try {
-        co_await OvertimeListDialog::_openOvertimeListDialog(this, _employees, std::move(services));
+        co_await OvertimeListDialog::openWithStoredList(this, _employees, std::move(services));
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));
     }
