@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/fixture.h"
+#include "core/record_fixtures.h"
 #include "core/sql.h"
 #include "core/wait.h"
 
@@ -16,6 +17,8 @@
 using corvane::ConsoleCapture;
 using corvane::Row;
 using corvane::test::Fixture;
+using corvane::test::kEmployeeColumnNames;
+using corvane::test::kLeaveRecordColumnNames;
 
 namespace {
 
@@ -136,27 +139,6 @@ QStringList linesContaining(const ConsoleCapture& capture, const QString& fragme
             found.append(line);
     return found;
 }
-
-const QStringList kFullEmployeeColumns = {QStringLiteral("id"),
-                                          QStringLiteral("name"),
-                                          QStringLiteral("gender"),
-                                          QStringLiteral("department"),
-                                          QStringLiteral("position"),
-                                          QStringLiteral("identity"),
-                                          QStringLiteral("political_status"),
-                                          QStringLiteral("work_start_date"),
-                                          QStringLiteral("break_months"),
-                                          QStringLiteral("annual_leave_quota"),
-                                          QStringLiteral("remarks"),
-                                          QStringLiteral("is_resigned"),
-                                          QStringLiteral("original_id")};
-const QStringList kFullLeaveRecordColumns = {
-    QStringLiteral("id"),           QStringLiteral("employee_id"),      QStringLiteral("employee_name"),
-    QStringLiteral("department"),   QStringLiteral("leave_type"),       QStringLiteral("start_date"),
-    QStringLiteral("start_period"), QStringLiteral("end_date"),         QStringLiteral("end_period"),
-    QStringLiteral("days"),         QStringLiteral("reason"),           QStringLiteral("created_at"),
-    QStringLiteral("is_revoked"),   QStringLiteral("include_holidays"), QStringLiteral("edited_by"),
-    QStringLiteral("edited_at")};
 
 } // namespace
 
@@ -293,7 +275,7 @@ void TestDatabaseOpen::oldFilesAreUpgraded_data()
     QTest::addColumn<bool>("structureCheckAddsEditorColumns");
 
     // Columns added by an upgrade come after the old ones.
-    QStringList upgraded = kFullEmployeeColumns;
+    QStringList upgraded = kEmployeeColumnNames;
     upgraded.move(upgraded.indexOf(QStringLiteral("remarks")),
                   upgraded.indexOf(QStringLiteral("break_months")) + 1);
     QTest::addRow("version 1 gets every later column") << 1 << 1 << upgraded << false;
@@ -319,7 +301,7 @@ void TestDatabaseOpen::oldFilesAreUpgraded()
 
     QCOMPARE(userVersion(fixture), qint64(6));
     QCOMPARE(columnNames(fixture, QStringLiteral("employees")), employeeColumns);
-    QCOMPARE(columnNames(fixture, QStringLiteral("leave_records")), kFullLeaveRecordColumns);
+    QCOMPARE(columnNames(fixture, QStringLiteral("leave_records")), kLeaveRecordColumnNames);
     QCOMPARE(configRows(fixture), QStringList{QStringLiteral("database_version=4")});
     QCOMPARE(linesContaining(capture, QStringLiteral("数据库缺少")).size(),
              structureCheckAddsEditorColumns ? 2 : 0);
