@@ -19,12 +19,5 @@ protected:
     QVBoxLayout* column() const { return _column; }
 
 private:
-    // The sub-tab's own page moves; the frame reaches them through TabPage's page-key
-    // handlers, which the system-management tab passes to its selected sub-tab.
-    void _pageUp();
-    void _pageDown();
-    void _scrollToTop();
-    void _scrollToBottom();
-
     QVBoxLayout* _column = nullptr;
 };
