@@ -3,8 +3,9 @@
 
 #include "core/csv.h"
 #include "core/errors.h"
+#include "core/sample_file.h"
 #include "core/text.h"
-#include "widgets/system_management/leave_record_csv_rules.h"
+#include "exchange/leave_record_csv.h"
 
 #include <QTest>
 
@@ -66,7 +67,7 @@ const QString kHeader =
 
 } // namespace
 
-class TestLeaveRecordCsvRules : public QObject {
+class TestLeaveRecordCsv : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,6 +85,7 @@ private slots:
                  u"\r\nA1,张三,办公室,年假,2024-03-04,上午,2024-03-05,下午,2.0,\"说\"\"好\"\",走\",admin,"
                  u"2024-03-01 08:05:09,是\r\n"
                  u"A2,张三,办公室,病假,2024-03-04,上午,2024-03-05,下午,0.5,\"外出\n就医\",,,否"_s));
+        QCOMPARE(corvane::test::sampleFile(u"leave_record_export.csv"_s), bytes);
         QCOMPARE(leaveRecordCsvFileName(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))),
                  u"请休假记录_20240305_080910.csv"_s);
         QCOMPARE(leaveRecordCsv({}, QDateTime(QDate(2024, 6, 1), QTime(10, 0, 0))),
@@ -222,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLeaveRecordCsvRules)
-#include "test_leave_record_csv_rules.moc"
+QTEST_GUILESS_MAIN(TestLeaveRecordCsv)
+#include "test_leave_record_csv.moc"

@@ -1,6 +1,5 @@
-#include "widgets/system_management/leave_record_csv_rules.h"
+#include "exchange/leave_record_csv.h"
 
-#include "core/csv.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -126,11 +125,14 @@ struct Columns {
     }
 };
 
-std::optional<Columns> findColumns(const QStringList& header)
+bool isHeaderRow(const QStringList& row)
 {
-    if (header.size() < 11 || !header.contains(u"记录ID") || !header.contains(u"员工编号") ||
-        !header.contains(u"请假类型"))
-        return std::nullopt;
+    return row.size() >= 11 && row.contains(u"记录ID") && row.contains(u"员工编号") &&
+           row.contains(u"请假类型");
+}
+
+Columns findColumns(const QStringList& header)
+{
     Columns columns;
     const QStringList& names = leaveRecordCsvHeader();
     for (int c = 0; c < Revoked; ++c)
@@ -201,6 +203,19 @@ const QStringList& leaveRecordCsvHeader()
     return header;
 }
 
+const corvane::CsvFileForm& leaveRecordCsvForm()
+{
+    static const corvane::CsvFileForm form{.header = leaveRecordCsvHeader(),
+                                           .format = {},
+                                           .cells = corvane::CsvCells::Quoted,
+                                           .lineEnds = corvane::CsvLineEnds::Between,
+                                           .bomOnRead = corvane::csv::Bom::Strip,
+                                           .headerTest = corvane::CsvHeaderTest::Search,
+                                           .isHeader = isHeaderRow,
+                                           .headerRefusal = leaveRecordCsvFormatMessage};
+    return form;
+}
+
 QString leaveRecordCsvFileName(const QDateTime& localTime)
 {
     return u"请休假记录_" + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u".csv";
@@ -212,14 +227,14 @@ QByteArray leaveRecordCsv(const QList<LeaveRecord>& records, const QDateTime& no
     rows.reserve(records.size() + 3);
     rows.append({QStringLiteral("导出时间"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     rows.append(QStringList());
-    rows.append(leaveRecordCsvHeader());
+    rows.append(leaveRecordCsvForm().header);
     for (const LeaveRecord& r : records) {
         rows.append({r.employeeId, r.employeeName, r.department, r.leaveType, r.startDate.dateText(),
                      r.startPeriod, r.endDate.dateText(), r.endPeriod, corvane::realText(r.days), r.reason,
                      r.editedBy.value_or(QString()), dateTimeText(r.editedAt),
                      r.isRevoked ? QStringLiteral("是") : QStringLiteral("否")});
     }
-    return corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows));
+    return corvane::writeCsvRows(leaveRecordCsvForm(), rows);
 }
 
 double _parseDouble(const QString& text)
@@ -270,14 +285,10 @@ Moment _parseDateTime(const QString& text, const Moment& now)
 LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<LeaveRecord>& stored,
                                          const Moment& now)
 {
-    const corvane::csv::Rows rows =
-        corvane::csv::read(corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Strip));
-    qsizetype headerAt = 0;
-    std::optional<Columns> columns;
-    for (; headerAt < rows.size() && !columns; ++headerAt)
-        columns = findColumns(rows[headerAt]);
-    if (!columns)
-        return {leaveRecordCsvFormatMessage, {}, {}};
+    const corvane::CsvFileRows read = corvane::readCsvRows(leaveRecordCsvForm(), bytes);
+    if (read.refusal)
+        return {read.refusal, {}, {}};
+    const Columns columns = findColumns(read.header);
 
     QSet<DupKey> storedKeys;
     storedKeys.reserve(stored.size());
@@ -285,14 +296,14 @@ LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<Le
         storedKeys.insert(dupKey(r));
 
     LeaveRecordCsvOutcome outcome;
-    outcome.records.reserve(rows.size() - headerAt);
-    for (qsizetype i = headerAt; i < rows.size(); ++i) {
-        const QStringList& row = rows[i];
+    outcome.records.reserve(read.rows.size());
+    for (const corvane::CsvFileRow& fileRow : read.rows) {
+        const QStringList& row = fileRow.cells;
         if (row.size() < 2 || isBlankRow(row))
             continue;
-        const QString number = QString::number(i + 1);
+        const QString number = QString::number(fileRow.position + 1);
         try {
-            LeaveRecord record = recordOf(*columns, row, now);
+            LeaveRecord record = recordOf(columns, row, now);
             if (storedKeys.contains(dupKey(record)))
                 outcome.errors.append(u"第 " + number + u" 行的记录与现有记录重复跳过导入");
             else
