@@ -75,6 +75,22 @@ void compare(const QString& what, double ours, double peer, const QString& peerN
            QStringLiteral("<= 1.5"));
 }
 
+// An export beside a bare write of its cells; then its two parts apart, the bytes made and
+// their safe write (QSaveFile, which syncs the file to disk before it takes its name).
+void compareExport(const QString& what, const QString& path, const std::function<QByteArray()>& bytes,
+                   const corvane::csv::Format& format)
+{
+    const QByteArray file = bytes();
+    const QList<QStringList> cells = cellsOf(file, format);
+    const double bare = medianMs([&] { bareWrite(path, cells); });
+    compare(what, medianMs([&] { corvane::writeWholeFile(path, bytes()); }), bare,
+            QStringLiteral("bare write"));
+    compare(what + QStringLiteral(", bytes made"), medianMs([&] { bytes(); }), bare,
+            QStringLiteral("bare write"));
+    report(what + QStringLiteral(", safe write of the bytes"),
+           medianMs([&] { corvane::writeWholeFile(path, file); }), QStringLiteral("ms"));
+}
+
 int dataCsv(const QStringList&)
 {
     QTemporaryDir folder;
@@ -109,20 +125,14 @@ int dataCsv(const QStringList&)
     report(QStringLiteral("peak memory"), peakMiB(), QStringLiteral("MiB"));
 
     // Leave-record export beside a bare write of its cells.
-    const QList<QStringList> leaveCells =
-        cellsOf(leaveRecordCsv(workplace.leaveRecords, now), leaveRecordCsvForm().format);
-    const double bareLeave = medianMs([&] { bareWrite(path, leaveCells); });
-    compare(QStringLiteral("leave-record export of 200,000"),
-            medianMs([&] { corvane::writeWholeFile(path, leaveRecordCsv(workplace.leaveRecords, now)); }),
-            bareLeave, QStringLiteral("bare write"));
+    compareExport(
+        QStringLiteral("leave-record export of 200,000"), path,
+        [&] { return leaveRecordCsv(workplace.leaveRecords, now); }, leaveRecordCsvForm().format);
 
     // Personnel: 5,000 exported; 200,000 rows imported into an empty table.
-    const QList<QStringList> staffCells =
-        cellsOf(personnelCsv(workplace.employees), personnelCsvKind(QDate()).form.format);
-    const double bareStaff = medianMs([&] { bareWrite(path, staffCells); });
-    compare(QStringLiteral("personnel export of 5,000"),
-            medianMs([&] { corvane::writeWholeFile(path, personnelCsv(workplace.employees)); }), bareStaff,
-            QStringLiteral("bare write"));
+    compareExport(
+        QStringLiteral("personnel export of 5,000"), path, [&] { return personnelCsv(workplace.employees); },
+        personnelCsvKind(QDate()).form.format);
     QList<Employee> many;
     many.reserve(200000);
     for (int i = 0; i < 200000; ++i) {
@@ -169,13 +179,9 @@ int dataCsv(const QStringList&)
         record["reason"] = "节假日值班";
         settings.overtimeRecords.push_back(record);
     }
-    const QList<QStringList> settingCells =
-        cellsOf(dataSettingsCsv(settings, DataSettingsForm::Export), dataSettingsCsvForm().format);
-    const double bareSettings = medianMs([&] { bareWrite(path, settingCells); });
-    compare(QStringLiteral("data-settings export"), medianMs([&] {
-                corvane::writeWholeFile(path, dataSettingsCsv(settings, DataSettingsForm::Export));
-            }),
-            bareSettings, QStringLiteral("bare write"));
+    compareExport(
+        QStringLiteral("data-settings export"), path,
+        [&] { return dataSettingsCsv(settings, DataSettingsForm::Export); }, dataSettingsCsvForm().format);
     report(QStringLiteral("data-settings import (read and parse)"), medianMs([&] {
                readDataSettingsCsv(corvane::readWholeFile(path), &corvane::Clock::currentMsecsSinceEpoch,
                                    corvane::Clock::today());

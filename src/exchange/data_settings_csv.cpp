@@ -1,6 +1,7 @@
 #include "exchange/data_settings_csv.h"
 
 #include "core/text.h"
+#include "core/time_text.h"
 #include "models/overtime_record.h"
 #include "models/parental_leave_info.h"
 #include "services/leave_calendar.h"
@@ -39,7 +40,7 @@ std::pair<QString, QString> dateAndTime(const QString& text)
     const std::optional<corvane::Moment> moment = corvane::parseIsoMoment(text);
     if (!moment)
         return {};
-    return {moment->dateText(), moment->time().toString(QStringLiteral("HH:mm"))};
+    return {moment->dateText(), corvane::hourMinuteText(moment->time())};
 }
 
 QStringList columnItems(const DataSettings& s, Kind kind, DataSettingsForm form)

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/time_text.h"
 
 #include <QHash>
 #include <QSet>
@@ -68,6 +69,34 @@ DupKey dupKey(const LeaveRecord& r)
                   r.isRevoked};
 }
 
+// The value of the ASCII digits text[from, from + count); -1 when one is not a digit.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The day of "yyyy-MM-dd" when it names one in year 1 or later without any carrying, as the
+// file's own dates do; none for any other text, which the general readers then take. Where it
+// gives a day, splitting and carrying give the same day.
+std::optional<QDate> plainIsoDate(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
 std::optional<QDate> carriedDate(const QStringList& parts)
 {
     const auto year = corvane::parseInteger(parts[0]);
@@ -84,8 +113,7 @@ std::optional<QDate> carriedDate(const QStringList& parts)
 QString dateTimeText(const std::optional<Moment>& moment)
 {
     // From the wall-clock value: no zone lookup per record.
-    return moment ? moment->dateText() + u' ' + moment->time().toString(QStringLiteral("HH:mm:ss"))
-                  : QString();
+    return moment ? moment->dateText() + u' ' + corvane::hourMinuteSecondText(moment->time()) : QString();
 }
 
 // The leave type without its revocation words, when they say the record is revoked.
@@ -244,6 +272,8 @@ double _parseDouble(const QString& text)
 
 std::optional<Moment> _parseDate(const QString& text)
 {
+    if (const std::optional<QDate> date = plainIsoDate(text))
+        return Moment::fromDate(*date);
     const QChar dash = u'-';
     const QChar slash = u'/';
     const auto midnight = [](const std::optional<QDate>& date) {
@@ -263,6 +293,16 @@ std::optional<Moment> _parseDate(const QString& text)
 
 Moment _parseDateTime(const QString& text, const Moment& now)
 {
+    // The file's own "yyyy-MM-dd HH:mm:ss" without splitting; the general reading below gives
+    // the same moment for it.
+    if (text.size() == 19 && text[10] == u' ' && text[13] == u':' && text[16] == u':') {
+        const std::optional<QDate> date = plainIsoDate(QStringView(text).first(10));
+        const int h = digitsAt(text, 11, 2), m = digitsAt(text, 14, 2), s = digitsAt(text, 17, 2);
+        if (date && h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59) {
+            const Moment moment = Moment::fromLocal(*date, QTime(h, m, s));
+            return moment.isNull() ? now : moment;
+        }
+    }
     if (!text.contains(u' '))
         return _parseDate(text).value_or(now);
     const QStringList parts = text.split(u' ');

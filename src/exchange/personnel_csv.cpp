@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace system_management {
 
 const QStringList& personnelCsvHeader()
@@ -77,8 +79,14 @@ PersonnelSplit splitByStoredIds(const QList<Employee>& imported, const QList<Emp
     for (const Employee& e : stored)
         storedIds.insert(e.id);
     PersonnelSplit split;
+    // Mostly nothing is stored under an imported id: the list itself is then the fresh one.
+    const auto isStored = [&](const Employee& e) { return storedIds.contains(e.id); };
+    if (std::none_of(imported.begin(), imported.end(), isStored)) {
+        split.fresh = imported;
+        return split;
+    }
     for (const Employee& e : imported)
-        (storedIds.contains(e.id) ? split.duplicates : split.fresh).append(e);
+        (isStored(e) ? split.duplicates : split.fresh).append(e);
     return split;
 }
 

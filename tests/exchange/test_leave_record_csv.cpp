@@ -194,6 +194,14 @@ private slots:
         QTest::addRow("empty") << QString() << u"-"_s << kNow.toText();
         QTest::addRow("time after a blank") << u"2024-03-05 8:30"_s << u"-"_s << u"2024-03-05T08:30:00.000"_s;
         QTest::addRow("bad hour") << u"2024-03-05 x:30:07"_s << u"-"_s << u"2024-03-05T00:30:07.000"_s;
+        QTest::addRow("the file's own date and time")
+            << u"2024-03-05 08:05:09"_s << u"-"_s << u"2024-03-05T08:05:09.000"_s;
+        QTest::addRow("hour 24") << u"2024-03-05 24:00:00"_s << u"-"_s << kNow.toText();
+        QTest::addRow("29 February of a common year carried")
+            << u"2023-02-29"_s << u"2023-03-01T00:00:00.000"_s << u"2023-03-01T00:00:00.000"_s;
+        QTest::addRow("year 0 with dashes") << u"0000-01-01"_s << u"-"_s << kNow.toText();
+        QTest::addRow("last stored day")
+            << u"9999-12-31 23:59:59"_s << u"-"_s << u"9999-12-31T23:59:59.000"_s;
     }
     void readsDates()
     {
