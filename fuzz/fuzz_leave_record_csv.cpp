@@ -23,7 +23,7 @@ const Moment& now()
 QString shown(const LeaveRecord& r, bool editTimeAsNow)
 {
     const std::optional<Moment>& editedAt = r.editedAt;
-    const auto clock = [](const Moment& moment) {
+    const auto clock = [](const Moment& moment) -> QString {
         return moment.dateText() + u' ' + moment.time().toString(QStringLiteral("HH:mm:ss"));
     };
     const QString edited = editedAt ? clock(*editedAt) : editTimeAsNow ? clock(now()) : QStringLiteral("-");
