@@ -38,11 +38,14 @@ public:
     void loadHolidayRecords();
     // The parental-leave dialog has no entry here yet: nothing opens.
     void showParentalLeaveDialog();
+    // Reloads the shift/flexible-work member list; returns at once.
+    void loadShiftFlexMembers();
 
     QStringList shownList(system_management::OptionListKind kind) const { return _lists.value(kind); }
     const QList<system_management::WorkDayPair>& workDaySettings() const { return _workDaySettings; }
     const corvane::Json& holidayRecords() const { return _holidayRecords; }
     bool isBusy() const { return _isBusy; }
+    const QStringList& shiftFlexMemberIds() const { return _shiftFlexMemberIds; }
 
     // Opens the list's editing dialog and returns without waiting for it to close.
     void _showEditDialog(system_management::OptionListKind kind);
@@ -72,6 +75,10 @@ public:
     // Recounts the current year's leave records; false (with the banner's message) on failure.
     QCoro::Task<bool> _recalculateCurrentYearLeaveRecords();
 
+    // The members dialog over the list stored when it opens; completes when it has closed.
+    QCoro::Task<void> _showShiftFlexDialog();
+    QCoro::Task<void> _saveShiftFlexMembers(QStringList ids);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -88,6 +95,7 @@ private:
 
     QCoro::Task<void> _loadSettings();
     QCoro::Task<void> _loadHolidayRecords();
+    QCoro::Task<void> _loadShiftFlexMembers();
     QWidget* _buildDataManagementSection();
     QWidget* _buildSystemSettingsSection();
     QPushButton* _buildActionCard(const QString& name, const QString& title, const QString& description,
@@ -147,6 +155,9 @@ private:
     int _holidayFilterYear = 0;
     std::optional<QString> _holidayErrorText;
     QPointer<HolidayDialog> _holidayDialog;
+
+    QStringList _shiftFlexMemberIds;
+    bool _shiftFlexDialogOpening = false;
 
     CardGrid _actionGrid;
     CardGrid _settingGrid;
