@@ -89,7 +89,6 @@ public:
     // write-access test, open, create/upgrade, structure check). A failed open is not kept.
     QCoro::Task<void> database();
     QCoro::Task<QString> getDatabasePath();
-    QCoro::Task<int> _getDatabaseVersion();
 
     // Runs a job on the worker with the open connection (opening it first). The job runs
     // alone; for a transaction it issues BEGIN EXCLUSIVE / COMMIT / ROLLBACK itself or uses
@@ -155,6 +154,9 @@ public:
     QCoro::Task<void> addEditorColumns();
 
 private:
+    friend class DatabaseServiceProbe; // the tests of opening and upgrading
+    QCoro::Task<int> _getDatabaseVersion();
+
     QCoro::Task<void> postJob(std::function<void(QSqlDatabase&)> job);   // opens first
     QCoro::Task<void> postRaw(std::function<void(DatabaseWorker&)> job); // no open
     // Posts a job that gives a value through `post` and gives that value back.

@@ -344,7 +344,7 @@ bool LeaveCalendar::_isSameDay(const Moment& a, const Moment& b)
     return a.date() == b.date();
 }
 
-int LeaveCalendar::_periodToNumber(const QString& period)
+int LeaveCalendar::periodOrder(const QString& period)
 {
     if (period == QStringLiteral("上午"))
         return Morning;

@@ -65,11 +65,17 @@ public:
     double _calculateLeaveWithWorkDaySetting(const corvane::Moment& day, const QString& leavePeriod,
                                              bool isFirstDay, bool isLastDay) const;
 
+    // Ordering code of a leave period: "上午" 1, "下午" 2, "全天" 3, any other text 0. The
+    // registration rules order periods by the same codes.
+    static int periodOrder(const QString& period);
+
+private:
+    friend class LeaveCalendarProbe; // the tests of the day count
+
     // "周一" .. "周日" by ISO weekday number.
     static QString _getWeekdayName(QDate day);
     static bool _isSameDay(const corvane::Moment& a, const corvane::Moment& b);
-    // Ordering code of a leave period: "上午" 1, "下午" 2, "全天" 3, any other text 0.
-    static int _periodToNumber(const QString& period);
+    static int _periodToNumber(const QString& period) { return periodOrder(period); }
     // The combined period of a one-day leave.
     static QString _determineSameDayLeavePeriod(const QString& startPeriod, const QString& endPeriod);
     // Calendar-day value with holidays included.
@@ -78,7 +84,6 @@ public:
     static double _calculateLeaveBasedOnWorkPeriod(const QString& workPeriod, const QString& leavePeriod,
                                                    bool isFirstDay, bool isLastDay);
 
-private:
     // The ordering codes double as the period kinds the tables distinguish.
     enum Period : quint8 { Other = 0, Morning = 1, Afternoon = 2, FullDay = 3 };
 

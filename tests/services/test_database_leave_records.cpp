@@ -1,6 +1,7 @@
 // The leave_records and system_config tables and clearing the database.
 
 #include "core/console.h"
+#include "core/database_service_probe.h"
 #include "core/errors.h"
 #include "core/fixture.h"
 #include "core/wait.h"
@@ -422,7 +423,8 @@ void TestDatabaseLeaveRecords::clearingLeavesOnlyTheDefaultRows()
     corvane::test::waitFor(db().clearAllData());
     QVERIFY(capture.contains(QStringLiteral("数据清空成功")));
     compareClearedState();
-    QCOMPARE(corvane::test::waitFor(db()._getDatabaseVersion()), 4); // from the columns, the marker is gone
+    QCOMPARE(corvane::test::waitFor(DatabaseServiceProbe::getDatabaseVersion(db())),
+             4); // from the columns, the marker is gone
 }
 
 void TestDatabaseLeaveRecords::clearingARepairedFile_data()

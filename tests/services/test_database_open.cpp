@@ -1,6 +1,7 @@
 // Placement, creation, upgrade and the structure level of corvane.db.
 
 #include "core/console.h"
+#include "core/database_service_probe.h"
 #include "core/errors.h"
 #include "core/fixture.h"
 #include "core/record_fixtures.h"
@@ -251,7 +252,7 @@ void TestDatabaseOpen::newFileHasDefaultRowsAndMarkers()
              (QStringList{QStringLiteral("database_version=4"), QStringLiteral("default_username=admin"),
                           QStringLiteral("hide_political_status=false")}));
     QCOMPARE(userVersion(fixture), qint64(6));
-    QCOMPARE(corvane::test::waitFor(fixture.database()._getDatabaseVersion()), 4);
+    QCOMPARE(corvane::test::waitFor(DatabaseServiceProbe::getDatabaseVersion(fixture.database())), 4);
 
     // The reference to employees is declared, never enforced; the journal stays the default.
     const QList<Row> keys = fixture.select(QStringLiteral("PRAGMA foreign_key_list(leave_records)"));
@@ -487,7 +488,7 @@ void TestDatabaseOpen::structureLevel()
     for (const QString& statement : statements)
         fixture.exec(statement);
     ConsoleCapture capture;
-    QCOMPARE(corvane::test::waitFor(fixture.database()._getDatabaseVersion()), level);
+    QCOMPARE(corvane::test::waitFor(DatabaseServiceProbe::getDatabaseVersion(fixture.database())), level);
     if (!printed.isEmpty())
         QCOMPARE(linesContaining(capture, printed).size(), 1);
 }

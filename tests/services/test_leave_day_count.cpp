@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/leave_calendar_probe.h"
 #include "core/moment.h"
 #include "services/leave_calendar.h"
 
@@ -89,7 +90,7 @@ void TestLeaveDayCount::combinedPeriodOfOneDay()
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(QString, expected);
-    QCOMPARE(LeaveCalendar::_determineSameDayLeavePeriod(start, end), expected);
+    QCOMPARE(LeaveCalendarProbe::determineSameDayLeavePeriod(start, end), expected);
 }
 
 void TestLeaveDayCount::calendarDayValues_data()
@@ -110,9 +111,9 @@ void TestLeaveDayCount::calendarDayValues()
     QFETCH(double, oneDay);
     QFETCH(double, firstDay);
     QFETCH(double, lastDay);
-    QCOMPARE(LeaveCalendar::_calculateStandardLeave(period, true, true), oneDay);
-    QCOMPARE(LeaveCalendar::_calculateStandardLeave(period, true, false), firstDay);
-    QCOMPARE(LeaveCalendar::_calculateStandardLeave(period, false, true), lastDay);
+    QCOMPARE(LeaveCalendarProbe::calculateStandardLeave(period, true, true), oneDay);
+    QCOMPARE(LeaveCalendarProbe::calculateStandardLeave(period, true, false), firstDay);
+    QCOMPARE(LeaveCalendarProbe::calculateStandardLeave(period, false, true), lastDay);
 }
 
 void TestLeaveDayCount::workingDayValues_data()
@@ -145,11 +146,11 @@ void TestLeaveDayCount::workingDayValues()
     QFETCH(double, firstDay);
     QFETCH(double, lastDay);
     QFETCH(double, middleDay);
-    QCOMPARE(LeaveCalendar::_calculateLeaveBasedOnWorkPeriod(work, leave, true, true), oneDay);
-    QCOMPARE(LeaveCalendar::_calculateLeaveBasedOnWorkPeriod(work, leave, true, false), firstDay);
-    QCOMPARE(LeaveCalendar::_calculateLeaveBasedOnWorkPeriod(work, leave, false, true), lastDay);
+    QCOMPARE(LeaveCalendarProbe::calculateLeaveBasedOnWorkPeriod(work, leave, true, true), oneDay);
+    QCOMPARE(LeaveCalendarProbe::calculateLeaveBasedOnWorkPeriod(work, leave, true, false), firstDay);
+    QCOMPARE(LeaveCalendarProbe::calculateLeaveBasedOnWorkPeriod(work, leave, false, true), lastDay);
     if (middleDay >= 0)
-        QCOMPARE(LeaveCalendar::_calculateLeaveBasedOnWorkPeriod(work, leave, false, false), middleDay);
+        QCOMPARE(LeaveCalendarProbe::calculateLeaveBasedOnWorkPeriod(work, leave, false, false), middleDay);
 }
 
 void TestLeaveDayCount::weekdayNames()
@@ -159,11 +160,12 @@ void TestLeaveDayCount::weekdayNames()
                                QStringLiteral("周日")};
     QStringList names;
     for (int day = 6; day <= 12; ++day) // Monday 2024-05-06 to Sunday 2024-05-12
-        names << LeaveCalendar::_getWeekdayName(QDate(2024, 5, day));
+        names << LeaveCalendarProbe::getWeekdayName(QDate(2024, 5, day));
     QCOMPARE(names, expected);
+    QVERIFY(LeaveCalendarProbe::isSameDay(at(QStringLiteral("2024-05-06T23:59")),
+                                          at(QStringLiteral("2024-05-06"))));
     QVERIFY(
-        LeaveCalendar::_isSameDay(at(QStringLiteral("2024-05-06T23:59")), at(QStringLiteral("2024-05-06"))));
-    QVERIFY(!LeaveCalendar::_isSameDay(at(QStringLiteral("2024-05-07")), at(QStringLiteral("2024-05-06"))));
+        !LeaveCalendarProbe::isSameDay(at(QStringLiteral("2024-05-07")), at(QStringLiteral("2024-05-06"))));
 }
 
 void TestLeaveDayCount::customWorkDayPairs_data()

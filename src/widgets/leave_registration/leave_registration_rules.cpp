@@ -16,7 +16,7 @@ using namespace employee_search;
 // The same codes as the day count's.
 int _periodToNumber(const QString& period)
 {
-    return LeaveCalendar::_periodToNumber(period);
+    return LeaveCalendar::periodOrder(period);
 }
 
 bool _validateDateAndPeriod(std::optional<QDate> startDate, std::optional<QDate> endDate,
