@@ -10,10 +10,15 @@
 #include "core/file_io.h"
 #include "core/text.h"
 #include "core/wait.h"
+#include "exchange/parental_leave_csv.h"
+#include "gui/fixed_chooser.h"
 #include "services/database_service.h"
+#include "services/storage_service.h"
 #include "widgets/system_management/data_settings_csv_rules.h"
 #include "widgets/system_management/leave_record_csv_rules.h"
+#include "widgets/system_management/parental_leave_dialog.h"
 #include "widgets/system_management/personnel_csv_rules.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,6 +70,82 @@ void compare(const QString& what, double ours, double peer, const QString& peerN
     report(what, ours, QStringLiteral("ms"));
     report(what + QStringLiteral(" / ") + peerName, ours / peer, QStringLiteral("x"),
            QStringLiteral("<= 1.5"));
+}
+
+// The parental-leave file of 5,000 entries: the export beside a bare write of its cells, the
+// import's read and parse, and both through the dialog with the longest stall of the event
+// loop meanwhile.
+void parentalFile(const QString& path)
+{
+    QList<ParentalLeaveInfo> infos;
+    QList<QStringList> cells;
+    for (int i = 0; i < 5000; ++i) {
+        const QString id = QStringLiteral("E%1").arg(i, 5, 10, QLatin1Char('0'));
+        const ParentalLeaveInfo::Fields f{id,
+                                          id,
+                                          QStringLiteral("员工%1").arg(i),
+                                          QStringLiteral("子女%1").arg(i),
+                                          QStringLiteral("2026-05-06"),
+                                          QStringLiteral("2026-05-06"),
+                                          QStringLiteral("2029-05-05"),
+                                          QStringLiteral("10.0"),
+                                          i % 10 == 0 ? QStringLiteral("借调,半年") : QString(),
+                                          i % 7 != 0};
+        infos.append(ParentalLeaveInfo::make(f));
+        cells.append({f.employeeId, f.employeeName, f.childName, f.birthDate, f.startDate, f.endDate, f.quota,
+                      f.remarks, f.active ? QStringLiteral("是") : QStringLiteral("否")});
+    }
+    const double bare = medianMs([&] { bareWrite(path, cells); });
+    compare(QStringLiteral("parental export of 5,000"),
+            medianMs([&] { corvane::writeWholeFile(path, parental_leave::exportCsv(infos)); }), bare,
+            QStringLiteral("bare write"));
+    report(QStringLiteral("parental import of 5,000 (read and parse)"), medianMs([&] {
+               parental_leave::importCsv(corvane::readWholeFile(path),
+                                         &corvane::Clock::currentMsecsSinceEpoch, corvane::Clock::today());
+           }),
+           QStringLiteral("ms"));
+
+    // Through the dialog: the list stored and loaded, then exported and imported back.
+    corvane::test::waitFor(StorageService::saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos)),
+                           kWait);
+    auto chooser = std::make_shared<corvane::test::FixedChooser>();
+    chooser->path = path;
+    SystemManagementServices services;
+    services.fileChooser = chooser;
+    QString snack;
+    services.showSnack = [&snack](const QWidget*, const QString& text, SnackStyle) { snack = text; };
+    SystemDataManagementSubTab tab([](const QString&, bool) {}, [] {}, [] {}, services);
+    QElapsedTimer loading;
+    loading.start();
+    while (tab.parentalLeaveInfos().size() != infos.size() && loading.elapsed() < kWait)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    tab.showParentalLeaveDialog();
+    auto* dialog = tab.findChild<ParentalLeaveDialog*>();
+    if (!dialog)
+        return;
+    QList<double> exportStalls;
+    QList<double> importStalls;
+    for (int run = 0; run < 5; ++run) {
+        snack.clear();
+        exportStalls.append(longestStall(
+            [&] {
+                QCoro::Task<void> task = dialog->_exportParentalLeaveInfos();
+                Q_UNUSED(task);
+            },
+            [&] { return !snack.isEmpty(); }));
+        snack.clear();
+        importStalls.append(longestStall(
+            [&] {
+                QCoro::Task<void> task = dialog->_importParentalLeaveInfos();
+                Q_UNUSED(task);
+            },
+            [&] { return !snack.isEmpty(); }));
+    }
+    report(QStringLiteral("parental export through the dialog, longest UI stall"), median(exportStalls),
+           QStringLiteral("ms"), QStringLiteral("<= 100"));
+    report(QStringLiteral("parental import through the dialog (") + snack +
+               QStringLiteral("), longest UI stall"),
+           median(importStalls), QStringLiteral("ms"), QStringLiteral("<= 100"));
 }
 
 int dataCsv(const QStringList&)
@@ -184,6 +265,8 @@ int dataCsv(const QStringList&)
            }),
            QStringLiteral("ms"));
 
+    parentalFile(path);
+
     closeStores();
     return 0;
 }
@@ -193,5 +276,6 @@ int dataCsv(const QStringList&)
 } // namespace corvane::bench
 
 CORVANE_BENCH("data_csv",
-              "personnel, leave-record and data-settings files at 5,000 employees and 200,000 leave records",
+              "personnel, leave-record, data-settings and parental-leave files at 5,000 employees and "
+              "200,000 leave records",
               corvane::bench::dataCsv);

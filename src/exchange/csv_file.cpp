@@ -82,14 +82,15 @@ CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes)
 {
     const QString text = csv::decodeUtf8(bytes, form.bomOnRead);
     if (text.isEmpty() && form.emptyRefusal)
-        return {form.emptyRefusal, {}};
+        return {form.emptyRefusal, {}, {}};
 
     CsvFileRows read;
     if (form.cells == CsvCells::Quoted) {
         csv::Rows rows = csv::read(text, form.format);
         const QStringList header = rows.value(0);
         if (!headerPasses(form, header, header.join(form.format.fieldDelimiter)))
-            return {form.headerRefusal, {}};
+            return {form.headerRefusal, {}, {}};
+        read.header = header;
         read.rows.reserve(rows.size());
         for (qsizetype r = 1; r < rows.size(); ++r)
             read.rows.append({r, std::move(rows[r])});
@@ -98,8 +99,10 @@ CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes)
 
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QString header = lines.value(0);
-    if (!headerPasses(form, plainCells(form, trimText(header)), header))
-        return {form.headerRefusal, {}};
+    QStringList headerCells = plainCells(form, trimText(header));
+    if (!headerPasses(form, headerCells, header))
+        return {form.headerRefusal, {}, {}};
+    read.header = std::move(headerCells);
     for (qsizetype l = 1; l < lines.size(); ++l) {
         const QString line = trimText(lines.at(l));
         if (!line.isEmpty())

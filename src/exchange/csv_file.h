@@ -62,6 +62,7 @@ struct CsvFileRow {
 
 struct CsvFileRows {
     std::optional<QString> refusal; // set: nothing was read
+    QStringList header;             // the first row's cells as read (none for an empty file)
     QList<CsvFileRow> rows;
 };
 

@@ -147,6 +147,9 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     _applyCounts();
     loadSettings();
     loadHolidayRecords();
+    loadParentalLeaveInfos();
+    QCoro::Task<void> employees = _loadEmployeesForDialog();
+    Q_UNUSED(employees);
 }
 
 void SystemDataManagementSubTab::loadSettings()
@@ -161,7 +164,10 @@ void SystemDataManagementSubTab::loadHolidayRecords()
     Q_UNUSED(load);
 }
 
-void SystemDataManagementSubTab::showParentalLeaveDialog() {}
+void SystemDataManagementSubTab::showParentalLeaveDialog()
+{
+    _showParentalLeaveDialog();
+}
 
 namespace {
 
@@ -640,6 +646,8 @@ void SystemDataManagementSubTab::_afterWholeDataChange()
 {
     loadSettings();
     loadHolidayRecords();
+    // The dialog's list too: its "保存" would otherwise write the older list back.
+    loadParentalLeaveInfos();
 }
 
 QCoro::Task<QString> SystemDataManagementSubTab::_writeAutomaticBackup(QString prefix, QString extension,
