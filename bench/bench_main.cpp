@@ -1,5 +1,7 @@
 #include "bench.h"
 
+#include "core/large_pages.h"
+
 #include <QApplication>
 #include <QTextStream>
 
@@ -45,6 +47,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char* argv[])
 {
+    // As the program itself starts (its main), so that the figures are the program's.
+    corvane::restartWithLargeHeapPages(argv);
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QTextStream out(stdout);

@@ -175,11 +175,21 @@ int loadSection(const QStringList&)
             stall = std::max(stall, runStall);
         }
     }
+    const double load = corvane::bench::median(loads);
     report(QStringLiteral("load of %1 employees and %2 records")
                .arg(w.place.employees.size())
                .arg(w.place.leaveRecords.size()),
-           corvane::bench::median(loads), QStringLiteral("ms"), QStringLiteral("< 1500 ms"));
+           load, QStringLiteral("ms"), QStringLiteral("< 1500 ms"));
     report(QStringLiteral("load, longest UI stall"), stall, QStringLiteral("ms"), QStringLiteral("< 16 ms"));
+    // The peer: the two bulk reads of the same data alone, without the tab.
+    DatabaseService& database = DatabaseService::instance();
+    const double reads = medianMs([&] {
+        (void)corvane::test::waitFor(database.getAllEmployees(), 600000);
+        (void)corvane::test::waitFor(database.getAllLeaveRecords(), 600000);
+    });
+    report(QStringLiteral("  peer: getAllEmployees and getAllLeaveRecords alone"), reads,
+           QStringLiteral("ms"));
+    report(QStringLiteral("  load / peer"), load / reads, QStringLiteral("x"));
     std::shared_ptr<const QueryData> data;
     report(QStringLiteral("  of it: look-ups and sort keys, away from the UI thread"), medianMs([&] {
                auto built = std::make_shared<const QueryData>(w.place.employees, w.place.leaveRecords);

@@ -27,7 +27,10 @@ using corvane::Json;
 // preview line of the change.
 class LeaveRegistrationTabProbe {
 public:
-    static bool loaded(const LeaveRegistrationTab& tab) { return !tab._isBusy && !tab._employees.isEmpty(); }
+    static bool loaded(const LeaveRegistrationTab& tab)
+    {
+        return !tab._state.isBusy() && !tab._state.employees().isEmpty();
+    }
 
     static void typeId(LeaveRegistrationTab& tab, const QString& id)
     {
@@ -39,7 +42,7 @@ public:
     // that the change starts itself.
     static QCoro::Task<void> changeType(LeaveRegistrationTab* tab, QString type)
     {
-        tab->_selectedLeaveType = type;
+        tab->_state.chooseLeaveType(type, tab->_employeeIdEdit->text());
         co_await tab->_calculateLeaveDays();
         co_await tab->_recalculateSubmitPreviewError();
         co_await tab->_recalculateCompensatoryPreview();
@@ -58,12 +61,15 @@ public:
         co_await tab->_recalculateCompensatoryPreview();
     }
 
-    static void setType(LeaveRegistrationTab& tab, const QString& type) { tab._selectedLeaveType = type; }
+    static void setType(LeaveRegistrationTab& tab, const QString& type)
+    {
+        tab._state.chooseLeaveType(type, tab._employeeIdEdit->text());
+    }
 
     static void setDates(LeaveRegistrationTab& tab, QDate start, QDate end)
     {
-        tab._startDate = start;
-        tab._endDate = end;
+        tab._state.chooseDate(true, start);
+        tab._state.chooseDate(false, end);
     }
 };
 

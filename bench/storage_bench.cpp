@@ -15,6 +15,7 @@
 #include "workplace.h"
 
 #include "core/json.h"
+#include "core/storage_service_probe.h"
 #include "core/wait.h"
 #include "services/database_service.h"
 #include "services/storage_internal.h"
@@ -114,7 +115,7 @@ int prepare(const QString& root, const QStringList& args)
 {
     openStores(QDir(root).filePath(QStringLiteral("source")));
     fill(corvane::bench::generateWorkplace(shapeOf(args, 0)));
-    wait(StorageService::_initializeDefaultData());
+    wait(StorageServiceProbe::initializeDefaultData());
     const QByteArray text = wait(StorageService::backupDataUtf8());
     QFile file(textPath(root));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())

@@ -1,5 +1,6 @@
 #include "app/app_setup.h"
 #include "app/startup.h"
+#include "core/large_pages.h"
 
 #include "services/database_service.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[])
 {
+    corvane::restartWithLargeHeapPages(argv);
     QApplication app(argc, argv);
     setupApplication(app);
     const int status = runApplication(

@@ -11,4 +11,15 @@ namespace corvane {
 // it must come before the block is first written.
 void preferLargePages(const void* data, std::size_t bytes);
 
+// The heap of this process backed by large pages where the C library offers it (glibc's
+// malloc.hugetlb setting, which it reads only when a process starts): the process starts
+// itself once more with the setting in its environment. Decoding a whole-data file or
+// reading every record makes millions of small allocations, and faulting their memory in
+// 4 KiB at a time costs more than the decoding itself (3.5 million empty objects: 0.98 s
+// without, 0.15 to 0.45 s with). The second start takes the variable out again, so that
+// programs started from here see the environment the user gave. Nothing happens where the
+// user set the option already, off glibc on Linux, or when the new start fails. Call it
+// first in main(), before any thread exists.
+void restartWithLargeHeapPages(char** argv);
+
 } // namespace corvane

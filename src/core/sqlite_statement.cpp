@@ -70,46 +70,41 @@ void SqliteStatement::fail() const
 void SqliteStatement::bind(int index, const QVariant& value)
 {
     const int at = index + 1;
-    int status = SQLITE_OK;
     const int kind = value.metaType().id();
     if (value.isNull() && kind != QMetaType::QString) {
         if (sqlite3_bind_null(_statement, at) != SQLITE_OK)
             fail();
         return;
     }
-    switch (kind) {
+    // The stored kinds are bound in place; any other value in its stored form, a temporary
+    // that SQLite copies.
+    const bool storedKind = kind == QMetaType::QString || kind == QMetaType::QByteArray ||
+                            kind == QMetaType::Double || kind == QMetaType::LongLong;
+    const QVariant converted = storedKind ? QVariant() : storedForm(value);
+    const QVariant& stored = storedKind ? value : converted;
+    const auto keep = storedKind ? SQLITE_STATIC : SQLITE_TRANSIENT;
+    int status = SQLITE_OK;
+    switch (stored.metaType().id()) {
     case QMetaType::QString: {
         // A null text is bound as "", as the driver path does: NOT NULL text columns take it.
-        const QString& text = *static_cast<const QString*>(value.constData());
+        const QString& text = *static_cast<const QString*>(stored.constData());
         status = text.isNull()
                      ? sqlite3_bind_text(_statement, at, "", 0, SQLITE_STATIC)
-                     : sqlite3_bind_text16(_statement, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+                     : sqlite3_bind_text16(_statement, at, text.utf16(), int(text.size() * 2), keep);
         break;
     }
     case QMetaType::QByteArray: {
-        const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+        const QByteArray& bytes = *static_cast<const QByteArray*>(stored.constData());
         status = bytes.isNull()
                      ? sqlite3_bind_null(_statement, at)
-                     : sqlite3_bind_blob(_statement, at, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+                     : sqlite3_bind_blob(_statement, at, bytes.constData(), int(bytes.size()), keep);
         break;
     }
     case QMetaType::Double:
-        status = sqlite3_bind_double(_statement, at, value.toDouble());
+        status = sqlite3_bind_double(_statement, at, stored.toDouble());
         break;
-    case QMetaType::LongLong:
-        status = sqlite3_bind_int64(_statement, at, value.toLongLong());
-        break;
-    default: {
-        const QVariant stored = storedForm(value);
-        if (stored.metaType().id() == QMetaType::QString) {
-            const QString text = stored.toString();
-            status =
-                sqlite3_bind_text16(_statement, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-        } else if (stored.metaType().id() == QMetaType::Double)
-            status = sqlite3_bind_double(_statement, at, stored.toDouble());
-        else
-            status = sqlite3_bind_int64(_statement, at, stored.toLongLong());
-    }
+    default:
+        status = sqlite3_bind_int64(_statement, at, stored.toLongLong());
     }
     if (status != SQLITE_OK)
         fail();

@@ -41,14 +41,6 @@ bool passwordAllowed(const UserAccount& account, const QString& newPassword)
     return !(account.isAdmin && account.firstLogin) || AuthService::isPasswordStrong(newPassword);
 }
 
-// The account with a new salt and hash for the password and the first-login flag cleared.
-UserAccount withNewPassword(const UserAccount& account, const QString& password)
-{
-    const QString salt = AuthService::_generateSalt();
-    return account.copyWith(
-        {.passwordHash = AuthService::_hashPassword(password, salt), .salt = salt, .firstLogin = false});
-}
-
 // Puts the changed account in its place and saves the list; false when saving fails.
 QCoro::Task<bool> saveChanged(QList<UserAccount> accounts, qsizetype at, UserAccount changed)
 {
@@ -61,11 +53,11 @@ QCoro::Task<bool> saveChanged(QList<UserAccount> accounts, qsizetype at, UserAcc
     co_return false;
 }
 
-UserAccount newAccount(const QString& username, const QString& passwordHash, const QString& salt,
-                       int accountType)
+UserAccount newAccount(const QString& id, const QString& username, const QString& passwordHash,
+                       const QString& salt, int accountType)
 {
     UserAccount account;
-    account.id = AuthService::_generateId();
+    account.id = id;
     account.username = username;
     account.passwordHash = passwordHash;
     account.salt = salt;
@@ -89,7 +81,7 @@ QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accou
         consoleLine(QStringLiteral("安装设置中没有内置账户 %1 的初始密码，未创建该账户").arg(username));
         co_return;
     }
-    accounts.append(newAccount(username, *hash, salt, accountType));
+    accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
     co_await StorageService::saveUserAccounts(accounts);
 }
 
@@ -165,7 +157,7 @@ QCoro::Task<bool> AuthService::changePassword(QString username, QString newPassw
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0 || !passwordAllowed(accounts[at], newPassword))
         co_return false;
-    co_return co_await saveChanged(accounts, at, withNewPassword(accounts[at], newPassword));
+    co_return co_await saveChanged(accounts, at, _withNewPassword(accounts[at], newPassword));
 }
 
 QCoro::Task<bool> AuthService::isSamePassword(QString username, QString password)
@@ -214,7 +206,7 @@ QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username,
         _hashPassword(answer, *account.securitySalt) != *account.securityAnswerHash ||
         !passwordAllowed(account, newPassword))
         co_return false;
-    co_return co_await saveChanged(accounts, at, withNewPassword(account, newPassword));
+    co_return co_await saveChanged(accounts, at, _withNewPassword(account, newPassword));
 }
 
 QCoro::Task<bool> AuthService::createAccount(QString username, QString password, int accountType)
@@ -223,7 +215,7 @@ QCoro::Task<bool> AuthService::createAccount(QString username, QString password,
     if (indexOfUser(accounts, username) >= 0)
         co_return false;
     const QString salt = _generateSalt();
-    accounts.append(newAccount(username, _hashPassword(password, salt), salt, accountType));
+    accounts.append(newAccount(_generateId(), username, _hashPassword(password, salt), salt, accountType));
     co_await StorageService::saveUserAccounts(accounts);
     co_return true;
 }
@@ -309,6 +301,13 @@ bool AuthService::_isWeakPassword(const QString& password)
 QString AuthService::_hashPassword(const QString& secret, const QString& salt)
 {
     return corvane::hashSecret(secret, salt);
+}
+
+UserAccount AuthService::_withNewPassword(const UserAccount& account, const QString& password)
+{
+    const QString salt = _generateSalt();
+    return account.copyWith(
+        {.passwordHash = _hashPassword(password, salt), .salt = salt, .firstLogin = false});
 }
 
 QString AuthService::_generateSalt()

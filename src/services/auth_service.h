@@ -38,11 +38,17 @@ public:
     static QCoro::Task<QList<UserAccount>> getAllAccounts();
 
     static bool isPasswordStrong(const QString& password);
+
+private:
+    // Tests reach the helpers below through this probe.
+    friend class AuthServiceProbe;
+
     static bool _isWeakPassword(const QString& password);
     static QString _hashPassword(const QString& secret, const QString& salt);
     static QString _generateSalt(); // Base64 of 32 secure random bytes
     static QString _generateId();   // msecs since epoch, "_", 0..9999
+    // The account with a new salt and hash for the password and the first-login flag cleared.
+    static UserAccount _withNewPassword(const UserAccount& account, const QString& password);
 
-private:
     static QCoro::Task<void> _ensureBuiltInAccount(QString username, int accountType);
 };

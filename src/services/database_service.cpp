@@ -528,7 +528,7 @@ QString leaveRecordSearch(const QString& condition)
 
 } // namespace
 
-QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query)
+std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const LeaveRecordQuery& query)
 {
     QString condition = QStringLiteral("1=1");
     QVariantList values;
@@ -541,9 +541,15 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQu
         values.append(QString(QLatin1Char('%') + *query.employeeName + QLatin1Char('%')));
     }
     appendTypeAndDateFilters(query, condition, values);
-    const QString sql = leaveRecordSearch(condition);
-    return run<QList<LeaveRecord>>(
-        [sql, values](QSqlDatabase& db) { return readLeaveRecords(db, sql, values); });
+    return {leaveRecordSearch(condition), values};
+}
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query)
+{
+    auto [sql, values] = leaveRecordsStatement(query);
+    return run<QList<LeaveRecord>>([sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
+        return readLeaveRecords(db, sql, values);
+    });
 }
 
 std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const QString& employeeId,

@@ -121,6 +121,8 @@ public:
     QCoro::Task<void> visitLeaveRecordsBetween(QDate first, QDate next,
                                                std::function<void(LeaveRecord&&)> visit);
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
+    // The statement of that search with its values, so that its query plan can be read.
+    static std::pair<QString, QVariantList> leaveRecordsStatement(const LeaveRecordQuery& query);
     // One employee's records: employee_id equal to the id without regard to ASCII case (the
     // indexed search; the LIKE search of queryLeaveRecords finds the same rows of that id
     // and more), with the type and date filters of `filters`; its id and name are ignored.

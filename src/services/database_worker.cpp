@@ -250,10 +250,8 @@ void DatabaseWorker::_ensureDatabaseStructure()
             consoleLine(QStringLiteral("数据库缺少") + name + QStringLiteral("列，正在添加..."));
             execSql(_db, addLeaveRecordColumn(column));
         }
-        // The registration checks look up one employee's records by id at every change of
-        // the form; without this index each lookup reads the whole table.
-        execSql(_db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_leave_records_employee_id_nocase"
-                                    " ON leave_records(employee_id COLLATE NOCASE)"));
+        for (const corvane::schema::Index& index : corvane::schema::indexes())
+            execSql(_db, index.createStatement());
         // Not the schema version: database_version is the structure level of leave_records
         // that the leave-record inserts ask for, and 4 is the level at which the table has
         // edited_by and edited_at, which the lines above have just made sure of.

@@ -26,6 +26,15 @@ public:
     // Closes and removes the connection (every query of a job is gone by then).
     void close();
 
+    void clearAllData();
+    // Both ALTER statements of the editor columns, raising the first failure.
+    void addEditorColumns();
+
+private:
+    // The version protocol's steps; the service's jobs read the version and mend the
+    // structure of an old file before they write.
+    friend class DatabaseService;
+
     int _getDatabaseVersion();
     int _detectDatabaseVersion();
     void _ensureDatabaseStructure();
@@ -33,11 +42,6 @@ public:
     void _upgradeDatabase(int oldVersion, int newVersion);
     void _insertDefaultData();
 
-    void clearAllData();
-    // Both ALTER statements of the editor columns, raising the first failure.
-    void addEditorColumns();
-
-private:
     void copyFromWorkingDirectory(const QString& path);
     void testWriteAccess(const QString& path);
     void openConnection(const QString& path);

@@ -59,6 +59,15 @@ const char* const kOtherTables[] = {
     ")",
 };
 
+constexpr Index kIndexes[] = {
+    // The registration checks look up one employee's records by id at every change of the
+    // form; without it each look-up reads the whole table.
+    {"idx_leave_records_employee_id_nocase", "leave_records", "employee_id COLLATE NOCASE"},
+    // The searches by leave type and end date (the compensatory leave of the last two years
+    // in every statistics run of the query tab) read only the rows of that type and period.
+    {"idx_leave_records_type_end_date", "leave_records", "leave_type, end_date"},
+};
+
 const char* typeName(SqlType type)
 {
     switch (type) {
@@ -132,6 +141,17 @@ const Table& leaveRecords()
 std::span<const char* const> otherTables()
 {
     return kOtherTables;
+}
+
+QString Index::createStatement() const
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + nameText() + QStringLiteral(" ON ") +
+           QString::fromLatin1(table) + u'(' + QString::fromLatin1(columns) + u')';
+}
+
+std::span<const Index> indexes()
+{
+    return kIndexes;
 }
 
 } // namespace corvane::schema

@@ -93,4 +93,18 @@ const Table& leaveRecords();
 // The other tables' CREATE TABLE statements, in creation order after the two above.
 std::span<const char* const> otherTables();
 
+// An index of a record table. The structure check makes every one at each start, so that a
+// file written before an index existed gets it too.
+struct Index {
+    const char* name;
+    const char* table;
+    const char* columns; // the text between the parentheses of CREATE INDEX
+
+    QString nameText() const { return QString::fromLatin1(name); }
+    // CREATE INDEX IF NOT EXISTS name ON table(columns).
+    QString createStatement() const;
+};
+
+std::span<const Index> indexes();
+
 } // namespace corvane::schema

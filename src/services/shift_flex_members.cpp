@@ -5,16 +5,9 @@
 
 namespace shift_flex {
 
-std::optional<QStringList> decodeMemberList(const std::optional<QString>& storedText)
+std::optional<QStringList> parseMemberList(const QString& storedText)
 {
-    if (!storedText || storedText->isEmpty())
-        return std::nullopt;
-    corvane::Json list;
-    try {
-        list = corvane::parseJson(*storedText);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const corvane::Json list = corvane::parseJson(storedText);
     if (!list.is_array())
         return std::nullopt;
     QStringList members;
@@ -22,6 +15,17 @@ std::optional<QStringList> decodeMemberList(const std::optional<QString>& stored
     for (const corvane::Json& element : list)
         members.append(element.is_string() ? corvane::jsonString(element) : corvane::dumpJson(element));
     return members;
+}
+
+std::optional<QStringList> decodeMemberList(const std::optional<QString>& storedText)
+{
+    if (!storedText || storedText->isEmpty())
+        return std::nullopt;
+    try {
+        return parseMemberList(*storedText);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 QString encodeMemberList(const QStringList& members)

@@ -15,6 +15,9 @@ namespace shift_flex {
 // list; else each element in its text form (a number as its decimal text). A reload takes
 // nullopt as an empty list; a re-read after a lookup changes nothing on nullopt.
 std::optional<QStringList> decodeMemberList(const std::optional<QString>& storedText);
+// The same reading of a stored text that is not empty, except that text which is not JSON
+// raises the parser's FormatError (the data sub-tab reports it).
+std::optional<QStringList> parseMemberList(const QString& storedText);
 QString encodeMemberList(const QStringList& members);
 
 // The membership test: both sides trimmed, without regard to case; never for an empty id.

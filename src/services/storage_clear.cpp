@@ -20,7 +20,8 @@ const QString kAdmin = QStringLiteral("admin");
 
 // Every step before the account save: a failure here puts the preferences store back as
 // it was, so the accounts (whose only home it is) and the lists survive.
-QCoro::Task<void> clearStores()
+// `partialDefaults` is the service's own step that writes the two lists kept with defaults.
+QCoro::Task<void> clearStores(QCoro::Task<void> (*partialDefaults)())
 {
     corvane::PreferencesStore& store = StorageService::preferences();
     const corvane::PreferencesStore::Snapshot kept = store.snapshot();
@@ -28,7 +29,7 @@ QCoro::Task<void> clearStores()
         store.clear();
         // The five lists go to the preferences store only: the database step below empties
         // system_config, and a row written there would win over them on reads.
-        co_await StorageService::_initializePartialDefaultData();
+        co_await partialDefaults();
         store.setTextList(prefs::departments, {});
         store.setTextList(prefs::positions, {});
         store.setTextList(prefs::identities, {});
@@ -66,7 +67,7 @@ QCoro::Task<void> StorageService::clearAllData()
         if (kept.isEmpty())
             consoleLine(QStringLiteral("未找到管理员账户，将在清空后重新创建"));
 
-        co_await clearStores();
+        co_await clearStores(&StorageService::_initializePartialDefaultData);
 
         if (kept.isEmpty()) {
             consoleLine(QStringLiteral("没有保留任何账户，管理员账户将在下次启动程序时重新创建"));

@@ -47,10 +47,6 @@ public:
     // The process's one preferences store; raises when it has not been opened.
     static corvane::PreferencesStore& preferences();
 
-    static QCoro::Task<void> _initializeDefaultData();
-    static QCoro::Task<void> _migrateLeaveRecordsToDatabase();
-    static QCoro::Task<void> _migrateConfigToDatabase();
-
     // --- configuration store (storage_config.cpp) ---
     static QCoro::Task<QStringList> getDepartments();
     static QCoro::Task<QStringList> getPositions();
@@ -128,6 +124,17 @@ public:
 
     // --- clearing all data (storage_clear.cpp) ---
     static QCoro::Task<void> clearAllData();
+
+private:
+    // Tests and the benchmark reach the steps below through this probe.
+    friend class StorageServiceProbe;
+
+    // The steps of init.
+    static QCoro::Task<void> _initializeDefaultData();
+    static QCoro::Task<void> _migrateLeaveRecordsToDatabase();
+    static QCoro::Task<void> _migrateConfigToDatabase();
+
+    // The steps of clearAllData.
     static QCoro::Task<void> _initializePartialDefaultData();
     static QList<UserAccount> _resetAdminPasswordIfPresent(QList<UserAccount> accounts);
     static QString _generateSimpleSalt(const QString& username);
@@ -135,6 +142,5 @@ public:
     // installation supplies no such password.
     static std::optional<QString> _hashPasswordSimple(const QString& salt);
 
-private:
     static std::unique_ptr<corvane::PreferencesStore> _prefs;
 };

@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 using namespace data_query;
 
 namespace {
@@ -50,6 +52,27 @@ QFrame* card(const QString& name)
     frame->setObjectName(name);
     frame->setProperty("card", true);
     return frame;
+}
+
+// The height of the page a stack shows, as a layout would give it.
+int shownHeight(const QStackedWidget* stack)
+{
+    const QWidget* page = stack->currentWidget();
+    return std::clamp(page->sizeHint().height(), page->minimumHeight(), page->maximumHeight());
+}
+
+// Qt keeps each layout item's size hint until the layout requests it posted have run; the
+// page's height is wanted at once, from the heights just set.
+void refreshSizeHints(QLayout* layout)
+{
+    for (int at = 0; QLayoutItem* item = layout->itemAt(at); ++at) {
+        if (QLayout* inner = item->layout())
+            refreshSizeHints(inner);
+        else if (QWidget* widget = item->widget(); widget != nullptr && widget->layout() != nullptr)
+            refreshSizeHints(widget->layout());
+        item->invalidate();
+    }
+    layout->invalidate();
 }
 
 // Sets a field's text only when it differs, so that the cursor of a field being typed in
@@ -170,6 +193,11 @@ void DataQueryTab::_buildLayout()
     resultsLayout->addWidget(_resultsPages);
     column->addWidget(results);
     column->addStretch();
+    // Qt never lets the page be taller than this; the table's budget keeps it inside.
+    content->setMaximumHeight(QueryResultsView::heightCap());
+    connect(_resultsView, &QueryResultsView::heightFitted, this,
+            [this] { _resultsPages->setFixedHeight(shownHeight(_resultsPages)); });
+    connect(_statisticsView, &StatisticsCardsView::gridFitted, this, [this] { _fitPageHeights(); });
 
     scrollArea()->setWidget(content);
     _pages->addWidget(scrollArea());
@@ -225,10 +253,24 @@ void DataQueryTab::_applyState()
     _resultsCount->setText(QStringLiteral("共 ") + QString::number(_results.size()) +
                            QStringLiteral(" 条记录"));
     _resultsPages->setCurrentIndex(_results.empty() ? 0 : 1);
-    // The stack takes the height of the page it shows.
-    _resultsPages->setFixedHeight(_resultsPages->currentWidget()->sizeHint().height());
-    if (!_results.empty())
-        _resultsPages->setFixedHeight(_resultsView->height());
+    _fitPageHeights();
+}
+
+void DataQueryTab::_fitPageHeights()
+{
+    _statisticsPages->setFixedHeight(shownHeight(_statisticsPages));
+    if (_resultsPages->currentIndex() == 1) {
+        // Past Qt's cap the page would be cut off and its last rows out of reach: the table
+        // gets the cap less the rest of the page.
+        QWidget* content = scrollArea()->widget();
+        QLayout* page = content->layout();
+        refreshSizeHints(page);
+        const int total = page->hasHeightForWidth() ? page->totalHeightForWidth(content->width())
+                                                    : page->totalSizeHint().height();
+        const int rest = total - _resultsPages->minimumHeight();
+        _resultsView->setHeightBudget(QueryResultsView::heightCap() - rest);
+    }
+    _resultsPages->setFixedHeight(shownHeight(_resultsPages));
 }
 
 std::unique_ptr<BusyGuard> DataQueryTab::holdBusy()

@@ -101,6 +101,8 @@ private:
     void _buildLayout();
     // Pushes the state into the widgets; the widgets' own signals stay blocked meanwhile.
     void _applyState();
+    // The heights of the statistics and results stacks, and the table's share of the page.
+    void _fitPageHeights();
     QCoro::Task<void> _loadData(bool announce);
     void _setResults(std::vector<int> results);
 

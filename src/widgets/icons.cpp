@@ -51,6 +51,13 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         p.drawEllipse(QPointF(12, 8), 4, 4);
         p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
         break;
+    case Kind::Group:
+        // Two people, the one behind smaller and to the right.
+        p.drawEllipse(QPointF(9, 8.5), 3.5, 3.5);
+        p.drawArc(QRectF(2.5, 14.5, 13, 11), 0, 180 * 16);
+        p.drawArc(QRectF(13, 4, 6, 7), -90 * 16, 240 * 16);
+        p.drawArc(QRectF(14.5, 14, 8, 9), 0, 110 * 16);
+        break;
     case Kind::Lock:
         p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
         p.drawArc(QRectF(8, 3.5, 8, 12), 0, 180 * 16);

@@ -11,6 +11,7 @@ enum class Kind {
     CheckCircle,
     Error,
     Person,
+    Group,
     Lock,
     Eye,
     EyeOff,

@@ -4,14 +4,14 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "models/parental_leave_info.h"
 #include "services/database_service.h"
-#include "services/shift_flex_members.h"
 #include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/common_widgets.h"
 #include "widgets/form_field.h"
-#include "widgets/leave_records_table.h"
 #include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/registration_previews.h"
+#include "widgets/leave_registration/today_records_panel.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
 
@@ -29,7 +29,6 @@
 #include <QVBoxLayout>
 
 using namespace leave_registration;
-using namespace shift_flex;
 
 namespace {
 
@@ -86,7 +85,10 @@ void LeaveRegistrationTab::_buildLayout()
     _banner->hide();
     column->addWidget(_banner);
 
-    _form = new LeaveFormCard;
+    _previews =
+        new RegistrationPreviews([this] { return _services.today(); }, [this] { return _previewInputs(); });
+    connect(_previews, &RegistrationPreviews::linesChanged, this, &LeaveRegistrationTab::_applyState);
+    _form = new LeaveFormCard(_previews);
     column->addWidget(_form, 0, Qt::AlignHCenter);
     _employeeIdEdit = _form->employeeId->lineEdit();
     _employeeNameEdit = _form->employeeName->lineEdit();
@@ -94,23 +96,16 @@ void LeaveRegistrationTab::_buildLayout()
     _leaveDaysEdit = _form->leaveDays->lineEdit();
     _reasonEdit = _form->reason;
 
-    auto* todayCard = new QFrame;
-    todayCard->setObjectName(QStringLiteral("todayRecordsCard"));
-    todayCard->setProperty("card", true);
-    todayCard->setFixedWidth(1200);
-    auto* todayLayout = new QVBoxLayout(todayCard);
-    todayLayout->setContentsMargins(24, 24, 24, 24);
-    auto* todayTitle = new QLabel(kTodayRecordsTitle);
-    todayTitle->setObjectName(QStringLiteral("todayRecordsTitle"));
-    todayTitle->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
-    todayLayout->addWidget(todayTitle);
-    _todayTable = CommonWidgets::buildLeaveRecordsTable(
-        {}, [this](LeaveRecord record) { _deleteLeaveRecord(std::move(record)); },
-        [this](LeaveRecord record) { _editLeaveRecord(record); });
-    _todayTable->setObjectName(QStringLiteral("todayRecordsTable"));
-    todayLayout->addWidget(_todayTable);
-    column->addWidget(todayCard, 0, Qt::AlignHCenter);
+    _todayRecordsPanel = new TodayRecordsPanel(_services);
+    connect(_todayRecordsPanel, &TodayRecordsPanel::editRecordRequested, this,
+            &LeaveRegistrationTab::_editLeaveRecord);
+    connect(_todayRecordsPanel, &TodayRecordsPanel::busyChanged, this, &LeaveRegistrationTab::_setBusy);
+    connect(_todayRecordsPanel, &TodayRecordsPanel::recordDeleted, this,
+            &LeaveRegistrationTab::_onRecordDeleted);
+    connect(_todayRecordsPanel, &TodayRecordsPanel::reloadedAfterDelete, this, [this] { _loadData(); });
+    connect(_todayRecordsPanel, &TodayRecordsPanel::deleteFailed, this,
+            [this](const QString& message) { _showMessage(message, false); });
+    column->addWidget(_todayRecordsPanel, 0, Qt::AlignHCenter);
     column->addStretch();
 
     scrollArea()->setWidget(content);
@@ -119,13 +114,14 @@ void LeaveRegistrationTab::_buildLayout()
 
 void LeaveRegistrationTab::_applyState()
 {
-    // Only a busy tab without any employee shows the progress indicator.
-    _pages->setCurrentIndex(_isBusy && _employees.isEmpty() ? 0 : 1);
+    _pages->setCurrentIndex(_state.showsProgressOnly() ? 0 : 1);
 
-    _banner->setVisible(!_message.isEmpty());
-    _banner->setText(_message);
-    _banner->setProperty("success", _isMessageSuccess);
-    if (_isMessageSuccess)
+    const QString& message = _state.message();
+    const bool isSuccess = _state.isMessageSuccess();
+    _banner->setVisible(!message.isEmpty());
+    _banner->setText(message);
+    _banner->setProperty("success", isSuccess);
+    if (isSuccess)
         _banner->setStyleSheet(
             QStringLiteral("background: %1; color: %2; border-left: 4px solid %3; padding: 12px;")
                 .arg(theme::css(0xFFF7F9FC), theme::css(theme::titleText), theme::css(theme::primary)));
@@ -142,11 +138,13 @@ void LeaveRegistrationTab::_applyState()
     const QSignalBlocker startBlocker(form.startPeriod);
     const QSignalBlocker endBlocker(form.endPeriod);
 
-    form.title->setText(formTitle(_isEditMode));
+    const bool editMode = _state.isEditMode();
+    const std::optional<QString>& selectedType = _state.selectedLeaveType();
+    form.title->setText(formTitle(editMode));
     // A record's type that is no longer listed still shows as the chosen one.
-    QStringList items = _leaveTypes;
-    if (_selectedLeaveType && !items.contains(*_selectedLeaveType))
-        items.append(*_selectedLeaveType);
+    QStringList items = _state.leaveTypes();
+    if (selectedType && !items.contains(*selectedType))
+        items.append(*selectedType);
     QStringList current;
     for (int i = 0; i < form.leaveType->count(); ++i)
         current.append(form.leaveType->itemText(i));
@@ -154,80 +152,64 @@ void LeaveRegistrationTab::_applyState()
         form.leaveType->clear();
         form.leaveType->addItems(items);
     }
-    form.leaveType->setCurrentIndex(_selectedLeaveType ? int(items.indexOf(*_selectedLeaveType)) : -1);
+    form.leaveType->setCurrentIndex(selectedType ? int(items.indexOf(*selectedType)) : -1);
 
-    form.revocation->setChecked(_isRevocation);
-    form.revocation->setEnabled(!_isEditMode);
-    form.startDate->setText(dayText(_startDate));
-    form.endDate->setText(dayText(_endDate));
-    form.startPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_startPeriod))));
-    form.endPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_endPeriod))));
-    form.includeHolidays->setChecked(_includeHolidays);
-    form.includeHolidays->setEnabled(_isIncludeHolidaysEnabled(_selectedLeaveType));
+    form.revocation->setChecked(_state.isRevocation());
+    form.revocation->setEnabled(!editMode);
+    form.startDate->setText(dayText(_state.startDate()));
+    form.endDate->setText(dayText(_state.endDate()));
+    form.startPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_state.startPeriod()))));
+    form.endPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_state.endPeriod()))));
+    form.includeHolidays->setChecked(_state.includeHolidays());
+    form.includeHolidays->setEnabled(_isIncludeHolidaysEnabled(selectedType));
 
-    const bool hasError = _submitPreviewError && !_submitPreviewError->isEmpty();
-    const bool hasInfo = _submitPreviewInfo && !_submitPreviewInfo->isEmpty();
-    form.previewInfo->setVisible(hasInfo);
-    form.previewInfo->setText(hasInfo ? QStringLiteral("ⓘ ") + *_submitPreviewInfo : QString());
-    form.previewError->setVisible(hasError);
-    form.previewError->setText(hasError ? QStringLiteral("⊗ ") + *_submitPreviewError : QString());
-
-    form.submit->setText(submitLabel(_isEditMode, _isRevocation));
-    form.submit->setToolTip(hasError ? *_submitPreviewError : kSubmitTooltip);
-    form.submit->setEnabled(!_isBusy && !_submitBlockedByPreview && !hasError);
-    form.clear->setText(_isEditMode ? kCancelEditLabel : kClearFormLabel);
-    form.clear->setProperty("variant", _isEditMode ? QStringLiteral("gradient") : QStringLiteral("outlined"));
+    const PreviewLinesState& lines = _previews->lines();
+    form.submit->setText(submitLabel(editMode, _state.isRevocation()));
+    form.submit->setToolTip(lines.hasError() ? *lines.error() : kSubmitTooltip);
+    form.submit->setEnabled(!_state.isBusy() && !lines.blocksSubmit());
+    form.clear->setText(editMode ? kCancelEditLabel : kClearFormLabel);
+    form.clear->setProperty("variant", editMode ? QStringLiteral("gradient") : QStringLiteral("outlined"));
     form.clear->style()->unpolish(form.clear);
     form.clear->style()->polish(form.clear);
-    form.shiftFlex->setChecked(_treatAsShiftFlex);
-    form.shiftFlex->setEnabled(!_isBusy);
+    form.shiftFlex->setChecked(_state.treatAsShiftFlex());
+    form.shiftFlex->setEnabled(!_state.isBusy());
+}
 
-    _todayTable->setRecords(_todayRecords);
+void LeaveRegistrationTab::_setBusy(bool busy)
+{
+    _state.setBusy(busy);
+    _applyState();
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_loadData()
 {
     QPointer<LeaveRegistrationTab> self(this);
-    const BusyGuard busy(this, [this](bool on) {
-        _isBusy = on;
-        _applyState();
-    });
+    const BusyGuard busy(this, [this](bool on) { _setBusy(on); });
     try {
-        QList<Employee> employees = co_await _services.database->getEmployees();
+        LoadedLists lists;
+        lists.employees = co_await _services.database->getEmployees();
         if (!self)
             co_return;
-        QStringList leaveTypes = co_await StorageService::getLeaveTypes();
+        lists.leaveTypes = co_await StorageService::getLeaveTypes();
         if (!self)
             co_return;
         co_await _loadTodayRecords();
         if (!self)
             co_return;
-        corvane::Json memory = co_await StorageService::getIncludeHolidaysMemory();
+        lists.includeHolidaysMemory = co_await StorageService::getIncludeHolidaysMemory();
         if (!self)
             co_return;
         std::optional<QStringList> members = co_await StorageService::getShiftFlexMembers();
         if (!self)
             co_return;
+        lists.shiftFlexMemberIds = std::move(members).value_or(QStringList{});
         corvane::Json infos = co_await StorageService::getParentalLeaveInfos();
         if (!self)
             co_return;
+        lists.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
 
-        _employees = std::move(employees);
-        _leaveTypes = std::move(leaveTypes);
-        _includeHolidaysMemory = memory.is_object() ? std::move(memory) : corvane::Json::object();
-        _shiftFlexMemberIds = std::move(members).value_or(QStringList{});
-        _parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
-        _form->setEmployees(_employees);
-
-        const QString typedId = corvane::trimText(_employeeIdEdit->text());
-        std::optional<bool> member;
-        if (!typedId.isEmpty()) {
-            member = _isShiftFlexMember(typedId);
-            _treatAsShiftFlex = *member;
-        }
-        _includeHolidays =
-            includeHolidaysAfterLoad(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
-                                     _includeHolidays, member, _isEditMode);
+        _state.takeLoad(std::move(lists), _employeeIdEdit->text());
+        _form->setEmployees(_state.employees());
     } catch (const std::exception& error) {
         if (!self)
             co_return;
@@ -237,28 +219,13 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
 
 void LeaveRegistrationTab::_showMessage(const QString& text, bool isSuccess)
 {
-    _message = text;
-    _isMessageSuccess = isSuccess;
+    _state.setMessage(text, isSuccess);
     _applyState();
     // Each message has its own timer, which clears whatever shows when it fires.
     QTimer::singleShot(kMessageMsecs, this, [this] {
-        _message.clear();
+        _state.clearMessage();
         _applyState();
     });
-}
-
-std::optional<bool>
-LeaveRegistrationTab::_rememberedIncludeHolidays(const std::optional<QString>& leaveType) const
-{
-    if (!leaveType)
-        return std::nullopt;
-    const std::string key = leaveType->toStdString();
-    if (!_includeHolidaysMemory.is_object() || !_includeHolidaysMemory.contains(key))
-        return std::nullopt;
-    const corvane::Json& value = _includeHolidaysMemory.at(key);
-    if (!value.is_boolean())
-        return std::nullopt;
-    return value.get<bool>();
 }
 
 void LeaveRegistrationTab::_saveIncludeHolidaysMemory()
@@ -269,7 +236,7 @@ void LeaveRegistrationTab::_saveIncludeHolidaysMemory()
             co_await StorageService::saveIncludeHolidaysMemory(std::move(memory));
         } catch (const std::exception&) {
         }
-    }(_includeHolidaysMemory);
+    }(_state.includeHolidaysMemory());
 }
 
 void LeaveRegistrationTab::refreshDropdownData()

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "core/json.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
-#include "models/overtime_record.h"
-#include "models/parental_leave_info.h"
-#include "services/session.h"
-#include "widgets/leave_registration/leave_submission_rules.h"
+#include "widgets/leave_registration/leave_form_state.h"
 #include "widgets/tab_page.h"
 #include "widgets/tab_services.h"
 
@@ -19,16 +15,18 @@
 #include <optional>
 
 class LeaveFormCard;
-class LeaveRecordsTable;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
+class RegistrationPreviews;
+class TodayRecordsPanel;
 
-// The leave-registration tab: one state object behind the form, the employee lookup, the
-// live previews, the submission and today's records. Its operations are spread over the
-// files of src/widgets/leave_registration by topic; the decisions live in the rules
-// modules there, this class reads, asks and shows.
+// The leave-registration tab: the form over its GUI-free state (LeaveFormState), the
+// employee lookup, the submission, and two panels of their own, the live previews
+// (RegistrationPreviews) and today's records (TodayRecordsPanel). Its operations are spread
+// over the files of src/widgets/leave_registration by topic; the decisions live in the
+// state and the rules modules there, this class reads, asks and shows.
 class LeaveRegistrationTab final : public TabPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LeaveRegistrationTab)
@@ -39,8 +37,8 @@ public:
     ~LeaveRegistrationTab() override;
 
     // A record is loaded into the form for editing.
-    bool isEditMode() const { return _isEditMode; }
-    bool isBusy() const { return _isBusy; }
+    bool isEditMode() const { return _state.isEditMode(); }
+    bool isBusy() const { return _state.isBusy(); }
 
     void refreshTodayRecords();
     void editLeaveRecord(const LeaveRecord& record);
@@ -63,8 +61,9 @@ private:
     void _applyState();
     QCoro::Task<void> _loadData();
     void _showMessage(const QString& text, bool isSuccess);
-    std::optional<bool> _rememberedIncludeHolidays(const std::optional<QString>& leaveType) const;
     void _saveIncludeHolidaysMemory();
+    // The busy flag of a load, a submission or a delete.
+    void _setBusy(bool busy);
 
     // ---- form and its field rules (registration_form.cpp) ----
     void _connectForm();
@@ -79,6 +78,10 @@ private:
     bool _validateForm();
     QCoro::Task<void> _calculateLeaveDays();
     QCoro::Task<void> _openOvertimeListDialog();
+    // The previews of the panel under the form.
+    QCoro::Task<void> _recalculateSubmitPreviewError();
+    QCoro::Task<void> _recalculateCompensatoryPreview();
+    leave_registration::PreviewInputs _previewInputs() const;
 
     // ---- employee lookup (employee_lookup.cpp) ----
     void _onEmployeeIdTyped(const QString& text);
@@ -93,19 +96,7 @@ private:
     QCoro::Task<void> _refreshMembersAfterLookup(QString id, bool found);
 
     // ---- shift/flexible-work checkbox (shift_flex_checkbox.cpp) ----
-    bool _isShiftFlexMember(const QString& id) const;
-    bool _isShiftFlexActiveForCurrent() const;
     QCoro::Task<void> _onTreatAsShiftFlexChanged(bool value);
-
-    // ---- previews (registration_previews.cpp) ----
-    void _showEphemeralInfo(const QString& text);
-    void _showEphemeralError(const QString& text);
-    void _applyPreviewLines(const leave_registration::PreviewLines& lines);
-    leave_registration::PreviewForm _previewForm() const;
-    QCoro::Task<void> _recalculateSubmitPreviewError();
-    QCoro::Task<void> _recalculateCompensatoryPreview();
-    // The days of the field, or the count when the field holds no positive number.
-    QCoro::Task<double> _daysOrCount();
 
     // ---- submission (registration_submission.cpp) ----
     QCoro::Task<void> _submitLeaveApplication();
@@ -113,62 +104,25 @@ private:
     // Whether the compensatory balance allows the days, asking the clerk when it does not.
     QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
     QCoro::Task<void> _finishSaved(QString message);
-    leave_registration::LeaveDraft _draft() const;
 
-    // ---- today's records, editing, deleting (today_records.cpp) ----
+    // ---- editing, clearing, and what a delete in today's records does (registration_editing.cpp) ----
     QCoro::Task<void> _loadTodayRecords();
     void _editLeaveRecord(const LeaveRecord& record);
     void _loadRecordForEdit(const LeaveRecord& record);
     QCoro::Task<void> _refreshMembersForEdit(QString employeeId);
-    // A count still running writes nothing into the form when it ends.
-    void _dropPendingCount();
     void _clearForm();
     void _cancelEdit();
-    QCoro::Task<void> _deleteLeaveRecord(LeaveRecord record);
+    void _onRecordDeleted(const LeaveRecord& record);
 
     TabServices _services;
-
-    // ---- state ----
-    std::optional<QString> _selectedLeaveType;
-    std::optional<QDate> _startDate;
-    std::optional<QDate> _endDate;
-    QString _startPeriod = leave_registration::kFullDay;
-    QString _endPeriod = leave_registration::kFullDay;
-    bool _includeHolidays = false;
-    bool _isRevocation = false;
-    bool _treatAsShiftFlex = false;
-    corvane::Json _includeHolidaysMemory = corvane::Json::object();
-    QList<Employee> _employees;
-    QStringList _leaveTypes;
-    QStringList _shiftFlexMemberIds;
-    QList<LeaveRecord> _todayRecords;
-    SessionHandle _session;
-    QList<ParentalLeaveInfo> _parentalLeaveInfos;
-    std::optional<QString> _submitPreviewError;
-    std::optional<QString> _submitPreviewInfo;
-    // A count writes the days only while it is the latest one started and the form has
-    // been neither cleared nor loaded with a record since; a preview shows its lines only
-    // while it is the latest of its kind. Results can arrive out of order, as a request
-    // whose reads end at once overtakes one waiting for its turn.
-    qint64 _countGeneration = 0;
-    qint64 _parentalPreviewGeneration = 0;
-    qint64 _compensatoryPreviewGeneration = 0;
-    qint64 _infoPreviewGeneration = 0;
-    qint64 _errorPreviewGeneration = 0;
-    bool _submitBlockedByPreview = false;
-    bool _isBusy = false;
-    // A submission is running: a second one returns at once, whatever else clears _isBusy.
-    bool _submitting = false;
-    QString _message;
-    bool _isMessageSuccess = false;
-    std::optional<LeaveRecord> _editingRecord;
-    bool _isEditMode = false;
+    leave_registration::LeaveFormState _state;
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;
     QLabel* _banner = nullptr;
+    RegistrationPreviews* _previews = nullptr;
     LeaveFormCard* _form = nullptr;
-    LeaveRecordsTable* _todayTable = nullptr;
+    TodayRecordsPanel* _todayRecordsPanel = nullptr;
     // The form's text fields, which everything else reads (owned by the form card).
     QLineEdit* _employeeIdEdit = nullptr;
     QLineEdit* _employeeNameEdit = nullptr;

@@ -32,8 +32,6 @@ public:
     // The selected sub-tab's scrolling page.
     QScrollArea* scrollArea() const;
 
-    // The banner: shows at once, and a timer of its own clears whatever shows 3 s later.
-    void _showMessage(const QString& text, bool isSuccess);
     QString messageText() const { return _messageText; }
     bool messageIsSuccess() const { return _messageIsSuccess; }
 
@@ -45,6 +43,11 @@ protected:
     TabPage* currentSubPage() const override;
 
 private:
+    // Tests show a banner message through this probe.
+    friend class SystemManagementTabProbe;
+
+    // The banner: shows at once, and a timer of its own clears whatever shows 3 s later.
+    void _showMessage(const QString& text, bool isSuccess);
     void _applyBanner();
     SubTabPage* selectedSubTab() const;
 

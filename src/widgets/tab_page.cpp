@@ -19,7 +19,7 @@ void TabPage::handlePageUp()
     if (TabPage* sub = currentSubPage())
         sub->handlePageUp();
     else
-        _movePage(-1);
+        _pageUp();
 }
 
 void TabPage::handlePageDown()
@@ -27,7 +27,7 @@ void TabPage::handlePageDown()
     if (TabPage* sub = currentSubPage())
         sub->handlePageDown();
     else
-        _movePage(1);
+        _pageDown();
 }
 
 void TabPage::handleHome()
@@ -35,7 +35,7 @@ void TabPage::handleHome()
     if (TabPage* sub = currentSubPage())
         sub->handleHome();
     else
-        _moveToEnd(false);
+        _scrollToTop();
 }
 
 void TabPage::handleEnd()
@@ -43,7 +43,27 @@ void TabPage::handleEnd()
     if (TabPage* sub = currentSubPage())
         sub->handleEnd();
     else
-        _moveToEnd(true);
+        _scrollToBottom();
+}
+
+void TabPage::_pageUp()
+{
+    _movePage(-1);
+}
+
+void TabPage::_pageDown()
+{
+    _movePage(1);
+}
+
+void TabPage::_scrollToTop()
+{
+    _moveToEnd(false);
+}
+
+void TabPage::_scrollToBottom()
+{
+    _moveToEnd(true);
 }
 
 void TabPage::_movePage(double direction)

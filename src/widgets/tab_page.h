@@ -38,6 +38,12 @@ public:
     void handleHome();
     void handleEnd();
 
+    // The page keys' moves of this page's own scroll view.
+    void _pageUp();
+    void _pageDown();
+    void _scrollToTop();
+    void _scrollToBottom();
+
     // The frame calls these when the tab becomes the selected one and when it stops being
     // it (after the selected tab's tabShown). Failures stay inside the tab.
     virtual void tabShown() {}

@@ -194,7 +194,7 @@ private slots:
             QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("assets/user_guide.html")));
         QCOMPARE(_app->launcher().opened, guidePresent ? QList<QUrl>{guide} : QList<QUrl>{});
         if (message.isEmpty()) {
-            QTest::qWait(50);
+            // The opener has run (the launcher was asked): a message of its own shows at once.
             QCOMPARE(snack(), QString());
         } else {
             QTRY_COMPARE(snack(), message);
@@ -277,8 +277,8 @@ private slots:
         QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));
         clickButton(
             child<QPushButton>(visibleWindow(QStringLiteral("yesNoDialog")), QStringLiteral("yesButton")));
+        // The refusal of the launcher ends the check at once, unrecorded.
         QTRY_COMPARE(_app->launcher().opened.size(), 1);
-        QTest::qWait(50);
         QCOMPARE(lastCheck(), std::optional<qint64>(signInMs));
         QVERIFY(!visibleWindow(QStringLiteral("infoDialog")));
     }
@@ -313,7 +313,8 @@ private slots:
                                                         : std::nullopt;
         if (runs)
             QTRY_COMPARE(lastCheck(), expected);
-        QTest::qWait(50);
+        // The check decides after the screen's first frame; a check that is not due stops there.
+        runQueuedFrames();
         QCOMPARE(lastCheck(), expected);
         QCOMPARE(getter->requests.isEmpty(), !runs);
         QCOMPARE(snack(), QString());
@@ -360,7 +361,8 @@ private slots:
         else
             clickButton(child<QPushButton>(ask, answer));
         QTRY_VERIFY(!visibleWindow(QStringLiteral("yesNoDialog")));
-        QTest::qWait(50);
+        // The answer reaches the logout flow in a queued call; signing out would come first.
+        runQueuedFrames();
         QCOMPARE(_app->page(), main);
         QCOMPARE(_app->session()->currentUser(), std::optional<QString>(QStringLiteral("admin")));
     }

@@ -3,11 +3,13 @@
 #include "gui/app_fixture.h"
 #include "gui/gui_test.h"
 
+#include "core/auth_service_probe.h"
 #include "core/clock.h"
 #include "core/wait.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
 #include "services/auth_service.h"
+#include "services/password_hash.h"
 #include "services/storage_service.h"
 #include "widgets/data_query_tab.h"
 #include "widgets/leave_registration_tab.h"
@@ -34,8 +36,8 @@ private:
         UserAccount account;
         account.id = QStringLiteral("1700000000000_") + username;
         account.username = username;
-        account.salt = AuthService::_generateSalt();
-        account.passwordHash = AuthService::_hashPassword(QStringLiteral("secret 1"), account.salt);
+        account.salt = AuthServiceProbe::generateSalt();
+        account.passwordHash = corvane::hashSecret(QStringLiteral("secret 1"), account.salt);
         account.isAdmin = isAdmin;
         account.accountType = accountType;
         account.createTime = corvane::Clock::now();

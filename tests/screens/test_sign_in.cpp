@@ -4,6 +4,7 @@
 #include "gui/gui_test.h"
 
 #include "app/snack_bar_host.h"
+#include "core/auth_service_probe.h"
 #include "core/wait.h"
 #include "debug_db.h"
 #include "screens/login_screen.h"
@@ -334,7 +335,7 @@ private slots:
                 continue;
             const QString inside = rule.mid(open + 3, rule.lastIndexOf(u'）') - open - 3);
             for (const QString& example : inside.split(u'、')) {
-                QVERIFY2(AuthService::_isWeakPassword(example), qPrintable(example));
+                QVERIFY2(AuthServiceProbe::isWeakPassword(example), qPrintable(example));
                 QVERIFY(example != adminInitialPassword && example != queryInitialPassword);
                 ++examples;
             }

@@ -1,9 +1,11 @@
+#include "core/auth_service_probe.h"
 #include "core/console.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
+#include "services/password_hash.h"
 #include "services/storage_service.h"
 
 #include <QDir>
@@ -24,7 +26,7 @@ namespace {
 
 bool verifies(const UserAccount& account, const QString& password)
 {
-    return AuthService::_hashPassword(password, account.salt) == account.passwordHash;
+    return corvane::hashSecret(password, account.salt) == account.passwordHash;
 }
 
 struct SignInState {
@@ -58,14 +60,14 @@ private slots:
 
     void hashForm()
     {
-        QCOMPARE(AuthService::_hashPassword(L("口令abc"), L("盐")),
+        QCOMPARE(corvane::hashSecret(L("口令abc"), L("盐")),
                  QStringLiteral("ecacca5616beb598efb60b3ea868bab51d48c18bfab8001b2bef7dcfa983acd4"));
-        const QString salt = AuthService::_generateSalt();
+        const QString salt = AuthServiceProbe::generateSalt();
         QCOMPARE(salt.size(), 44);
         QVERIFY(salt.endsWith(u'='));
         QCOMPARE(QByteArray::fromBase64(salt.toLatin1()).size(), 32);
-        QVERIFY(salt != AuthService::_generateSalt());
-        const QString id = AuthService::_generateId();
+        QVERIFY(salt != AuthServiceProbe::generateSalt());
+        const QString id = AuthServiceProbe::generateId();
         QVERIFY(id.contains(u'_'));
         QVERIFY(id.section(u'_', 1).toInt() < 10000);
     }
@@ -120,9 +122,9 @@ private slots:
         file.write(R"({"initialPasswords": {"admin": "Secret-1", "cx": ""}})");
         file.close();
         InitialCredentials::setSource(InitialCredentials::fileSource(path));
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
-                 std::optional<QString>(
-                     AuthService::_hashPassword(QStringLiteral("Secret-1"), QStringLiteral("s"))));
+        QCOMPARE(
+            InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+            std::optional<QString>(corvane::hashSecret(QStringLiteral("Secret-1"), QStringLiteral("s"))));
         QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("cx"), QStringLiteral("s")),
                  std::nullopt);
 
@@ -307,8 +309,8 @@ private slots:
             wait(AuthService::updateSecurityInfo(cx, QStringLiteral("出生地？"), QStringLiteral("杭州"))));
         const auto stored = storedAccount(cx);
         QCOMPARE(stored->securityQuestion, std::optional<QString>(QStringLiteral("出生地？")));
-        QCOMPARE(stored->securityAnswerHash, std::optional<QString>(AuthService::_hashPassword(
-                                                 QStringLiteral("杭州"), *stored->securitySalt)));
+        QCOMPARE(stored->securityAnswerHash,
+                 std::optional<QString>(corvane::hashSecret(QStringLiteral("杭州"), *stored->securitySalt)));
         QCOMPARE(wait(AuthService::getSecurityQuestion(cx)),
                  std::optional<QString>(QStringLiteral("出生地？")));
 

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/fixture.h"
+#include "core/record_fixtures.h"
 #include "core/sql.h"
 #include "core/wait.h"
 
@@ -16,6 +17,8 @@
 using corvane::ConsoleCapture;
 using corvane::Row;
 using corvane::test::Fixture;
+using corvane::test::kEmployeeColumnNames;
+using corvane::test::kLeaveRecordColumnNames;
 
 namespace {
 
@@ -137,27 +140,6 @@ QStringList linesContaining(const ConsoleCapture& capture, const QString& fragme
     return found;
 }
 
-const QStringList kFullEmployeeColumns = {QStringLiteral("id"),
-                                          QStringLiteral("name"),
-                                          QStringLiteral("gender"),
-                                          QStringLiteral("department"),
-                                          QStringLiteral("position"),
-                                          QStringLiteral("identity"),
-                                          QStringLiteral("political_status"),
-                                          QStringLiteral("work_start_date"),
-                                          QStringLiteral("break_months"),
-                                          QStringLiteral("annual_leave_quota"),
-                                          QStringLiteral("remarks"),
-                                          QStringLiteral("is_resigned"),
-                                          QStringLiteral("original_id")};
-const QStringList kFullLeaveRecordColumns = {
-    QStringLiteral("id"),           QStringLiteral("employee_id"),      QStringLiteral("employee_name"),
-    QStringLiteral("department"),   QStringLiteral("leave_type"),       QStringLiteral("start_date"),
-    QStringLiteral("start_period"), QStringLiteral("end_date"),         QStringLiteral("end_period"),
-    QStringLiteral("days"),         QStringLiteral("reason"),           QStringLiteral("created_at"),
-    QStringLiteral("is_revoked"),   QStringLiteral("include_holidays"), QStringLiteral("edited_by"),
-    QStringLiteral("edited_at")};
-
 } // namespace
 
 class TestDatabaseOpen : public QObject {
@@ -181,7 +163,8 @@ private slots:
     void unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce();
     void structureLevel_data();
     void structureLevel();
-    void structureCheckAddsTheEmployeeIdIndex();
+    void structureCheckAddsTheIndexes_data();
+    void structureCheckAddsTheIndexes();
 
 private:
     std::optional<Fixture> _fixture;
@@ -293,7 +276,7 @@ void TestDatabaseOpen::oldFilesAreUpgraded_data()
     QTest::addColumn<bool>("structureCheckAddsEditorColumns");
 
     // Columns added by an upgrade come after the old ones.
-    QStringList upgraded = kFullEmployeeColumns;
+    QStringList upgraded = kEmployeeColumnNames;
     upgraded.move(upgraded.indexOf(QStringLiteral("remarks")),
                   upgraded.indexOf(QStringLiteral("break_months")) + 1);
     QTest::addRow("version 1 gets every later column") << 1 << 1 << upgraded << false;
@@ -319,7 +302,7 @@ void TestDatabaseOpen::oldFilesAreUpgraded()
 
     QCOMPARE(userVersion(fixture), qint64(6));
     QCOMPARE(columnNames(fixture, QStringLiteral("employees")), employeeColumns);
-    QCOMPARE(columnNames(fixture, QStringLiteral("leave_records")), kFullLeaveRecordColumns);
+    QCOMPARE(columnNames(fixture, QStringLiteral("leave_records")), kLeaveRecordColumnNames);
     QCOMPARE(configRows(fixture), QStringList{QStringLiteral("database_version=4")});
     QCOMPARE(linesContaining(capture, QStringLiteral("数据库缺少")).size(),
              structureCheckAddsEditorColumns ? 2 : 0);
@@ -509,30 +492,50 @@ void TestDatabaseOpen::structureLevel()
         QCOMPARE(linesContaining(capture, printed).size(), 1);
 }
 
-void TestDatabaseOpen::structureCheckAddsTheEmployeeIdIndex()
+void TestDatabaseOpen::structureCheckAddsTheIndexes_data()
 {
-    Fixture& fixture = *_fixture;
-    // A file of the current version written before the index existed.
-    buildFile(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db")), 5, 6);
-    const QString indexQuery = QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = "
-                                              "'idx_leave_records_employee_id_nocase'");
-    QCOMPARE(fixture.select(indexQuery).size(), 1);
-    QVERIFY(fixture.select(indexQuery)
-                .first()
-                .textOr(QStringLiteral("sql"), {})
-                .contains(QStringLiteral("leave_records(employee_id COLLATE NOCASE)")));
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("found");
+    const auto [own, ownValues] = DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), {});
+    QTest::addRow("one employee's records by id")
+        << QStringLiteral("idx_leave_records_employee_id_nocase")
+        << QStringLiteral("leave_records(employee_id COLLATE NOCASE)") << own << ownValues << 1;
+    // One type over two years, as the query tab's statistics read the compensatory leave.
+    LeaveRecordQuery compensatory;
+    compensatory.leaveTypes = QStringList{QStringLiteral("事假")};
+    compensatory.startDate = corvane::Moment::fromDate(QDate(2023, 1, 1));
+    compensatory.endDate = corvane::Moment::fromDate(QDate(2024, 12, 31));
+    const auto [typed, typedValues] = DatabaseService::leaveRecordsStatement(compensatory);
+    QTest::addRow("records of a type ending after a day")
+        << QStringLiteral("idx_leave_records_type_end_date")
+        << QStringLiteral("leave_records(leave_type, end_date)") << typed << typedValues << 1;
+}
 
-    // The own-records search uses it.
-    LeaveRecordQuery annual;
-    annual.leaveTypes = QStringList{QStringLiteral("年假")};
-    const auto [sql, values] = DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), annual);
+void TestDatabaseOpen::structureCheckAddsTheIndexes()
+{
+    QFETCH(QString, index);
+    QFETCH(QString, columns);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(int, found);
+    Fixture& fixture = *_fixture;
+    // A file of the current version written before the indexes existed.
+    buildFile(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db")), 5, 6);
+    const QList<Row> made = fixture.select(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {index});
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.first().textOr(QStringLiteral("sql"), {}).contains(columns));
+
+    // The search uses it.
     QStringList plan;
     for (const Row& row : fixture.select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values))
         plan.append(row.textOr(QStringLiteral("detail"), {}));
-    QVERIFY2(plan.join(QLatin1Char('|'))
-                 .contains(QStringLiteral("USING INDEX idx_leave_records_employee_id_nocase")),
+    QVERIFY2(plan.join(QLatin1Char('|')).contains(QStringLiteral("USING INDEX ") + index),
              qPrintable(plan.join(QLatin1Char('|'))));
-    QCOMPARE(corvane::test::waitFor(fixture.database().queryOwnLeaveRecords(QStringLiteral("e1"))).size(), 1);
+    QCOMPARE(fixture.select(sql, values).size(), found);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseOpen)

@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/fixture.h"
+#include "core/record_fixtures.h"
 #include "core/text.h"
 #include "core/wait.h"
 
@@ -12,6 +13,8 @@
 
 using corvane::Row;
 using corvane::test::Fixture;
+using corvane::test::kEmployeeColumnNames;
+using corvane::test::kLeaveRecordColumnNames;
 
 namespace {
 
@@ -31,14 +34,6 @@ QString insertSql(const QString& table, const QStringList& columns)
         .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
-const QStringList kRecordColumns{
-    QStringLiteral("id"),           QStringLiteral("employee_id"),      QStringLiteral("employee_name"),
-    QStringLiteral("department"),   QStringLiteral("leave_type"),       QStringLiteral("start_date"),
-    QStringLiteral("start_period"), QStringLiteral("end_date"),         QStringLiteral("end_period"),
-    QStringLiteral("days"),         QStringLiteral("reason"),           QStringLiteral("created_at"),
-    QStringLiteral("is_revoked"),   QStringLiteral("include_holidays"), QStringLiteral("edited_by"),
-    QStringLiteral("edited_at")};
-
 const QVariantList kRecordBase{qint64(7),
                                QStringLiteral("001"),
                                QStringLiteral("张三"),
@@ -55,20 +50,6 @@ const QVariantList kRecordBase{qint64(7),
                                qint64(0),
                                QStringLiteral("admin"),
                                QStringLiteral("2024-03-02T09:30:00.000")};
-
-const QStringList kEmployeeColumns{QStringLiteral("id"),
-                                   QStringLiteral("name"),
-                                   QStringLiteral("gender"),
-                                   QStringLiteral("department"),
-                                   QStringLiteral("position"),
-                                   QStringLiteral("identity"),
-                                   QStringLiteral("political_status"),
-                                   QStringLiteral("work_start_date"),
-                                   QStringLiteral("break_months"),
-                                   QStringLiteral("annual_leave_quota"),
-                                   QStringLiteral("remarks"),
-                                   QStringLiteral("is_resigned"),
-                                   QStringLiteral("original_id")};
 
 const QVariantList kEmployeeBase{QStringLiteral("E1"),
                                  QStringLiteral("张三"),
@@ -193,8 +174,8 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, expected);
         Fixture fixture;
-        fixture.exec(insertSql(QStringLiteral("leave_records"), kRecordColumns),
-                     valuesWith(kRecordColumns, kRecordBase, column, stored));
+        fixture.exec(insertSql(QStringLiteral("leave_records"), kLeaveRecordColumnNames),
+                     valuesWith(kLeaveRecordColumnNames, kRecordBase, column, stored));
         const QList<LeaveRecord> bulk = corvane::test::waitFor(fixture.database().getAllLeaveRecords());
         QCOMPARE(bulk.size(), 1);
         QCOMPARE(fields(bulk.first()).at(field), expected);
@@ -222,8 +203,8 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(QString, message);
         Fixture fixture;
-        fixture.exec(insertSql(QStringLiteral("leave_records"), kRecordColumns),
-                     valuesWith(kRecordColumns, kRecordBase, column, stored));
+        fixture.exec(insertSql(QStringLiteral("leave_records"), kLeaveRecordColumnNames),
+                     valuesWith(kLeaveRecordColumnNames, kRecordBase, column, stored));
         try {
             corvane::test::waitFor(fixture.database().getAllLeaveRecords());
             QFAIL("the read succeeded");
@@ -259,8 +240,8 @@ private slots:
         Fixture fixture;
         // Working years count to a fixed day.
         corvane::test::TestClock clock(corvane::readIsoMoment(QStringLiteral("2025-06-30T12:00:00")));
-        fixture.exec(insertSql(QStringLiteral("employees"), kEmployeeColumns),
-                     valuesWith(kEmployeeColumns, kEmployeeBase, column, stored));
+        fixture.exec(insertSql(QStringLiteral("employees"), kEmployeeColumnNames),
+                     valuesWith(kEmployeeColumnNames, kEmployeeBase, column, stored));
         const QList<Employee> bulk = corvane::test::waitFor(fixture.database().getEmployees());
         QCOMPARE(bulk.size(), 1);
         QCOMPARE(fields(bulk.first()).at(field), expected);

@@ -2,8 +2,10 @@
 #include "core/json.h"
 #include "core/record_fixtures.h"
 #include "core/storage_fixture.h"
+#include "core/storage_service_probe.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
+#include "services/password_hash.h"
 #include "services/storage_service.h"
 
 #include <QTest>
@@ -113,7 +115,7 @@ private slots:
         const qint64 msecs = now.toUsecsSinceEpoch() / 1000;
         QCOMPARE(admin.salt,
                  L(QStringLiteral("%1-%2-admin").arg(msecs).arg(msecs % 1000000).toUtf8().toBase64()));
-        QCOMPARE(admin.passwordHash, AuthService::_hashPassword(StorageFixture::adminPassword(), admin.salt));
+        QCOMPARE(admin.passwordHash, corvane::hashSecret(StorageFixture::adminPassword(), admin.salt));
         QVERIFY(admin.firstLogin);
         QCOMPARE(admin.id, before.id);
         QCOMPARE(admin.createTime, before.createTime);
@@ -178,18 +180,17 @@ private slots:
     {
         corvane::test::TestClock clock(corvane::test::localMoment(2025, 1, 2));
         const QList<UserAccount> kept{*storedAccount(QStringLiteral("admin"))};
-        const UserAccount first = StorageService::_resetAdminPasswordIfPresent(kept).first();
+        const UserAccount first = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
         clock.advanceMsecs(1);
-        const UserAccount second = StorageService::_resetAdminPasswordIfPresent(kept).first();
+        const UserAccount second = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
         QVERIFY(first.salt != second.salt);
         for (const UserAccount& reset : {first, second})
-            QCOMPARE(reset.passwordHash,
-                     AuthService::_hashPassword(StorageFixture::adminPassword(), reset.salt));
+            QCOMPARE(reset.passwordHash, corvane::hashSecret(StorageFixture::adminPassword(), reset.salt));
 
         // Without an installed initial password the reset fails and admin keeps its hash.
         _fixture->setInitialPasswords({});
         ConsoleCapture console;
-        const UserAccount unchanged = StorageService::_resetAdminPasswordIfPresent(kept).first();
+        const UserAccount unchanged = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
         QVERIFY(console.contains(QStringLiteral("重置管理员密码失败: ")));
         QCOMPARE(unchanged.passwordHash, kept.first().passwordHash);
         QCOMPARE(unchanged.firstLogin, false);

@@ -28,6 +28,8 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -62,6 +64,14 @@ QCoro::Task<void> failingDelete(QString)
     throw std::runtime_error("数据库已锁定");
     co_return;
 }
+
+// Qt's cap on a widget's height lowered for one test, and restored.
+class LoweredHeightCap {
+public:
+    explicit LoweredHeightCap(int pixels) { QueryResultsView::setHeightCap(pixels); }
+    ~LoweredHeightCap() { QueryResultsView::setHeightCap(QWIDGETSIZE_MAX); }
+    Q_DISABLE_COPY_MOVE(LoweredHeightCap)
+};
 
 // A whole-day record and the day it was registered.
 struct Registered {
@@ -546,6 +556,39 @@ private slots:
         // The cards are painted in rows of the grid, all inside the one view.
         QCOMPARE(view->visualRect(cards->index(1)).top(), view->visualRect(cards->index(0)).top());
         QVERIFY(view->visualRect(cards->index(1)).left() > view->visualRect(cards->index(0)).right());
+    }
+
+    void theLastRowIsReachedOnAPageAtTheHeightCap()
+    {
+        // A cap of 20,000 pixels stands for Qt's: 600 rows of 48 pixels pass it alone, and the
+        // form and 63 employee cards take a few thousand more.
+        constexpr int cap = 20'000;
+        const LoweredHeightCap lowered(cap);
+        QList<LeaveRecord> many;
+        for (int at = 0; at < 600; ++at) {
+            const QDate day = QDate(2024, 1, 2).addDays(at % 50);
+            many.append(storedLeave(u"P%1"_s.arg(at % 60), u"赵六"_s, u"事假"_s, day, day, 1));
+        }
+        wait(DatabaseService::instance().batchInsertLeaveRecords(many));
+        openTab();
+        QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);
+        search();
+        QTRY_VERIFY(shown.count() >= 1);
+        QCOMPARE(child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s)->cards()->rowCount(), 63);
+        const int rows = table()->model()->rowCount();
+        QCOMPARE(rows, 603);
+        QScrollArea* page = _tab->scrollArea();
+        // End shows the last row, once the page is laid out.
+        const auto lastRowShownAfterEnd = [&] {
+            _tab->handleEnd();
+            const QRect cell = table()->visualRect(table()->model()->index(rows - 1, 0));
+            const QRect onPage(table()->viewport()->mapTo(page->widget(), cell.topLeft()), cell.size());
+            const QRect shownPart(QPoint(0, page->verticalScrollBar()->value()), page->viewport()->size());
+            return shownPart.contains(onPage);
+        };
+        QTRY_VERIFY(lastRowShownAfterEnd());
+        QVERIFY(page->widget()->height() <= cap);
+        QVERIFY(table()->rowHeight(0) < QueryResultsView::kRowHeight);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "services/auth_service.h"
 #include "services/automatic_backup.h"
 #include "services/database_service.h"
+#include "services/password_hash.h"
 #include "services/storage_service.h"
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
@@ -317,7 +318,7 @@ void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
     QCOMPARE(left.first().username, QStringLiteral("admin"));
     QVERIFY(left.first().firstLogin);
     QCOMPARE(left.first().passwordHash,
-             AuthService::_hashPassword(StorageFixture::adminPassword(), left.first().salt));
+             corvane::hashSecret(StorageFixture::adminPassword(), left.first().salt));
     QVERIFY(wait(DatabaseService::instance().getEmployees()).isEmpty());
     QTRY_COMPARE(accounts()->shownAccounts().size(), 1);
     QCOMPARE(_dataUpdates, 1);

@@ -8,6 +8,7 @@
 #include "services/auth_service.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
+#include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
@@ -311,7 +312,12 @@ void TestLeaveRegistrationTab::countStillRunningNeverWritesIntoAClearedForm()
     chooseItem(u"endPeriodBox"_s, u"上午"_s);
     emit child<QPushButton>(_tab.get(), u"clearButton"_s)->clicked();
     QCOMPARE(line(u"leaveDaysField"_s)->text(), QString());
-    QTest::qWait(500);
+    // The same count started now has its reads queued behind those of the running one, so
+    // when it ends the running one has ended too.
+    QCOMPARE(wait(LeaveCalculationService::calculateLeaveDays({Moment::fromDate(QDate(2024, 3, 5)), kFullDay,
+                                                               Moment::fromDate(QDate(2024, 3, 6)), kMorning,
+                                                               false})),
+             1.5);
     QCOMPARE(line(u"leaveDaysField"_s)->text(), QString());
 }
 

@@ -145,8 +145,8 @@ class TestOvertimeDialogs : public QObject {
 
     OvertimeListDialog* openList(const QList<OvertimeRecord>& records)
     {
-        test::waitFor(OvertimeListDialog::_openOvertimeListDialog(
-            _host, staff(), services(OvertimeRecord::listToJson(records))));
+        test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(),
+                                                             services(OvertimeRecord::listToJson(records))));
         return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
     }
 
@@ -212,7 +212,7 @@ private slots:
 
     void entryBuildsRecordFromPickedMoments()
     {
-        auto task = OvertimeEntryDialog::_showAddOvertimeDialog(_host, staff());
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff());
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         QCOMPARE(entry->windowTitle(), u"录入加(值)班信息"_s);
@@ -257,7 +257,7 @@ private slots:
 
     void entryShowsErrorsUntilCleared()
     {
-        auto task = OvertimeEntryDialog::_showAddOvertimeDialog(_host, staff());
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff());
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         auto* error = entry->findChild<QLabel*>(u"errorLabel"_s);
@@ -290,12 +290,12 @@ private slots:
 
     void entryNameLookupOpensChooser()
     {
-        auto task = OvertimeEntryDialog::_showAddOvertimeDialog(_host, staff());
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff());
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         // One character shared by two names opens nothing.
         test::typeInto(field(entry, "employeeNameField"), u"张"_s);
-        QTest::qWait(0);
+        test::runQueuedFrames();
         QVERIFY(!openDialog(entry, u"employeeChooser"_s));
         QCOMPARE(field(entry, "employeeIdField")->text(), QString());
         // The full name of two namesakes opens the chooser listing both.
@@ -307,7 +307,7 @@ private slots:
         // first click.
         QWidget* suggestions = field(entry, "employeeNameField")->completer()->popup();
         QTRY_VERIFY(!suggestions->isVisible());
-        QTest::qWait(20);
+        test::runQueuedFrames();
         QVERIFY(!suggestions->isVisible());
         auto* list = chooser->findChild<QListWidget*>(u"employeeChoiceList"_s);
         QCOMPARE(list->count(), 2);
@@ -325,7 +325,7 @@ private slots:
     {
         const OvertimeRecord old = record(
             R"({"id":"42","employeeId":"E001","employeeName":"张三","startDateTime":"","endDateTime":"2024-03-05T17:00","overtimeDays":1.0,"reason":"旧","createdAt":"2024-03-05T20:00:00.000","extra":1})");
-        auto task = OvertimeEntryDialog::_showAddOvertimeDialog(_host, staff(), old);
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff(), old);
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         QCOMPARE(field(entry, "employeeIdField")->text(), u"E001"_s);
@@ -353,7 +353,7 @@ private slots:
 
     void listOpensOnlyWhenTheReadSucceeds()
     {
-        test::waitFor(OvertimeListDialog::_openOvertimeListDialog(_host, staff(), services(std::nullopt)));
+        test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), services(std::nullopt)));
         QVERIFY(!openDialog(_host, u"overtimeListDialog"_s));
         QVERIFY(_messages.isEmpty());
 
@@ -510,7 +510,7 @@ private slots:
             OvertimeListServices s = defaultOvertimeListServices([this](const QString& text, bool success) {
                 _messages.append({text, success});
             });
-            test::waitFor(OvertimeListDialog::_openOvertimeListDialog(_host, staff(), std::move(s)));
+            test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), std::move(s)));
             return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
         };
 
@@ -594,11 +594,12 @@ private slots:
         QCOMPARE(lastMessage(), u"导入成功，共2条"_s);
         QCOMPARE(dialog->workingCopy().size(), 3);
 
-        // Cancelling the chooser says nothing.
+        // Cancelling the chooser says nothing: once both choosers have answered, no message.
         _chooser->path.reset();
+        const int asked = _chooser->requests;
         click(dialog, "importButton");
         click(dialog, "exportButton");
-        QTest::qWait(0);
+        QTRY_COMPARE(_chooser->requests, asked + 2);
         QCOMPARE(_messages.size(), 3);
         click(dialog, "cancelButton");
         QVERIFY(_saved.isEmpty());

@@ -63,7 +63,7 @@ private slots:
     {
         QFETCH(int, rows);
         QFETCH(int, height);
-        QCOMPARE(QueryResultsView::rowHeightFor(rows, 50), height);
+        QCOMPARE(QueryResultsView::rowHeightFor(rows, QWIDGETSIZE_MAX - 50), height);
     }
 };
 

@@ -41,6 +41,21 @@ Employee resigned(const QString& id, const QString& name)
     return e;
 }
 
+// One day of 事假 on 2024-03-01, stored for the employee.
+void storeOneDayLeave(const QString& id, const QString& name)
+{
+    LeaveRecord leave;
+    leave.employeeId = id;
+    leave.employeeName = name;
+    leave.department = QStringLiteral("技术部");
+    leave.leaveType = QStringLiteral("事假");
+    leave.startDate = corvane::Moment::fromDate(QDate(2024, 3, 1));
+    leave.endDate = leave.startDate;
+    leave.startPeriod = leave.endPeriod = QStringLiteral("全天");
+    leave.days = 1;
+    corvane::test::waitFor(DatabaseService::instance().insertLeaveRecord(leave));
+}
+
 } // namespace
 
 class TestStaffSubTab : public SystemManagementTest {
@@ -249,16 +264,7 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
 {
     openTab({staffMember(QStringLiteral("101"), QStringLiteral("张三")),
              staffMember(QStringLiteral("LZ1012A"), QStringLiteral("赵六"))});
-    LeaveRecord leave;
-    leave.employeeId = QStringLiteral("101");
-    leave.employeeName = QStringLiteral("张三");
-    leave.department = QStringLiteral("技术部");
-    leave.leaveType = QStringLiteral("事假");
-    leave.startDate = corvane::Moment::fromDate(QDate(2024, 3, 1));
-    leave.endDate = leave.startDate;
-    leave.startPeriod = leave.endPeriod = QStringLiteral("全天");
-    leave.days = 1;
-    wait(DatabaseService::instance().insertLeaveRecord(leave));
+    storeOneDayLeave(QStringLiteral("101"), QStringLiteral("张三"));
     wait(StorageService::saveOvertimeRecords(
         Json::array({Json{{"employeeId", "101"}, {"employeeName", "张三"}}})));
     wait(StorageService::saveParentalLeaveInfos(
@@ -302,16 +308,7 @@ void TestStaffSubTab::deletingKeepsTheLeaveRecords()
 {
     openTab({staffMember(QStringLiteral("E1"), QStringLiteral("张三")),
              staffMember(QStringLiteral("E2"), QStringLiteral("李四"))});
-    LeaveRecord leave;
-    leave.employeeId = QStringLiteral("E1");
-    leave.employeeName = QStringLiteral("张三");
-    leave.department = QStringLiteral("技术部");
-    leave.leaveType = QStringLiteral("事假");
-    leave.startDate = corvane::Moment::fromDate(QDate(2024, 3, 1));
-    leave.endDate = leave.startDate;
-    leave.startPeriod = leave.endPeriod = QStringLiteral("全天");
-    leave.days = 1;
-    wait(DatabaseService::instance().insertLeaveRecord(leave));
+    storeOneDayLeave(QStringLiteral("E1"), QStringLiteral("张三"));
     enterSearchMode();
     // "取消" asks nothing more and changes nothing.
     clickRowButton(table(), 0, 2);

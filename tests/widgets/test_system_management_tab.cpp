@@ -11,9 +11,11 @@
 #include "widgets/system_management/option_list_dialog.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -22,8 +24,50 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace corvane::test;
 using system_management::OptionListKind;
+
+// The tab's banner, as its sub-tabs report in it.
+class SystemManagementTabProbe {
+public:
+    static void showMessage(SystemManagementTab& tab, const QString& text, bool isSuccess)
+    {
+        tab._showMessage(text, isSuccess);
+    }
+};
+
+namespace {
+
+// Calls `onHide` whenever the watched widget has been hidden, as the last step of hiding it.
+class HideWatcher final : public QObject {
+public:
+    HideWatcher(QWidget* watched, std::function<void()> onHide)
+        : _onHide(std::move(onHide))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::HideToParent)
+            _onHide();
+        return false;
+    }
+
+private:
+    std::function<void()> _onHide;
+};
+
+// A page-key move of the view still under way.
+bool pageMoveRunning(const QScrollBar* bar)
+{
+    const auto* move = bar->findChild<QPropertyAnimation*>();
+    return move && move->state() == QAbstractAnimation::Running;
+}
+
+} // namespace
 
 class TestSystemManagementTab : public SystemManagementTest {
     Q_OBJECT
@@ -74,17 +118,28 @@ private:
 void TestSystemManagementTab::bannerMessagesShareTheFirstTimer()
 {
     openTab();
-    _tab->_showMessage(QStringLiteral("第一条"), true);
     auto* banner = child<QLabel>(_tab.get(), QStringLiteral("systemManagementBanner"));
+    SystemManagementTabProbe::showMessage(*_tab, QStringLiteral("第一条"), true);
     QVERIFY(banner->isVisible());
-    QTest::qWait(1000);
-    _tab->_showMessage(QStringLiteral("第二条"), false);
+    SystemManagementTabProbe::showMessage(*_tab, QStringLiteral("第二条"), false);
     QCOMPARE(banner->text(), QStringLiteral("第二条"));
     // A switch of sub-tab keeps the banner.
     selectSubTab(1);
     QVERIFY(banner->isVisible());
-    // The first message's timer clears the second about 2 s after it came.
-    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 2600);
+
+    // The first message's timer clears the second. A third message shown at that moment is
+    // cleared by the second message's timer, right after, long before its own 3 s are over.
+    int hides = 0;
+    QElapsedTimer thirdShown;
+    HideWatcher watcher(banner, [&] {
+        if (++hides == 1) {
+            thirdShown.start();
+            SystemManagementTabProbe::showMessage(*_tab, QStringLiteral("第三条"), true);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(hides == 2, 5000);
+    QVERIFY2(thirdShown.elapsed() < 1500, qPrintable(QString::number(thirdShown.elapsed())));
+    QVERIFY(!banner->isVisible());
     QVERIFY(_tab->messageText().isEmpty());
 }
 
@@ -123,8 +178,9 @@ void TestSystemManagementTab::pageKeysMoveBySubTab()
     QTRY_COMPARE(bar->value(), bar->maximum());
     _tab->handleHome();
     QTRY_COMPARE(bar->value(), 0);
+    // At the top, PageUp moves nothing: once its move has ended the view is still there.
     _tab->handlePageUp();
-    QTest::qWait(350);
+    QTRY_VERIFY(!pageMoveRunning(bar));
     QCOMPARE(bar->value(), 0);
 }
 

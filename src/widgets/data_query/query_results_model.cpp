@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr int kMaxWidgetHeight = 16777215; // QWIDGETSIZE_MAX
+int& widgetHeightCap()
+{
+    static int cap = QWIDGETSIZE_MAX;
+    return cap;
+}
 
 const Employee& noEmployee()
 {
@@ -199,12 +203,27 @@ QueryResultsView::QueryResultsView(QWidget* parent)
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitHeightToRows(); });
 }
 
-int QueryResultsView::rowHeightFor(int rows, int chrome)
+int QueryResultsView::heightCap()
+{
+    return widgetHeightCap();
+}
+
+void QueryResultsView::setHeightCap(int pixels)
+{
+    widgetHeightCap() = pixels;
+}
+
+void QueryResultsView::setHeightBudget(int pixels)
+{
+    _heightBudget = pixels;
+    fitHeightToRows();
+}
+
+int QueryResultsView::rowHeightFor(int rows, int space)
 {
     if (rows <= 0)
         return kRowHeight;
-    const int fitting = (kMaxWidgetHeight - chrome) / rows;
-    return std::clamp(fitting, kLowestRowHeight, kRowHeight);
+    return std::clamp(space / rows, kLowestRowHeight, kRowHeight);
 }
 
 void QueryResultsView::fitHeightToRows()
@@ -213,12 +232,18 @@ void QueryResultsView::fitHeightToRows()
     int chrome = horizontalHeader()->sizeHint().height() + 2 * frameWidth();
     if (horizontalScrollBar()->maximum() > 0)
         chrome += horizontalScrollBar()->sizeHint().height();
-    const int rowHeight = rowHeightFor(rows, chrome);
+    // Room for one row at least, whatever the rest of the page takes.
+    const int budget = std::max(_heightBudget, chrome + kLowestRowHeight);
+    const int rowHeight = rowHeightFor(rows, budget - chrome);
     if (verticalHeader()->defaultSectionSize() != rowHeight)
         verticalHeader()->setDefaultSectionSize(rowHeight);
     const qint64 wanted = qint64(rows) * rowHeight + chrome;
-    const bool capped = wanted > kMaxWidgetHeight;
-    // Past the cap the table scrolls the remaining rows itself.
+    const bool capped = wanted > budget;
+    // Past the budget the table scrolls the remaining rows itself.
     setVerticalScrollBarPolicy(capped ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setFixedHeight(int(std::min<qint64>(wanted, kMaxWidgetHeight)));
+    const int height = int(std::min<qint64>(wanted, budget));
+    if (minimumHeight() == height && maximumHeight() == height)
+        return;
+    setFixedHeight(height);
+    emit heightFitted();
 }

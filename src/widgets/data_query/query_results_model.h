@@ -70,9 +70,10 @@ public:
 };
 
 // The results table, sized to its rows so that the page scrolls and not the table. A
-// widget cannot be taller than 16,777,215 pixels: past 349,525 rows of 48 pixels the rows
-// get lower (down to 24 pixels, so 699,050 rows still fit); beyond that the table keeps the
-// greatest height and scrolls the rest itself.
+// widget cannot be taller than 16,777,215 pixels, and the table shares that with the rest
+// of its page: the tab gives it a height budget, the cap less the rest of the page. Rows
+// are 48 pixels while they fit the budget, then lower (down to 24 pixels); beyond that the
+// table keeps the budget's height and scrolls the remaining rows itself.
 class QueryResultsView final : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueryResultsView)
@@ -82,8 +83,21 @@ public:
     static constexpr int kLowestRowHeight = 24;
 
     explicit QueryResultsView(QWidget* parent = nullptr);
-    // Sets the row height and the fixed height for the model's rows.
+    // Qt's cap on a widget's height. Tests lower it, so that a page past it takes a few
+    // hundred rows instead of several hundred thousand.
+    static int heightCap();
+    static void setHeightCap(int pixels);
+    // The most height the table may take, its header, frame and scroll bar included; refits.
+    void setHeightBudget(int pixels);
+    // Sets the row height and the fixed height for the model's rows within the budget.
     void fitHeightToRows();
-    // The row height that lets `rows` rows fit under the widget height cap.
-    static int rowHeightFor(int rows, int chrome);
+    // The row height that lets `rows` rows fit into `space` pixels.
+    static int rowHeightFor(int rows, int space);
+
+signals:
+    // The table's fixed height has changed.
+    void heightFitted();
+
+private:
+    int _heightBudget = QWIDGETSIZE_MAX;
 };

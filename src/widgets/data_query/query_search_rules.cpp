@@ -45,8 +45,7 @@ QString present(const std::optional<QString>& condition)
 // the zone rules for an instant.
 double wallClockMsecs(const corvane::Moment& moment)
 {
-    const QDateTime local = moment.dateTime();
-    return double(local.date().toJulianDay()) * 86400000.0 + double(local.time().msecsSinceStartOfDay()) +
+    return double(moment.date().toJulianDay()) * 86400000.0 + double(moment.time().msecsSinceStartOfDay()) +
            double(moment.extraMicros()) / 1000.0;
 }
 

@@ -32,7 +32,7 @@ void DataQueryTab::_scheduleStatistics(bool inputsChanged)
     }
     if (inputsChanged) {
         _statisticsPages->setCurrentIndex(0);
-        _statisticsPages->setFixedHeight(_statisticsPages->widget(0)->sizeHint().height());
+        _fitPageHeights();
     }
     // Every change of one turn of the event loop asks once.
     if (_statisticsQueued)
@@ -84,6 +84,6 @@ QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation, q
     _statisticsShownGeneration = generation;
     _statisticsView->cards()->setStatistics(std::move(statistics));
     _statisticsPages->setCurrentIndex(1);
-    _statisticsPages->setFixedHeight(_statisticsView->height());
+    _fitPageHeights();
     emit statisticsShown();
 }

@@ -202,9 +202,10 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
         if (!corvane::trimText(owner.name).isEmpty())
             entry.compUsed += compByName.value(owner.name.toLower());
 
+        // The records of one entry share its id, and with it the membership.
+        const bool member = members.contains(first.employeeId);
         for (const int at : own) {
             const LeaveRecord& record = data.records().at(at);
-            const bool member = members.contains(record.employeeId);
             const double share = yearShare(input.calendar, record, shareYears, member);
             entry.totalQueryDays += share;
             entry.leaveTypeStats.add(record.leaveType, share);

@@ -251,6 +251,7 @@ void StatisticsCardsView::_fitGrid()
     const int height = rows == 0 ? 0 : rows * (cardHeight + kSpacing) - kSpacing;
     setFixedHeight(height + 2 * frameWidth());
     doItemsLayout();
+    emit gridFitted();
 }
 
 void StatisticsCardsView::resizeEvent(QResizeEvent* event)

@@ -73,6 +73,10 @@ public:
     // The painted frames since the view was made (the timing program waits on it).
     int paintCount() const { return _paints; }
 
+signals:
+    // The grid has been laid out again, its height perhaps changed.
+    void gridFitted();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

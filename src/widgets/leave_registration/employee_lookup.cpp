@@ -3,7 +3,6 @@
 
 #include "widgets/leave_registration_tab.h"
 
-#include "services/shift_flex_members.h"
 #include "services/storage_service.h"
 #include "utils/dialog_await.h"
 #include "utils/next_frame.h"
@@ -14,7 +13,6 @@
 
 using namespace leave_registration;
 using namespace employee_search;
-using namespace shift_flex;
 
 void LeaveRegistrationTab::_onEmployeeIdTyped(const QString& text)
 {
@@ -41,7 +39,7 @@ void LeaveRegistrationTab::_onEmployeeIdChanged(const QString& text)
         _departmentEdit->clear();
         return;
     }
-    const std::optional<Employee> found = findEmployeeById(_employees, text);
+    const std::optional<Employee> found = findEmployeeById(_state.employees(), text);
     const QString id = found ? found->id : text;
     if (found) {
         _employeeNameEdit->setText(found->name);
@@ -49,10 +47,7 @@ void LeaveRegistrationTab::_onEmployeeIdChanged(const QString& text)
     } else {
         _departmentEdit->clear();
     }
-    _treatAsShiftFlex = _isShiftFlexMember(id);
-    _includeHolidays =
-        includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
-                                   _includeHolidays, _treatAsShiftFlex);
+    _state.lookedUp(id);
     _applyState();
     _refreshMembersAfterLookup(id, found.has_value());
     if (!found)
@@ -74,20 +69,13 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, b
     }
     if (!self || !members)
         co_return;
-    _shiftFlexMemberIds = *members;
-    _treatAsShiftFlex = isListedAsStored(_shiftFlexMemberIds, id);
-    if (found)
-        _includeHolidays = _includeHolidays || _treatAsShiftFlex;
-    else
-        _includeHolidays =
-            includeHolidaysAfterLookup(_selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType),
-                                       _includeHolidays, _treatAsShiftFlex);
+    _state.takeMembersAfterLookup(std::move(*members), id, found);
     _applyState();
 }
 
 void LeaveRegistrationTab::_onEmployeeNameChanged(const QString& text)
 {
-    const NameLookup lookup = lookupByName(_employees, text);
+    const NameLookup lookup = lookupByName(_state.employees(), text);
     switch (lookup.kind) {
     case NameLookup::ClearIdAndDepartment:
         _employeeIdEdit->clear();

@@ -81,20 +81,9 @@ QPushButton* button(const QString& name, const QString& text, int width, const Q
     return result;
 }
 
-QLabel* previewLine(const QString& name, QRgb colour)
-{
-    auto* label = new QLabel;
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
-    label->hide();
-    return label;
-}
-
 } // namespace
 
-LeaveFormCard::LeaveFormCard(QWidget* parent)
+LeaveFormCard::LeaveFormCard(QWidget* previews, QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("leaveFormCard"));
@@ -183,10 +172,7 @@ LeaveFormCard::LeaveFormCard(QWidget* parent)
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 32);
     grid->addWidget(captioned(kReasonLabel, reason), 2, 0, 1, 5);
 
-    previewInfo = previewLine(QStringLiteral("previewInfoLine"), theme::primary);
-    previewError = previewLine(QStringLiteral("previewErrorLine"), theme::error);
-    layout->addWidget(previewInfo);
-    layout->addWidget(previewError);
+    layout->addWidget(previews);
 
     auto* buttons = new QHBoxLayout;
     submit = button(QStringLiteral("submitButton"), kSubmitLabel, 120, QStringLiteral("gradient"));

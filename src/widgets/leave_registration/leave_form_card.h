@@ -15,7 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class EmployeeCompleter;
 
-// The registration form's card: its fields, preview lines and button row. It holds no
+// The registration form's card: its fields, the previews' place and the button row. It holds no
 // state of the leave; the tab pushes its state in and connects to the signals the clerk
 // fires. Every interactive control has a stable object name.
 class LeaveFormCard final : public QFrame {
@@ -23,7 +23,8 @@ class LeaveFormCard final : public QFrame {
     Q_DISABLE_COPY_MOVE(LeaveFormCard)
 
 public:
-    explicit LeaveFormCard(QWidget* parent = nullptr);
+    // `previews` (the two preview lines) stands between the reason and the button row.
+    explicit LeaveFormCard(QWidget* previews, QWidget* parent = nullptr);
 
     // The suggestions of the two employee fields: one row per employee, so namesakes stay
     // apart.
@@ -45,8 +46,6 @@ public:
     FormField* leaveDays = nullptr;
     QCheckBox* includeHolidays = nullptr;
     QPlainTextEdit* reason = nullptr;
-    QLabel* previewInfo = nullptr;
-    QLabel* previewError = nullptr;
     QPushButton* submit = nullptr;
     QPushButton* clear = nullptr;
     QCheckBox* shiftFlex = nullptr;

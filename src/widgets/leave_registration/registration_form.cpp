@@ -3,17 +3,15 @@
 
 #include "widgets/leave_registration_tab.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "services/compensatory_balance.h"
 #include "services/leave_calculation_service.h"
-#include "services/own_records.h"
 #include "services/storage_service.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/registration_previews.h"
 #include "widgets/overtime/overtime_list_dialog.h"
 
 #include <QCheckBox>
@@ -24,8 +22,6 @@
 #include <QPushButton>
 
 using namespace leave_registration;
-using namespace compensatory_balance;
-using namespace own_records;
 
 void LeaveRegistrationTab::_connectForm()
 {
@@ -51,7 +47,7 @@ void LeaveRegistrationTab::_connectForm()
             [this](int index) { _onPeriodChanged(false, _form->endPeriod->itemText(index)); });
     connect(form->submit, &QPushButton::clicked, this, [this] { _submitLeaveApplication(); });
     connect(form->clear, &QPushButton::clicked, this, [this] {
-        if (_isEditMode)
+        if (_state.isEditMode())
             _cancelEdit();
         else
             _clearForm();
@@ -64,9 +60,7 @@ void LeaveRegistrationTab::_onLeaveTypeChanged(std::optional<QString> leaveType)
 {
     if (!leaveType)
         return;
-    _selectedLeaveType = leaveType;
-    _includeHolidays = includeHolidaysOnTypeChange(*leaveType, _rememberedIncludeHolidays(leaveType),
-                                                   _isShiftFlexActiveForCurrent());
+    _state.chooseLeaveType(*leaveType, _employeeIdEdit->text());
     _applyState();
     _validateForm();
     _calculateLeaveDays();
@@ -76,9 +70,7 @@ void LeaveRegistrationTab::_onLeaveTypeChanged(std::optional<QString> leaveType)
 
 void LeaveRegistrationTab::_onIncludeHolidaysChanged(bool value)
 {
-    _includeHolidays = value;
-    if (_isIncludeHolidaysEnabled(_selectedLeaveType))
-        _includeHolidaysMemory[_selectedLeaveType->toStdString()] = value;
+    _state.chooseIncludeHolidays(value);
     _applyState();
     _saveIncludeHolidaysMemory();
     _calculateLeaveDays();
@@ -88,26 +80,23 @@ void LeaveRegistrationTab::_onIncludeHolidaysChanged(bool value)
 
 void LeaveRegistrationTab::_onRevocationChanged(bool value)
 {
-    _isRevocation = value;
+    _state.chooseRevocation(value);
     _applyState();
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_selectDate(bool isStart)
 {
     QPointer<LeaveRegistrationTab> self(this);
-    const QDate initial = pickerInitialDay(isStart ? _startDate : _endDate, _services.today());
+    const QDate initial =
+        pickerInitialDay(isStart ? _state.startDate() : _state.endDate(), _services.today());
     const std::optional<QDate> chosen =
         co_await pickDate(this, initial, kFirstSelectableDay, kLastSelectableDay);
     if (!self || !chosen)
         co_return;
-    const bool fits = isStart ? startDateFits(*chosen, _endDate) : endDateFits(*chosen, _startDate);
-    if (!fits) {
-        _startDate.reset();
-        _endDate.reset();
+    if (!_state.chooseDate(isStart, *chosen)) {
         _showMessage(kDateOrderError, false);
         co_return;
     }
-    (isStart ? _startDate : _endDate) = *chosen;
     _applyState();
     if (_validateDateAndPeriod()) {
         _calculateLeaveDays();
@@ -117,7 +106,7 @@ QCoro::Task<void> LeaveRegistrationTab::_selectDate(bool isStart)
 
 void LeaveRegistrationTab::_onPeriodChanged(bool isStart, QString period)
 {
-    (isStart ? _startPeriod : _endPeriod) = period.isEmpty() ? kFullDay : period;
+    _state.choosePeriod(isStart, period);
     _applyState();
     if (_validateDateAndPeriod())
         _calculateLeaveDays();
@@ -125,10 +114,8 @@ void LeaveRegistrationTab::_onPeriodChanged(bool isStart, QString period)
 
 bool LeaveRegistrationTab::_validateDateAndPeriod()
 {
-    if (leave_registration::_validateDateAndPeriod(_startDate, _endDate, _startPeriod, _endPeriod))
+    if (_state.checkDateAndPeriod())
         return true;
-    _startDate.reset();
-    _endDate.reset();
     _showMessage(kDateOrderError, false);
     return false;
 }
@@ -139,10 +126,10 @@ bool LeaveRegistrationTab::_validateForm()
         corvane::trimText(_employeeIdEdit->text()).isEmpty() ? kEmployeeIdRequired : QString();
     const QString nameError =
         corvane::trimText(_employeeNameEdit->text()).isEmpty() ? kEmployeeNameRequired : QString();
-    const QString typeError =
-        !_selectedLeaveType || _selectedLeaveType->isEmpty() ? kLeaveTypeRequired : QString();
+    const std::optional<QString>& type = _state.selectedLeaveType();
+    const QString typeError = !type || type->isEmpty() ? kLeaveTypeRequired : QString();
     const QString daysError =
-        daysFieldError(_startDate && _endDate, _leaveDaysEdit->text()).value_or(QString());
+        daysFieldError(_state.startDate() && _state.endDate(), _leaveDaysEdit->text()).value_or(QString());
     _form->employeeId->setError(idError);
     _form->employeeName->setError(nameError);
     _form->leaveTypeError->setText(typeError);
@@ -153,15 +140,13 @@ bool LeaveRegistrationTab::_validateForm()
 
 QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
 {
-    if (!_startDate || !_endDate || !_selectedLeaveType)
+    if (!_state.startDate() || !_state.endDate() || !_state.selectedLeaveType())
         co_return;
     QPointer<LeaveRegistrationTab> self(this);
-    const qint64 generation = ++_countGeneration;
+    const qint64 count = _state.startCount();
     try {
-        LeaveDaysRequest request{corvane::Moment::fromDate(*_startDate), _startPeriod,
-                                 corvane::Moment::fromDate(*_endDate), _endPeriod, _includeHolidays};
-        const double days = co_await LeaveCalculationService::calculateLeaveDays(std::move(request));
-        if (!self || generation != _countGeneration)
+        const double days = co_await LeaveCalculationService::calculateLeaveDays(_state.countRequest());
+        if (!self || !_state.isCurrentCount(count))
             co_return;
         _leaveDaysEdit->setText(daysFieldText(days));
         _validateForm();
@@ -183,8 +168,25 @@ QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
     });
     services.fileChooser = _services.fileChooser;
     try {
-        co_await OvertimeListDialog::_openOvertimeListDialog(this, _employees, std::move(services));
+        co_await OvertimeListDialog::openWithStoredList(this, _state.employees(), std::move(services));
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));
     }
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
+{
+    return _previews->recalculateParentalPreview();
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
+{
+    return _previews->recalculateCompensatoryPreview();
+}
+
+PreviewInputs LeaveRegistrationTab::_previewInputs() const
+{
+    const Owner typed{corvane::trimText(_employeeIdEdit->text()),
+                      corvane::trimText(_employeeNameEdit->text())};
+    return _state.previewInputs(typed, _leaveDaysEdit->text());
 }

@@ -1,18 +1,18 @@
 // The live previews of the registration form: parental leave and compensatory balance,
 // and their two timed lines.
 
-#include "widgets/leave_registration_tab.h"
+#include "widgets/leave_registration/registration_previews.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
-#include "core/text.h"
 #include "services/compensatory_balance.h"
 #include "services/leave_calculation_service.h"
 #include "services/own_records.h"
+#include "widgets/theme.h"
 
-#include <QLineEdit>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace leave_registration;
 using namespace compensatory_balance;
@@ -22,97 +22,103 @@ namespace {
 
 constexpr int kPreviewMsecs = 5000;
 
-std::optional<QString> editedId(bool editMode, const std::optional<LeaveRecord>& editing)
+QLabel* previewLine(const QString& name, QRgb colour)
 {
-    return editMode && editing ? std::optional<QString>(editing->id) : std::nullopt;
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
+    label->hide();
+    return label;
 }
 
 } // namespace
 
-void LeaveRegistrationTab::_showEphemeralInfo(const QString& text)
+RegistrationPreviews::RegistrationPreviews(std::function<QDate()> today, ReadForm readForm, QWidget* parent)
+    : QWidget(parent)
+    , _today(std::move(today))
+    , _readForm(std::move(readForm))
 {
-    const qint64 generation = ++_infoPreviewGeneration;
-    _submitPreviewInfo = text;
-    _applyState();
-    QTimer::singleShot(kPreviewMsecs, this, [this, generation] {
-        if (_infoPreviewGeneration != generation)
-            return;
-        _submitPreviewInfo.reset();
-        _applyState();
-    });
+    setObjectName(QStringLiteral("registrationPreviews"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _infoLine = previewLine(QStringLiteral("previewInfoLine"), theme::primary);
+    _errorLine = previewLine(QStringLiteral("previewErrorLine"), theme::error);
+    layout->addWidget(_infoLine);
+    layout->addWidget(_errorLine);
 }
 
-void LeaveRegistrationTab::_showEphemeralError(const QString& text)
+void RegistrationPreviews::_showLines()
 {
-    const qint64 generation = ++_errorPreviewGeneration;
-    _submitPreviewError = text;
-    _submitBlockedByPreview = true;
-    _applyState();
-    QTimer::singleShot(kPreviewMsecs, this, [this, generation] {
-        if (_errorPreviewGeneration != generation)
-            return;
-        _submitPreviewError.reset();
-        _submitBlockedByPreview = false;
-        _applyState();
-    });
+    _infoLine->setVisible(_lines.hasInfo());
+    _infoLine->setText(_lines.hasInfo() ? QStringLiteral("ⓘ ") + *_lines.info() : QString());
+    _errorLine->setVisible(_lines.hasError());
+    _errorLine->setText(_lines.hasError() ? QStringLiteral("⊗ ") + *_lines.error() : QString());
+    emit linesChanged();
 }
 
-void LeaveRegistrationTab::_applyPreviewLines(const PreviewLines& lines)
+void RegistrationPreviews::_startTimers(const PreviewLinesState::Applied& applied)
 {
-    if (lines.clearBoth) {
-        if (_submitPreviewError || _submitPreviewInfo) {
-            _submitPreviewError.reset();
-            _submitPreviewInfo.reset();
-            _applyState();
-        }
-        return;
+    if (applied.info) {
+        QTimer::singleShot(kPreviewMsecs, this, [this, line = *applied.info] {
+            if (_lines.expireInfo(line))
+                _showLines();
+        });
     }
-    if (lines.clearError) {
-        _submitPreviewError.reset();
-        if (lines.unblock)
-            _submitBlockedByPreview = false;
-        _applyState();
+    if (applied.error) {
+        QTimer::singleShot(kPreviewMsecs, this, [this, line = *applied.error] {
+            if (_lines.expireError(line))
+                _showLines();
+        });
     }
-    if (lines.info)
-        _showEphemeralInfo(*lines.info);
-    if (lines.error)
-        _showEphemeralError(*lines.error);
 }
 
-PreviewForm LeaveRegistrationTab::_previewForm() const
+void RegistrationPreviews::_showEphemeralInfo(const QString& text)
 {
-    PreviewForm form;
-    form.typed = {corvane::trimText(_employeeIdEdit->text()), corvane::trimText(_employeeNameEdit->text())};
-    form.leaveType = _selectedLeaveType;
-    form.isRevocation = _isRevocation;
-    form.startDate = _startDate;
-    form.endDate = _endDate;
-    return form;
+    _startTimers({true, _lines.showInfo(text), std::nullopt});
+    _showLines();
 }
 
-QCoro::Task<double> LeaveRegistrationTab::_daysOrCount()
+void RegistrationPreviews::_showEphemeralError(const QString& text)
 {
-    double days = daysOrZero(_leaveDaysEdit->text());
-    if (days > 0 || !_startDate || !_endDate)
+    _startTimers({true, std::nullopt, _lines.showError(text)});
+    _showLines();
+}
+
+void RegistrationPreviews::_applyPreviewLines(const PreviewLines& lines)
+{
+    const PreviewLinesState::Applied applied = _lines.apply(lines);
+    _startTimers(applied);
+    if (applied.changed)
+        _showLines();
+}
+
+QCoro::Task<double> RegistrationPreviews::_daysOrCount()
+{
+    const PreviewInputs inputs = _readForm();
+    double days = daysOrZero(inputs.daysText);
+    if (days > 0 || !inputs.form.startDate || !inputs.form.endDate)
         co_return days;
     try {
         days = co_await LeaveCalculationService::calculateLeaveDays(
-            {corvane::Moment::fromDate(*_startDate), _startPeriod, corvane::Moment::fromDate(*_endDate),
-             _endPeriod, _includeHolidays});
+            {corvane::Moment::fromDate(*inputs.form.startDate), inputs.startPeriod,
+             corvane::Moment::fromDate(*inputs.form.endDate), inputs.endPeriod, inputs.includeHolidays});
     } catch (const std::exception&) {
         // The days keep the field's value.
     }
     co_return days;
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
+QCoro::Task<void> RegistrationPreviews::recalculateParentalPreview()
 {
-    QPointer<LeaveRegistrationTab> self(this);
+    QPointer<RegistrationPreviews> self(this);
     const qint64 generation = ++_parentalPreviewGeneration;
     const auto current = [&] { return self && generation == self->_parentalPreviewGeneration; };
-    const PreviewForm form = _previewForm();
+    const PreviewInputs inputs = _readForm();
+    const PreviewForm& form = inputs.form;
     try {
-        const ParentalPreviewStart start = parentalPreviewStart(form, _parentalLeaveInfos, _services.today());
+        const ParentalPreviewStart start = parentalPreviewStart(form, inputs.parentalLeaveInfos, _today());
         if (start.done) {
             _applyPreviewLines(*start.done);
             co_return;
@@ -120,7 +126,7 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
         const QList<LeaveRecord> own = co_await ownLeaveRecords(form.typed, start.usedQuery);
         if (!current())
             co_return;
-        const double used = signedDaysSum(own, editedId(_isEditMode, _editingRecord));
+        const double used = signedDaysSum(own, _readForm().editedId);
         const double days = co_await _daysOrCount();
         if (!current())
             co_return;
@@ -131,16 +137,16 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
     }
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
+QCoro::Task<void> RegistrationPreviews::recalculateCompensatoryPreview()
 {
-    QPointer<LeaveRegistrationTab> self(this);
+    QPointer<RegistrationPreviews> self(this);
     const qint64 generation = ++_compensatoryPreviewGeneration;
     const auto current = [&] { return self && generation == self->_compensatoryPreviewGeneration; };
-    const PreviewForm form = _previewForm();
+    const PreviewForm form = _readForm().form;
     if (!compensatoryPreviewRuns(form))
         co_return;
     try {
-        const QDate today = _services.today();
+        const QDate today = _today();
         const double earned = co_await storedEarnedCompensatoryDays(
             form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
         if (!current())
@@ -149,7 +155,7 @@ QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
             form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
         if (!current())
             co_return;
-        const double taken = signedDaysSum(own, editedId(_isEditMode, _editingRecord));
+        const double taken = signedDaysSum(own, _readForm().editedId);
         const double days = co_await _daysOrCount();
         if (!current())
             co_return;

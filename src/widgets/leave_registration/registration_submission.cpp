@@ -7,9 +7,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "services/auth_service.h"
 #include "services/compensatory_balance.h"
-#include "services/database_service.h"
 #include "services/leave_calculation_service.h"
 #include "services/own_records.h"
 #include "services/storage_service.h"
@@ -24,37 +22,25 @@ using namespace employee_search;
 using namespace compensatory_balance;
 using namespace own_records;
 
-LeaveDraft LeaveRegistrationTab::_draft() const
-{
-    LeaveDraft draft;
-    draft.leaveType = _selectedLeaveType.value_or(QString());
-    draft.span = {_startDate.value_or(QDate()), _startPeriod, _endDate.value_or(QDate()), _endPeriod};
-    draft.days = daysOrZero(_leaveDaysEdit->text());
-    draft.reason = _reasonEdit->toPlainText();
-    draft.isRevocation = _isRevocation;
-    return draft;
-}
-
 QCoro::Task<void> LeaveRegistrationTab::_submitLeaveApplication()
 {
     // One submission at a time, whatever other operation clears the busy flag meanwhile.
-    if (_submitting)
+    if (_state.isSubmitting())
         co_return;
     if (!_validateForm())
         co_return;
-    if (!_startDate || !_endDate) {
+    if (!_state.startDate() || !_state.endDate()) {
         _showMessage(kDatesRequired, false);
         co_return;
     }
-    if (!_selectedLeaveType) {
+    if (!_state.selectedLeaveType()) {
         _showMessage(kLeaveTypeRequired, false);
         co_return;
     }
     QPointer<LeaveRegistrationTab> self(this);
     const BusyGuard busy(this, [this](bool on) {
-        _submitting = on;
-        _isBusy = on;
-        _applyState();
+        _state.setSubmitting(on);
+        _setBusy(on);
     });
     try {
         co_await _submitChecked();
@@ -68,7 +54,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
 {
     QPointer<LeaveRegistrationTab> self(this);
     const QString typedId = corvane::trimText(_employeeIdEdit->text());
-    const std::optional<Employee> found = findEmployeeById(_employees, typedId);
+    const std::optional<Employee> found = findEmployeeById(_state.employees(), typedId);
     if (!found) {
         _showMessage(kUnknownEmployeeId, false);
         co_return;
@@ -78,16 +64,16 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
         _showMessage(kDepartmentMissing, false);
         co_return;
     }
-    const LeaveDraft draft = _draft();
-    if (crossYearRefused(_isRevocation, _isShiftFlexActiveForCurrent(), draft.leaveType, draft.span.startDate,
-                         draft.span.endDate)) {
+    const LeaveDraft draft = _state.draft(_leaveDaysEdit->text(), _reasonEdit->toPlainText());
+    if (crossYearRefused(draft.isRevocation, _state.isShiftFlexActiveForCurrent(_employeeIdEdit->text()),
+                         draft.leaveType, draft.span.startDate, draft.span.endDate)) {
         _showMessage(kCrossYearRefused, false);
         co_return;
     }
-    if (!_isRevocation && draft.leaveType == kParentalLeave) {
+    if (!draft.isRevocation && draft.leaveType == kParentalLeave) {
         const Owner typed{typedId, corvane::trimText(_employeeNameEdit->text())};
-        const Verdict verdict =
-            parentalWindowVerdict(_parentalLeaveInfos, typed, draft.span.startDate, draft.span.endDate);
+        const Verdict verdict = parentalWindowVerdict(_state.parentalLeaveInfos(), typed,
+                                                      draft.span.startDate, draft.span.endDate);
         if (verdict.kind == Verdict::Refuse) {
             _showMessage(verdict.message, false);
             co_return;
@@ -96,8 +82,8 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             _showMessage(verdict.message, true);
     }
 
-    const bool editing = _isEditMode && _editingRecord;
-    const std::optional<QString> skipId = editing ? std::optional<QString>(_editingRecord->id) : std::nullopt;
+    const std::optional<QString> skipId = _state.editedId();
+    const bool editing = skipId.has_value();
     const Owner owner{employee.id, employee.name};
     const QList<LeaveRecord> own = co_await ownLeaveRecords(owner, ownRecordsQuery(owner));
     if (!self)
@@ -108,10 +94,9 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     }
 
     const SubmissionCase which = submissionCase(editing, draft.isRevocation);
-    if (which == SubmissionCase::Edit && editUnchanged(*_editingRecord, employee, draft)) {
+    if (which == SubmissionCase::Edit && editUnchanged(*_state.editingRecord(), employee, draft)) {
         _showMessage(kUnchanged, true);
-        _isEditMode = false;
-        _editingRecord.reset();
+        _state.leaveEditMode();
         _applyState();
         co_return;
     }

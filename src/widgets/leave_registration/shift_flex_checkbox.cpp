@@ -1,4 +1,4 @@
-// The shift/flexible-work checkbox and the membership tests of the registration tab.
+// The shift/flexible-work checkbox of the registration tab.
 
 #include "widgets/leave_registration_tab.h"
 
@@ -13,21 +13,10 @@
 using namespace leave_registration;
 using namespace shift_flex;
 
-bool LeaveRegistrationTab::_isShiftFlexMember(const QString& id) const
-{
-    return shift_flex::_isShiftFlexMember(_shiftFlexMemberIds, id);
-}
-
-bool LeaveRegistrationTab::_isShiftFlexActiveForCurrent() const
-{
-    return shift_flex::_isShiftFlexActiveForCurrent(_treatAsShiftFlex, _shiftFlexMemberIds,
-                                                    _employeeIdEdit->text());
-}
-
 QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
 {
     QPointer<LeaveRegistrationTab> self(this);
-    _treatAsShiftFlex = value;
+    _state.chooseTreatAsShiftFlex(value);
     _applyState();
     const QString id = corvane::trimText(_employeeIdEdit->text());
     if (value && id.isEmpty()) {
@@ -35,18 +24,16 @@ QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
     } else if (!id.isEmpty()) {
         // The read of the stored list, the decision and the write are one job on the
         // worker, so members stored elsewhere meanwhile survive.
+        std::optional<QStringList> stored;
         try {
             const ShiftFlexChange change = co_await StorageService::applyShiftFlexClick(id, value);
             if (!self)
                 co_return;
-            _shiftFlexMemberIds = change.members;
+            stored = change.members;
             if (change.outcome == ShiftFlexChange::Added)
                 _showMessage(kShiftFlexAdded, true);
             else if (change.outcome == ShiftFlexChange::Removed)
                 _showMessage(kShiftFlexRemoved, true);
-            if (!value && !_isShiftFlexMember(id))
-                _includeHolidays = includeHolidaysAfterUntick(
-                    _selectedLeaveType, _rememberedIncludeHolidays(_selectedLeaveType), _includeHolidays);
         } catch (const std::exception& error) {
             if (!self)
                 co_return;
@@ -54,8 +41,7 @@ QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
                              corvane::errorText(error),
                          false);
         }
-        if (value)
-            _includeHolidays = true;
+        _state.shiftFlexClickDone(value, id, stored);
         _applyState();
     }
     if (_validateDateAndPeriod()) {

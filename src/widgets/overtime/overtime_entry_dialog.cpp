@@ -100,8 +100,8 @@ OvertimeEntryDialog::OvertimeEntryDialog(QList<Employee> employees,
 }
 
 QCoro::Task<std::optional<OvertimeRecord>>
-OvertimeEntryDialog::_showAddOvertimeDialog(QWidget* parent, QList<Employee> employees,
-                                            std::optional<OvertimeRecord> initialRecord)
+OvertimeEntryDialog::enterRecord(QWidget* parent, QList<Employee> employees,
+                                 std::optional<OvertimeRecord> initialRecord)
 {
     QPointer<OvertimeEntryDialog> dialog =
         new OvertimeEntryDialog(std::move(employees), std::move(initialRecord), parent);

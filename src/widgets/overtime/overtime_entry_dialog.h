@@ -29,8 +29,8 @@ public:
     // Shows the dialog and completes when it closes: with the record "保存" built, or with
     // nothing after "取消". The dialog is deleted afterwards.
     static QCoro::Task<std::optional<OvertimeRecord>>
-    _showAddOvertimeDialog(QWidget* parent, QList<Employee> employees,
-                           std::optional<OvertimeRecord> initialRecord = std::nullopt);
+    enterRecord(QWidget* parent, QList<Employee> employees,
+                std::optional<OvertimeRecord> initialRecord = std::nullopt);
 
     // The record handed over by "保存", once it has been pressed with the checks passed.
     const std::optional<OvertimeRecord>& savedRecord() const { return _savedRecord; }

@@ -63,8 +63,8 @@ OvertimeListDialog::OvertimeListDialog(QList<OvertimeRecord> records, QList<Empl
     applyFilter();
 }
 
-QCoro::Task<void> OvertimeListDialog::_openOvertimeListDialog(QWidget* parent, QList<Employee> employees,
-                                                              OvertimeListServices services)
+QCoro::Task<void> OvertimeListDialog::openWithStoredList(QWidget* parent, QList<Employee> employees,
+                                                         OvertimeListServices services)
 {
     QPointer<QWidget> parentGuard(parent);
     corvane::Json stored;
@@ -175,7 +175,7 @@ void OvertimeListDialog::applyFilter()
 QCoro::Task<void> OvertimeListDialog::_add()
 {
     QPointer<OvertimeListDialog> self(this);
-    const auto record = co_await OvertimeEntryDialog::_showAddOvertimeDialog(this, _employees);
+    const auto record = co_await OvertimeEntryDialog::enterRecord(this, _employees);
     if (!self || !record)
         co_return;
     _working.append(*record);
@@ -190,8 +190,7 @@ QCoro::Task<void> OvertimeListDialog::_edit(int row)
     // The row stands for one entry of the working copy; the edited record replaces that
     // very entry, as "删除" removes it, whatever other entries share its id or moments.
     const qsizetype index = _model->visibleRows().at(row);
-    const auto record =
-        co_await OvertimeEntryDialog::_showAddOvertimeDialog(this, _employees, _working.at(index));
+    const auto record = co_await OvertimeEntryDialog::enterRecord(this, _employees, _working.at(index));
     if (!self || !record || index >= _working.size())
         co_return;
     _working[index] = *record;

@@ -44,8 +44,8 @@ public:
 
     // Reads the list, shows the dialog and returns without waiting for it to close; when
     // the read fails the dialog does not open. The dialog deletes itself when it closes.
-    static QCoro::Task<void> _openOvertimeListDialog(QWidget* parent, QList<Employee> employees,
-                                                     OvertimeListServices services);
+    static QCoro::Task<void> openWithStoredList(QWidget* parent, QList<Employee> employees,
+                                                OvertimeListServices services);
 
     const QList<OvertimeRecord>& workingCopy() const { return _working; }
 

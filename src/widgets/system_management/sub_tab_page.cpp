@@ -26,23 +26,3 @@ SubTabPage::SubTabPage(const QString& objectName, double pageShare, QWidget* par
     _column->setSpacing(16);
     scrollArea()->setWidget(content);
 }
-
-void SubTabPage::_pageUp()
-{
-    handlePageUp();
-}
-
-void SubTabPage::_pageDown()
-{
-    handlePageDown();
-}
-
-void SubTabPage::_scrollToTop()
-{
-    handleHome();
-}
-
-void SubTabPage::_scrollToBottom()
-{
-    handleEnd();
-}

@@ -14,15 +14,17 @@ class SubTabPage : public TabPage {
 public:
     SubTabPage(const QString& objectName, double pageShare, QWidget* parent = nullptr);
 
-    void _pageUp();
-    void _pageDown();
-    void _scrollToTop();
-    void _scrollToBottom();
-
 protected:
     // The column inside the scroll view, centred and at most 1200 wide.
     QVBoxLayout* column() const { return _column; }
 
 private:
+    // The sub-tab's own page moves; the frame reaches them through TabPage's page-key
+    // handlers, which the system-management tab passes to its selected sub-tab.
+    void _pageUp();
+    void _pageDown();
+    void _scrollToTop();
+    void _scrollToBottom();
+
     QVBoxLayout* _column = nullptr;
 };

@@ -373,6 +373,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_importDataSettings()
         onShowMessage(dataSettingsImportedText(s), true);
         loadSettings();
         loadHolidayRecords();
+        loadShiftFlexMembers();
         loadParentalLeaveInfos();
         co_await _recalculateCurrentYearLeaveRecords();
         if (self && onDataUpdated)

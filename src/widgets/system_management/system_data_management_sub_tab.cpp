@@ -148,6 +148,7 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     loadSettings();
     loadHolidayRecords();
     loadParentalLeaveInfos();
+    loadShiftFlexMembers();
     QCoro::Task<void> employees = _loadEmployeesForDialog();
     Q_UNUSED(employees);
 }
@@ -359,6 +360,12 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
     _settingGrid.cards.append(_buildSettingCard(QStringLiteral("holidays"), QStringLiteral("放假调休"),
                                                 int(icons::Kind::Calendar), 0xFF0CC0DF,
                                                 [this] { _showHolidayDialog(); }));
+    _settingGrid.cards.append(_buildSettingCard(QStringLiteral("shiftFlex"),
+                                                QStringLiteral("轮班/弹性工作人员"), int(icons::Kind::Group),
+                                                0xFFEB2F96, [this] {
+                                                    QCoro::Task<void> show = _showShiftFlexDialog();
+                                                    Q_UNUSED(show);
+                                                }));
     layout->addWidget(_buildCardGrid(_settingGrid));
     return card;
 }
@@ -420,6 +427,7 @@ void SystemDataManagementSubTab::_applyCounts()
         show(optionListSaveKey(kind), _lists.value(kind).size());
     show(QStringLiteral("workDays"), _workDaySettings.size());
     show(QStringLiteral("holidays"), qsizetype(_holidayRecords.size()));
+    show(QStringLiteral("shiftFlex"), _shiftFlexMemberIds.size());
 }
 
 void SystemDataManagementSubTab::_layOutGrid(CardGrid& grid)

@@ -44,12 +44,15 @@ public:
     void loadParentalLeaveInfos();
     // Opens the parental-leave dialog "育儿假信息设置" and returns at once.
     void showParentalLeaveDialog();
+    // Reloads the shift/flexible-work member list; returns at once.
+    void loadShiftFlexMembers();
 
     QStringList shownList(system_management::OptionListKind kind) const { return _lists.value(kind); }
     const QList<system_management::WorkDayPair>& workDaySettings() const { return _workDaySettings; }
     const corvane::Json& holidayRecords() const { return _holidayRecords; }
     const QList<ParentalLeaveInfo>& parentalLeaveInfos() const { return _parentalLeaveInfos; }
     bool isBusy() const { return _isBusy; }
+    const QStringList& shiftFlexMemberIds() const { return _shiftFlexMemberIds; }
 
     // Opens the list's editing dialog and returns without waiting for it to close.
     void _showEditDialog(system_management::OptionListKind kind);
@@ -79,6 +82,10 @@ public:
     // Recounts the current year's leave records; false (with the banner's message) on failure.
     QCoro::Task<bool> _recalculateCurrentYearLeaveRecords();
 
+    // The members dialog over the list stored when it opens; completes when it has closed.
+    QCoro::Task<void> _showShiftFlexDialog();
+    QCoro::Task<void> _saveShiftFlexMembers(QStringList ids);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -96,6 +103,7 @@ private:
 
     QCoro::Task<void> _loadSettings();
     QCoro::Task<void> _loadHolidayRecords();
+    QCoro::Task<void> _loadShiftFlexMembers();
     QWidget* _buildDataManagementSection();
     QWidget* _buildSystemSettingsSection();
     QPushButton* _buildActionCard(const QString& name, const QString& title, const QString& description,
@@ -172,6 +180,9 @@ private:
     // The employees the dialog offers: read once, when the sub-tab starts.
     QList<Employee> _employeesForDialog;
     QPointer<ParentalLeaveDialog> _parentalDialog;
+
+    QStringList _shiftFlexMemberIds;
+    bool _shiftFlexDialogOpening = false;
 
     CardGrid _actionGrid;
     CardGrid _settingGrid;

@@ -18,6 +18,29 @@
 
 namespace corvane::test {
 
+// The columns of both tables as a current database file has them, in their order, spelled
+// out here rather than taken from the schema table so that a change there shows.
+inline const QStringList kEmployeeColumnNames{QStringLiteral("id"),
+                                              QStringLiteral("name"),
+                                              QStringLiteral("gender"),
+                                              QStringLiteral("department"),
+                                              QStringLiteral("position"),
+                                              QStringLiteral("identity"),
+                                              QStringLiteral("political_status"),
+                                              QStringLiteral("work_start_date"),
+                                              QStringLiteral("break_months"),
+                                              QStringLiteral("annual_leave_quota"),
+                                              QStringLiteral("remarks"),
+                                              QStringLiteral("is_resigned"),
+                                              QStringLiteral("original_id")};
+inline const QStringList kLeaveRecordColumnNames{
+    QStringLiteral("id"),           QStringLiteral("employee_id"),      QStringLiteral("employee_name"),
+    QStringLiteral("department"),   QStringLiteral("leave_type"),       QStringLiteral("start_date"),
+    QStringLiteral("start_period"), QStringLiteral("end_date"),         QStringLiteral("end_period"),
+    QStringLiteral("days"),         QStringLiteral("reason"),           QStringLiteral("created_at"),
+    QStringLiteral("is_revoked"),   QStringLiteral("include_holidays"), QStringLiteral("edited_by"),
+    QStringLiteral("edited_at")};
+
 // An overtime record from its JSON text.
 inline OvertimeRecord overtimeFromJson(const char* json)
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "services/auth_service.h"
+
+#include <QString>
+
+// The authentication service's own helpers, for the tests of their forms.
+class AuthServiceProbe {
+public:
+    static bool isWeakPassword(const QString& password) { return AuthService::_isWeakPassword(password); }
+    static QString generateSalt() { return AuthService::_generateSalt(); }
+    static QString generateId() { return AuthService::_generateId(); }
+};
