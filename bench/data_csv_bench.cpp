@@ -99,6 +99,9 @@ void parentalFile(const QString& path)
     compare(QStringLiteral("parental export of 5,000"),
             medianMs([&] { corvane::writeWholeFile(path, parental_leave::exportCsv(infos)); }), bare,
             QStringLiteral("bare write"));
+    // What the export spends beyond its bytes is the whole-or-nothing write (QSaveFile).
+    report(QStringLiteral("parental export of 5,000, bytes only"),
+           medianMs([&] { (void)parental_leave::exportCsv(infos); }), QStringLiteral("ms"));
     report(QStringLiteral("parental import of 5,000 (read and parse)"), medianMs([&] {
                parental_leave::importCsv(corvane::readWholeFile(path),
                                          &corvane::Clock::currentMsecsSinceEpoch, corvane::Clock::today());

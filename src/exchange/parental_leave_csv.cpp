@@ -1,7 +1,10 @@
 #include "exchange/parental_leave_csv.h"
 
+#include "core/json.h"
 #include "core/text.h"
 #include "services/parental_entitlement.h"
+
+#include <iterator>
 
 namespace parental_leave {
 
@@ -43,6 +46,35 @@ bool activeCell(const QString& cell)
            cell.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
 }
 
+// The cells of an entry as ParentalLeaveInfo's readers give them, from one walk over its
+// keys: exports of thousands of entries would otherwise look every key up twice.
+QStringList exportRow(const ParentalLeaveInfo& info)
+{
+    static const char* const textKeys[] = {"employeeId", "employeeName", "childName", "birthDate",
+                                           "startDate",  "endDate",      "quota",     "remarks"};
+    QStringList cells(9);
+    bool active = true; // an entry without the flag counts as active
+    const corvane::Json& object = info.json();
+    if (object.is_object()) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "active") {
+                active = it->is_boolean() && it->get<bool>();
+                continue;
+            }
+            for (qsizetype k = 0; k < qsizetype(std::size(textKeys)); ++k) {
+                if (key == textKeys[k]) {
+                    if (!it->is_null())
+                        cells[k] = it->is_string() ? corvane::jsonString(*it) : corvane::dumpJson(*it);
+                    break;
+                }
+            }
+        }
+    }
+    cells[8] = active ? QStringLiteral("是") : QStringLiteral("否");
+    return cells;
+}
+
 } // namespace
 
 const QStringList& csvHeader()
@@ -81,17 +113,7 @@ corvane::CsvFileKind<ParentalLeaveInfo> csvKind(const CsvColumns& columns, std::
 {
     corvane::CsvFileKind<ParentalLeaveInfo> kind;
     kind.form = csvForm();
-    kind.toRow = [](const ParentalLeaveInfo& info) {
-        return QStringList{info.employeeId(),
-                           info.employeeName(),
-                           info.childName(),
-                           info.birthDate(),
-                           info.startDate(),
-                           info.endDate(),
-                           info.quota(),
-                           info.remarks(),
-                           info.active() ? QStringLiteral("是") : QStringLiteral("否")};
-    };
+    kind.toRow = &exportRow;
     kind.fromRow = [columns, nowMs = std::move(nowMs),
                     today](const QStringList& cells, qsizetype position) -> std::optional<ParentalLeaveInfo> {
         if (cells.size() == 1 && corvane::trimText(cells.first()).isEmpty())
