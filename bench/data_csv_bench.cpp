@@ -7,17 +7,18 @@
 #include "workplace.h"
 
 #include "core/clock.h"
+#include "core/csv.h"
 #include "core/file_io.h"
 #include "core/text.h"
 #include "core/wait.h"
+#include "exchange/data_settings_csv.h"
+#include "exchange/leave_record_csv.h"
 #include "exchange/parental_leave_csv.h"
+#include "exchange/personnel_csv.h"
 #include "gui/fixed_chooser.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
-#include "widgets/system_management/data_settings_csv_rules.h"
-#include "widgets/system_management/leave_record_csv_rules.h"
 #include "widgets/system_management/parental_leave_dialog.h"
-#include "widgets/system_management/personnel_csv_rules.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QDir>
@@ -52,6 +53,13 @@ double medianMs(const std::function<void()>& step, const std::function<void()>& 
     return median(times);
 }
 
+// The cells of a file as its reader gives them back: the same cells the export wrote,
+// header rows included.
+QList<QStringList> cellsOf(const QByteArray& bytes, const corvane::csv::Format& format)
+{
+    return corvane::csv::read(corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Strip), format);
+}
+
 // The cells joined by "," and "\n" and written with one QFile::write.
 void bareWrite(const QString& path, const QList<QStringList>& rows)
 {
@@ -72,13 +80,28 @@ void compare(const QString& what, double ours, double peer, const QString& peerN
            QStringLiteral("<= 1.5"));
 }
 
+// An export beside a bare write of its cells; then its two parts apart, the bytes made and
+// their safe write (QSaveFile, which syncs the file to disk before it takes its name).
+void compareExport(const QString& what, const QString& path, const std::function<QByteArray()>& bytes,
+                   const corvane::csv::Format& format)
+{
+    const QByteArray file = bytes();
+    const QList<QStringList> cells = cellsOf(file, format);
+    const double bare = medianMs([&] { bareWrite(path, cells); });
+    compare(what, medianMs([&] { corvane::writeWholeFile(path, bytes()); }), bare,
+            QStringLiteral("bare write"));
+    compare(what + QStringLiteral(", bytes made"), medianMs([&] { bytes(); }), bare,
+            QStringLiteral("bare write"));
+    report(what + QStringLiteral(", safe write of the bytes"),
+           medianMs([&] { corvane::writeWholeFile(path, file); }), QStringLiteral("ms"));
+}
+
 // The parental-leave file of 5,000 entries: the export beside a bare write of its cells, the
 // import's read and parse, and both through the dialog with the longest stall of the event
 // loop meanwhile.
 void parentalFile(const QString& path)
 {
     QList<ParentalLeaveInfo> infos;
-    QList<QStringList> cells;
     for (int i = 0; i < 5000; ++i) {
         const QString id = QStringLiteral("E%1").arg(i, 5, 10, QLatin1Char('0'));
         const ParentalLeaveInfo::Fields f{id,
@@ -92,16 +115,10 @@ void parentalFile(const QString& path)
                                           i % 10 == 0 ? QStringLiteral("借调,半年") : QString(),
                                           i % 7 != 0};
         infos.append(ParentalLeaveInfo::make(f));
-        cells.append({f.employeeId, f.employeeName, f.childName, f.birthDate, f.startDate, f.endDate, f.quota,
-                      f.remarks, f.active ? QStringLiteral("是") : QStringLiteral("否")});
     }
-    const double bare = medianMs([&] { bareWrite(path, cells); });
-    compare(QStringLiteral("parental export of 5,000"),
-            medianMs([&] { corvane::writeWholeFile(path, parental_leave::exportCsv(infos)); }), bare,
-            QStringLiteral("bare write"));
-    // What the export spends beyond its bytes is the whole-or-nothing write (QSaveFile).
-    report(QStringLiteral("parental export of 5,000, bytes only"),
-           medianMs([&] { (void)parental_leave::exportCsv(infos); }), QStringLiteral("ms"));
+    compareExport(
+        QStringLiteral("parental export of 5,000"), path, [&] { return parental_leave::exportCsv(infos); },
+        parental_leave::csvForm().format);
     report(QStringLiteral("parental import of 5,000 (read and parse)"), medianMs([&] {
                parental_leave::importCsv(corvane::readWholeFile(path),
                                          &corvane::Clock::currentMsecsSinceEpoch, corvane::Clock::today());
@@ -185,26 +202,14 @@ int dataCsv(const QStringList&)
     report(QStringLiteral("peak memory"), peakMiB(), QStringLiteral("MiB"));
 
     // Leave-record export beside a bare write of its cells.
-    QList<QStringList> leaveCells;
-    for (const LeaveRecord& r : workplace.leaveRecords)
-        leaveCells.append({r.employeeId, r.employeeName, r.department, r.leaveType, r.startDate.dateText(),
-                           r.startPeriod, r.endDate.dateText(), r.endPeriod, corvane::realText(r.days),
-                           r.reason, r.editedBy.value_or(QString()), QString(),
-                           r.isRevoked ? QStringLiteral("是") : QStringLiteral("否")});
-    const double bareLeave = medianMs([&] { bareWrite(path, leaveCells); });
-    compare(QStringLiteral("leave-record export of 200,000"),
-            medianMs([&] { corvane::writeWholeFile(path, leaveRecordCsv(workplace.leaveRecords, now)); }),
-            bareLeave, QStringLiteral("bare write"));
+    compareExport(
+        QStringLiteral("leave-record export of 200,000"), path,
+        [&] { return leaveRecordCsv(workplace.leaveRecords, now); }, leaveRecordCsvForm().format);
 
     // Personnel: 5,000 exported; 200,000 rows imported into an empty table.
-    QList<QStringList> staffCells;
-    for (const Employee& e : workplace.employees)
-        staffCells.append({e.id, e.name, e.gender, e.department, e.position, e.identity, e.politicalStatus,
-                           e.joinDate.dateText(), QString::number(e.workInterruptionMonths), e.remarks});
-    const double bareStaff = medianMs([&] { bareWrite(path, staffCells); });
-    compare(QStringLiteral("personnel export of 5,000"),
-            medianMs([&] { corvane::writeWholeFile(path, personnelCsv(workplace.employees)); }), bareStaff,
-            QStringLiteral("bare write"));
+    compareExport(
+        QStringLiteral("personnel export of 5,000"), path, [&] { return personnelCsv(workplace.employees); },
+        personnelCsvKind(QDate()).form.format);
     QList<Employee> many;
     many.reserve(200000);
     for (int i = 0; i < 200000; ++i) {
@@ -230,20 +235,16 @@ int dataCsv(const QStringList&)
 
     // Data settings: 5,000 members, 20,000 overtime records, 5,000 entitlements.
     DataSettings settings;
-    QList<QStringList> settingCells;
     for (int i = 0; i < 20000; ++i) {
         const QString id = QStringLiteral("E%1").arg(i % 5000, 5, 10, QLatin1Char('0'));
-        QStringList row(10);
         if (i < 5000) {
             settings.shiftFlexMemberIds.append(id);
-            row[7] = id;
             Json info = Json::object();
             for (const char* key : {"employeeId", "employeeName", "childName", "birthDate", "startDate",
                                     "endDate", "quota", "remarks"})
                 info[key] = toJson(id);
             info["active"] = true;
             settings.parentalLeaveInfos.push_back(info);
-            row[9] = QStringList(9, id).join(u'|');
         }
         Json record = Json::object();
         record["employeeId"] = toJson(id);
@@ -254,14 +255,10 @@ int dataCsv(const QStringList&)
         record["compensatoryDays"] = 0.5;
         record["reason"] = "节假日值班";
         settings.overtimeRecords.push_back(record);
-        row[8] = id + QStringLiteral("|员工|2024-05-01|18:00|2024-05-01|22:00|0.5|0.5|节假日值班");
-        settingCells.append(row);
     }
-    const double bareSettings = medianMs([&] { bareWrite(path, settingCells); });
-    compare(QStringLiteral("data-settings export"), medianMs([&] {
-                corvane::writeWholeFile(path, dataSettingsCsv(settings, DataSettingsForm::Export));
-            }),
-            bareSettings, QStringLiteral("bare write"));
+    compareExport(
+        QStringLiteral("data-settings export"), path,
+        [&] { return dataSettingsCsv(settings, DataSettingsForm::Export); }, dataSettingsCsvForm().format);
     report(QStringLiteral("data-settings import (read and parse)"), medianMs([&] {
                readDataSettingsCsv(corvane::readWholeFile(path), &corvane::Clock::currentMsecsSinceEpoch,
                                    corvane::Clock::today());

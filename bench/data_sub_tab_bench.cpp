@@ -12,12 +12,12 @@
 #include "core/file_io.h"
 #include "core/sql.h"
 #include "core/wait.h"
+#include "exchange/calendar_csv.h"
 #include "gui/fixed_chooser.h"
 #include "services/automatic_backup.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
 #include "services/year_recount.h"
-#include "widgets/system_management/calendar_csv_rules.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QAbstractButton>

@@ -27,21 +27,15 @@ QList<const OvertimeRecord*> pointers(const QList<OvertimeRecord>& records)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::useFixedZone();
-    return 0;
-}
+FUZZ_IN_FIXED_ZONE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = fuzz::bytes(data, size);
-    overtime::ImportOutcome first;
-    try {
-        first = overtime::importCsv(bytes, 1, now);
-    } catch (const FormatError&) {
+    const auto read = fuzz::readOrNone([&] { return overtime::importCsv(bytes, 1, now); });
+    if (!read)
         return 0;
-    }
+    const overtime::ImportOutcome& first = *read;
     if (first.refusal) {
         FUZZ_CHECK(first.records.isEmpty(), *first.refusal);
         return 0;

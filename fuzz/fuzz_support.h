@@ -4,6 +4,8 @@
 // libFuzzer keeps the input; one fixed zone with daylight-saving time, so that a failing
 // input fails again wherever it is replayed.
 
+#include "core/errors.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace corvane::fuzz {
 
@@ -37,7 +40,26 @@ inline void useFixedZone()
     tzset();
 }
 
+// What a reader gives, or none when it raised FormatError (bytes that are no text of its
+// kind, which is all that such a reader promises for them).
+template <typename Read> auto readOrNone(Read read) -> std::optional<decltype(read())>
+{
+    try {
+        return read();
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace corvane::fuzz
+
+// Defines the target's initialisation: the fixed zone.
+#define FUZZ_IN_FIXED_ZONE()                                                                                 \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                                                       \
+    {                                                                                                        \
+        ::corvane::fuzz::useFixedZone();                                                                     \
+        return 0;                                                                                            \
+    }
 
 #define FUZZ_CHECK(condition, detail)                                                                        \
     do {                                                                                                     \

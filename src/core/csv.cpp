@@ -131,8 +131,11 @@ Rows read(const QString& text, const Format& format)
             continue;
         }
         p += crLfOnly ? 2 : 1; // the row ends
+        const qsizetype cells = row.size();
         rows.append(std::move(row));
+        // Rows of a file mostly have as many cells as the one before.
         row = QStringList();
+        row.reserve(cells);
     }
     if (!row.isEmpty())
         rows.append(std::move(row));

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/time_text.h"
 
 #include <QHash>
 
@@ -511,6 +512,28 @@ QString dateText(QDate date)
     QString text;
     text.reserve(10);
     appendDate(text, date);
+    return text;
+}
+
+QString hourMinuteText(QTime time)
+{
+    QString text;
+    text.reserve(5);
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    return text;
+}
+
+QString hourMinuteSecondText(QTime time)
+{
+    QString text;
+    text.reserve(8);
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
     return text;
 }
 

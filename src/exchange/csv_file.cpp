@@ -13,19 +13,24 @@ QString headerCell(const QString& text)
     return trimText(cleaned);
 }
 
+bool leadingCellsMatch(const QStringList& header, const QStringList& cells)
+{
+    if (cells.size() < header.size())
+        return false;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (headerCell(cells.at(i)) != header.at(i))
+            return false;
+    }
+    return true;
+}
+
 bool headerPasses(const CsvFileForm& form, const QStringList& cells, const QString& text)
 {
     switch (form.headerTest) {
     case CsvHeaderTest::None:
         return true;
     case CsvHeaderTest::LeadingCells:
-        if (cells.size() < form.header.size())
-            return false;
-        for (qsizetype i = 0; i < form.header.size(); ++i) {
-            if (headerCell(cells.at(i)) != form.header.at(i))
-                return false;
-        }
-        return true;
+        return leadingCellsMatch(form.header, cells);
     case CsvHeaderTest::ContainsAll: {
         const QString line = trimText(text).toLower();
         for (const QString& cell : form.header) {
@@ -34,6 +39,19 @@ bool headerPasses(const CsvFileForm& form, const QStringList& cells, const QStri
         }
         return true;
     }
+    case CsvHeaderTest::Exact:
+        return cells.size() == form.header.size() && leadingCellsMatch(form.header, cells);
+    case CsvHeaderTest::SomeCell: {
+        bool named = false;
+        for (const QString& cell : cells) {
+            if (cell.contains(u'\n'))
+                return false;
+            named = named || form.header.contains(headerCell(cell));
+        }
+        return named;
+    }
+    case CsvHeaderTest::Search:
+        return form.isHeader && form.isHeader(cells);
     }
     return false;
 }
@@ -87,27 +105,42 @@ CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes)
     CsvFileRows read;
     if (form.cells == CsvCells::Quoted) {
         csv::Rows rows = csv::read(text, form.format);
-        const QStringList header = rows.value(0);
-        if (!headerPasses(form, header, header.join(form.format.fieldDelimiter)))
-            return {form.headerRefusal, {}, {}};
-        read.header = header;
+        if (form.dropBlankRows)
+            rows.removeIf(
+                [](const QStringList& row) { return row.size() == 1 && trimText(row.first()).isEmpty(); });
+        if (form.noRowsRefusal && rows.size() < 2)
+            return {form.noRowsRefusal, {}, {}};
+        qsizetype headerAt = 0;
+        if (form.headerTest == CsvHeaderTest::Search) {
+            while (headerAt < rows.size() && !headerPasses(form, rows.at(headerAt), QString()))
+                ++headerAt;
+            if (headerAt == rows.size())
+                return {form.headerRefusal, {}, {}};
+        } else {
+            const QStringList header = rows.value(0);
+            if (!headerPasses(form, header, header.join(form.format.fieldDelimiter)))
+                return {form.headerRefusal, {}, {}};
+        }
+        if (headerAt < rows.size())
+            read.header = std::move(rows[headerAt]);
         read.rows.reserve(rows.size());
-        for (qsizetype r = 1; r < rows.size(); ++r)
+        for (qsizetype r = headerAt + 1; r < rows.size(); ++r)
             read.rows.append({r, std::move(rows[r])});
         return read;
     }
 
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const QString header = lines.value(0);
-    QStringList headerCells = plainCells(form, trimText(header));
-    if (!headerPasses(form, headerCells, header))
-        return {form.headerRefusal, {}, {}};
-    read.header = std::move(headerCells);
     for (qsizetype l = 1; l < lines.size(); ++l) {
         const QString line = trimText(lines.at(l));
         if (!line.isEmpty())
             read.rows.append({l, plainCells(form, line)});
     }
+    if (form.noRowsRefusal && read.rows.isEmpty())
+        return {form.noRowsRefusal, {}, {}};
+    const QString header = lines.value(0);
+    read.header = plainCells(form, trimText(header));
+    if (!headerPasses(form, read.header, header))
+        return {form.headerRefusal, {}, {}};
     return read;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/csv.h"
+#include "core/errors.h"
 
 #include <QByteArray>
 #include <QList>
@@ -37,6 +38,15 @@ enum class CsvHeaderTest {
     LeadingCells,
     // The first row's text, trimmed and lower-cased, holds every header cell somewhere.
     ContainsAll,
+    // Exactly the header's cells, each without U+FEFF and trimmed, in order.
+    Exact,
+    // Some cell of the first row, without U+FEFF and trimmed, is one of the header's cells,
+    // and no cell holds an LF (with rowEndsAtCrLfOnly: a file of bare LF line ends, read as
+    // one row).
+    SomeCell,
+    // The header is the first row for which `isHeader` holds; the rows above it are neither
+    // header nor data.
+    Search,
 };
 
 // Everything of a CSV file kind but its records. Every file is UTF-8 and starts with the
@@ -48,10 +58,19 @@ struct CsvFileForm {
     CsvLineEnds lineEnds = CsvLineEnds::Between;
     csv::Bom bomOnRead = csv::Bom::Strip;
     CsvHeaderTest headerTest = CsvHeaderTest::None;
+    // The test of a header row for CsvHeaderTest::Search.
+    std::function<bool(const QStringList& cells)> isHeader = {};
+    // Quoted cells only: a row of one blank cell is no row and takes no position, as if the
+    // file did not hold it. (Plain and whole-line rows always skip a blank line, which keeps
+    // its position.)
+    bool dropBlankRows = false;
     // The refusal of a file without any character; none: such a file is read like any other.
-    std::optional<QString> emptyRefusal;
+    std::optional<QString> emptyRefusal = {};
+    // The refusal of a file with no room for a data row (fewer than two rows, blank lines
+    // dropped), given before the header test; none: such a file gives no record.
+    std::optional<QString> noRowsRefusal = {};
     // The refusal of a header that fails the test.
-    QString headerRefusal;
+    QString headerRefusal = {};
 };
 
 // One data row of a read file and its position there (the header's is 0).
@@ -62,8 +81,14 @@ struct CsvFileRow {
 
 struct CsvFileRows {
     std::optional<QString> refusal; // set: nothing was read
-    QStringList header;             // the first row's cells as read (none for an empty file)
+    QStringList header;             // the header row's cells as read
     QList<CsvFileRow> rows;
+};
+
+// A row's refusal of the whole file: importCsvFile gives it as the import's refusal.
+class CsvRefusal : public Error {
+public:
+    using Error::Error;
 };
 
 // The file's bytes: the byte-order mark, then the rows (the header first) in the form's
@@ -78,7 +103,7 @@ template <typename Record> struct CsvFileKind {
     // One record's cells, in header order.
     std::function<QStringList(const Record&)> toRow;
     // The record of a data row, or none to skip the row. A row that cannot be read raises
-    // FormatError, which fails the whole import.
+    // FormatError, which fails the whole import, or CsvRefusal, which refuses the file.
     std::function<std::optional<Record>(const QStringList& cells, qsizetype position)> fromRow;
 };
 
@@ -103,7 +128,7 @@ QByteArray exportCsvFile(const CsvFileKind<Record>& kind, const Records& records
     return writeCsvRows(kind.form, rows);
 }
 
-// The records of a file, or the form's refusal.
+// The records of a file, or the form's or a row's refusal.
 template <typename Record>
 CsvImport<Record> importCsvFile(const CsvFileKind<Record>& kind, const QByteArray& bytes)
 {
@@ -111,9 +136,14 @@ CsvImport<Record> importCsvFile(const CsvFileKind<Record>& kind, const QByteArra
     CsvImport<Record> outcome;
     outcome.refusal = std::move(read.refusal);
     outcome.records.reserve(read.rows.size());
-    for (const CsvFileRow& row : read.rows) {
-        if (std::optional<Record> record = kind.fromRow(row.cells, row.position))
-            outcome.records.append(std::move(*record));
+    try {
+        for (const CsvFileRow& row : read.rows) {
+            if (std::optional<Record> record = kind.fromRow(row.cells, row.position))
+                outcome.records.append(std::move(*record));
+        }
+    } catch (const CsvRefusal& refusal) {
+        outcome.refusal = refusal.message();
+        outcome.records.clear();
     }
     return outcome;
 }

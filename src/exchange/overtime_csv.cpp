@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/time_text.h"
 #include "widgets/overtime/overtime_entry_rules.h"
 
 #include <QHash>
@@ -14,16 +15,6 @@ using corvane::Moment;
 namespace overtime {
 
 namespace {
-
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-QString timeText(const QTime& time)
-{
-    return twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute());
-}
 
 // The seven values isDup compares, as a hashable key. -0.0 becomes 0.0 so that the two
 // zeros, equal as reals, also hash alike.
@@ -72,7 +63,7 @@ void appendMomentCells(QStringList& cells, const std::optional<Moment>& moment, 
 {
     const Moment shown = moment.value_or(now);
     cells.append(shown.dateText());
-    cells.append(timeText(shown.dateTime().time()));
+    cells.append(corvane::hourMinuteText(shown.dateTime().time()));
 }
 
 QString joinedMoment(const QString& date, const QString& time)

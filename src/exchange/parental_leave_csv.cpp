@@ -16,21 +16,6 @@ const CsvColumns& exportColumns()
     return columns;
 }
 
-const corvane::CsvFileForm& csvForm()
-{
-    static const corvane::CsvFileForm form = [] {
-        corvane::CsvFileForm f;
-        f.header = csvHeader();
-        f.format.lineEnd = QStringLiteral("\n");
-        f.cells = corvane::CsvCells::Quoted;
-        f.lineEnds = corvane::CsvLineEnds::AfterEvery;
-        f.bomOnRead = corvane::csv::Bom::Strip;
-        f.headerTest = corvane::CsvHeaderTest::None; // the columns decide, see csvColumns
-        return f;
-    }();
-    return form;
-}
-
 bool holdsAny(const QString& cell, std::initializer_list<QStringView> words)
 {
     for (QStringView word : words) {
@@ -84,6 +69,21 @@ const QStringList& csvHeader()
         QStringLiteral("出生日期"), QStringLiteral("开始日期"), QStringLiteral("结束日期"),
         QStringLiteral("额度"),     QStringLiteral("备注"),     QStringLiteral("启用")};
     return header;
+}
+
+const corvane::CsvFileForm& csvForm()
+{
+    static const corvane::CsvFileForm form = [] {
+        corvane::CsvFileForm f;
+        f.header = csvHeader();
+        f.format.lineEnd = QStringLiteral("\n");
+        f.cells = corvane::CsvCells::Quoted;
+        f.lineEnds = corvane::CsvLineEnds::AfterEvery;
+        f.bomOnRead = corvane::csv::Bom::Strip;
+        f.headerTest = corvane::CsvHeaderTest::None; // the columns decide, see csvColumns
+        return f;
+    }();
+    return form;
 }
 
 CsvColumns csvColumns(const QStringList& header)

@@ -23,6 +23,10 @@ namespace parental_leave {
 // "员工编号,姓名,子女姓名,出生日期,开始日期,结束日期,额度,备注,启用".
 const QStringList& csvHeader();
 
+// Comma, double quote, LF after every line, cells quoted where needed, a byte-order mark
+// dropped on reading; every header passes, the columns decide (csvColumns).
+const corvane::CsvFileForm& csvForm();
+
 inline const QString csvColumnsMessage = QStringLiteral("文件格式不正确请确保CSV包含姓名和开始/结束日期列");
 
 // Where each field stands in a file's header; none when no header cell names it.

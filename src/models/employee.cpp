@@ -17,7 +17,12 @@ const QString kEmpty = QStringLiteral("");
 
 void Employee::deriveWorkingYears()
 {
-    workingYears = working_years::workingYearsAt(joinDate.date(), Clock::today(), workInterruptionMonths);
+    deriveWorkingYears(Clock::today());
+}
+
+void Employee::deriveWorkingYears(QDate today)
+{
+    workingYears = working_years::workingYearsAt(joinDate.date(), today, workInterruptionMonths);
     annualLeaveQuota = working_years::annualLeaveQuota(workingYears);
 }
 
@@ -48,9 +53,7 @@ Employee Employee::fromColumns(const Columns& values, QDate today)
         optionalIntegerValue(values[EmployeeBreakMonths], name(EmployeeBreakMonths)).value_or(0),
         QStringLiteral("break_months"));
     // The stored annual_leave_quota is never read back.
-    employee.workingYears =
-        working_years::workingYearsAt(employee.joinDate.date(), today, employee.workInterruptionMonths);
-    employee.annualLeaveQuota = working_years::annualLeaveQuota(employee.workingYears);
+    employee.deriveWorkingYears(today);
     employee.id = text(EmployeeId);
     employee.name = text(EmployeeName);
     employee.gender = text(EmployeeGender);
@@ -116,6 +119,11 @@ Json Employee::toJson() const
 
 Employee Employee::fromCsvRow(const QStringList& cells)
 {
+    return fromCsvRow(cells, Clock::today());
+}
+
+Employee Employee::fromCsvRow(const QStringList& cells, QDate today)
+{
     if (cells.size() < 10)
         throw FormatError(QStringLiteral("列数不足: 至少需要10列，实际%1列").arg(cells.size()));
     Employee employee;
@@ -135,7 +143,7 @@ Employee Employee::fromCsvRow(const QStringList& cells)
         employee.isResigned = lower == u"是" || lower == u"true" || flag == u"1";
     }
     employee.originalId = cells.size() > 11 ? cells[11] : kEmpty;
-    employee.deriveWorkingYears();
+    employee.deriveWorkingYears(today);
     return employee;
 }
 

@@ -32,6 +32,8 @@ public:
 
     // Computes workingYears and annualLeaveQuota with today as the reference day.
     void deriveWorkingYears();
+    // The same at the reference day given.
+    void deriveWorkingYears(QDate today);
 
     // The values of the columns of `employees` by their position in the table
     // (corvane::schema::EmployeeColumn); a null QVariant for a column absent or NULL.
@@ -45,6 +47,8 @@ public:
     Columns toColumns() const;
     corvane::Json toJson() const; // the 14 keys
     static Employee fromCsvRow(const QStringList& cells);
+    // The same with the reference day of the working years given (a file asks the clock once).
+    static Employee fromCsvRow(const QStringList& cells, QDate today);
     static corvane::Moment _parseDate(const QString& text);
     QString toString() const;
 

@@ -637,13 +637,18 @@ QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> re
         SqlTransaction transaction(db);
         corvane::ColumnWriter writer(db, kInsertOrReplace, kLeaveRecords,
                                      schema::leaveRecords().columnNames());
+        // The records without a creation moment get the batch's, asked of the clock once: a
+        // local-time read per record costs more than its insert.
+        std::optional<QString> batchNow;
         for (const LeaveRecord& record : records) {
             quint32 present = 0;
             LeaveRecord::Columns columns = record.toColumns(&present);
             QVariant& createdAt = columns[schema::LeaveCreatedAt];
             if (!(present & (1u << schema::LeaveCreatedAt)) ||
                 static_cast<const QString*>(createdAt.constData())->isEmpty()) {
-                createdAt = nowText();
+                if (!batchNow)
+                    batchNow = nowText();
+                createdAt = *batchNow;
                 present |= 1u << schema::LeaveCreatedAt;
             }
             if (!applyKeyRule(columns[schema::LeaveId]))

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/moment.h"
+#include "core/time_text.h"
 
 #include <QTest>
 
@@ -53,6 +54,8 @@ private slots:
         const Moment moment(dateTime, micros);
         QCOMPARE(moment.toText(), expected);
         QCOMPARE(moment.dateText(), expected.left(expected.indexOf(u'T')));
+        QCOMPARE(hourMinuteSecondText(moment.time()), expected.mid(11, 8));
+        QCOMPARE(hourMinuteText(moment.time()), moment.time().toString(QStringLiteral("HH:mm")));
         QCOMPARE(readIsoMoment(expected), moment);
         QCOMPARE(readIsoMoment(expected).toText(), expected);
     }

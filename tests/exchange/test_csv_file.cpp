@@ -25,6 +25,7 @@ CsvFileForm form(Shape shape, CsvHeaderTest test = CsvHeaderTest::None, csv::Bom
         form.format.lineEnd = u"\n"_s;
     form.bomOnRead = bom;
     form.headerTest = test;
+    form.isHeader = [](const QStringList& cells) { return cells.contains(u"类型"_s); };
     form.emptyRefusal = u"空"_s;
     form.headerRefusal = u"表头不对"_s;
     return form;
@@ -97,6 +98,27 @@ private slots:
         QTest::addRow("contains all: a missing text refused")
             << plain << containing << strip << "日期,种类\nx"_ba << u"表头不对"_s << QList<qsizetype>{}
             << Rows{};
+        const auto exact = CsvHeaderTest::Exact;
+        const auto someCell = CsvHeaderTest::SomeCell;
+        const auto search = CsvHeaderTest::Search;
+        QTest::addRow("exact: mark and blanks dropped")
+            << quoted << exact << keep << bom + " 日期 ,\xEF\xBB\xBF类型\r\n1,2"_ba << QString()
+            << QList<qsizetype>{1} << Rows{{u"1"_s, u"2"_s}};
+        QTest::addRow("exact: a further cell refused") << quoted << exact << strip << "日期,类型,备注\r\n1"_ba
+                                                       << u"表头不对"_s << QList<qsizetype>{} << Rows{};
+        QTest::addRow("some cell: one header cell among others")
+            << quoted << someCell << keep << bom + "x, 类型 \r\n1,2"_ba << QString() << QList<qsizetype>{1}
+            << Rows{{u"1"_s, u"2"_s}};
+        QTest::addRow("some cell: none named refused") << quoted << someCell << strip << "x,类型s\r\n1"_ba
+                                                       << u"表头不对"_s << QList<qsizetype>{} << Rows{};
+        QTest::addRow("some cell: a cell holding an LF refused")
+            << quoted << someCell << strip << "日期,\"类型\n\"\r\n1"_ba << u"表头不对"_s << QList<qsizetype>{}
+            << Rows{};
+        QTest::addRow("search: the rows above the header are no data")
+            << quoted << search << strip << "导出,1\r\n\r\n日期,类型\r\n1,2"_ba << QString()
+            << QList<qsizetype>{3} << Rows{{u"1"_s, u"2"_s}};
+        QTest::addRow("search: no header refused")
+            << quoted << search << strip << "日期\r\n1,2"_ba << u"表头不对"_s << QList<qsizetype>{} << Rows{};
     }
     void readsTheForm()
     {
@@ -119,6 +141,24 @@ private slots:
         QCOMPARE(readRows, rows);
     }
 
+    // Blank rows dropped take no position; without a data row the file is refused before its
+    // header is looked at.
+    void blankRowsDropped()
+    {
+        CsvFileForm dropping = form(Shape::QuotedBetween, CsvHeaderTest::Exact);
+        dropping.dropBlankRows = true;
+        dropping.noRowsRefusal = u"无数据"_s;
+        const CsvFileRows read = readCsvRows(dropping, "\r\n日期,类型\r\n \r\n1,2\r\n\r\n3,\r\n"_ba);
+        QVERIFY(!read.refusal);
+        QCOMPARE(read.header, (QStringList{u"日期"_s, u"类型"_s}));
+        QCOMPARE(read.rows.size(), 2);
+        QCOMPARE(read.rows.at(1).position, 2);
+        QCOMPARE(read.rows.at(1).cells, (QStringList{u"3"_s, QString()}));
+        QCOMPARE(readCsvRows(dropping, "日期,类型\r\n\r\n"_ba).refusal.value_or(QString()), u"无数据"_s);
+        QCOMPARE(readCsvRows(dropping, "x\r\n"_ba).refusal.value_or(QString()), u"无数据"_s);
+        QCOMPARE(readCsvRows(dropping, ""_ba).refusal.value_or(QString()), u"空"_s);
+    }
+
     void importSkipsAndFails()
     {
         CsvFileKind<QString> kind;
@@ -134,6 +174,15 @@ private slots:
         QVERIFY(!read.refusal);
         QCOMPARE(read.records, (QStringList{u"a1"_s, u"b3"_s}));
         QVERIFY_THROWS_EXCEPTION(FormatError, importCsvFile(kind, "h\nx,a\n坏,b"_ba));
+        // A row's refusal refuses the file: no record is kept.
+        kind.fromRow = [](const QStringList& cells, qsizetype position) -> std::optional<QString> {
+            if (cells.at(0) == u"拒"_s)
+                throw CsvRefusal(u"第%1行"_s.arg(position));
+            return cells.at(0);
+        };
+        const CsvImport<QString> refused = importCsvFile(kind, "h\nx\n\n拒\ny"_ba);
+        QCOMPARE(refused.refusal.value_or(QString()), u"第3行"_s);
+        QVERIFY(refused.records.isEmpty());
         QVERIFY_THROWS_EXCEPTION(FormatError, importCsvFile(kind, "h\n\xd5\xc5"_ba));
     }
 

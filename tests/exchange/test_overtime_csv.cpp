@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/record_fixtures.h"
+#include "core/sample_file.h"
 #include "core/text.h"
 #include "exchange/overtime_csv.h"
 
@@ -62,11 +63,7 @@ private slots:
                                 "\r\n12,,2025-01-02,03:04,2025-01-02,03:04,,,=SUM(A1)")
                      .toUtf8());
         QCOMPARE(overtime::exportCsv(pointers(records), fixedNow), expected);
-        // The sample file holds the same bytes, so that a change of the file form shows
-        // outside the code that writes it too.
-        QFile sample(QStringLiteral(CORVANE_TEST_DATA_DIR "/overtime_export.csv"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        QCOMPARE(sample.readAll(), expected);
+        QCOMPARE(corvane::test::sampleFile(u"overtime_export.csv"_s), expected);
     }
 
     void exportImportRoundTrip()

@@ -44,6 +44,7 @@ private slots:
     void employeeAndFormChecksWriteNothing();
     void editAndDeleteFromTodaysTable();
     void editOfRecordDeletedMeanwhileKeepsTheForm();
+    void editSubmittedThenCancelledSavesWhatWasSubmitted();
     void shiftFlexTickKeepsMembersStoredElsewhere();
     void renamedEmployeeStillConflicts();
     void countStillRunningNeverWritesIntoAClearedForm();
@@ -202,6 +203,22 @@ void TestLeaveRegistrationTab::editOfRecordDeletedMeanwhileKeepsTheForm()
     QVERIFY(_tab->isEditMode());
     QCOMPARE(line(u"employeeIdField"_s)->text(), u"E03"_s);
     QCOMPARE(storedRecords().size(), 0);
+}
+
+void TestLeaveRegistrationTab::editSubmittedThenCancelledSavesWhatWasSubmitted()
+{
+    wait(StorageService::addLeaveRecord(
+        storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
+    _tab->editLeaveRecord(wait(DatabaseService::instance().getAllLeaveRecords()).first());
+    QTRY_VERIFY(_tab->isEditMode());
+    child<QPlainTextEdit>(_tab.get(), u"reasonField"_s)->setPlainText(u"改"_s);
+    submit();
+    // "取消编辑" while the submission still waits for its reads.
+    emit child<QPushButton>(_tab.get(), u"clearButton"_s)->clicked();
+    QVERIFY(!_tab->isEditMode());
+    QTRY_COMPARE(banner(), u"请假记录更新成功"_s);
+    QTRY_VERIFY(!_tab->isBusy());
+    QCOMPARE(storedRecords().first().value(u"reason"_s).toString(), u"改"_s);
 }
 
 enum class FormCase { UnknownId, BlankDepartment, CrossYearShiftFlex, NoDates };

@@ -47,6 +47,8 @@ RegistrationPreviews::RegistrationPreviews(std::function<QDate()> today, ReadFor
     _errorLine = previewLine(QStringLiteral("previewErrorLine"), theme::error);
     layout->addWidget(_infoLine);
     layout->addWidget(_errorLine);
+    // Without a line the panel takes no room in the card, as the lines themselves did.
+    hide();
 }
 
 void RegistrationPreviews::_showLines()
@@ -55,6 +57,7 @@ void RegistrationPreviews::_showLines()
     _infoLine->setText(_lines.hasInfo() ? QStringLiteral("ⓘ ") + *_lines.info() : QString());
     _errorLine->setVisible(_lines.hasError());
     _errorLine->setText(_lines.hasError() ? QStringLiteral("⊗ ") + *_lines.error() : QString());
+    setVisible(_lines.hasInfo() || _lines.hasError());
     emit linesChanged();
 }
 

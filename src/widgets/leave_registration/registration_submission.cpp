@@ -82,6 +82,10 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             _showMessage(verdict.message, true);
     }
 
+    // The record as it was when the clerk submitted: the form may be cleared while the
+    // reads below run.
+    const std::optional<LeaveRecord> edited =
+        _state.isEditMode() ? _state.editingRecord() : std::optional<LeaveRecord>();
     const std::optional<QString> skipId = _state.editedId();
     const bool editing = skipId.has_value();
     const Owner owner{employee.id, employee.name};
@@ -94,7 +98,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     }
 
     const SubmissionCase which = submissionCase(editing, draft.isRevocation);
-    if (which == SubmissionCase::Edit && editUnchanged(*_state.editingRecord(), employee, draft)) {
+    if (which == SubmissionCase::Edit && editUnchanged(*edited, employee, draft)) {
         _showMessage(kUnchanged, true);
         _state.leaveEditMode();
         _applyState();

@@ -2,11 +2,11 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "exchange/calendar_csv.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/icons.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
-#include "widgets/system_management/calendar_csv_rules.h"
 #include "widgets/system_management/holiday_rules.h"
 #include "widgets/system_management/list_dialog_parts.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
@@ -330,35 +330,33 @@ QCoro::Task<void> HolidayDialog::_exportHolidayRecords()
 {
     if (!_tab)
         co_return;
-    co_await list_dialog::exportFile(this, _services, holidayCsvFileName(corvane::Clock::now().dateTime()),
-                                     holidayCsv(_tab->_holidayRecords),
-                                     QStringLiteral("放假调休记录已导出到: "));
+    const auto bytes = [this] { return holidayCsv(_tab->_holidayRecords); };
+    const ExportTarget target{QStringLiteral("选择保存位置"),
+                              holidayCsvFileName(corvane::Clock::now().dateTime())};
+    const auto successText = [](const QString& path) -> QString {
+        return QStringLiteral("放假调休记录已导出到: ") + path;
+    };
+    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText,
+                                list_dialog::snackReport(this, _services));
 }
 
 QCoro::Task<void> HolidayDialog::_importHolidayRecords()
 {
-    QPointer<HolidayDialog> self(this);
-    try {
-        const std::optional<QByteArray> bytes = co_await list_dialog::chooseAndRead(this, _services);
-        if (!bytes || !_tab)
-            co_return;
+    const auto take = [this](const QByteArray& bytes) {
+        if (!_tab)
+            return ExchangeMessage{}; // nothing to say: the sub-tab has gone
         // The clock read once: a local-time read per line costs more than the whole file.
         const qint64 now = corvane::Clock::currentMsecsSinceEpoch();
-        auto outcome = readHolidayCsv(*bytes, [now] { return now; });
-        if (outcome.refusal) {
-            _services.showSnack(this, QStringLiteral("导入失败: ") + *outcome.refusal, SnackStyle::Error);
-            co_return;
-        }
+        auto outcome = readHolidayCsv(bytes, [now] { return now; });
+        if (outcome.refusal)
+            return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome.refusal, false};
         const size_t count = outcome.entries.size();
         _tab->_holidayRecords = std::move(outcome.entries);
         refresh();
         _tab->_applyCounts();
-        _services.showSnack(
-            this, QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条放假调休记录"),
-            SnackStyle::Success);
-    } catch (const std::exception& error) {
-        if (self)
-            _services.showSnack(this, QStringLiteral("导入失败: ") + corvane::errorText(error),
-                                SnackStyle::Error);
-    }
+        return ExchangeMessage{
+            QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条放假调休记录"), true};
+    };
+    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take,
+                                  list_dialog::snackReport(this, _services));
 }

@@ -1,9 +1,6 @@
 #include "widgets/system_management/list_dialog_parts.h"
 
-#include "core/errors.h"
-#include "core/file_io.h"
 #include "widgets/icons.h"
-#include "widgets/off_ui_thread.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/theme.h"
@@ -13,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -110,38 +106,12 @@ Buttons buildButtons(QDialog* dialog, const QString& prefix, const QString& dism
     return buttons;
 }
 
-QCoro::Task<void> exportFile(QWidget* dialog, SystemManagementServices services, QString defaultName,
-                             QByteArray bytes, QString donePrefix)
+ExchangeReport snackReport(QWidget* dialog, SystemManagementServices services)
 {
-    QPointer<QWidget> self(dialog);
-    try {
-        const std::optional<QString> path = co_await services.fileChooser->chooseSaveFile(
-            dialog, QStringLiteral("选择保存位置"), defaultName, QStringLiteral("csv"));
-        if (!self || !path)
-            co_return;
-        const QString target = *path;
-        co_await offUiThread([target, bytes] { corvane::writeWholeFile(target, bytes); });
-        if (self)
-            services.showSnack(dialog, donePrefix + target, SnackStyle::Success);
-    } catch (const std::exception& error) {
-        if (self)
-            services.showSnack(dialog, QStringLiteral("导出失败: ") + corvane::errorText(error),
-                               SnackStyle::Error);
-    }
-}
-
-QCoro::Task<std::optional<QByteArray>> chooseAndRead(QWidget* dialog, SystemManagementServices services)
-{
-    QPointer<QWidget> self(dialog);
-    const std::optional<QString> path =
-        co_await services.fileChooser->chooseOpenFile(dialog, QString(), QStringLiteral("csv"));
-    if (!self || !path)
-        co_return std::nullopt;
-    const QString source = *path;
-    QByteArray bytes = co_await offUiThread([source] { return corvane::readWholeFile(source); });
-    if (!self)
-        co_return std::nullopt;
-    co_return bytes;
+    return [dialog, services = std::move(services)](const QString& text, bool success) {
+        if (!text.isEmpty())
+            services.showSnack(dialog, text, success ? SnackStyle::Success : SnackStyle::Error);
+    };
 }
 
 } // namespace list_dialog

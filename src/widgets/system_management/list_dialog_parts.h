@@ -3,17 +3,16 @@
 // What the list-editing dialogs of the data sub-tab (reference lists, working pattern,
 // holiday calendar) share: their list table, their row of buttons and their file exchange.
 
+#include "widgets/file_exchange.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/system_management_services.h"
 
 #include <QAbstractTableModel>
-#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QDialog;
 class QFrame;
@@ -96,13 +95,8 @@ Buttons buildButtons(QDialog* dialog, const QString& prefix, const QString& dism
                      const QString& dismissName, std::function<QCoro::Task<void>()> exportFile,
                      std::function<QCoro::Task<void>()> importFile);
 
-// Asks where to save and writes the bytes there off the user-interface thread; snack bar
-// `donePrefix` + the path, or "导出失败: " + the error. A cancelled chooser shows nothing.
-QCoro::Task<void> exportFile(QWidget* dialog, SystemManagementServices services, QString defaultName,
-                             QByteArray bytes, QString donePrefix);
-
-// Asks for one csv file and reads its bytes off the user-interface thread; none when the
-// chooser is cancelled or the dialog went away meanwhile. Raises the read's error.
-QCoro::Task<std::optional<QByteArray>> chooseAndRead(QWidget* dialog, SystemManagementServices services);
+// What a file exchange of the dialog reports, as a snack bar over it: the success or the
+// error style; an empty text shows nothing.
+ExchangeReport snackReport(QWidget* dialog, SystemManagementServices services);
 
 } // namespace list_dialog

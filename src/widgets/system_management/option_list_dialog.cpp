@@ -133,13 +133,6 @@ void OptionListDialog::_add()
     _newEntry->clear();
 }
 
-ExchangeReport OptionListDialog::_snackReport()
-{
-    return [this](const QString& text, bool success) {
-        _services.showSnack(this, text, success ? SnackStyle::Success : SnackStyle::Error);
-    };
-}
-
 QCoro::Task<void> OptionListDialog::exportToCsv()
 {
     // Copies: the file is made off the user-interface thread.
@@ -151,7 +144,7 @@ QCoro::Task<void> OptionListDialog::exportToCsv()
     const auto successText = [title = _title](const QString& path) -> QString {
         return title + QStringLiteral("列表已导出到: ") + path;
     };
-    const ExchangeReport report = _snackReport();
+    const ExchangeReport report = list_dialog::snackReport(this, _services);
     co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText, report);
 }
 
@@ -164,6 +157,6 @@ QCoro::Task<void> OptionListDialog::importFromCsv()
                                    QStringLiteral("个") + _title,
                                true};
     };
-    const ExchangeReport report = _snackReport();
+    const ExchangeReport report = list_dialog::snackReport(this, _services);
     co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take, report);
 }

@@ -32,8 +32,6 @@ signals:
 
 private:
     void _add();
-    // The exchanges' messages, as snack bars over this dialog.
-    ExchangeReport _snackReport();
 
     QString _title;
     SystemManagementServices _services;

@@ -85,4 +85,20 @@ QList<WorkDayPair> workDayPairs(const QStringList& customWorkDays)
     return pairs;
 }
 
+std::optional<QString> workDayAdditionRefusal(const QList<WorkDayPair>& pairs, const WorkDayPair& pair)
+{
+    if (pairs.contains(pair))
+        return QStringLiteral("该工作日设置已存在");
+    return std::nullopt;
+}
+
+QStringList workDayTexts(const QList<WorkDayPair>& pairs)
+{
+    QStringList texts;
+    texts.reserve(pairs.size());
+    for (const WorkDayPair& pair : pairs)
+        texts.append(pair.day + QLatin1Char('-') + pair.period);
+    return texts;
+}
+
 } // namespace system_management

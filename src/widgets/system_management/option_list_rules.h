@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace system_management {
 
 enum class OptionListKind { Departments, Positions, Identities, PoliticalStatuses, LeaveTypes };
@@ -35,5 +37,9 @@ struct WorkDayPair {
 };
 // The stored custom work-day texts as pairs; Monday to Friday all day when there are none.
 QList<WorkDayPair> workDayPairs(const QStringList& customWorkDays);
+// The refusal text of adding a pair the list holds already, none when it may be added.
+std::optional<QString> workDayAdditionRefusal(const QList<WorkDayPair>& pairs, const WorkDayPair& pair);
+// The texts the pattern is stored as: day + "-" + period.
+QStringList workDayTexts(const QList<WorkDayPair>& pairs);
 
 } // namespace system_management

@@ -2,10 +2,10 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "exchange/calendar_csv.h"
 #include "widgets/icons.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
-#include "widgets/system_management/calendar_csv_rules.h"
 #include "widgets/system_management/list_dialog_parts.h"
 #include "widgets/theme.h"
 
@@ -161,31 +161,28 @@ void WorkDayDialog::_add()
 
 QCoro::Task<void> WorkDayDialog::_exportWorkDays()
 {
-    co_await list_dialog::exportFile(this, _services, workDayCsvFileName(corvane::Clock::now().dateTime()),
-                                     workDayCsv(_model->pairs()), QStringLiteral("工作日设置已导出到: "));
+    const auto bytes = [this] { return workDayCsv(_model->pairs()); };
+    const ExportTarget target{QStringLiteral("选择保存位置"),
+                              workDayCsvFileName(corvane::Clock::now().dateTime())};
+    const auto successText = [](const QString& path) -> QString {
+        return QStringLiteral("工作日设置已导出到: ") + path;
+    };
+    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText,
+                                list_dialog::snackReport(this, _services));
 }
 
 QCoro::Task<void> WorkDayDialog::_importWorkDays()
 {
-    QPointer<WorkDayDialog> self(this);
-    try {
-        const std::optional<QByteArray> bytes = co_await list_dialog::chooseAndRead(this, _services);
-        if (!bytes)
-            co_return;
-        auto outcome = readWorkDayCsv(*bytes);
-        if (outcome.refusal) {
-            _services.showSnack(this, QStringLiteral("导入失败: ") + *outcome.refusal, SnackStyle::Error);
-            co_return;
-        }
+    const auto take = [this](const QByteArray& bytes) {
+        auto outcome = readWorkDayCsv(bytes);
+        if (outcome.refusal)
+            return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome.refusal, false};
         const qsizetype count = outcome.entries.size();
         _model->setPairs(std::move(outcome.entries));
         _refresh();
-        _services.showSnack(
-            this, QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条工作日设置"),
-            SnackStyle::Success);
-    } catch (const std::exception& error) {
-        if (self)
-            _services.showSnack(this, QStringLiteral("导入失败: ") + corvane::errorText(error),
-                                SnackStyle::Error);
-    }
+        return ExchangeMessage{
+            QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条工作日设置"), true};
+    };
+    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take,
+                                  list_dialog::snackReport(this, _services));
 }

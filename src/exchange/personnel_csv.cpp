@@ -1,28 +1,14 @@
-#include "widgets/system_management/personnel_csv_rules.h"
+#include "exchange/personnel_csv.h"
 
-#include "core/csv.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace system_management {
-
-namespace {
-
-corvane::csv::Format personnelFormat()
-{
-    corvane::csv::Format format;
-    format.lineEnd = QStringLiteral("\n");
-    return format;
-}
-
-bool isBlankRow(const QStringList& row)
-{
-    return row.size() == 1 && corvane::trimText(row.first()).isEmpty();
-}
-
-} // namespace
 
 const QStringList& personnelCsvHeader()
 {
@@ -39,12 +25,16 @@ QString personnelCsvFileName(const QDateTime& localTime)
     return u"人员信息_" + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u".csv";
 }
 
-QByteArray personnelCsv(const QList<Employee>& employees)
+corvane::CsvFileKind<Employee> personnelCsvKind(QDate today)
 {
-    corvane::csv::Rows rows;
-    rows.reserve(employees.size() + 1);
-    rows.append(personnelCsvHeader());
-    for (const Employee& e : employees) {
+    corvane::CsvFileKind<Employee> kind;
+    kind.form.header = personnelCsvHeader();
+    kind.form.format.lineEnd = QStringLiteral("\n");
+    kind.form.headerTest = corvane::CsvHeaderTest::Exact;
+    kind.form.dropBlankRows = true;
+    kind.form.noRowsRefusal = personnelCsvEmptyMessage;
+    kind.form.headerRefusal = personnelCsvHeaderMessage;
+    kind.toRow = [](const Employee& e) {
         QStringList cells{e.id,
                           e.name,
                           e.gender,
@@ -57,33 +47,29 @@ QByteArray personnelCsv(const QList<Employee>& employees)
                           e.remarks};
         if (e.isResigned)
             cells << QStringLiteral("是") << e.originalId;
-        rows.append(std::move(cells));
-    }
-    return corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows, personnelFormat()));
+        return cells;
+    };
+    kind.fromRow = [today](const QStringList& cells, qsizetype position) -> std::optional<Employee> {
+        try {
+            return Employee::fromCsvRow(cells, today);
+        } catch (const corvane::Error& error) {
+            throw corvane::CsvRefusal(u"导入失败解析第 " + QString::number(position + 1) + u" 行时出错: " +
+                                      error.message());
+        }
+    };
+    return kind;
+}
+
+QByteArray personnelCsv(const QList<Employee>& employees)
+{
+    return corvane::exportCsvFile(personnelCsvKind(QDate()), employees);
 }
 
 PersonnelCsvOutcome readPersonnelCsv(const QByteArray& bytes)
 {
-    const QString text = corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Strip);
-    corvane::csv::Rows rows = corvane::csv::read(text, personnelFormat());
-    rows.removeIf(isBlankRow);
-    if (rows.size() < 2)
-        return {personnelCsvEmptyMessage, {}};
-    QStringList header = rows.first();
-    for (QString& cell : header)
-        cell = corvane::trimText(cell).remove(QChar(0xFEFF));
-    if (header != personnelCsvHeader())
-        return {personnelCsvHeaderMessage, {}};
-    PersonnelCsvOutcome outcome;
-    outcome.employees.reserve(rows.size() - 1);
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        try {
-            outcome.employees.append(Employee::fromCsvRow(rows[i]));
-        } catch (const corvane::Error& error) {
-            return {u"导入失败解析第 " + QString::number(i + 1) + u" 行时出错: " + error.message(), {}};
-        }
-    }
-    return outcome;
+    corvane::CsvImport<Employee> read =
+        corvane::importCsvFile(personnelCsvKind(corvane::Clock::today()), bytes);
+    return {std::move(read.refusal), std::move(read.records)};
 }
 
 PersonnelSplit splitByStoredIds(const QList<Employee>& imported, const QList<Employee>& stored)
@@ -93,8 +79,14 @@ PersonnelSplit splitByStoredIds(const QList<Employee>& imported, const QList<Emp
     for (const Employee& e : stored)
         storedIds.insert(e.id);
     PersonnelSplit split;
+    // Mostly nothing is stored under an imported id: the list itself is then the fresh one.
+    const auto isStored = [&](const Employee& e) { return storedIds.contains(e.id); };
+    if (std::none_of(imported.begin(), imported.end(), isStored)) {
+        split.fresh = imported;
+        return split;
+    }
     for (const Employee& e : imported)
-        (storedIds.contains(e.id) ? split.duplicates : split.fresh).append(e);
+        (isStored(e) ? split.duplicates : split.fresh).append(e);
     return split;
 }
 

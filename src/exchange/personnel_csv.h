@@ -5,6 +5,7 @@
 // Cells holding ",", a double quote, CR or LF are quoted, so a remark or a line break
 // cannot shift the columns; every other line stays the plain comma-joined text.
 
+#include "exchange/csv_file.h"
 #include "models/employee.h"
 
 #include <QByteArray>
@@ -25,8 +26,15 @@ inline const QString personnelCsvHeaderMessage = QStringLiteral("CSV文件表头
 // "人员信息_" + yyyyMMdd_HHmmss of the local time + ".csv".
 QString personnelCsvFileName(const QDateTime& localTime);
 
-// The header and one line per employee, in list order. A resigned employee's line carries
-// two more cells, "是" and the original id, which the reader takes back.
+// The file kind. A resigned employee's line carries two more cells, "是" and the original
+// id, which the reader takes back. A reader drops blank lines, which take no line number;
+// a file without a line after the header gives personnelCsvEmptyMessage, a header other
+// than the ten names personnelCsvHeaderMessage, and a line that Employee::fromCsvRow cannot
+// read "导入失败解析第 N 行时出错: " + its message (the header being line 1). `today` is the
+// reference day of the working years read.
+corvane::CsvFileKind<Employee> personnelCsvKind(QDate today);
+
+// The header and one line per employee, in list order.
 QByteArray personnelCsv(const QList<Employee>& employees);
 
 struct PersonnelCsvOutcome {
@@ -34,8 +42,7 @@ struct PersonnelCsvOutcome {
     QList<Employee> employees;      // one per data line, in file order
 };
 
-// Reads a whole file. Blank lines are dropped and not counted; a line that cannot be
-// read refuses the file with its number (the header being line 1). Invalid UTF-8 raises
+// Reads a whole file (personnelCsvKind, the clock asked once). Invalid UTF-8 raises
 // FormatError.
 PersonnelCsvOutcome readPersonnelCsv(const QByteArray& bytes);
 

@@ -2,7 +2,8 @@
 
 #include "core/csv.h"
 #include "core/json.h"
-#include "widgets/system_management/data_settings_csv_rules.h"
+#include "core/sample_file.h"
+#include "exchange/data_settings_csv.h"
 
 #include <QTest>
 
@@ -50,7 +51,7 @@ DataSettings oneOfEach()
 
 } // namespace
 
-class TestDataSettingsCsvRules : public QObject {
+class TestDataSettingsCsv : public QObject {
     Q_OBJECT
 
 private slots:
@@ -78,6 +79,8 @@ private slots:
         QFETCH(int, form);
         QFETCH(QString, text);
         QCOMPARE(dataSettingsCsv(oneOfEach(), DataSettingsForm(form)), file(text));
+        if (DataSettingsForm(form) == DataSettingsForm::Export)
+            QCOMPARE(corvane::test::sampleFile(u"data_settings_export.csv"_s), file(text));
         QCOMPARE(dataSettingsCsv({}, DataSettingsForm(form)), file(dataSettingsCsvHeader().join(u',')));
         QCOMPARE(dataSettingsCsvFileName(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))),
                  u"数据设置_20240305_080910.csv"_s);
@@ -178,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataSettingsCsvRules)
-#include "test_data_settings_csv_rules.moc"
+QTEST_GUILESS_MAIN(TestDataSettingsCsv)
+#include "test_data_settings_csv.moc"

@@ -1,7 +1,7 @@
-#include "widgets/system_management/data_settings_csv_rules.h"
+#include "exchange/data_settings_csv.h"
 
-#include "core/csv.h"
 #include "core/text.h"
+#include "core/time_text.h"
 #include "models/overtime_record.h"
 #include "models/parental_leave_info.h"
 #include "services/leave_calendar.h"
@@ -34,20 +34,13 @@ enum Kind {
 
 const QString kBar = QStringLiteral("|");
 
-corvane::csv::Format dataSettingsFormat()
-{
-    corvane::csv::Format format;
-    format.rowEndsAtCrLfOnly = true;
-    return format;
-}
-
 // The date and the "HH:mm" time of a stored moment text; both empty when it does not read.
 std::pair<QString, QString> dateAndTime(const QString& text)
 {
     const std::optional<corvane::Moment> moment = corvane::parseIsoMoment(text);
     if (!moment)
         return {};
-    return {moment->dateText(), moment->time().toString(QStringLiteral("HH:mm"))};
+    return {moment->dateText(), corvane::hourMinuteText(moment->time())};
 }
 
 QStringList columnItems(const DataSettings& s, Kind kind, DataSettingsForm form)
@@ -127,6 +120,19 @@ const QStringList& dataSettingsCsvHeader()
     return header;
 }
 
+const corvane::CsvFileForm& dataSettingsCsvForm()
+{
+    static const corvane::CsvFileForm form{.header = dataSettingsCsvHeader(),
+                                           .format = {.rowEndsAtCrLfOnly = true},
+                                           .cells = corvane::CsvCells::Quoted,
+                                           .lineEnds = corvane::CsvLineEnds::Between,
+                                           .bomOnRead = corvane::csv::Bom::Keep,
+                                           .headerTest = corvane::CsvHeaderTest::SomeCell,
+                                           .emptyRefusal = dataSettingsCsvEmptyMessage,
+                                           .headerRefusal = dataSettingsCsvFormatMessage};
+    return form;
+}
+
 QString dataSettingsCsvFileName(const QDateTime& localTime)
 {
     return u"数据设置_" + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u".csv";
@@ -150,39 +156,30 @@ QByteArray dataSettingsCsv(const DataSettings& settings, DataSettingsForm form)
             row.append(r < column.size() ? column[r] : QString());
         rows.append(std::move(row));
     }
-    return corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows, dataSettingsFormat()));
+    return corvane::writeCsvRows(dataSettingsCsvForm(), rows);
 }
 
 DataSettingsCsvOutcome readDataSettingsCsv(const QByteArray& bytes, const std::function<qint64()>& nowMs,
                                            QDate today)
 {
-    const corvane::csv::Rows rows =
-        corvane::csv::read(corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Keep), dataSettingsFormat());
-    if (rows.isEmpty())
-        return {dataSettingsCsvEmptyMessage, {}};
+    const corvane::CsvFileRows read = corvane::readCsvRows(dataSettingsCsvForm(), bytes);
+    if (read.refusal)
+        return {read.refusal, {}};
     std::array<qsizetype, KindCount> at;
     at.fill(-1);
-    bool named = false;
-    for (const QString& raw : rows.first()) {
-        // An LF in the header is a file with bare LF line ends read as one long row.
-        if (raw.contains(u'\n'))
-            return {dataSettingsCsvFormatMessage, {}};
-    }
     for (int k = 0; k < KindCount; ++k) {
-        for (qsizetype c = 0; c < rows.first().size() && at[k] < 0; ++c) {
-            if (trimText(QString(rows.first()[c]).remove(QChar(0xFEFF))) == dataSettingsCsvHeader()[k])
+        for (qsizetype c = 0; c < read.header.size() && at[k] < 0; ++c) {
+            if (trimText(QString(read.header[c]).remove(QChar(0xFEFF))) == dataSettingsCsvHeader()[k])
                 at[k] = c;
         }
-        named = named || at[k] >= 0;
     }
-    if (!named)
-        return {dataSettingsCsvFormatMessage, {}};
 
     DataSettingsCsvOutcome outcome;
     DataSettings& s = outcome.settings;
     QStringList* lists[] = {&s.departments, &s.positions, &s.identities, &s.politicalStatuses, &s.leaveTypes};
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QStringList& row = rows[i];
+    for (const corvane::CsvFileRow& fileRow : read.rows) {
+        const QStringList& row = fileRow.cells;
+        const qsizetype i = fileRow.position;
         const auto id = [&]() -> QString { return QString::number(nowMs()) + u'_' + QString::number(i); };
         for (int k = 0; k < KindCount; ++k) {
             const QString text = (at[k] >= 0 && at[k] < row.size()) ? trimText(row[at[k]]) : QString();

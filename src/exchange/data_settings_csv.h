@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "core/moment.h"
+#include "exchange/csv_file.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,6 +36,11 @@ const QStringList& dataSettingsCsvHeader();
 inline const QString dataSettingsCsvEmptyMessage = QStringLiteral("CSV文件为空");
 inline const QString dataSettingsCsvFormatMessage =
     QStringLiteral("导入失败文件格式不正确请确保是导出的数据设置CSV文件");
+
+// The file's form: a reader refuses an empty file (dataSettingsCsvEmptyMessage) and a header
+// naming no kind or holding an LF (dataSettingsCsvFormatMessage), and keeps the byte-order
+// mark, which the header test removes from its cells.
+const corvane::CsvFileForm& dataSettingsCsvForm();
 
 // "数据设置_" + yyyyMMdd_HHmmss of the local time + ".csv".
 QString dataSettingsCsvFileName(const QDateTime& localTime);

@@ -5,6 +5,7 @@
 // 13 cells, then one row per record. The import finds its columns by their header texts.
 
 #include "core/moment.h"
+#include "exchange/csv_file.h"
 #include "models/leave_record.h"
 
 #include <QByteArray>
@@ -21,6 +22,11 @@ const QStringList& leaveRecordCsvHeader();
 
 inline const QString leaveRecordCsvFormatMessage =
     QStringLiteral("导入失败文件格式不正确请确保是导出的请休假记录CSV文件");
+
+// The file's form: the 13 header cells, CR LF between rows; a reader takes as its header
+// the first row that names the record id, the employee id and the leave type among at least
+// 11 cells (else leaveRecordCsvFormatMessage), and finds its columns there by their texts.
+const corvane::CsvFileForm& leaveRecordCsvForm();
 
 // "请休假记录_" + yyyyMMdd_HHmmss of the local time + ".csv".
 QString leaveRecordCsvFileName(const QDateTime& localTime);

@@ -2,7 +2,8 @@
 
 #include "core/csv.h"
 #include "core/errors.h"
-#include "widgets/system_management/personnel_csv_rules.h"
+#include "core/sample_file.h"
+#include "exchange/personnel_csv.h"
 
 #include <QTest>
 
@@ -56,7 +57,7 @@ QString summary(const QList<Employee>& employees)
 
 } // namespace
 
-class TestPersonnelCsvRules : public QObject {
+class TestPersonnelCsv : public QObject {
     Q_OBJECT
 
 private slots:
@@ -70,6 +71,7 @@ private slots:
                              "A1,张三,男,办公室,科员,干部,群众,2015-07-01,3,\n"
                              "A2,李四,男,办公室,科员,干部,群众,2015-07-01,3,\"借调,1\"\n"
                              "LZ101A,离职者,男,办公室,科员,干部,群众,2015-07-01,3,,是,101"));
+        QCOMPARE(corvane::test::sampleFile(u"personnel_export.csv"_s), bytes);
         QCOMPARE(personnelCsvFileName(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))),
                  u"人员信息_20240305_080910.csv"_s);
     }
@@ -160,5 +162,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPersonnelCsvRules)
-#include "test_personnel_csv_rules.moc"
+QTEST_GUILESS_MAIN(TestPersonnelCsv)
+#include "test_personnel_csv.moc"

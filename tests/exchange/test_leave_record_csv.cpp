@@ -3,8 +3,9 @@
 
 #include "core/csv.h"
 #include "core/errors.h"
+#include "core/sample_file.h"
 #include "core/text.h"
-#include "widgets/system_management/leave_record_csv_rules.h"
+#include "exchange/leave_record_csv.h"
 
 #include <QTest>
 
@@ -66,7 +67,7 @@ const QString kHeader =
 
 } // namespace
 
-class TestLeaveRecordCsvRules : public QObject {
+class TestLeaveRecordCsv : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,6 +85,7 @@ private slots:
                  u"\r\nA1,张三,办公室,年假,2024-03-04,上午,2024-03-05,下午,2.0,\"说\"\"好\"\",走\",admin,"
                  u"2024-03-01 08:05:09,是\r\n"
                  u"A2,张三,办公室,病假,2024-03-04,上午,2024-03-05,下午,0.5,\"外出\n就医\",,,否"_s));
+        QCOMPARE(corvane::test::sampleFile(u"leave_record_export.csv"_s), bytes);
         QCOMPARE(leaveRecordCsvFileName(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))),
                  u"请休假记录_20240305_080910.csv"_s);
         QCOMPARE(leaveRecordCsv({}, QDateTime(QDate(2024, 6, 1), QTime(10, 0, 0))),
@@ -192,6 +194,14 @@ private slots:
         QTest::addRow("empty") << QString() << u"-"_s << kNow.toText();
         QTest::addRow("time after a blank") << u"2024-03-05 8:30"_s << u"-"_s << u"2024-03-05T08:30:00.000"_s;
         QTest::addRow("bad hour") << u"2024-03-05 x:30:07"_s << u"-"_s << u"2024-03-05T00:30:07.000"_s;
+        QTest::addRow("the file's own date and time")
+            << u"2024-03-05 08:05:09"_s << u"-"_s << u"2024-03-05T08:05:09.000"_s;
+        QTest::addRow("hour 24") << u"2024-03-05 24:00:00"_s << u"-"_s << kNow.toText();
+        QTest::addRow("29 February of a common year carried")
+            << u"2023-02-29"_s << u"2023-03-01T00:00:00.000"_s << u"2023-03-01T00:00:00.000"_s;
+        QTest::addRow("year 0 with dashes") << u"0000-01-01"_s << u"-"_s << kNow.toText();
+        QTest::addRow("last stored day")
+            << u"9999-12-31 23:59:59"_s << u"-"_s << u"9999-12-31T23:59:59.000"_s;
     }
     void readsDates()
     {
@@ -222,5 +232,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLeaveRecordCsvRules)
-#include "test_leave_record_csv_rules.moc"
+QTEST_GUILESS_MAIN(TestLeaveRecordCsv)
+#include "test_leave_record_csv.moc"

@@ -1,8 +1,8 @@
-#include "widgets/system_management/leave_record_csv_rules.h"
+#include "exchange/leave_record_csv.h"
 
-#include "core/csv.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/time_text.h"
 
 #include <QHash>
 #include <QSet>
@@ -69,6 +69,34 @@ DupKey dupKey(const LeaveRecord& r)
                   r.isRevoked};
 }
 
+// The value of the ASCII digits text[from, from + count); -1 when one is not a digit.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The day of "yyyy-MM-dd" when it names one in year 1 or later without any carrying, as the
+// file's own dates do; none for any other text, which the general readers then take. Where it
+// gives a day, splitting and carrying give the same day.
+std::optional<QDate> plainIsoDate(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
 std::optional<QDate> carriedDate(const QStringList& parts)
 {
     const auto year = corvane::parseInteger(parts[0]);
@@ -85,8 +113,7 @@ std::optional<QDate> carriedDate(const QStringList& parts)
 QString dateTimeText(const std::optional<Moment>& moment)
 {
     // From the wall-clock value: no zone lookup per record.
-    return moment ? moment->dateText() + u' ' + moment->time().toString(QStringLiteral("HH:mm:ss"))
-                  : QString();
+    return moment ? moment->dateText() + u' ' + corvane::hourMinuteSecondText(moment->time()) : QString();
 }
 
 // The leave type without its revocation words, when they say the record is revoked.
@@ -126,11 +153,14 @@ struct Columns {
     }
 };
 
-std::optional<Columns> findColumns(const QStringList& header)
+bool isHeaderRow(const QStringList& row)
 {
-    if (header.size() < 11 || !header.contains(u"记录ID") || !header.contains(u"员工编号") ||
-        !header.contains(u"请假类型"))
-        return std::nullopt;
+    return row.size() >= 11 && row.contains(u"记录ID") && row.contains(u"员工编号") &&
+           row.contains(u"请假类型");
+}
+
+Columns findColumns(const QStringList& header)
+{
     Columns columns;
     const QStringList& names = leaveRecordCsvHeader();
     for (int c = 0; c < Revoked; ++c)
@@ -201,6 +231,19 @@ const QStringList& leaveRecordCsvHeader()
     return header;
 }
 
+const corvane::CsvFileForm& leaveRecordCsvForm()
+{
+    static const corvane::CsvFileForm form{.header = leaveRecordCsvHeader(),
+                                           .format = {},
+                                           .cells = corvane::CsvCells::Quoted,
+                                           .lineEnds = corvane::CsvLineEnds::Between,
+                                           .bomOnRead = corvane::csv::Bom::Strip,
+                                           .headerTest = corvane::CsvHeaderTest::Search,
+                                           .isHeader = isHeaderRow,
+                                           .headerRefusal = leaveRecordCsvFormatMessage};
+    return form;
+}
+
 QString leaveRecordCsvFileName(const QDateTime& localTime)
 {
     return u"请休假记录_" + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u".csv";
@@ -212,14 +255,14 @@ QByteArray leaveRecordCsv(const QList<LeaveRecord>& records, const QDateTime& no
     rows.reserve(records.size() + 3);
     rows.append({QStringLiteral("导出时间"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     rows.append(QStringList());
-    rows.append(leaveRecordCsvHeader());
+    rows.append(leaveRecordCsvForm().header);
     for (const LeaveRecord& r : records) {
         rows.append({r.employeeId, r.employeeName, r.department, r.leaveType, r.startDate.dateText(),
                      r.startPeriod, r.endDate.dateText(), r.endPeriod, corvane::realText(r.days), r.reason,
                      r.editedBy.value_or(QString()), dateTimeText(r.editedAt),
                      r.isRevoked ? QStringLiteral("是") : QStringLiteral("否")});
     }
-    return corvane::csv::encodeUtf8WithBom(corvane::csv::write(rows));
+    return corvane::writeCsvRows(leaveRecordCsvForm(), rows);
 }
 
 double _parseDouble(const QString& text)
@@ -229,6 +272,8 @@ double _parseDouble(const QString& text)
 
 std::optional<Moment> _parseDate(const QString& text)
 {
+    if (const std::optional<QDate> date = plainIsoDate(text))
+        return Moment::fromDate(*date);
     const QChar dash = u'-';
     const QChar slash = u'/';
     const auto midnight = [](const std::optional<QDate>& date) {
@@ -248,6 +293,16 @@ std::optional<Moment> _parseDate(const QString& text)
 
 Moment _parseDateTime(const QString& text, const Moment& now)
 {
+    // The file's own "yyyy-MM-dd HH:mm:ss" without splitting; the general reading below gives
+    // the same moment for it.
+    if (text.size() == 19 && text[10] == u' ' && text[13] == u':' && text[16] == u':') {
+        const std::optional<QDate> date = plainIsoDate(QStringView(text).first(10));
+        const int h = digitsAt(text, 11, 2), m = digitsAt(text, 14, 2), s = digitsAt(text, 17, 2);
+        if (date && h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59) {
+            const Moment moment = Moment::fromLocal(*date, QTime(h, m, s));
+            return moment.isNull() ? now : moment;
+        }
+    }
     if (!text.contains(u' '))
         return _parseDate(text).value_or(now);
     const QStringList parts = text.split(u' ');
@@ -270,14 +325,10 @@ Moment _parseDateTime(const QString& text, const Moment& now)
 LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<LeaveRecord>& stored,
                                          const Moment& now)
 {
-    const corvane::csv::Rows rows =
-        corvane::csv::read(corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Strip));
-    qsizetype headerAt = 0;
-    std::optional<Columns> columns;
-    for (; headerAt < rows.size() && !columns; ++headerAt)
-        columns = findColumns(rows[headerAt]);
-    if (!columns)
-        return {leaveRecordCsvFormatMessage, {}, {}};
+    const corvane::CsvFileRows read = corvane::readCsvRows(leaveRecordCsvForm(), bytes);
+    if (read.refusal)
+        return {read.refusal, {}, {}};
+    const Columns columns = findColumns(read.header);
 
     QSet<DupKey> storedKeys;
     storedKeys.reserve(stored.size());
@@ -285,14 +336,14 @@ LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<Le
         storedKeys.insert(dupKey(r));
 
     LeaveRecordCsvOutcome outcome;
-    outcome.records.reserve(rows.size() - headerAt);
-    for (qsizetype i = headerAt; i < rows.size(); ++i) {
-        const QStringList& row = rows[i];
+    outcome.records.reserve(read.rows.size());
+    for (const corvane::CsvFileRow& fileRow : read.rows) {
+        const QStringList& row = fileRow.cells;
         if (row.size() < 2 || isBlankRow(row))
             continue;
-        const QString number = QString::number(i + 1);
+        const QString number = QString::number(fileRow.position + 1);
         try {
-            LeaveRecord record = recordOf(*columns, row, now);
+            LeaveRecord record = recordOf(columns, row, now);
             if (storedKeys.contains(dupKey(record)))
                 outcome.errors.append(u"第 " + number + u" 行的记录与现有记录重复跳过导入");
             else
