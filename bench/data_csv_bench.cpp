@@ -13,8 +13,13 @@
 #include "core/wait.h"
 #include "exchange/data_settings_csv.h"
 #include "exchange/leave_record_csv.h"
+#include "exchange/parental_leave_csv.h"
 #include "exchange/personnel_csv.h"
+#include "gui/fixed_chooser.h"
 #include "services/database_service.h"
+#include "services/storage_service.h"
+#include "widgets/system_management/parental_leave_dialog.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,6 +94,78 @@ void compareExport(const QString& what, const QString& path, const std::function
             QStringLiteral("bare write"));
     report(what + QStringLiteral(", safe write of the bytes"),
            medianMs([&] { corvane::writeWholeFile(path, file); }), QStringLiteral("ms"));
+}
+
+// The parental-leave file of 5,000 entries: the export beside a bare write of its cells, the
+// import's read and parse, and both through the dialog with the longest stall of the event
+// loop meanwhile.
+void parentalFile(const QString& path)
+{
+    QList<ParentalLeaveInfo> infos;
+    for (int i = 0; i < 5000; ++i) {
+        const QString id = QStringLiteral("E%1").arg(i, 5, 10, QLatin1Char('0'));
+        const ParentalLeaveInfo::Fields f{id,
+                                          id,
+                                          QStringLiteral("员工%1").arg(i),
+                                          QStringLiteral("子女%1").arg(i),
+                                          QStringLiteral("2026-05-06"),
+                                          QStringLiteral("2026-05-06"),
+                                          QStringLiteral("2029-05-05"),
+                                          QStringLiteral("10.0"),
+                                          i % 10 == 0 ? QStringLiteral("借调,半年") : QString(),
+                                          i % 7 != 0};
+        infos.append(ParentalLeaveInfo::make(f));
+    }
+    compareExport(
+        QStringLiteral("parental export of 5,000"), path, [&] { return parental_leave::exportCsv(infos); },
+        parental_leave::csvForm().format);
+    report(QStringLiteral("parental import of 5,000 (read and parse)"), medianMs([&] {
+               parental_leave::importCsv(corvane::readWholeFile(path),
+                                         &corvane::Clock::currentMsecsSinceEpoch, corvane::Clock::today());
+           }),
+           QStringLiteral("ms"));
+
+    // Through the dialog: the list stored and loaded, then exported and imported back.
+    corvane::test::waitFor(StorageService::saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos)),
+                           kWait);
+    auto chooser = std::make_shared<corvane::test::FixedChooser>();
+    chooser->path = path;
+    SystemManagementServices services;
+    services.fileChooser = chooser;
+    QString snack;
+    services.showSnack = [&snack](const QWidget*, const QString& text, SnackStyle) { snack = text; };
+    SystemDataManagementSubTab tab([](const QString&, bool) {}, [] {}, [] {}, services);
+    QElapsedTimer loading;
+    loading.start();
+    while (tab.parentalLeaveInfos().size() != infos.size() && loading.elapsed() < kWait)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    tab.showParentalLeaveDialog();
+    auto* dialog = tab.findChild<ParentalLeaveDialog*>();
+    if (!dialog)
+        return;
+    QList<double> exportStalls;
+    QList<double> importStalls;
+    for (int run = 0; run < 5; ++run) {
+        snack.clear();
+        exportStalls.append(longestStall(
+            [&] {
+                QCoro::Task<void> task = dialog->_exportParentalLeaveInfos();
+                Q_UNUSED(task);
+            },
+            [&] { return !snack.isEmpty(); }));
+        snack.clear();
+        importStalls.append(longestStall(
+            [&] {
+                QCoro::Task<void> task = dialog->_importParentalLeaveInfos();
+                Q_UNUSED(task);
+            },
+            [&] { return !snack.isEmpty(); }));
+    }
+    report(QStringLiteral("parental export through the dialog, longest UI stall"), median(exportStalls),
+           QStringLiteral("ms"), QStringLiteral("<= 100"));
+    report(QStringLiteral("parental import through the dialog (") + snack +
+               QStringLiteral("), longest UI stall"),
+           median(importStalls), QStringLiteral("ms"), QStringLiteral("<= 100"));
 }
 
 int dataCsv(const QStringList&)
@@ -188,6 +265,8 @@ int dataCsv(const QStringList&)
            }),
            QStringLiteral("ms"));
 
+    parentalFile(path);
+
     closeStores();
     return 0;
 }
@@ -197,5 +276,6 @@ int dataCsv(const QStringList&)
 } // namespace corvane::bench
 
 CORVANE_BENCH("data_csv",
-              "personnel, leave-record and data-settings files at 5,000 employees and 200,000 leave records",
+              "personnel, leave-record, data-settings and parental-leave files at 5,000 employees and "
+              "200,000 leave records",
               corvane::bench::dataCsv);

@@ -36,12 +36,6 @@
 
 namespace corvane::bench {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 double peakMiB()
 {
 #ifdef Q_OS_UNIX

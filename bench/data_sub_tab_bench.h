@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_timing.h" // median of the runs
+
 #include <QList>
 #include <QString>
 
@@ -10,8 +12,6 @@ namespace corvane::bench {
 // it into an empty database and then clears all data behind its automatic backup.
 int wholeDataThroughScreen(const QString& step, const QString& root);
 
-// The middle of the values.
-double median(QList<double> values);
 // The peak resident memory of the process so far.
 double peakMiB();
 // The database and the preferences of a working directory at `folder`, and their closing.

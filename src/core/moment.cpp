@@ -412,8 +412,30 @@ Moment readIsoMoment(const QString& text)
 
 namespace {
 
-// "y<sep>m<sep>d" with month and day rolling over like the calendar arithmetic of the
-// personnel files: month 13 is January of the next year, day 0 the last day of the month before.
+// The day of year, month and day with month and day rolling over like calendar arithmetic:
+// month 13 is January of the next year, day 0 the last day of the month before. None
+// outside the stored dates.
+std::optional<QDate> rolledDate(qint64 year, qint64 month, qint64 day)
+{
+    // Limits keep the arithmetic far from overflow; such dates are nonsense anyway.
+    constexpr qint64 bound = 100'000'000;
+    const auto within = [](qint64 value, qint64 limit) { return value >= -limit && value <= limit; };
+    if (!within(year, bound) || !within(month, bound) || !within(day, bound * 400))
+        return std::nullopt;
+    const qint64 months = year * 12 + (month - 1);
+    const qint64 firstYear = floorDiv(months, 12);
+    // The roll-over counts years as numbers (year 0 comes before year 1); QDate has no
+    // year 0 and calls the year before 1 "-1".
+    const QDate first(int(firstYear > 0 ? firstYear : firstYear - 1), int(months - firstYear * 12) + 1, 1);
+    if (!first.isValid())
+        return std::nullopt;
+    const QDate date = first.addDays(day - 1);
+    if (!isStoredDate(date))
+        return std::nullopt;
+    return date;
+}
+
+// "y<sep>m<sep>d", each part read by the integer reader, rolling over as rolledDate does.
 std::optional<Moment> readSplitDate(const QString& text, QChar separator)
 {
     const QStringList parts = text.split(separator);
@@ -424,22 +446,10 @@ std::optional<Moment> readSplitDate(const QString& text, QChar separator)
     const auto day = parseInteger(parts.at(2));
     if (!year || !month || !day)
         return std::nullopt;
-    // Limits keep the arithmetic far from overflow; such dates are nonsense anyway.
-    constexpr qint64 bound = 100'000'000;
-    const auto within = [](qint64 value, qint64 limit) { return value >= -limit && value <= limit; };
-    if (!within(*year, bound) || !within(*month, bound) || !within(*day, bound * 400))
+    const std::optional<QDate> date = rolledDate(*year, *month, *day);
+    if (!date)
         return std::nullopt;
-    const qint64 months = *year * 12 + (*month - 1);
-    const qint64 firstYear = floorDiv(months, 12);
-    // The roll-over counts years as numbers (year 0 comes before year 1); QDate has no
-    // year 0 and calls the year before 1 "-1".
-    const QDate first(int(firstYear > 0 ? firstYear : firstYear - 1), int(months - firstYear * 12) + 1, 1);
-    if (!first.isValid())
-        return std::nullopt;
-    const QDate date = first.addDays(*day - 1);
-    if (!isStoredDate(date))
-        return std::nullopt;
-    const Moment moment = Moment::fromDate(date);
+    const Moment moment = Moment::fromDate(*date);
     if (moment.isNull())
         return std::nullopt;
     return moment;
@@ -456,6 +466,37 @@ Moment readLooseDate(const QString& text)
     if (auto moment = readSplitDate(text, u'-'))
         return *moment;
     throw FormatError(QStringLiteral("无法识别的日期格式: ") + text);
+}
+
+std::optional<QDate> parseLenientDate(const QString& text)
+{
+    const QString trimmed = trimText(text);
+    qsizetype at = 0;
+    // A run of digits; none when there is no digit or too many to mean a date.
+    const auto digits = [&]() -> std::optional<qint64> {
+        const qsizetype start = at;
+        qint64 value = 0;
+        while (at < trimmed.size() && trimmed.at(at) >= u'0' && trimmed.at(at) <= u'9') {
+            if (at - start >= 12)
+                return std::nullopt;
+            value = value * 10 + (trimmed.at(at).unicode() - u'0');
+            ++at;
+        }
+        if (at == start)
+            return std::nullopt;
+        return value;
+    };
+    const auto dash = [&] { return at < trimmed.size() && trimmed.at(at++) == u'-'; };
+    const std::optional<qint64> year = digits();
+    if (!year || !dash())
+        return std::nullopt;
+    const std::optional<qint64> month = digits();
+    if (!month || !dash())
+        return std::nullopt;
+    const std::optional<qint64> day = digits();
+    if (!day)
+        return std::nullopt;
+    return rolledDate(*year, *month, *day); // whatever follows the day is not read
 }
 
 bool isStoredDate(QDate date)

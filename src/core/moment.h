@@ -88,6 +88,12 @@ QString isoFormatMessage(const QString& text);
 // Raises FormatError("无法识别的日期格式: " + text) otherwise.
 Moment readLooseDate(const QString& text);
 
+// The lenient "yyyy-MM-dd" reading of the parental-leave dates: after trimming, year,
+// month and day are runs of digits joined by "-" (2024-1-5 is 5 January 2024), whatever
+// follows the day is ignored, and month and day roll over as in readLooseDate (2024-13-01
+// is 1 January 2025). nullopt for any other text (2024/01/05) and outside the stored dates.
+std::optional<QDate> parseLenientDate(const QString& text);
+
 // Whether a date lies in 0001-01-01 .. 9999-12-31, the dates that the writer writes with
 // four-digit years and the readers read. The readers refuse every date and moment outside
 // (a moment after converting its zone designator to local time), and the writer raises

@@ -14,6 +14,29 @@ ParentalLeaveInfo::ParentalLeaveInfo(Json object)
 {
 }
 
+ParentalLeaveInfo ParentalLeaveInfo::make(const Fields& fields)
+{
+    Json object = Json::object();
+    object["id"] = corvane::toJson(fields.id);
+    object["employeeId"] = corvane::toJson(fields.employeeId);
+    object["employeeName"] = corvane::toJson(fields.employeeName);
+    object["childName"] = corvane::toJson(fields.childName);
+    object["birthDate"] = corvane::toJson(fields.birthDate);
+    object["startDate"] = corvane::toJson(fields.startDate);
+    object["endDate"] = corvane::toJson(fields.endDate);
+    object["quota"] = corvane::toJson(fields.quota);
+    object["remarks"] = corvane::toJson(fields.remarks);
+    object["active"] = fields.active;
+    return ParentalLeaveInfo(std::move(object));
+}
+
+void ParentalLeaveInfo::set(const char* key, Json value)
+{
+    if (!_object.is_object())
+        _object = Json::object();
+    _object[key] = std::move(value);
+}
+
 QString ParentalLeaveInfo::text(const char* key) const
 {
     return corvane::records::valueText(_object, key);

@@ -10,10 +10,29 @@
 // Every reader of the list goes through the typed readers below.
 class ParentalLeaveInfo {
 public:
+    // What a writer puts into an entry: texts, then the flag.
+    struct Fields {
+        QString id;
+        QString employeeId;
+        QString employeeName;
+        QString childName;
+        QString birthDate;
+        QString startDate;
+        QString endDate;
+        QString quota;
+        QString remarks;
+        bool active = true;
+    };
+
     ParentalLeaveInfo();
     explicit ParentalLeaveInfo(corvane::Json object);
+    // The entry with the keys in the order id, employeeId, employeeName, childName,
+    // birthDate, startDate, endDate, quota, remarks, active.
+    static ParentalLeaveInfo make(const Fields& fields);
 
     const corvane::Json& json() const { return _object; }
+    // Sets a key; a key already there keeps its place.
+    void set(const char* key, corvane::Json value);
 
     // Text of a key: a text as it is, any other value as its JSON text; absent or null "".
     QString text(const char* key) const;

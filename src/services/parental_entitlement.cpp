@@ -1,5 +1,6 @@
 #include "services/parental_entitlement.h"
 
+#include "core/moment.h"
 #include "core/text.h"
 
 namespace parental_leave {
@@ -67,12 +68,22 @@ EntitlementWindow storedWindow(const ParentalLeaveInfo& info)
 EntitlementWindow entitlementWindow(const ParentalLeaveInfo& info)
 {
     EntitlementWindow window = storedWindow(info);
-    if (!window.end && window.start) {
-        // Counted from the first of the month, so that 29 February rolls over to 1 March.
-        const QDate start = *window.start;
-        window.end = QDate(start.year() + 3, start.month(), 1).addDays(start.day() - 1).addDays(-1);
-    }
+    if (!window.end && window.start)
+        window.end = defaultEndDate(*window.start);
     return window;
+}
+
+QDate defaultEndDate(QDate start)
+{
+    // Counted from the first of the month, so that 29 February rolls over to 1 March.
+    return QDate(start.year() + 3, start.month(), 1).addDays(start.day() - 1).addDays(-1);
+}
+
+bool isParentalInfoExpired(const ParentalLeaveInfo& info, QDate today)
+{
+    // Expired when the moment is past 23:59:59.999 of the end day: the day after it has begun.
+    const std::optional<QDate> end = corvane::parseLenientDate(info.endDate());
+    return end && today > *end;
 }
 
 double entitlementQuota(const ParentalLeaveInfo& info)

@@ -41,6 +41,14 @@ EntitlementWindow storedWindow(const ParentalLeaveInfo& info);
 // The window with the default end: without a readable `endDate`, three years after the
 // start less one day (a start on 29 February ends on 28 February).
 EntitlementWindow entitlementWindow(const ParentalLeaveInfo& info);
+// The default end of a window that starts on the day: the day before the same month and
+// day three years later, a day beyond its month carrying into the next (a start on
+// 29 February ends on 28 February). Counted by date, so a 23-hour day changes nothing.
+QDate defaultEndDate(QDate start);
+// An entry is expired once the local day is past its `endDate` (read leniently, see
+// corvane::parseLenientDate); an absent, blank or unreadable end never expires.
+bool isParentalInfoExpired(const ParentalLeaveInfo& info, QDate today);
+
 // The entitlement's yearly days: `quota` as text, trimmed, as a number; 0 otherwise.
 double entitlementQuota(const ParentalLeaveInfo& info);
 

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "widgets/off_ui_thread.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,13 +17,19 @@ QCoro::Task<void> exportToChosenFile(QWidget* parent, std::shared_ptr<FileChoose
     const QPointer<QWidget> self(parent);
     std::exception_ptr failure;
     try {
-        const QByteArray content = bytes();
+        const QByteArray content = co_await offUiThread(std::move(bytes));
+        if (!self)
+            co_return;
         const std::optional<QString> path =
             co_await chooser->chooseSaveFile(parent, target.title, target.fileName, target.extension);
         if (!self || !path || path->isEmpty())
             co_return;
-        corvane::writeWholeFile(*path, content);
-        report(successText(*path), true);
+        const QString chosen = *path;
+        const auto write = [chosen, content] { corvane::writeWholeFile(chosen, content); };
+        co_await offUiThread(write);
+        if (!self)
+            co_return;
+        report(successText(chosen), true);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -30,10 +37,10 @@ QCoro::Task<void> exportToChosenFile(QWidget* parent, std::shared_ptr<FileChoose
         report(QStringLiteral("导出失败: ") + corvane::errorText(failure), false);
 }
 
-QCoro::Task<void> importFromChosenFile(QWidget* parent, std::shared_ptr<FileChooser> chooser,
-                                       QString extension,
-                                       std::function<ExchangeMessage(const QByteArray& bytes)> take,
-                                       ExchangeReport report)
+QCoro::Task<void> importParsedFromChosenFile(QWidget* parent, std::shared_ptr<FileChooser> chooser,
+                                             QString extension,
+                                             std::function<ApplyParsed(const QByteArray& bytes)> parse,
+                                             ExchangeReport report)
 {
     const QPointer<QWidget> self(parent);
     std::exception_ptr failure;
@@ -41,11 +48,31 @@ QCoro::Task<void> importFromChosenFile(QWidget* parent, std::shared_ptr<FileChoo
         const std::optional<QString> path = co_await chooser->chooseOpenFile(parent, QString(), extension);
         if (!self || !path || path->isEmpty())
             co_return;
-        const ExchangeMessage message = take(corvane::readWholeFile(*path));
+        const QString chosen = *path;
+        const auto read = [chosen, parse = std::move(parse)] {
+            return parse(corvane::readWholeFile(chosen));
+        };
+        const ApplyParsed apply = co_await offUiThread(read);
+        if (!self)
+            co_return;
+        const ExchangeMessage message = apply();
         report(message.text, message.success);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && self)
         report(QStringLiteral("导入失败: ") + corvane::errorText(failure), false);
+}
+
+QCoro::Task<void> importFromChosenFile(QWidget* parent, std::shared_ptr<FileChooser> chooser,
+                                       QString extension,
+                                       std::function<ExchangeMessage(const QByteArray& bytes)> take,
+                                       ExchangeReport report)
+{
+    // Only the read leaves the user-interface thread; `take` works on the caller's widgets.
+    auto parse = [take = std::move(take)](const QByteArray& bytes) -> ApplyParsed {
+        return [take, bytes] { return take(bytes); };
+    };
+    co_await importParsedFromChosenFile(parent, std::move(chooser), std::move(extension), std::move(parse),
+                                        std::move(report));
 }

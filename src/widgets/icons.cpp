@@ -194,6 +194,25 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         p.drawLine(QPointF(10, 12), QPointF(21, 12));
         p.drawPolyline(QPolygonF({QPointF(17, 8), QPointF(21, 12), QPointF(17, 16)}));
         break;
+    case Kind::Child:
+        // A round face with a tuft of hair, eyes and a smile.
+        p.drawEllipse(QPointF(12, 13), 8, 8);
+        p.drawArc(QRectF(10, 2.5, 4, 4), 180 * 16, 180 * 16);
+        p.drawPoint(QPointF(9, 12));
+        p.drawPoint(QPointF(15, 12));
+        p.drawArc(QRectF(9, 13, 6, 4), 200 * 16, 140 * 16);
+        break;
+    case Kind::Add:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Kind::Save:
+        // A floppy disk: the body with a cut corner, the shutter and the label.
+        p.drawPolygon(
+            QPolygonF({QPointF(4, 4), QPointF(17, 4), QPointF(20, 7), QPointF(20, 20), QPointF(4, 20)}));
+        p.drawRect(QRectF(8, 4, 7, 5));
+        p.drawRect(QRectF(7, 13, 10, 7));
+        break;
     }
 }
 

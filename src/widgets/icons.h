@@ -33,6 +33,9 @@ enum class Kind {
     Work,
     Weekend,
     Schedule,
+    Child,
+    Add,
+    Save,
 };
 
 QPixmap pixmap(Kind kind, const QColor& colour, int size, qreal devicePixelRatio = 2.0);

@@ -224,6 +224,41 @@ private slots:
         QCOMPARE(moment.dateTime().time(), QTime(0, 0));
     }
 
+    void lenientDate_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected"); // date text, or "" when refused
+        QTest::addRow("well-formed") << QStringLiteral("2024-03-05") << QStringLiteral("2024-03-05");
+        QTest::addRow("one-digit parts, blanks around")
+            << QStringLiteral(" 2024-1-5 ") << QStringLiteral("2024-01-05");
+        QTest::addRow("month 13 rolls into next year")
+            << QStringLiteral("2024-13-01") << QStringLiteral("2025-01-01");
+        QTest::addRow("30 February rolls into March")
+            << QStringLiteral("2023-02-30") << QStringLiteral("2023-03-02");
+        QTest::addRow("day 0 is the last of the month before")
+            << QStringLiteral("2024-3-0") << QStringLiteral("2024-02-29");
+        QTest::addRow("a time after the day is ignored")
+            << QStringLiteral("2024-03-05T10:00:00") << QStringLiteral("2024-03-05");
+        QTest::addRow("any text after the day is ignored")
+            << QStringLiteral("2024-03-05日") << QStringLiteral("2024-03-05");
+        QTest::addRow("slashes") << QStringLiteral("2024/01/05") << QString();
+        QTest::addRow("no day") << QStringLiteral("2024-03") << QString();
+        QTest::addRow("no day digits") << QStringLiteral("2024-03-") << QString();
+        QTest::addRow("sign before the year") << QStringLiteral("-2024-03-05") << QString();
+        QTest::addRow("blank inside") << QStringLiteral("2024- 03-05") << QString();
+        QTest::addRow("compact") << QStringLiteral("20240305") << QString();
+        QTest::addRow("year 10000") << QStringLiteral("10000-01-01") << QString();
+        QTest::addRow("endless digits") << QStringLiteral("2024-03-99999999999999999999") << QString();
+        QTest::addRow("empty") << QString() << QString();
+    }
+    void lenientDate()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const std::optional<QDate> date = parseLenientDate(input);
+        QCOMPARE(date ? date->toString(Qt::ISODate) : QString(), expected);
+    }
+
     // The writer refuses what its reader would refuse, before anything is stored.
     void writerRefusesDatesOutsideTheStoredYears_data()
     {

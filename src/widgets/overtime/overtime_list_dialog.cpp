@@ -208,11 +208,12 @@ void OvertimeListDialog::_delete(int row)
 QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
 {
     const corvane::Moment now = corvane::Clock::now();
-    const auto bytes = [this, now] {
+    // Copies: the file is made off the user-interface thread.
+    const auto bytes = [working = _working, shown = _model->visibleRows(), now] {
         QList<const OvertimeRecord*> records;
-        records.reserve(_model->visibleRows().size());
-        for (const qsizetype index : _model->visibleRows())
-            records.append(&_working.at(index));
+        records.reserve(shown.size());
+        for (const qsizetype index : shown)
+            records.append(&working.at(index));
         return overtime::exportCsv(records, now);
     };
     const ExportTarget target{QStringLiteral("导出加(值)班记录CSV"), overtime::defaultExportFileName(now)};

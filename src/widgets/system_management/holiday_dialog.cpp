@@ -31,32 +31,19 @@ using corvane::Json;
 using namespace system_management;
 
 // The listed entries: "start 至 end" over "类型" and the type, then the delete button.
-class HolidayListModel final : public QAbstractTableModel {
-public:
-    struct Row {
-        int position; // in the whole list
-        QString text;
-        bool workDay;
-    };
-    using QAbstractTableModel::QAbstractTableModel;
+struct HolidayRow {
+    qsizetype position; // in the whole list
+    QString text;
+    bool workDay;
+};
 
-    void setRows(QList<Row> rows)
+class HolidayListModel final : public list_dialog::ListRowsModel<HolidayRow> {
+public:
+    using ListRowsModel::ListRowsModel;
+
+protected:
+    QVariant rowData(const HolidayRow& row, int role) const override
     {
-        beginResetModel();
-        _rows = std::move(rows);
-        endResetModel();
-    }
-    int positionAt(int row) const { return row >= 0 && row < _rows.size() ? _rows.at(row).position : -1; }
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(_rows.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.column() != 0 || index.row() >= _rows.size())
-            return {};
-        const Row& row = _rows.at(index.row());
         if (role == Qt::DisplayRole)
             return row.text;
         if (role == Qt::DecorationRole)
@@ -64,13 +51,6 @@ public:
                                : icons::icon(icons::Kind::Weekend, QColor::fromRgba(theme::success));
         return {};
     }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
-    }
-
-private:
-    QList<Row> _rows;
 };
 
 namespace {
@@ -129,8 +109,6 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     , _startError(fieldError("holidayStartError"))
     , _endError(fieldError("holidayEndError"))
     , _type(new QComboBox)
-    , _errorLine(new QFrame)
-    , _errorText(new QLabel)
     , _filter(new QCheckBox(QStringLiteral("仅显示指定年份")))
     , _year(new QComboBox)
     , _rows(new QTableView)
@@ -181,26 +159,14 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     typeRow->addWidget(_type, 1);
     formLayout->addLayout(typeRow);
 
-    _errorLine->setObjectName(QStringLiteral("holidayErrorLine"));
-    _errorLine->setStyleSheet(
-        QStringLiteral(
-            "QFrame#holidayErrorLine { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(theme::css(theme::error, 0.08), theme::css(theme::error, 0.4)));
-    auto* errorLayout = new QHBoxLayout(_errorLine);
-    auto* errorIcon = new QLabel;
-    errorIcon->setPixmap(icons::pixmap(icons::Kind::Error, QColor::fromRgba(theme::error), 18));
-    errorLayout->addWidget(errorIcon);
-    _errorText->setObjectName(QStringLiteral("holidayErrorText"));
-    _errorText->setTextFormat(Qt::PlainText);
-    _errorText->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::css(theme::error)));
-    errorLayout->addWidget(_errorText, 1);
-    QPushButton* closeError = buildTextButton(QStringLiteral("×"), QStringLiteral("holidayErrorClose"));
-    connect(closeError, &QPushButton::clicked, this, [this] {
+    const list_dialog::ErrorLine errorLine = list_dialog::buildErrorLine(QStringLiteral("holiday"));
+    _errorLine = errorLine.frame;
+    _errorText = errorLine.text;
+    connect(errorLine.close, &QPushButton::clicked, this, [this] {
         if (_tab)
             _tab->_holidayErrorText.reset();
         refresh();
     });
-    errorLayout->addWidget(closeError);
     formLayout->addWidget(_errorLine);
 
     auto* formButtons = new QHBoxLayout;
@@ -252,7 +218,7 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     _rows->setModel(_model);
     RowActionsDelegate* remove = list_dialog::setUpTable(_rows, 52);
     connect(remove, &RowActionsDelegate::actionTriggered, this, [this](int row, int) {
-        const int position = _model->positionAt(row);
+        const int position = int(_model->positionAt(row));
         if (!_tab || position < 0)
             return;
         removeHolidayRecord(_tab->_holidayRecords, position);
@@ -286,7 +252,7 @@ void HolidayDialog::refresh()
     _errorText->setText(tab._holidayErrorText.value_or(QString()));
     _filter->setChecked(tab._holidayYearFilterOn);
     _year->setCurrentIndex(_year->findData(tab._holidayFilterYear));
-    QList<HolidayListModel::Row> rows;
+    QList<HolidayRow> rows;
     for (int position :
          filteredHolidayRecords(tab._holidayRecords, tab._holidayYearFilterOn, tab._holidayFilterYear)) {
         const Json& entry = tab._holidayRecords[size_t(position)];

@@ -1,14 +1,19 @@
 #include "widgets/system_management/list_dialog_parts.h"
 
 #include "widgets/icons.h"
+#include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/theme.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace list_dialog {
 
@@ -23,7 +28,34 @@ QPushButton* actionButton(const QString& text, const QString& objectName, quint3
     return button;
 }
 
+ErrorLine buildErrorLine(const QString& prefix)
+{
+    ErrorLine line{new QFrame, new QLabel,
+                   buildTextButton(QStringLiteral("×"), prefix + QStringLiteral("ErrorClose"))};
+    const QString name = prefix + QStringLiteral("ErrorLine");
+    line.frame->setObjectName(name);
+    line.frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+            .arg(name, theme::css(theme::error, 0.08), theme::css(theme::error, 0.4)));
+    auto* layout = new QHBoxLayout(line.frame);
+    auto* icon = new QLabel;
+    icon->setPixmap(icons::pixmap(icons::Kind::Error, QColor::fromRgba(theme::error), 18));
+    layout->addWidget(icon);
+    line.text->setObjectName(prefix + QStringLiteral("ErrorText"));
+    line.text->setTextFormat(Qt::PlainText);
+    line.text->setWordWrap(true);
+    line.text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::css(theme::error)));
+    layout->addWidget(line.text, 1);
+    layout->addWidget(line.close);
+    return line;
+}
+
 RowActionsDelegate* setUpTable(QTableView* table, int rowHeight)
+{
+    return setUpTable(table, rowHeight, {{QStringLiteral("删除"), theme::error, icons::Kind::Delete}});
+}
+
+RowActionsDelegate* setUpTable(QTableView* table, int rowHeight, const QList<RowAction>& actions)
 {
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
@@ -35,15 +67,14 @@ RowActionsDelegate* setUpTable(QTableView* table, int rowHeight)
     table->verticalHeader()->setDefaultSectionSize(rowHeight);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    table->horizontalHeader()->resizeSection(1, 48);
     table->setStyleSheet(
         QStringLiteral(
             "QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; padding: 0 8px; }")
             .arg(theme::css(theme::divider)));
-    auto* remove = new RowActionsDelegate({{QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
-                                          iconButtonsPlacement, table);
-    table->setItemDelegateForColumn(1, remove);
-    return remove;
+    auto* buttons = new RowActionsDelegate(actions, iconButtonsPlacement, table);
+    table->horizontalHeader()->resizeSection(1, std::max(48, buttons->actionsWidth()));
+    table->setItemDelegateForColumn(1, buttons);
+    return buttons;
 }
 
 Buttons buildButtons(QDialog* dialog, const QString& prefix, const QString& dismissText,

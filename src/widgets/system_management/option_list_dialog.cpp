@@ -135,7 +135,10 @@ void OptionListDialog::_add()
 
 QCoro::Task<void> OptionListDialog::exportToCsv()
 {
-    const auto bytes = [this] { return corvane::exportCsvFile(optionListFile(_title), _model->list()); };
+    // Copies: the file is made off the user-interface thread.
+    const auto bytes = [title = _title, list = _model->list()] {
+        return corvane::exportCsvFile(optionListFile(title), list);
+    };
     const ExportTarget target{QStringLiteral("选择保存位置"),
                               optionListFileName(_title, corvane::Clock::now().dateTime())};
     const auto successText = [title = _title](const QString& path) -> QString {

@@ -374,6 +374,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_importDataSettings()
         loadSettings();
         loadHolidayRecords();
         loadShiftFlexMembers();
+        loadParentalLeaveInfos();
         co_await _recalculateCurrentYearLeaveRecords();
         if (self && onDataUpdated)
             onDataUpdated();

@@ -147,7 +147,10 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     _applyCounts();
     loadSettings();
     loadHolidayRecords();
+    loadParentalLeaveInfos();
     loadShiftFlexMembers();
+    QCoro::Task<void> employees = _loadEmployeesForDialog();
+    Q_UNUSED(employees);
 }
 
 void SystemDataManagementSubTab::loadSettings()
@@ -162,7 +165,10 @@ void SystemDataManagementSubTab::loadHolidayRecords()
     Q_UNUSED(load);
 }
 
-void SystemDataManagementSubTab::showParentalLeaveDialog() {}
+void SystemDataManagementSubTab::showParentalLeaveDialog()
+{
+    _showParentalLeaveDialog();
+}
 
 namespace {
 
@@ -648,6 +654,8 @@ void SystemDataManagementSubTab::_afterWholeDataChange()
 {
     loadSettings();
     loadHolidayRecords();
+    // The dialog's list too: its "保存" would otherwise write the older list back.
+    loadParentalLeaveInfos();
 }
 
 QCoro::Task<QString> SystemDataManagementSubTab::_writeAutomaticBackup(QString prefix, QString extension,

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/json.h"
+#include "models/employee.h"
+#include "models/parental_leave_info.h"
 #include "widgets/system_management/option_list_rules.h"
+#include "widgets/system_management/parental_leave_rules.h"
 #include "widgets/system_management/sub_tab_page.h"
 #include "widgets/system_management/system_management_services.h"
 
@@ -15,6 +18,7 @@
 #include <optional>
 
 class HolidayDialog;
+class ParentalLeaveDialog;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -36,7 +40,9 @@ public:
     void loadSettings();
     // Reloads the holiday calendar; returns at once.
     void loadHolidayRecords();
-    // The parental-leave dialog has no entry here yet: nothing opens.
+    // Reloads the parental-leave entitlements; returns at once.
+    void loadParentalLeaveInfos();
+    // Opens the parental-leave dialog "育儿假信息设置" and returns at once.
     void showParentalLeaveDialog();
     // Reloads the shift/flexible-work member list; returns at once.
     void loadShiftFlexMembers();
@@ -44,6 +50,7 @@ public:
     QStringList shownList(system_management::OptionListKind kind) const { return _lists.value(kind); }
     const QList<system_management::WorkDayPair>& workDaySettings() const { return _workDaySettings; }
     const corvane::Json& holidayRecords() const { return _holidayRecords; }
+    const QList<ParentalLeaveInfo>& parentalLeaveInfos() const { return _parentalLeaveInfos; }
     bool isBusy() const { return _isBusy; }
     const QStringList& shiftFlexMemberIds() const { return _shiftFlexMemberIds; }
 
@@ -84,6 +91,7 @@ protected:
 
 private:
     friend class HolidayDialog;
+    friend class ParentalLeaveDialog;
 
     // The cards of one section, laid out in three, two or one columns by the grid's width.
     struct CardGrid {
@@ -137,6 +145,13 @@ private:
     void _afterWholeDataChange();
     void _scheduleHolidayErrorClear();
 
+    // The parental-leave entitlements: loaded (ids given, expired entries switched off and
+    // stored again), edited in place by the dialog, stored by its "保存".
+    QCoro::Task<void> _loadParentalLeaveInfos();
+    QCoro::Task<void> _loadEmployeesForDialog();
+    void _showParentalLeaveDialog();
+    QCoro::Task<void> _saveParentalLeaveChanges();
+
     std::function<void(const QString&, bool)> onShowMessage;
     std::function<void()> onDataUpdated;
     std::function<void()> onRefreshAllTabs;
@@ -155,6 +170,16 @@ private:
     int _holidayFilterYear = 0;
     std::optional<QString> _holidayErrorText;
     QPointer<HolidayDialog> _holidayDialog;
+
+    // The parental-leave entitlements and the dialog's fields, which outlive the dialog.
+    QList<ParentalLeaveInfo> _parentalLeaveInfos;
+    system_management::ParentalForm _parentalForm;
+    std::optional<QString> _editingParentalId;
+    bool _showActiveParentalOnly = false;
+    QString _parentalErrorText;
+    // The employees the dialog offers: read once, when the sub-tab starts.
+    QList<Employee> _employeesForDialog;
+    QPointer<ParentalLeaveDialog> _parentalDialog;
 
     QStringList _shiftFlexMemberIds;
     bool _shiftFlexDialogOpening = false;

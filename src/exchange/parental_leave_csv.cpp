@@ -1,0 +1,163 @@
+#include "exchange/parental_leave_csv.h"
+
+#include "core/json.h"
+#include "core/text.h"
+#include "services/parental_entitlement.h"
+
+#include <iterator>
+
+namespace parental_leave {
+
+namespace {
+
+const CsvColumns& exportColumns()
+{
+    static const CsvColumns columns{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    return columns;
+}
+
+bool holdsAny(const QString& cell, std::initializer_list<QStringView> words)
+{
+    for (QStringView word : words) {
+        if (cell.contains(word))
+            return true;
+    }
+    return false;
+}
+
+bool activeCell(const QString& cell)
+{
+    return cell.isEmpty() || cell == QStringLiteral("1") || cell == QStringLiteral("是") ||
+           cell.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The cells of an entry as ParentalLeaveInfo's readers give them, from one walk over its
+// keys: exports of thousands of entries would otherwise look every key up twice.
+QStringList exportRow(const ParentalLeaveInfo& info)
+{
+    static const char* const textKeys[] = {"employeeId", "employeeName", "childName", "birthDate",
+                                           "startDate",  "endDate",      "quota",     "remarks"};
+    QStringList cells(9);
+    bool active = true; // an entry without the flag counts as active
+    const corvane::Json& object = info.json();
+    if (object.is_object()) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "active") {
+                active = it->is_boolean() && it->get<bool>();
+                continue;
+            }
+            for (qsizetype k = 0; k < qsizetype(std::size(textKeys)); ++k) {
+                if (key == textKeys[k]) {
+                    if (!it->is_null())
+                        cells[k] = it->is_string() ? corvane::jsonString(*it) : corvane::dumpJson(*it);
+                    break;
+                }
+            }
+        }
+    }
+    cells[8] = active ? QStringLiteral("是") : QStringLiteral("否");
+    return cells;
+}
+
+} // namespace
+
+const QStringList& csvHeader()
+{
+    static const QStringList header{
+        QStringLiteral("员工编号"), QStringLiteral("姓名"),     QStringLiteral("子女姓名"),
+        QStringLiteral("出生日期"), QStringLiteral("开始日期"), QStringLiteral("结束日期"),
+        QStringLiteral("额度"),     QStringLiteral("备注"),     QStringLiteral("启用")};
+    return header;
+}
+
+const corvane::CsvFileForm& csvForm()
+{
+    static const corvane::CsvFileForm form = [] {
+        corvane::CsvFileForm f;
+        f.header = csvHeader();
+        f.format.lineEnd = QStringLiteral("\n");
+        f.cells = corvane::CsvCells::Quoted;
+        f.lineEnds = corvane::CsvLineEnds::AfterEvery;
+        f.bomOnRead = corvane::csv::Bom::Strip;
+        f.headerTest = corvane::CsvHeaderTest::None; // the columns decide, see csvColumns
+        return f;
+    }();
+    return form;
+}
+
+CsvColumns csvColumns(const QStringList& header)
+{
+    CsvColumns columns;
+    const auto take = [](std::optional<qsizetype>& column, qsizetype at, bool matches) {
+        if (!column && matches)
+            column = at;
+    };
+    for (qsizetype at = 0; at < header.size(); ++at) {
+        const QString cell = corvane::trimText(header.at(at)).toLower();
+        take(columns.employeeId, at, holdsAny(cell, {u"员工编号", u"employeeid"}));
+        take(columns.employeeName, at, cell.contains(u"姓名") && !cell.contains(u"子女"));
+        take(columns.childName, at, holdsAny(cell, {u"子女姓名", u"childname"}));
+        take(columns.birthDate, at, holdsAny(cell, {u"出生日期", u"birth"}));
+        take(columns.startDate, at, holdsAny(cell, {u"开始日期", u"start"}));
+        take(columns.endDate, at, holdsAny(cell, {u"结束日期", u"end"}));
+        take(columns.quota, at, holdsAny(cell, {u"额度", u"quota"}));
+        take(columns.remarks, at, holdsAny(cell, {u"备注", u"remark"}));
+        take(columns.active, at, holdsAny(cell, {u"启用", u"active"}));
+    }
+    return columns;
+}
+
+corvane::CsvFileKind<ParentalLeaveInfo> csvKind(const CsvColumns& columns, std::function<qint64()> nowMs,
+                                                QDate today)
+{
+    corvane::CsvFileKind<ParentalLeaveInfo> kind;
+    kind.form = csvForm();
+    kind.toRow = &exportRow;
+    kind.fromRow = [columns, nowMs = std::move(nowMs),
+                    today](const QStringList& cells, qsizetype position) -> std::optional<ParentalLeaveInfo> {
+        if (cells.size() == 1 && corvane::trimText(cells.first()).isEmpty())
+            return std::nullopt; // a blank line, still counted by the next rows' ids
+        const auto value = [&cells](const std::optional<qsizetype>& column) {
+            return column && *column < cells.size() ? corvane::trimText(cells.at(*column)) : QString();
+        };
+        ParentalLeaveInfo info = ParentalLeaveInfo::make(
+            {QString::number(nowMs()) + QLatin1Char('_') + QString::number(position),
+             value(columns.employeeId), value(columns.employeeName), value(columns.childName),
+             value(columns.birthDate), value(columns.startDate), value(columns.endDate), value(columns.quota),
+             value(columns.remarks), activeCell(value(columns.active))});
+        if (info.active() && isParentalInfoExpired(info, today))
+            info.set("active", false);
+        return info;
+    };
+    return kind;
+}
+
+QString csvFileName(const QDateTime& localTime)
+{
+    return u"育儿假信息_" + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u".csv";
+}
+
+QByteArray exportCsv(const QList<ParentalLeaveInfo>& infos)
+{
+    return corvane::exportCsvFile(csvKind(exportColumns(), {}, QDate()), infos);
+}
+
+corvane::CsvImport<ParentalLeaveInfo> importCsv(const QByteArray& bytes, const std::function<qint64()>& nowMs,
+                                                QDate today)
+{
+    corvane::CsvFileRows read = corvane::readCsvRows(csvForm(), bytes);
+    const CsvColumns columns = csvColumns(read.header);
+    if (!columns.employeeName || (!columns.startDate && !columns.endDate))
+        return {csvColumnsMessage, {}};
+    const corvane::CsvFileKind<ParentalLeaveInfo> kind = csvKind(columns, nowMs, today);
+    corvane::CsvImport<ParentalLeaveInfo> outcome;
+    outcome.records.reserve(read.rows.size());
+    for (const corvane::CsvFileRow& row : read.rows) {
+        if (std::optional<ParentalLeaveInfo> info = kind.fromRow(row.cells, row.position))
+            outcome.records.append(std::move(*info));
+    }
+    return outcome;
+}
+
+} // namespace parental_leave

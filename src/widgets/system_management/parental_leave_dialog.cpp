@@ -1,0 +1,507 @@
+#include "widgets/system_management/parental_leave_dialog.h"
+
+#include "core/clock.h"
+#include "core/moment.h"
+#include "exchange/parental_leave_csv.h"
+#include "services/parental_entitlement.h"
+#include "widgets/date_time_pickers.h"
+#include "widgets/employee_completer.h"
+#include "widgets/icons.h"
+#include "widgets/page_parts.h"
+#include "widgets/row_actions_delegate.h"
+#include "widgets/system_management/list_dialog_parts.h"
+#include "widgets/system_management/parental_leave_rules.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
+#include "widgets/theme.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace system_management;
+
+// The listed entries: the child icon, "name (id)" with "  已过期" once expired, two lines of
+// details; then the edit and remove buttons.
+struct ParentalRow {
+    qsizetype position; // in the whole list
+    QString title;
+    bool expired;
+    QString details;
+    bool active;
+};
+
+class ParentalListModel final : public list_dialog::ListRowsModel<ParentalRow> {
+public:
+    enum Role { TitleRole = Qt::UserRole + 1, ExpiredRole, DetailsRole, ActiveRole };
+    using ListRowsModel::ListRowsModel;
+
+protected:
+    QVariant rowData(const ParentalRow& row, int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString(row.title + (row.expired ? QStringLiteral("  已过期") : QString()) +
+                           QLatin1Char('\n') + row.details);
+        case TitleRole:
+            return row.title;
+        case ExpiredRole:
+            return row.expired;
+        case DetailsRole:
+            return row.details;
+        case ActiveRole:
+            return row.active;
+        default:
+            return {};
+        }
+    }
+};
+
+namespace {
+
+constexpr QRgb kInactiveGrey = 0xFF86909C;
+constexpr int kRowHeight = 76;
+
+// Draws a listed entry: the title in bold with its orange expiry mark, the details below.
+class ParentalRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem background(option);
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        QStyle* style = background.widget ? background.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, background.widget);
+
+        painter->save();
+        const QRect area = option.rect.adjusted(8, 6, -8, -6);
+        const bool active = index.data(ParentalListModel::ActiveRole).toBool();
+        painter->drawPixmap(
+            area.left(), area.top() + (area.height() - 28) / 2,
+            icons::pixmap(icons::Kind::Child, QColor::fromRgba(active ? theme::success : kInactiveGrey), 28));
+        const int left = area.left() + 40;
+        const int width = area.right() - left;
+        QFont bold = option.font;
+        bold.setBold(true);
+        const QFontMetrics boldMetrics(bold);
+        const QString title = index.data(ParentalListModel::TitleRole).toString();
+        const QString mark =
+            index.data(ParentalListModel::ExpiredRole).toBool() ? QStringLiteral("  已过期") : QString();
+        const QString shownTitle =
+            boldMetrics.elidedText(title, Qt::ElideRight, width - boldMetrics.horizontalAdvance(mark));
+        int baseline = area.top() + boldMetrics.ascent();
+        painter->setFont(bold);
+        painter->setPen(QColor::fromRgba(theme::titleText));
+        painter->drawText(left, baseline, shownTitle);
+        if (!mark.isEmpty()) {
+            painter->setPen(QColor::fromRgba(theme::warning));
+            painter->drawText(left + boldMetrics.horizontalAdvance(shownTitle), baseline, mark);
+        }
+        QFont small = option.font;
+        small.setPointSizeF(option.font.pointSizeF() * 0.9);
+        const QFontMetrics smallMetrics(small);
+        painter->setFont(small);
+        painter->setPen(QColor::fromRgba(theme::secondaryText));
+        baseline += boldMetrics.descent() + 4;
+        for (const QString& line :
+             index.data(ParentalListModel::DetailsRole).toString().split(QLatin1Char('\n'))) {
+            baseline += smallMetrics.ascent();
+            painter->drawText(left, baseline, smallMetrics.elidedText(line, Qt::ElideRight, width));
+            baseline += smallMetrics.descent() + 2;
+        }
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight);
+    }
+};
+
+QPushButton* dialogButton(const char* text, const char* name, quint32 colour)
+{
+    return list_dialog::actionButton(QString::fromUtf8(text), QString::fromLatin1(name), colour);
+}
+
+} // namespace
+
+ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, SystemManagementServices services,
+                                         QWidget* parent)
+    : ButtonClosedDialog(parent)
+    , _tab(tab)
+    , _services(std::move(services))
+    , _model(new ParentalListModel(this))
+    , _submit(new QPushButton)
+    , _activeOnly(new QCheckBox(QStringLiteral("仅显示启用")))
+    , _rows(new QTableView)
+{
+    setObjectName(QStringLiteral("parentalLeaveDialog"));
+    setWindowTitle(QStringLiteral("育儿假信息设置"));
+    resize(760, 840);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildDialogTitle(QStringLiteral("育儿假信息设置")));
+
+    // The error strip, until its close button or a successful step clears it.
+    const list_dialog::ErrorLine errorLine = list_dialog::buildErrorLine(QStringLiteral("parental"));
+    _errorStrip = errorLine.frame;
+    _errorText = errorLine.text;
+    errorLine.close->setToolTip(QStringLiteral("清除提示"));
+    connect(errorLine.close, &QPushButton::clicked, this, [this] {
+        if (_tab)
+            _tab->_parentalErrorText.clear();
+        refresh();
+    });
+    layout->addWidget(_errorStrip);
+
+    // The form card.
+    auto* form = new QFrame;
+    form->setObjectName(QStringLiteral("parentalForm"));
+    form->setStyleSheet(QStringLiteral("QFrame#parentalForm { border: 1px solid %1; border-radius: 8px; }")
+                            .arg(theme::css(theme::divider)));
+    auto* formLayout = new QVBoxLayout(form);
+    auto* formHeader = new QHBoxLayout;
+    auto* formTitle = new QLabel(QStringLiteral("添加育儿假信息"));
+    formTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+    formHeader->addWidget(formTitle);
+    formHeader->addStretch(1);
+    QPushButton* clear =
+        buildTextButton(QStringLiteral("清空表单"), QStringLiteral("parentalClearFormButton"));
+    connect(clear, &QPushButton::clicked, this, [this] { _clearForm(); });
+    formHeader->addWidget(clear);
+    formLayout->addLayout(formHeader);
+
+    _employeeId =
+        _textField("parentalEmployeeIdField", QStringLiteral("输入员工ID"), &ParentalForm::employeeId);
+    _employeeName =
+        _textField("parentalEmployeeNameField", QStringLiteral("输入员工姓名"), &ParentalForm::employeeName);
+    _childName =
+        _textField("parentalChildNameField", QStringLiteral("输入子女姓名"), &ParentalForm::childName);
+    _quota = _textField("parentalQuotaField", QString(), &ParentalForm::quota);
+    _quota->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    _remarks = _textField("parentalRemarksField", QString(), &ParentalForm::remarks);
+    _birthDate = new QLineEdit;
+    _birthDate->setObjectName(QStringLiteral("parentalBirthDateField"));
+    _birthDate->setReadOnly(true);
+    _birthDate->setCursor(Qt::PointingHandCursor);
+    const auto pickBirthDate = [this] {
+        QCoro::Task<void> pick = _selectBirthDate();
+        Q_UNUSED(pick);
+    };
+    QAction* calendar = _birthDate->addAction(
+        icons::icon(icons::Kind::Calendar, QColor::fromRgba(theme::primary)), QLineEdit::TrailingPosition);
+    calendar->setObjectName(QStringLiteral("parentalBirthDateFieldPick"));
+    connect(calendar, &QAction::triggered, this, pickBirthDate);
+    onDateBoxActivated(_birthDate, pickBirthDate);
+    _endDate = new QLineEdit;
+    _endDate->setObjectName(QStringLiteral("parentalEndDateField"));
+    _endDate->setReadOnly(true);
+
+    _idSuggestions = new EmployeeCompleter(_employeeId, EmployeeCompleter::Ids, this);
+    _nameSuggestions = new EmployeeCompleter(_employeeName, EmployeeCompleter::Names, this);
+    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions}) {
+        // A picked employee fills both fields.
+        connect(suggestions, &EmployeeCompleter::employeePicked, this, [this](const Employee& employee) {
+            if (!_tab)
+                return;
+            _tab->_parentalForm.employeeId = employee.id;
+            _tab->_parentalForm.employeeName = employee.name;
+            refresh();
+        });
+    }
+    if (_tab)
+        setEmployees(_tab->_employeesForDialog);
+
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(16);
+    const std::pair<const char*, QWidget*> cells[] = {
+        {"员工编号", _employeeId},    {"姓名", _employeeName},      {"子女姓名", _childName},
+        {"小孩出生日期", _birthDate}, {"结束日期(自动)", _endDate}, {"每周年额度(天)", _quota},
+        {"备注", _remarks},
+    };
+    for (int i = 0; i < int(std::size(cells)); ++i)
+        fields->addWidget(buildLabelledField(QString::fromUtf8(cells[i].first), cells[i].second, nullptr, 8),
+                          i / 2, i % 2, 1, i == int(std::size(cells)) - 1 ? 2 : 1);
+    formLayout->addLayout(fields);
+    _submit->setObjectName(QStringLiteral("parentalSubmitButton"));
+    _submit->setAutoDefault(false);
+    _submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 6px 16px; }")
+                               .arg(theme::css(theme::primary)));
+    connect(_submit, &QPushButton::clicked, this, [this] {
+        if (_tab && _tab->_editingParentalId)
+            _updateParentalLeaveInfo();
+        else
+            _addParentalLeaveInfo();
+    });
+    auto* submitRow = new QHBoxLayout;
+    submitRow->addWidget(_submit);
+    submitRow->addStretch(1);
+    formLayout->addLayout(submitRow);
+    layout->addWidget(form);
+
+    // The list with its switch.
+    auto* listHeader = new QHBoxLayout;
+    auto* listTitle = new QLabel(QStringLiteral("已添加的育儿假信息"));
+    listTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+    listHeader->addWidget(listTitle);
+    listHeader->addStretch(1);
+    _activeOnly->setObjectName(QStringLiteral("parentalActiveOnlySwitch"));
+    connect(_activeOnly, &QCheckBox::clicked, this, [this](bool on) {
+        if (_tab)
+            _tab->_showActiveParentalOnly = on;
+        refresh();
+    });
+    listHeader->addWidget(_activeOnly);
+    layout->addLayout(listHeader);
+
+    _rows->setObjectName(QStringLiteral("parentalRows"));
+    _rows->setModel(_model);
+    RowActionsDelegate* actions =
+        list_dialog::setUpTable(_rows, kRowHeight,
+                                {{QStringLiteral("编辑"), theme::primary, icons::Kind::Pencil},
+                                 {QStringLiteral("从列表移除"), theme::error, icons::Kind::Delete}});
+    _rows->setItemDelegateForColumn(0, new ParentalRowDelegate(_rows));
+    connect(actions, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
+        const qsizetype position = _model->positionAt(row);
+        if (position < 0)
+            return;
+        if (action == 0)
+            _loadIntoForm(position);
+        else
+            _remove(position);
+    });
+    layout->addWidget(_rows, 1);
+
+    auto* buttons = new QHBoxLayout;
+    QPushButton* exportButton = dialogButton("导出CSV", "parentalExportButton", theme::primary);
+    QPushButton* importButton = dialogButton("导入CSV", "parentalImportButton", theme::success);
+    QPushButton* close = dialogButton("关闭", "parentalCloseButton", 0);
+    _saveButton = dialogButton("保存", "parentalSaveButton", 0);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> run = _exportParentalLeaveInfos();
+        Q_UNUSED(run);
+    });
+    connect(importButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> run = _importParentalLeaveInfos();
+        Q_UNUSED(run);
+    });
+    connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(_saveButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> run = _save();
+        Q_UNUSED(run);
+    });
+    for (QPushButton* button : {exportButton, importButton})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    for (QPushButton* button : {close, _saveButton})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+    refresh();
+}
+
+QLineEdit* ParentalLeaveDialog::_textField(const char* name, const QString& hint,
+                                           QString ParentalForm::*formText)
+{
+    auto* field = new QLineEdit;
+    field->setObjectName(QString::fromLatin1(name));
+    field->setPlaceholderText(hint);
+    connect(field, &QLineEdit::textEdited, this, [this, formText](const QString& text) {
+        if (_tab)
+            _tab->_parentalForm.*formText = text;
+    });
+    return field;
+}
+
+void ParentalLeaveDialog::setEmployees(const QList<Employee>& employees)
+{
+    _idSuggestions->setEmployees(employees);
+    _nameSuggestions->setEmployees(employees);
+}
+
+void ParentalLeaveDialog::refresh()
+{
+    if (!_tab)
+        return;
+    SystemDataManagementSubTab& tab = *_tab;
+    _errorStrip->setVisible(!tab._parentalErrorText.isEmpty());
+    _errorText->setText(tab._parentalErrorText);
+    const ParentalForm& form = tab._parentalForm;
+    // A field takes over its text only when the two differ, so the cursor stays while typing.
+    for (auto [field, text] :
+         {std::pair{_employeeId, &form.employeeId}, std::pair{_employeeName, &form.employeeName},
+          std::pair{_childName, &form.childName}, std::pair{_birthDate, &form.birthDate},
+          std::pair{_endDate, &form.endDate}, std::pair{_quota, &form.quota},
+          std::pair{_remarks, &form.remarks}}) {
+        if (field->text() != *text)
+            field->setText(*text);
+    }
+    const bool editing = tab._editingParentalId.has_value();
+    _submit->setText(editing ? QStringLiteral("保存修改") : QStringLiteral("添加到列表"));
+    _submit->setIcon(icons::icon(editing ? icons::Kind::Save : icons::Kind::Add, Qt::white, 18));
+    _activeOnly->setChecked(tab._showActiveParentalOnly);
+    const QDate today = corvane::Clock::today();
+    QList<ParentalRow> rows;
+    for (const qsizetype position :
+         shownParentalLeaveInfos(tab._parentalLeaveInfos, tab._showActiveParentalOnly)) {
+        const ParentalLeaveInfo& info = tab._parentalLeaveInfos.at(position);
+        rows.append({position, parentalRowTitle(info), parental_leave::isParentalInfoExpired(info, today),
+                     parentalRowDetails(info), info.active()});
+    }
+    _model->setRows(std::move(rows));
+}
+
+QCoro::Task<void> ParentalLeaveDialog::_selectBirthDate()
+{
+    QPointer<ParentalLeaveDialog> self(this);
+    const QDate today = corvane::Clock::today();
+    const std::optional<QDate> chosen =
+        co_await pickDate(this, today, QDate(1900, 1, 1), QDate(today.year() + 5, 1, 1));
+    if (!self || !_tab || !chosen)
+        co_return;
+    // A chosen day always sets the end date anew.
+    const QString birth = corvane::dateText(*chosen);
+    _tab->_parentalForm.birthDate = birth;
+    _tab->_parentalForm.endDate = defaultParentalEndText(birth);
+    refresh();
+}
+
+void ParentalLeaveDialog::_addParentalLeaveInfo()
+{
+    if (!_tab)
+        return;
+    SystemDataManagementSubTab& tab = *_tab;
+    const ParentalChange change = parentalAddition(
+        tab._parentalForm, corvane::Clock::currentMsecsSinceEpoch(), corvane::Clock::today());
+    if (!change.entry) {
+        tab._parentalErrorText = change.refusal;
+        refresh();
+        return;
+    }
+    tab._parentalLeaveInfos.append(*change.entry);
+    tab._parentalForm = {};
+    tab._parentalErrorText.clear();
+    refresh();
+    _services.showSnack(this, QStringLiteral("已添加到列表，点击“保存”后才会写入数据"), SnackStyle::Success);
+}
+
+void ParentalLeaveDialog::_updateParentalLeaveInfo()
+{
+    if (!_tab)
+        return;
+    SystemDataManagementSubTab& tab = *_tab;
+    const ParentalChange change = parentalUpdate(tab._parentalLeaveInfos, tab._editingParentalId,
+                                                 tab._parentalForm, corvane::Clock::today());
+    if (!change.entry) {
+        tab._parentalErrorText = change.refusal;
+        refresh();
+        return;
+    }
+    tab._parentalLeaveInfos[change.position] = *change.entry;
+    tab._editingParentalId.reset();
+    tab._parentalForm = {};
+    tab._parentalErrorText.clear();
+    refresh();
+    _services.showSnack(this, QStringLiteral("已保存修改，点击“保存”后才会写入数据"), SnackStyle::Success);
+}
+
+void ParentalLeaveDialog::_loadIntoForm(qsizetype position)
+{
+    if (!_tab || position >= _tab->_parentalLeaveInfos.size())
+        return;
+    const ParentalLeaveInfo& info = _tab->_parentalLeaveInfos.at(position);
+    _tab->_editingParentalId = info.id();
+    _tab->_parentalForm = parentalFormOf(info);
+    _tab->_parentalErrorText.clear();
+    refresh();
+}
+
+void ParentalLeaveDialog::_remove(qsizetype position)
+{
+    if (!_tab)
+        return;
+    // An edit in progress goes on; its entry may be gone now.
+    removeParentalLeaveInfo(_tab->_parentalLeaveInfos, position);
+    refresh();
+    _services.showSnack(this, QStringLiteral("已从列表移除，点击“保存”后才会写入数据"), SnackStyle::Warning);
+}
+
+void ParentalLeaveDialog::_clearForm()
+{
+    if (!_tab)
+        return;
+    _tab->_parentalForm = {};
+    _tab->_editingParentalId.reset();
+    _tab->_parentalErrorText.clear();
+    refresh();
+}
+
+QCoro::Task<void> ParentalLeaveDialog::_save()
+{
+    QPointer<ParentalLeaveDialog> self(this);
+    if (!_tab)
+        co_return;
+    _saveButton->setEnabled(false);
+    co_await _tab->_saveParentalLeaveChanges();
+    // The dialog closes whatever the outcome; the reload shows what storage holds.
+    if (self)
+        done(QDialog::Accepted);
+}
+
+ExchangeReport ParentalLeaveDialog::_snackReport()
+{
+    return [this](const QString& text, bool success) {
+        _services.showSnack(this, text, success ? SnackStyle::Success : SnackStyle::Error);
+    };
+}
+
+QCoro::Task<void> ParentalLeaveDialog::_exportParentalLeaveInfos()
+{
+    if (!_tab)
+        co_return;
+    // The whole list, whatever the switch shows; a copy, as the file is made off this thread.
+    const auto bytes = [infos = _tab->_parentalLeaveInfos] { return parental_leave::exportCsv(infos); };
+    const ExportTarget target{QStringLiteral("选择保存位置"),
+                              parental_leave::csvFileName(corvane::Clock::now().dateTime())};
+    const auto successText = [](const QString& path) -> QString {
+        return QStringLiteral("育儿假信息已导出到: ") + path;
+    };
+    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText, _snackReport());
+}
+
+QCoro::Task<void> ParentalLeaveDialog::_importParentalLeaveInfos()
+{
+    const QDate today = corvane::Clock::today();
+    // The file is read and parsed off this thread; the list is replaced on it, after the
+    // exchange has checked that the dialog is still open.
+    const auto parse = [this, today](const QByteArray& bytes) -> ApplyParsed {
+        auto outcome = std::make_shared<corvane::CsvImport<ParentalLeaveInfo>>(
+            parental_leave::importCsv(bytes, &corvane::Clock::currentMsecsSinceEpoch, today));
+        return [this, outcome] {
+            if (outcome->refusal)
+                return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome->refusal, false};
+            const qsizetype count = outcome->records.size();
+            if (_tab) {
+                // An edit in progress goes on; its entry is no longer in the list.
+                _tab->_parentalLeaveInfos = std::move(outcome->records);
+                refresh();
+            }
+            return ExchangeMessage{
+                QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条育儿假信息"), true};
+        };
+    };
+    co_await importParsedFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), parse,
+                                        _snackReport());
+}
