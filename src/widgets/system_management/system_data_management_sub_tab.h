@@ -54,10 +54,6 @@ public:
     bool isBusy() const { return _isBusy; }
     const QStringList& shiftFlexMemberIds() const { return _shiftFlexMemberIds; }
 
-    // Opens the list's editing dialog and returns without waiting for it to close.
-    void _showEditDialog(system_management::OptionListKind kind);
-    QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
-
     // The whole-data actions of the first row of action cards.
     QCoro::Task<void> _importData();
     QCoro::Task<void> _exportData();
@@ -92,6 +88,10 @@ protected:
 private:
     friend class HolidayDialog;
     friend class ParentalLeaveDialog;
+
+    // Opens the list's editing dialog and returns without waiting for it to close.
+    void _showEditDialog(system_management::OptionListKind kind);
+    QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
 
     // The cards of one section, laid out in three, two or one columns by the grid's width.
     struct CardGrid {
