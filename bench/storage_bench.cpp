@@ -33,14 +33,13 @@
 #include <stdexcept>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
-
 namespace {
 
 using corvane::Json;
+using corvane::bench::closeStores;
 using corvane::bench::median;
+using corvane::bench::openStores;
+using corvane::bench::peakMiB;
 using corvane::bench::report;
 
 constexpr int kRuns = 5;
@@ -58,30 +57,10 @@ double seconds(const QElapsedTimer& timer)
 void reportPeakMemory(const QString& name)
 {
 #ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    report(name, double(usage.ru_maxrss) / 1024.0, QStringLiteral("MiB"));
+    report(name, peakMiB(), QStringLiteral("MiB"));
 #else
     Q_UNUSED(name);
 #endif
-}
-
-// Installs a database service whose file lives in the folder, and a preferences store.
-void openStores(const QString& folder)
-{
-    QDir().mkpath(folder);
-    DatabaseEnvironment environment = DatabaseEnvironment::system();
-    environment.workingDirectory = [folder] { return folder; };
-    environment.documentsDirectory = [folder] { return folder; };
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
-    wait(DatabaseService::instance().database());
-    StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("preferences.ini")));
-}
-
-void closeStores()
-{
-    StorageService::closePreferences();
-    DatabaseService::removeInstance();
 }
 
 QString textPath(const QString& root)
