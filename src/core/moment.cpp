@@ -139,19 +139,25 @@ public:
         const char* zone = std::getenv("TZ");
         if ((zone != nullptr) != _zoneSet || (zone != nullptr && _zone != zone)) {
             _days.clear();
+            _lastDay.reset();
             _zoneSet = zone != nullptr;
             _zone = zone != nullptr ? zone : "";
         }
         const qint64 day = date.toJulianDay();
-        auto it = _days.constFind(day);
-        if (it == _days.constEnd()) {
-            if (_days.size() >= kMostDays)
-                _days.clear();
-            it = _days.insert(day, ask(date));
+        // A row's dates often share a day: the last answer is checked before the table.
+        if (!_lastDay || *_lastDay != day) {
+            auto it = _days.constFind(day);
+            if (it == _days.constEnd()) {
+                if (_days.size() >= kMostDays)
+                    _days.clear();
+                it = _days.insert(day, ask(date));
+            }
+            _lastDay = day;
+            _lastOffset = *it;
         }
-        if (*it == kChanging)
+        if (_lastOffset == kChanging)
             return std::nullopt;
-        return *it;
+        return _lastOffset;
     }
 
 private:
@@ -170,6 +176,8 @@ private:
     }
 
     QHash<qint64, int> _days;
+    std::optional<qint64> _lastDay;
+    int _lastOffset = 0;
     std::string _zone;
     bool _zoneSet = false;
 };

@@ -1,6 +1,7 @@
 #include "core/sqlite_statement.h"
 
 #include "core/errors.h"
+#include "core/text_pool.h"
 
 #include <QByteArray>
 #include <QSqlDriver>
@@ -164,6 +165,14 @@ QVariant SqliteStatement::value(int column) const
         return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(_statement, column)));
     }
     }
+}
+
+QVariant SqliteStatement::value(int column, TextPool& pool) const
+{
+    if (sqlite3_column_type(_statement, column) != SQLITE_TEXT)
+        return value(column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+    return QVariant(pool.text(text, sqlite3_column_bytes(_statement, column)));
 }
 
 } // namespace corvane

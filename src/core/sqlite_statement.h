@@ -9,6 +9,8 @@ struct sqlite3_stmt;
 
 namespace corvane {
 
+class TextPool;
+
 // The SQLite connection under an open Qt SQL connection. The bulk reads and writes of the
 // database worker go through it directly: the same library, the same connection, the same
 // transaction, without the driver's per-value QVariant copies and UTF-16 round trips.
@@ -42,6 +44,8 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant value(int column) const;
+    // The same, a text taken from `pool` (shared with every other row of that text).
+    QVariant value(int column, TextPool& pool) const;
 
 private:
     [[noreturn]] void fail() const;

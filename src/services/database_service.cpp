@@ -8,6 +8,7 @@
 #include "core/sql.h"
 #include "core/sqlite_statement.h"
 #include "core/text.h"
+#include "core/text_pool.h"
 #include "services/database_worker.h"
 #include "services/preferences_store.h"
 #include "services/schema.h"
@@ -73,9 +74,11 @@ void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList
         statement.bind(i, values.at(i));
     typename Record::Columns columns;
     const auto at = positionsIn<std::tuple_size_v<typename Record::Columns>>(statement, table);
+    // Per column: names, departments, types and periods repeat from row to row.
+    std::array<corvane::TextPool, std::tuple_size_v<typename Record::Columns>> pools;
     while (statement.step()) {
         for (size_t c = 0; c < columns.size(); ++c)
-            columns[c] = at[c] >= 0 ? statement.value(at[c]) : QVariant();
+            columns[c] = at[c] >= 0 ? statement.value(at[c], pools[c]) : QVariant();
         visit(read(columns));
     }
 }
@@ -143,7 +146,6 @@ public:
     {
         Key key;
         key.position = quint32(_keys.size());
-        key.value = createdAt;
         const int type = createdAt.metaType().id();
         if (createdAt.isNull()) {
             key.kind = 0;
@@ -153,17 +155,21 @@ public:
         } else if (type == QMetaType::QString) {
             key.kind = 2;
             const QString& text = *static_cast<const QString*>(createdAt.constData());
-            // Sixteen ASCII characters in two numbers decide almost every comparison.
+            // A moment text is ASCII and no longer than the head: the head alone orders it,
+            // and the text need not be kept alive until the sort.
             key.ascii = true;
             for (qsizetype at = 0; at < text.size() && key.ascii; ++at) {
                 const char16_t c = text.at(at).unicode();
-                if (c >= 0x80)
+                if (c == 0 || c >= 0x80)
                     key.ascii = false;
-                else if (at < 16)
+                else if (at < kHeadBytes)
                     key.head[size_t(at / 8)] |= quint64(c) << (8 * (7 - at % 8));
             }
+            if (!key.ascii || text.size() > kHeadBytes)
+                key.value = createdAt;
         } else {
             key.kind = 3;
+            key.value = createdAt;
         }
         _keys.push_back(std::move(key));
     }
@@ -179,14 +185,28 @@ public:
     }
 
 private:
+    static constexpr qsizetype kHeadBytes = 32;
     struct Key {
-        quint8 kind = 0; // 0 NULL, 1 number, 2 text, 3 blob
-        bool ascii = false;
-        std::array<quint64, 2> head{};
+        quint8 kind = 0;                            // 0 NULL, 1 number, 2 text, 3 blob
+        bool ascii = false;                         // a text of ASCII characters other than NUL
+        std::array<quint64, kHeadBytes / 8> head{}; // its first characters, one byte each
         double number = 0;
         quint32 position = 0;
-        QVariant value;
+        QVariant value; // a text that the head does not hold whole, or a blob
     };
+    static QString textOf(const Key& key)
+    {
+        if (!key.value.isNull())
+            return key.value.toString();
+        QString text;
+        for (qsizetype at = 0; at < kHeadBytes; ++at) {
+            const auto c = char16_t((key.head[size_t(at / 8)] >> (8 * (7 - at % 8))) & 0xff);
+            if (c == 0)
+                break;
+            text.append(QChar(c));
+        }
+        return text;
+    }
     static int compare(const Key& a, const Key& b)
     {
         if (a.kind != b.kind)
@@ -195,10 +215,15 @@ private:
         case 1:
             return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
         case 2:
-            if (a.ascii && b.ascii && a.head != b.head)
-                return a.head < b.head ? -1 : 1;
-            return codePointCompare(*static_cast<const QString*>(a.value.constData()),
-                                    *static_cast<const QString*>(b.value.constData()));
+            if (a.ascii && b.ascii) {
+                // Byte order is code-point order here; a shorter text has zeros where the
+                // longer one goes on.
+                if (a.head != b.head)
+                    return a.head < b.head ? -1 : 1;
+                if (a.value.isNull() && b.value.isNull())
+                    return 0; // both held whole, so equal
+            }
+            return codePointCompare(textOf(a), textOf(b));
         case 3: {
             const QByteArray x = a.value.toByteArray();
             const QByteArray y = b.value.toByteArray();

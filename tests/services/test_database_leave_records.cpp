@@ -277,21 +277,33 @@ void TestDatabaseLeaveRecords::search()
 void TestDatabaseLeaveRecords::allRecordsComeNewestCreatedFirst()
 {
     // Creation times that differ only in their seconds or microseconds, stored out of order,
-    // and two equal ones, which keep their stored order.
-    const QStringList times = {
-        QStringLiteral("2024-04-01T08:01:05.000"),    QStringLiteral("2024-04-01T08:01:05.000002"),
-        QStringLiteral("2023-12-31T23:59:59.999"),    QStringLiteral("2024-04-01T08:01:59.000"),
-        QStringLiteral("2024-04-01T08:01:05.000001"), QStringLiteral("2024-04-01T08:01:59.000")};
+    // two equal ones, which keep their stored order, texts with a zone designator (the
+    // longest a moment text gets), a blank for the "T" and a date alone.
+    const QVariantList times = {QStringLiteral("2024-04-01T08:01:05.000"),
+                                QStringLiteral("2024-04-01T08:01:05.000002"),
+                                QStringLiteral("2023-12-31T23:59:59.999"),
+                                QStringLiteral("2024-04-01T08:01:59.000"),
+                                QStringLiteral("2024-04-01T08:01:05.000001"),
+                                QStringLiteral("2024-04-01T08:01:59.000"),
+                                QStringLiteral("2024-04-01T08:01:05.000001+08:00"),
+                                QStringLiteral("2024-04-01"),
+                                QStringLiteral("2024-04-01T08:01:05.000001Z"),
+                                QStringLiteral("2024-04-01 08:01:05.000001+08:00"),
+                                QStringLiteral("2024-04-01T08:01:05.000001+08:00")};
     QList<LeaveRecord> records;
-    for (qsizetype at = 0; at < times.size(); ++at) {
-        LeaveRecord r = record(QString(), QString::number(at));
-        r.createdAt = moment(times.at(at));
-        records.append(r);
-    }
+    for (qsizetype at = 0; at < times.size(); ++at)
+        records.append(record(QString(), QString::number(at)));
     corvane::test::waitFor(db().batchInsertLeaveRecords(records));
-    QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())),
-             (QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("4"),
-                          QStringLiteral("0"), QStringLiteral("2")}));
+    for (qsizetype at = 0; at < times.size(); ++at)
+        _fixture->exec(QStringLiteral("UPDATE leave_records SET created_at = ? WHERE employee_id = ?"),
+                       {times.at(at), QString::number(at)});
+    const QStringList expected =
+        column(QStringLiteral("SELECT employee_id FROM leave_records ORDER BY created_at DESC, id"));
+    QCOMPARE(expected,
+             (QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("8"),
+                          QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("0"),
+                          QStringLiteral("9"), QStringLiteral("7"), QStringLiteral("2")}));
+    QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())), expected);
 }
 
 void TestDatabaseLeaveRecords::update_data()
