@@ -9,7 +9,9 @@
 
 #include "core/clock.h"
 #include "core/wait.h"
+#include "services/compensatory_balance.h"
 #include "services/database_service.h"
+#include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/data_query/query_form_card.h"
@@ -338,6 +340,22 @@ int statisticsSection(const QStringList&)
     const DataQueryServices services = w.tab->services();
     report(QStringLiteral("  of it: the reads before (calendar, overtime, 补休 records)"),
            medianMs([&] { (void)corvane::test::waitFor(services.readStatistics(kShape.today), 60000); }),
+           QStringLiteral("ms"));
+    report(QStringLiteral("    the calendar"), medianMs([&] {
+               (void)corvane::test::waitFor(LeaveCalculationService::readLeaveCalendar(), 60000);
+           }),
+           QStringLiteral("ms"));
+    report(QStringLiteral("    the 补休 records"), medianMs([&] {
+               LeaveRecordQuery query;
+               query.leaveTypes = QStringList{QStringLiteral("补休")};
+               query.startDate = corvane::Moment::fromDate(QDate(kShape.today.year() - 1, 1, 1));
+               query.endDate = corvane::Moment::fromDate(QDate(kShape.today.year(), 12, 31));
+               (void)corvane::test::waitFor(DatabaseService::instance().queryLeaveRecords(query), 60000);
+           }),
+           QStringLiteral("ms"));
+    report(QStringLiteral("    the overtime index"), medianMs([&] {
+               (void)corvane::test::waitFor(compensatory_balance::storedOvertimeIndex(), 60000);
+           }),
            QStringLiteral("ms"));
     const corvane::bench::Workplace& place = w.place;
     StatisticsInput input;

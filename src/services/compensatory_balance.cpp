@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/sql.h"
 #include "core/text.h"
+#include "services/change_stamp.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
@@ -124,34 +125,12 @@ bool exceedsBalance(double days, double balance)
 
 namespace {
 
-// What tells whether anything in the database may have changed since a read: the open
-// connection (each open has a name of its own), the rows changed through it so far, and
-// SQLite's count of commits made through other connections.
-struct ChangeStamp {
-    QString connection;
-    qint64 ownChanges = -1;
-    qint64 otherCommits = -1;
-    bool operator==(const ChangeStamp&) const = default;
-};
-
-ChangeStamp changeStamp(const QSqlDatabase& db)
-{
-    ChangeStamp stamp;
-    stamp.connection = db.connectionName();
-    const QList<corvane::Row> own = corvane::selectRows(db, QStringLiteral("SELECT total_changes() AS n"));
-    const QList<corvane::Row> other = corvane::selectRows(db, QStringLiteral("PRAGMA data_version"));
-    stamp.ownChanges = own.isEmpty() ? -1 : own.first().value(QStringLiteral("n")).toLongLong();
-    stamp.otherCommits =
-        other.isEmpty() ? -1 : other.first().value(QStringLiteral("data_version")).toLongLong();
-    return stamp;
-}
-
 // The overtime list decoded last, grouped by owner, with the bytes it came from and the
 // database's change stamp when they were read. Touched only inside worker jobs; the lock
 // guards against a second database service's worker in tests.
 struct DecodedOvertime {
     QMutex lock;
-    std::optional<ChangeStamp> stamp;
+    std::optional<corvane::ChangeStamp> stamp;
     QByteArray bytes; // UTF-8, as stored
     std::shared_ptr<const OvertimeOwnerIndex> index;
 };
@@ -169,7 +148,7 @@ std::shared_ptr<DecodedOvertime> decodedOvertime()
 std::shared_ptr<const OvertimeOwnerIndex> decodeStoredOvertime(QSqlDatabase& db, DecodedOvertime& decoded)
 {
     const QMutexLocker locker(&decoded.lock);
-    const ChangeStamp stamp = changeStamp(db);
+    const corvane::ChangeStamp stamp = corvane::ChangeStamp::of(db);
     if (decoded.index && decoded.stamp == stamp)
         return decoded.index;
     decoded.stamp.reset();

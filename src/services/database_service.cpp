@@ -9,6 +9,7 @@
 #include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "core/text_pool.h"
+#include "services/change_stamp.h"
 #include "services/database_worker.h"
 #include "services/preferences_store.h"
 #include "services/schema.h"
@@ -302,6 +303,7 @@ void applyKeyRule(Row& row)
 
 DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* parent)
     : QObject(parent)
+    , _keptSearch(std::make_shared<KeptSearch>())
 {
     static std::atomic<int> serial{0};
     const QString connection = QStringLiteral("corvane-database-") + QString::number(++serial);
@@ -707,6 +709,30 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQu
     return run<QList<LeaveRecord>>([sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
         return readLeaveRecords(db, sql, values);
     });
+}
+
+struct DatabaseService::KeptSearch {
+    std::optional<corvane::ChangeStamp> stamp;
+    QString sql;
+    QVariantList values;
+    QList<LeaveRecord> records;
+};
+
+QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecordsKept(LeaveRecordQuery query)
+{
+    auto [sql, values] = leaveRecordsStatement(query);
+    return run<QList<LeaveRecord>>(
+        [kept = _keptSearch, sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
+            const corvane::ChangeStamp stamp = corvane::ChangeStamp::of(db);
+            if (kept->stamp == stamp && kept->sql == sql && kept->values == values)
+                return kept->records;
+            kept->stamp.reset();
+            kept->records = readLeaveRecords(db, sql, values);
+            kept->sql = sql;
+            kept->values = values;
+            kept->stamp = stamp;
+            return kept->records;
+        });
 }
 
 std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const QString& employeeId,

@@ -120,6 +120,10 @@ public:
     QCoro::Task<void> visitLeaveRecordsBetween(QDate first, QDate next,
                                                std::function<void(LeaveRecord&&)> visit);
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
+    // The same search; while nothing in the database has changed since the last search with
+    // the same filters (corvane::ChangeStamp), its records are given again without reading.
+    // The query tab's statistics ask one search at every redraw.
+    QCoro::Task<QList<LeaveRecord>> queryLeaveRecordsKept(LeaveRecordQuery query);
     // The statement of that search with its values, so that its query plan can be read.
     static std::pair<QString, QVariantList> leaveRecordsStatement(const LeaveRecordQuery& query);
     // One employee's records: employee_id equal to the id without regard to ASCII case (the
@@ -169,6 +173,9 @@ private:
     QThread* _thread = nullptr;
     DatabaseWorker* _worker = nullptr;
     std::atomic<qint64> _roundTrips{0};
+    // The last search of queryLeaveRecordsKept; touched only inside worker jobs.
+    struct KeptSearch;
+    std::shared_ptr<KeptSearch> _keptSearch;
 
     static std::unique_ptr<DatabaseService> _instance;
 };

@@ -4,6 +4,7 @@
 #include "core/database_service_probe.h"
 #include "core/errors.h"
 #include "core/fixture.h"
+#include "core/sql.h"
 #include "core/wait.h"
 
 #include <QtTest>
@@ -77,6 +78,7 @@ private slots:
     void allRecordsComeNewestCreatedFirst();
     void search_data();
     void search();
+    void keptSearchSeesEveryChange();
     void update_data();
     void update();
     void deleteOneAndAll();
@@ -304,6 +306,52 @@ void TestDatabaseLeaveRecords::allRecordsComeNewestCreatedFirst()
                           QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("0"),
                           QStringLiteral("9"), QStringLiteral("7"), QStringLiteral("2")}));
     QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())), expected);
+}
+
+void TestDatabaseLeaveRecords::keptSearchSeesEveryChange()
+{
+    LeaveRecordQuery compensatory;
+    compensatory.leaveTypes = QStringList{QStringLiteral("补休")};
+    compensatory.startDate = day(1, 1);
+    compensatory.endDate = day(12, 31);
+    LeaveRecordQuery personal = compensatory;
+    personal.leaveTypes = QStringList{QStringLiteral("事假")};
+    const auto kept = [this](const LeaveRecordQuery& query) {
+        QStringList ids = employeeIds(corvane::test::waitFor(db().queryLeaveRecordsKept(query)));
+        ids.sort();
+        QStringList fresh = employeeIds(corvane::test::waitFor(db().queryLeaveRecords(query)));
+        fresh.sort();
+        // Whatever it keeps, it answers what a fresh search answers.
+        [&] { QCOMPARE(ids, fresh); }();
+        return ids;
+    };
+    LeaveRecord first = record(QString(), QStringLiteral("1"));
+    first.leaveType = QStringLiteral("补休");
+    corvane::test::waitFor(db().insertLeaveRecord(first));
+    QCOMPARE(kept(compensatory), QStringList{QStringLiteral("1")});
+    QCOMPARE(kept(compensatory), QStringList{QStringLiteral("1")});
+
+    // A change through the service's own connection.
+    LeaveRecord second = first;
+    second.employeeId = QStringLiteral("2");
+    corvane::test::waitFor(db().insertLeaveRecord(second));
+    QCOMPARE(kept(compensatory), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    // Other filters, then the first ones again.
+    QCOMPARE(kept(personal), QStringList());
+    QCOMPARE(kept(compensatory), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+
+    // A commit through another connection to the same file.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(QDir(_fixture->workingDirectory()).filePath(QStringLiteral("corvane.db")));
+        QVERIFY(other.open());
+        corvane::execSql(
+            other, QStringLiteral("UPDATE leave_records SET leave_type = '事假' WHERE employee_id = '1'"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QCOMPARE(kept(compensatory), QStringList{QStringLiteral("2")});
+    QCOMPARE(kept(personal), QStringList{QStringLiteral("1")});
 }
 
 void TestDatabaseLeaveRecords::update_data()

@@ -39,7 +39,7 @@ QCoro::Task<QueryStatisticsReads> readQueryStatistics(QDate today)
     query.leaveTypes = QStringList{leave_registration::kCompensatoryLeave};
     query.startDate = corvane::Moment::fromDate(QDate(today.year() - 1, 1, 1));
     query.endDate = corvane::Moment::fromDate(QDate(today.year(), 12, 31));
-    reads.compensatoryRecords = co_await DatabaseService::instance().queryLeaveRecords(query);
+    reads.compensatoryRecords = co_await DatabaseService::instance().queryLeaveRecordsKept(query);
     co_return reads;
 }
 
