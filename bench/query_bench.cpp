@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -164,6 +165,9 @@ int loadSection(const QStringList&)
     QList<double> loads;
     double stall = 0;
     for (int run = 0; run < 6; ++run) {
+        // Each load starts as a user's would: after the last one's work in the background
+        // (the other sort keys, freeing the lists it replaced) has ended.
+        QThreadPool::globalInstance()->waitForDone();
         QElapsedTimer timer;
         timer.start();
         bool ended = false;

@@ -175,4 +175,29 @@ QVariant SqliteStatement::value(int column, TextPool& pool) const
     return QVariant(pool.text(text, sqlite3_column_bytes(_statement, column)));
 }
 
+int SqliteStatement::columnType(int column) const
+{
+    return sqlite3_column_type(_statement, column);
+}
+
+qint64 SqliteStatement::columnInteger(int column) const
+{
+    return sqlite3_column_int64(_statement, column);
+}
+
+double SqliteStatement::columnReal(int column) const
+{
+    return sqlite3_column_double(_statement, column);
+}
+
+std::string_view SqliteStatement::columnBytes(int column) const
+{
+    // The pointer first, then the size: asking for the text may convert the value.
+    const void* data = sqlite3_column_type(_statement, column) == SQLITE_BLOB
+                           ? sqlite3_column_blob(_statement, column)
+                           : static_cast<const void*>(sqlite3_column_text(_statement, column));
+    const int size = sqlite3_column_bytes(_statement, column);
+    return data ? std::string_view(static_cast<const char*>(data), size_t(size)) : std::string_view();
+}
+
 } // namespace corvane

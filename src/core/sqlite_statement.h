@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string_view>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -44,6 +46,12 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant value(int column) const;
+    // The stored value itself: its SQLite kind (SQLITE_INTEGER .. SQLITE_NULL), and the
+    // number or the bytes (texts as UTF-8) that the kind has.
+    int columnType(int column) const;
+    qint64 columnInteger(int column) const;
+    double columnReal(int column) const;
+    std::string_view columnBytes(int column) const;
     // The same, a text taken from `pool` (shared with every other row of that text).
     QVariant value(int column, TextPool& pool) const;
 

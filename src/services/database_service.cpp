@@ -4,11 +4,11 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/large_pages.h"
 #include "core/sql.h"
 #include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "core/text_pool.h"
+#include "services/all_leave_records.h"
 #include "services/change_stamp.h"
 #include "services/database_worker.h"
 #include "services/preferences_store.h"
@@ -49,21 +49,6 @@ QString nowText()
     return corvane::Clock::now().toText();
 }
 
-// Where each column of the table stands in a statement's result (-1 where it does not); of
-// two result columns with one name the later counts, as in a Row.
-template <size_t N>
-std::array<int, N> positionsIn(const corvane::SqliteStatement& statement, const schema::Table& table)
-{
-    std::array<int, N> at;
-    at.fill(-1);
-    for (int i = 0; i < statement.columnCount(); ++i) {
-        const int column = table.indexOf(statement.columnName(i));
-        if (column >= 0)
-            at[size_t(column)] = i;
-    }
-    return at;
-}
-
 // Every row of a statement read by position straight into a record and handed to `visit`:
 // no Row, no look-up by name per value, no driver in between.
 template <typename Record, typename Read>
@@ -74,7 +59,7 @@ void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList
     for (int i = 0; i < values.size(); ++i)
         statement.bind(i, values.at(i));
     typename Record::Columns columns;
-    const auto at = positionsIn<std::tuple_size_v<typename Record::Columns>>(statement, table);
+    const auto at = corvane::positionsIn<std::tuple_size_v<typename Record::Columns>>(statement, table);
     // Per column: names, departments, types and periods repeat from row to row.
     std::array<corvane::TextPool, std::tuple_size_v<typename Record::Columns>> pools;
     while (statement.step()) {
@@ -116,162 +101,6 @@ QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
 
 const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
 const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
-const QString kStoredLeaveRecords = QStringLiteral("SELECT * FROM leave_records");
-
-// UTF-16 code units in code-point order, which is the order of SQLite's byte comparison of
-// UTF-8 texts: surrogates come after U+E000..U+FFFF.
-int codePointCompare(QStringView a, QStringView b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype at = 0; at < common; ++at) {
-        const char16_t x = a[at].unicode();
-        const char16_t y = b[at].unicode();
-        if (x != y) {
-            const auto shifted = [](char16_t c) {
-                return c < 0xD800 ? int(c) : c < 0xE000 ? int(c) + 0x2000 : int(c) - 0x800;
-            };
-            return shifted(x) < shifted(y) ? -1 : 1;
-        }
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-// The order of ORDER BY created_at DESC, taken here from the values read in stored order:
-// SQLite's sorter would copy every whole row once more, about half the time of the read.
-// Values order as SQLite orders them (NULL, numbers, texts, blobs); the greatest comes
-// first, equal ones in stored order.
-class NewestCreatedFirst {
-public:
-    void reserve(qsizetype count) { _keys.reserve(size_t(count)); }
-    void add(const QVariant& createdAt)
-    {
-        Key key;
-        key.position = quint32(_keys.size());
-        const int type = createdAt.metaType().id();
-        if (createdAt.isNull()) {
-            key.kind = 0;
-        } else if (type == QMetaType::LongLong || type == QMetaType::Double) {
-            key.kind = 1;
-            key.number = createdAt.toDouble();
-        } else if (type == QMetaType::QString) {
-            key.kind = 2;
-            const QString& text = *static_cast<const QString*>(createdAt.constData());
-            // A moment text is ASCII and no longer than the head: the head alone orders it,
-            // and the text need not be kept alive until the sort.
-            key.ascii = true;
-            for (qsizetype at = 0; at < text.size() && key.ascii; ++at) {
-                const char16_t c = text.at(at).unicode();
-                if (c == 0 || c >= 0x80)
-                    key.ascii = false;
-                else if (at < kHeadBytes)
-                    key.head[size_t(at / 8)] |= quint64(c) << (8 * (7 - at % 8));
-            }
-            if (!key.ascii || text.size() > kHeadBytes)
-                key.value = createdAt;
-        } else {
-            key.kind = 3;
-            key.value = createdAt;
-        }
-        _keys.push_back(std::move(key));
-    }
-    // The stored positions, newest first.
-    std::vector<quint32> positions()
-    {
-        std::stable_sort(_keys.begin(), _keys.end(),
-                         [](const Key& a, const Key& b) { return compare(a, b) > 0; });
-        std::vector<quint32> order(_keys.size());
-        for (size_t at = 0; at < _keys.size(); ++at)
-            order[at] = _keys[at].position;
-        return order;
-    }
-
-private:
-    static constexpr qsizetype kHeadBytes = 32;
-    struct Key {
-        quint8 kind = 0;                            // 0 NULL, 1 number, 2 text, 3 blob
-        bool ascii = false;                         // a text of ASCII characters other than NUL
-        std::array<quint64, kHeadBytes / 8> head{}; // its first characters, one byte each
-        double number = 0;
-        quint32 position = 0;
-        QVariant value; // a text that the head does not hold whole, or a blob
-    };
-    static QString textOf(const Key& key)
-    {
-        if (!key.value.isNull())
-            return key.value.toString();
-        QString text;
-        for (qsizetype at = 0; at < kHeadBytes; ++at) {
-            const auto c = char16_t((key.head[size_t(at / 8)] >> (8 * (7 - at % 8))) & 0xff);
-            if (c == 0)
-                break;
-            text.append(QChar(c));
-        }
-        return text;
-    }
-    static int compare(const Key& a, const Key& b)
-    {
-        if (a.kind != b.kind)
-            return a.kind < b.kind ? -1 : 1;
-        switch (a.kind) {
-        case 1:
-            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-        case 2:
-            if (a.ascii && b.ascii) {
-                // Byte order is code-point order here; a shorter text has zeros where the
-                // longer one goes on.
-                if (a.head != b.head)
-                    return a.head < b.head ? -1 : 1;
-                if (a.value.isNull() && b.value.isNull())
-                    return 0; // both held whole, so equal
-            }
-            return codePointCompare(textOf(a), textOf(b));
-        case 3: {
-            const QByteArray x = a.value.toByteArray();
-            const QByteArray y = b.value.toByteArray();
-            return x < y ? -1 : y < x ? 1 : 0;
-        }
-        default:
-            return 0;
-        }
-    }
-
-    std::vector<Key> _keys;
-};
-
-// Every leave record, newest created first.
-QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected)
-{
-    // Room for every row at once: a growing list would move each record again.
-    QList<LeaveRecord> stored;
-    stored.reserve(expected);
-    corvane::preferLargePages(stored.constData(), size_t(expected) * sizeof(LeaveRecord));
-    NewestCreatedFirst order;
-    order.reserve(expected);
-    const auto read = [&order](const LeaveRecord::Columns& columns) {
-        order.add(columns[schema::LeaveCreatedAt]);
-        return LeaveRecord::fromColumns(columns);
-    };
-    visitRecords<LeaveRecord>(db, kStoredLeaveRecords, {}, schema::leaveRecords(), read,
-                              [&stored](LeaveRecord&& record) { stored.append(std::move(record)); });
-    // Into that order in place, one cycle of the permutation after another: a second list
-    // would take as much memory again.
-    const std::vector<quint32> from = order.positions();
-    std::vector<bool> placed(from.size());
-    for (size_t start = 0; start < from.size(); ++start) {
-        if (placed[start] || from[start] == start)
-            continue;
-        LeaveRecord held = std::move(stored[qsizetype(start)]);
-        size_t at = start;
-        while (from[at] != start) {
-            placed[at] = true;
-            stored[qsizetype(at)] = std::move(stored[qsizetype(from[at])]);
-            at = from[at];
-        }
-        placed[at] = true;
-        stored[qsizetype(at)] = std::move(held);
-    }
-    return stored;
-}
 
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
 // is dropped so that SQLite assigns the next one. False when the id is dropped.
@@ -630,7 +459,7 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
     return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
         corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
         const qsizetype expected = count.step() ? qsizetype(count.value(0).toLongLong()) : 0;
-        return readAllLeaveRecords(db, expected);
+        return corvane::readAllLeaveRecords(db, expected);
     });
 }
 

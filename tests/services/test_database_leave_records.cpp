@@ -6,6 +6,7 @@
 #include "core/fixture.h"
 #include "core/sql.h"
 #include "core/wait.h"
+#include "services/all_leave_records.h"
 
 #include <QtTest>
 
@@ -79,6 +80,9 @@ private slots:
     void search_data();
     void search();
     void keptSearchSeesEveryChange();
+    void largeTableReadsAsSqliteOrdersIt_data();
+    void largeTableReadsAsSqliteOrdersIt();
+    void firstBadRowInStoredOrderIsReported();
     void update_data();
     void update();
     void deleteOneAndAll();
@@ -98,6 +102,12 @@ private:
         return values;
     }
     void fillTablesForClearing();
+    void storeManyRecords(int count);
+    QList<LeaveRecord> readAll(qsizetype expected)
+    {
+        return corvane::test::waitFor(db().run<QList<LeaveRecord>>(
+            [expected](QSqlDatabase& db) { return corvane::readAllLeaveRecords(db, expected); }));
+    }
     void compareClearedState();
     std::optional<Fixture> _fixture;
 };
@@ -352,6 +362,79 @@ void TestDatabaseLeaveRecords::keptSearchSeesEveryChange()
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
     QCOMPARE(kept(compensatory), QStringList{QStringLiteral("2")});
     QCOMPARE(kept(personal), QStringList{QStringLiteral("1")});
+}
+
+// Reading every record of a large table, decoded on several threads: the records and their
+// order are those of SQLite's own ORDER BY created_at DESC read row by row.
+void TestDatabaseLeaveRecords::storeManyRecords(int count)
+{
+    QList<LeaveRecord> records;
+    records.reserve(count);
+    const QStringList types{QStringLiteral("年假"), QStringLiteral("事假"), QStringLiteral("补休")};
+    for (int n = 0; n < count; ++n) {
+        LeaveRecord r;
+        r.employeeId = QStringLiteral("E%1").arg(n % 700);
+        r.employeeName = QStringLiteral("员工%1").arg(n % 700);
+        r.department = QStringLiteral("部门%1").arg(n % 7);
+        r.leaveType = types.at(n % types.size());
+        r.startDate = corvane::Moment::fromDate(QDate(2020, 1, 1).addDays(n % 2000));
+        r.endDate = r.startDate.addDays(n % 3);
+        r.startPeriod = n % 5 == 0 ? QStringLiteral("下午") : QStringLiteral("上午");
+        r.days = 0.5 * (n % 9);
+        r.reason = n % 4 == 0 ? QString() : QStringLiteral("原因%1").arg(n);
+        r.isRevoked = n % 11 == 0;
+        if (n % 13 == 0) {
+            r.editedBy = QStringLiteral("admin");
+            r.editedAt = corvane::readIsoMoment(QStringLiteral("2024-05-01T10:00:00.000"));
+        }
+        // Creation times out of stored order, many of them shared, some with microseconds.
+        r.createdAt =
+            corvane::readIsoMoment(QStringLiteral("2024-04-01T08:00:00.000")).addDays((n * 7919) % 1500);
+        if (n % 3 == 0)
+            r.createdAt = corvane::readIsoMoment(QStringLiteral("2024-04-01T08:00:00.000123"));
+        records.append(r);
+    }
+    corvane::test::waitFor(db().batchInsertLeaveRecords(records), 120000);
+}
+
+void TestDatabaseLeaveRecords::largeTableReadsAsSqliteOrdersIt_data()
+{
+    QTest::addColumn<qsizetype>("expected");
+    QTest::addRow("counted right") << qsizetype(25'000);
+    QTest::addRow("more rows than counted") << qsizetype(20'000);
+    QTest::addRow("fewer rows than counted") << qsizetype(31'000);
+}
+
+void TestDatabaseLeaveRecords::largeTableReadsAsSqliteOrdersIt()
+{
+    QFETCH(qsizetype, expected);
+    storeManyRecords(25'000);
+    // The reference: SQLite sorts (ties in stored order), the records read one at a time.
+    QList<LeaveRecord> reference;
+    corvane::test::waitFor(db().visitAllLeaveRecords(
+        [&reference](LeaveRecord&& record) { reference.append(std::move(record)); }));
+    const QList<LeaveRecord> read = readAll(expected);
+    QCOMPARE(read.size(), reference.size());
+    for (qsizetype at = 0; at < read.size(); ++at) {
+        if (read.at(at).toJson() != reference.at(at).toJson())
+            QFAIL(qPrintable(QStringLiteral("record %1 differs: %2").arg(at).arg(read.at(at).toString())));
+    }
+}
+
+void TestDatabaseLeaveRecords::firstBadRowInStoredOrderIsReported()
+{
+    storeManyRecords(25'000);
+    // Two unreadable creation times; the later one in stored order sorts first.
+    _fixture->exec(QStringLiteral("UPDATE leave_records SET created_at = 'zzz-late' WHERE id = 24000"));
+    _fixture->exec(QStringLiteral("UPDATE leave_records SET created_at = 'bad-early' WHERE id = 300"));
+    for (int round = 0; round < 3; ++round) {
+        try {
+            (void)readAll(25'000);
+            QFAIL("the read did not fail");
+        } catch (const corvane::FormatError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("bad-early")), error.what());
+        }
+    }
 }
 
 void TestDatabaseLeaveRecords::update_data()

@@ -1,0 +1,349 @@
+#include "services/all_leave_records.h"
+
+#include "core/large_pages.h"
+#include "core/row_batch.h"
+#include "core/text_pool.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+namespace schema = corvane::schema;
+
+const QString kStoredLeaveRecords = QStringLiteral("SELECT * FROM leave_records");
+
+// UTF-16 code units in code-point order, which is the order of SQLite's byte comparison of
+// UTF-8 texts: surrogates come after U+E000..U+FFFF.
+int codePointCompare(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype at = 0; at < common; ++at) {
+        const char16_t x = a[at].unicode();
+        const char16_t y = b[at].unicode();
+        if (x != y) {
+            const auto shifted = [](char16_t c) {
+                return c < 0xD800 ? int(c) : c < 0xE000 ? int(c) + 0x2000 : int(c) - 0x800;
+            };
+            return shifted(x) < shifted(y) ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The order of ORDER BY created_at DESC, taken here from the values read in stored order:
+// SQLite's sorter would copy every whole row once more, about half the time of the read.
+// Values order as SQLite orders them (NULL, numbers, texts, blobs); the greatest comes
+// first, equal ones in stored order.
+class NewestCreatedFirst {
+public:
+    void resize(qsizetype count) { _keys.resize(size_t(count)); }
+    // The value of the row at `position` (below the size); rows may come in any order and
+    // from several threads, each row once.
+    void set(qsizetype position, const QVariant& createdAt)
+    {
+        Key key;
+        key.position = quint32(position);
+        const int type = createdAt.metaType().id();
+        if (createdAt.isNull()) {
+            key.kind = 0;
+        } else if (type == QMetaType::LongLong || type == QMetaType::Double) {
+            key.kind = 1;
+            key.number = createdAt.toDouble();
+        } else if (type == QMetaType::QString) {
+            key.kind = 2;
+            const QString& text = *static_cast<const QString*>(createdAt.constData());
+            // A moment text is ASCII and no longer than the head: the head alone orders it,
+            // and the text need not be kept alive until the sort.
+            key.ascii = true;
+            for (qsizetype at = 0; at < text.size() && key.ascii; ++at) {
+                const char16_t c = text.at(at).unicode();
+                if (c == 0 || c >= 0x80)
+                    key.ascii = false;
+                else if (at < kHeadBytes)
+                    key.head[size_t(at / 8)] |= quint64(c) << (8 * (7 - at % 8));
+            }
+            if (!key.ascii || text.size() > kHeadBytes)
+                key.value = createdAt;
+        } else {
+            key.kind = 3;
+            key.value = createdAt;
+        }
+        _keys[size_t(position)] = std::move(key);
+    }
+    // The stored positions, newest first.
+    std::vector<quint32> positions()
+    {
+        std::stable_sort(_keys.begin(), _keys.end(),
+                         [](const Key& a, const Key& b) { return compare(a, b) > 0; });
+        std::vector<quint32> order(_keys.size());
+        for (size_t at = 0; at < _keys.size(); ++at)
+            order[at] = _keys[at].position;
+        return order;
+    }
+
+private:
+    static constexpr qsizetype kHeadBytes = 32;
+    struct Key {
+        quint8 kind = 0;                            // 0 NULL, 1 number, 2 text, 3 blob
+        bool ascii = false;                         // a text of ASCII characters other than NUL
+        std::array<quint64, kHeadBytes / 8> head{}; // its first characters, one byte each
+        double number = 0;
+        quint32 position = 0;
+        QVariant value; // a text that the head does not hold whole, or a blob
+    };
+    static QString textOf(const Key& key)
+    {
+        if (!key.value.isNull())
+            return key.value.toString();
+        QString text;
+        for (qsizetype at = 0; at < kHeadBytes; ++at) {
+            const auto c = char16_t((key.head[size_t(at / 8)] >> (8 * (7 - at % 8))) & 0xff);
+            if (c == 0)
+                break;
+            text.append(QChar(c));
+        }
+        return text;
+    }
+    static int compare(const Key& a, const Key& b)
+    {
+        if (a.kind != b.kind)
+            return a.kind < b.kind ? -1 : 1;
+        switch (a.kind) {
+        case 1:
+            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        case 2:
+            if (a.ascii && b.ascii) {
+                // Byte order is code-point order here; a shorter text has zeros where the
+                // longer one goes on.
+                if (a.head != b.head)
+                    return a.head < b.head ? -1 : 1;
+                if (a.value.isNull() && b.value.isNull())
+                    return 0; // both held whole, so equal
+            }
+            return codePointCompare(textOf(a), textOf(b));
+        case 3: {
+            const QByteArray x = a.value.toByteArray();
+            const QByteArray y = b.value.toByteArray();
+            return x < y ? -1 : y < x ? 1 : 0;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    std::vector<Key> _keys;
+};
+
+constexpr int kBatchRows = 2048;
+// Below this many rows the threads cost more than they save.
+constexpr qsizetype kThreadsFrom = 20'000;
+constexpr int kMostDecoders = 3;
+
+// The rows of the statement, read in batches on the calling thread and decoded into
+// records and sort keys, on decoder threads or, without them, right away.
+class StoredRecordsRead {
+public:
+    StoredRecordsRead(qsizetype expected, int decoders)
+    {
+        _records.resize(expected);
+        preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
+        _order.resize(expected);
+        for (int n = 0; n < decoders; ++n)
+            _threads.emplace_back([this] { decodeQueued(); });
+    }
+    ~StoredRecordsRead() { finish(); }
+    StoredRecordsRead(const StoredRecordsRead&) = delete;
+    StoredRecordsRead& operator=(const StoredRecordsRead&) = delete;
+
+    QList<LeaveRecord> run(SqliteStatement& statement)
+    {
+        const auto at = positionsIn<schema::LeaveRecordColumnCount>(statement, schema::leaveRecords());
+        qsizetype rows = 0;
+        std::unique_ptr<RowBatch> batch;
+        while (!_failed.load()) {
+            const bool more = statement.step();
+            if (more) {
+                if (!batch)
+                    batch = takeSpare();
+                batch->append(statement, at);
+                if (batch->rows() < kBatchRows)
+                    continue;
+            }
+            if (batch) {
+                const qsizetype first = rows;
+                rows += batch->rows();
+                hand(first, std::move(batch));
+            }
+            if (!more)
+                break;
+        }
+        finish();
+        if (_error)
+            std::rethrow_exception(_error);
+        _records.resize(rows);
+        _order.resize(rows);
+        return ordered();
+    }
+
+private:
+    std::unique_ptr<RowBatch> takeSpare()
+    {
+        std::unique_lock<std::mutex> locked(_lock);
+        // A few batches in flight per decoder keep the memory bounded.
+        if (!_threads.empty())
+            _changed.wait(locked,
+                          [this] { return !_spare.empty() || _made < 4 * qsizetype(_threads.size()); });
+        if (_spare.empty()) {
+            ++_made;
+            return std::make_unique<RowBatch>(int(schema::LeaveRecordColumnCount));
+        }
+        std::unique_ptr<RowBatch> batch = std::move(_spare.back());
+        _spare.pop_back();
+        batch->clear();
+        return batch;
+    }
+
+    void hand(qsizetype first, std::unique_ptr<RowBatch> batch)
+    {
+        const qsizetype end = first + batch->rows();
+        if (end > _records.size()) {
+            // More rows than were counted: room is made while no decoder writes.
+            std::unique_lock<std::mutex> locked(_lock);
+            _changed.wait(locked, [this] { return _queued.empty() && _busy == 0; });
+            const qsizetype room = std::max(end, _records.size() + _records.size() / 4 + kBatchRows);
+            _records.resize(room);
+            _order.resize(room);
+        }
+        if (_threads.empty()) {
+            decode(first, *batch, _ownPools);
+            _spare.push_back(std::move(batch));
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> locked(_lock);
+            _queued.emplace_back(first, std::move(batch));
+        }
+        _changed.notify_all();
+    }
+
+    void decodeQueued()
+    {
+        std::array<TextPool, schema::LeaveRecordColumnCount> pools;
+        std::unique_lock<std::mutex> locked(_lock);
+        for (;;) {
+            _changed.wait(locked, [this] { return !_queued.empty() || _ending; });
+            if (_queued.empty())
+                return;
+            auto [first, batch] = std::move(_queued.front());
+            _queued.pop_front();
+            ++_busy;
+            locked.unlock();
+            if (!_failed.load())
+                decode(first, *batch, pools);
+            locked.lock();
+            --_busy;
+            _spare.push_back(std::move(batch));
+            _changed.notify_all();
+        }
+    }
+
+    void decode(qsizetype first, const RowBatch& batch,
+                std::array<TextPool, schema::LeaveRecordColumnCount>& pools)
+    {
+        LeaveRecord::Columns columns;
+        LeaveRecord* records = _records.data();
+        for (int row = 0; row < batch.rows(); ++row) {
+            const qsizetype position = first + row;
+            try {
+                for (size_t c = 0; c < columns.size(); ++c)
+                    columns[c] = batch.value(row, int(c), pools[c]);
+                _order.set(position, columns[schema::LeaveCreatedAt]);
+                records[position] = LeaveRecord::fromColumns(columns);
+            } catch (...) {
+                // The first failing row in stored order is reported, as a plain read would.
+                const std::lock_guard<std::mutex> locked(_lock);
+                if (position < _errorAt) {
+                    _errorAt = position;
+                    _error = std::current_exception();
+                }
+                _failed.store(true);
+                return;
+            }
+        }
+    }
+
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> locked(_lock);
+            _ending = true;
+        }
+        _changed.notify_all();
+        for (std::thread& thread : _threads)
+            thread.join();
+        _threads.clear();
+    }
+
+    // The records into the order of the sort, in place, one cycle of the permutation after
+    // another: a second list would take as much memory again.
+    QList<LeaveRecord> ordered()
+    {
+        const std::vector<quint32> from = _order.positions();
+        std::vector<bool> placed(from.size());
+        for (size_t start = 0; start < from.size(); ++start) {
+            if (placed[start] || from[start] == start)
+                continue;
+            LeaveRecord held = std::move(_records[qsizetype(start)]);
+            size_t at = start;
+            while (from[at] != start) {
+                placed[at] = true;
+                _records[qsizetype(at)] = std::move(_records[qsizetype(from[at])]);
+                at = from[at];
+            }
+            placed[at] = true;
+            _records[qsizetype(at)] = std::move(held);
+        }
+        return std::move(_records);
+    }
+
+    QList<LeaveRecord> _records;
+    NewestCreatedFirst _order;
+    std::array<TextPool, schema::LeaveRecordColumnCount> _ownPools;
+
+    std::mutex _lock;
+    std::condition_variable _changed;
+    std::deque<std::pair<qsizetype, std::unique_ptr<RowBatch>>> _queued;
+    std::vector<std::unique_ptr<RowBatch>> _spare;
+    qsizetype _made = 0;
+    int _busy = 0;
+    bool _ending = false;
+    std::atomic<bool> _failed{false};
+    qsizetype _errorAt = std::numeric_limits<qsizetype>::max();
+    std::exception_ptr _error;
+    std::vector<std::thread> _threads;
+};
+
+} // namespace
+
+QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected)
+{
+    SqliteStatement statement(db, kStoredLeaveRecords);
+    const int decoders =
+        expected < kThreadsFrom ? 0 : std::clamp(QThread::idealThreadCount() - 1, 0, kMostDecoders);
+    StoredRecordsRead read(expected, decoders);
+    return read.run(statement);
+}
+
+} // namespace corvane
