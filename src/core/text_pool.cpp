@@ -18,9 +18,18 @@ TextPool::TextPool(qsizetype limit)
 {
 }
 
+std::string_view TextPool::keyOf(const Entry& entry) const
+{
+    const char* bytes = entry.keySize <= kInlineBytes ? entry.head : _keys.data() + entry.keyAt;
+    return std::string_view(bytes, size_t(entry.keySize));
+}
+
 bool TextPool::matches(const Entry& entry, const char* utf8, qsizetype size) const
 {
-    return entry.keySize == size && std::memcmp(_keys.data() + entry.keyAt, utf8, size_t(size)) == 0;
+    if (entry.keySize != size)
+        return false;
+    const char* bytes = size <= kInlineBytes ? entry.head : _keys.data() + entry.keyAt;
+    return std::memcmp(bytes, utf8, size_t(size)) == 0;
 }
 
 QString TextPool::text(const char* utf8, qsizetype size)
@@ -45,8 +54,16 @@ QString TextPool::text(const char* utf8, qsizetype size)
                 return QString::fromUtf8(utf8, size);
             }
             _last = _entries.size();
-            _entries.push_back(Entry{_keys.size(), size, QString::fromUtf8(utf8, size)});
-            _keys.append(utf8, size_t(size));
+            Entry entry;
+            entry.keySize = size;
+            if (size <= kInlineBytes) {
+                std::memcpy(entry.head, utf8, size_t(size));
+            } else {
+                entry.keyAt = _keys.size();
+                _keys.append(utf8, size_t(size));
+            }
+            entry.text = QString::fromUtf8(utf8, size);
+            _entries.push_back(std::move(entry));
             _slots[at] = tag | quint64(_entries.size());
             // At most half full, so probes stay short and an empty slot always ends them.
             if (_entries.size() * 2 > _slots.size())
@@ -70,8 +87,7 @@ void TextPool::grow()
     const size_t mask = table.size() - 1;
     for (size_t position = 0; position < _entries.size(); ++position) {
         const Entry& entry = _entries[position];
-        const size_t hash = std::hash<std::string_view>{}(
-            std::string_view(_keys.data() + entry.keyAt, size_t(entry.keySize)));
+        const size_t hash = std::hash<std::string_view>{}(keyOf(entry));
         size_t at = hash & mask;
         while (table[at] != 0)
             at = (at + 1) & mask;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -21,11 +22,15 @@ public:
     QString text(const char* utf8, qsizetype size);
 
 private:
+    // A short text's bytes sit in its entry, so that comparing it touches nothing else.
+    static constexpr qsizetype kInlineBytes = 16;
     struct Entry {
-        size_t keyAt = 0; // in _keys
         qsizetype keySize = 0;
+        size_t keyAt = 0; // in _keys, for a text longer than kInlineBytes
+        char head[kInlineBytes] = {};
         QString text;
     };
+    std::string_view keyOf(const Entry& entry) const;
     bool matches(const Entry& entry, const char* utf8, qsizetype size) const;
     void grow();
 

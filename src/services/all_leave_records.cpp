@@ -5,6 +5,7 @@
 #include "core/text_pool.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <condition_variable>
@@ -83,10 +84,41 @@ public:
         _keys[size_t(position)] = std::move(key);
     }
     // The stored positions, newest first.
-    std::vector<quint32> positions()
+    // `parts` threads sort a part each, then the parts are merged; a merge takes the earlier
+    // part's key first among equal ones, so equal keys stay in stored order.
+    std::vector<quint32> positions(int parts = 1)
     {
-        std::stable_sort(_keys.begin(), _keys.end(),
-                         [](const Key& a, const Key& b) { return compare(a, b) > 0; });
+        const auto newer = [](const Key& a, const Key& b) { return compare(a, b) > 0; };
+        std::vector<size_t> bounds;
+        for (int part = 0; part <= parts; ++part)
+            bounds.push_back(_keys.size() * size_t(part) / size_t(parts));
+        std::vector<std::thread> sorting;
+        for (int part = 1; part < parts; ++part)
+            sorting.emplace_back([this, &bounds, newer, part] {
+                std::stable_sort(_keys.begin() + qptrdiff(bounds[size_t(part)]),
+                                 _keys.begin() + qptrdiff(bounds[size_t(part) + 1]), newer);
+            });
+        std::stable_sort(_keys.begin(), _keys.begin() + qptrdiff(bounds[1]), newer);
+        for (std::thread& thread : sorting)
+            thread.join();
+        std::vector<Key> merged;
+        while (bounds.size() > 2) {
+            // Neighbouring parts two by two, into a second list and back.
+            merged.resize(_keys.size());
+            std::vector<size_t> next{0};
+            for (size_t part = 0; part + 1 < bounds.size(); part += 2) {
+                const auto begin = _keys.begin() + qptrdiff(bounds[part]);
+                const auto middle = _keys.begin() + qptrdiff(bounds[part + 1]);
+                const size_t last = part + 2 < bounds.size() ? bounds[part + 2] : bounds[part + 1];
+                std::merge(std::make_move_iterator(begin), std::make_move_iterator(middle),
+                           std::make_move_iterator(middle),
+                           std::make_move_iterator(_keys.begin() + qptrdiff(last)),
+                           merged.begin() + qptrdiff(bounds[part]), newer);
+                next.push_back(last);
+            }
+            _keys.swap(merged);
+            bounds = std::move(next);
+        }
         std::vector<quint32> order(_keys.size());
         for (size_t at = 0; at < _keys.size(); ++at)
             order[at] = _keys[at].position;
@@ -147,9 +179,14 @@ private:
 };
 
 constexpr int kBatchRows = 2048;
+
+// Threads kept for the decoding: their per-thread answers of the zone rules stay warm
+// from one read to the next.
+QThreadPool& decoderThreads();
 // Below this many rows the threads cost more than they save.
 constexpr qsizetype kThreadsFrom = 20'000;
 constexpr int kMostDecoders = 3;
+constexpr int kSortParts = 4;
 
 // The rows of the statement, read in batches on the calling thread and decoded into
 // records and sort keys, on decoder threads or, without them, right away.
@@ -160,8 +197,10 @@ public:
         _records.resize(expected);
         preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
         _order.resize(expected);
+        _decoders = decoders;
+        _running = decoders;
         for (int n = 0; n < decoders; ++n)
-            _threads.emplace_back([this] { decodeQueued(); });
+            decoderThreads().start([this] { decodeQueued(); });
     }
     ~StoredRecordsRead() { finish(); }
     StoredRecordsRead(const StoredRecordsRead&) = delete;
@@ -202,9 +241,8 @@ private:
     {
         std::unique_lock<std::mutex> locked(_lock);
         // A few batches in flight per decoder keep the memory bounded.
-        if (!_threads.empty())
-            _changed.wait(locked,
-                          [this] { return !_spare.empty() || _made < 4 * qsizetype(_threads.size()); });
+        if (_decoders > 0)
+            _changed.wait(locked, [this] { return !_spare.empty() || _made < 4 * qsizetype(_decoders); });
         if (_spare.empty()) {
             ++_made;
             return std::make_unique<RowBatch>(int(schema::LeaveRecordColumnCount));
@@ -226,7 +264,7 @@ private:
             _records.resize(room);
             _order.resize(room);
         }
-        if (_threads.empty()) {
+        if (_decoders == 0) {
             decode(first, *batch, _ownPools);
             _spare.push_back(std::move(batch));
             return;
@@ -244,8 +282,12 @@ private:
         std::unique_lock<std::mutex> locked(_lock);
         for (;;) {
             _changed.wait(locked, [this] { return !_queued.empty() || _ending; });
-            if (_queued.empty())
+            if (_queued.empty()) {
+                // Told while the lock is held: the read may end as soon as it is released.
+                --_running;
+                _changed.notify_all();
                 return;
+            }
             auto [first, batch] = std::move(_queued.front());
             _queued.pop_front();
             ++_busy;
@@ -291,16 +333,15 @@ private:
             _ending = true;
         }
         _changed.notify_all();
-        for (std::thread& thread : _threads)
-            thread.join();
-        _threads.clear();
+        std::unique_lock<std::mutex> locked(_lock);
+        _changed.wait(locked, [this] { return _running == 0; });
     }
 
     // The records into the order of the sort, in place, one cycle of the permutation after
     // another: a second list would take as much memory again.
     QList<LeaveRecord> ordered()
     {
-        const std::vector<quint32> from = _order.positions();
+        const std::vector<quint32> from = _order.positions(_records.size() < kThreadsFrom ? 1 : kSortParts);
         std::vector<bool> placed(from.size());
         for (size_t start = 0; start < from.size(); ++start) {
             if (placed[start] || from[start] == start)
@@ -332,8 +373,21 @@ private:
     std::atomic<bool> _failed{false};
     qsizetype _errorAt = std::numeric_limits<qsizetype>::max();
     std::exception_ptr _error;
-    std::vector<std::thread> _threads;
+    int _decoders = 0;
+    int _running = 0; // decoders that have not returned yet
 };
+
+QThreadPool& decoderThreads()
+{
+    static QThreadPool pool;
+    static const bool ready = [] {
+        pool.setMaxThreadCount(kMostDecoders);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(ready);
+    return pool;
+}
 
 } // namespace
 

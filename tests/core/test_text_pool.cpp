@@ -26,11 +26,22 @@ QString pooled(corvane::TextPool& pool, const QString& text)
 void TestTextPool::textsComeBackAsRead()
 {
     corvane::TextPool pool;
-    // Prefixes of one another, one byte apart, non-ASCII, and a run of one text.
-    const QStringList texts{QStringLiteral("张伟"),     QStringLiteral("张伟伟"), QStringLiteral("张"),
-                            QStringLiteral("ab"),       QStringLiteral("abc"),    QStringLiteral("abd"),
-                            QStringLiteral("上午"),     QStringLiteral("上午"),   QStringLiteral("下午"),
-                            QStringLiteral("😀 U+1F600")};
+    // Prefixes of one another, one byte apart, non-ASCII, a run of one text, and texts
+    // around the length kept beside each entry.
+    const QStringList texts{QStringLiteral("张伟"),
+                            QStringLiteral("张伟伟"),
+                            QStringLiteral("张"),
+                            QStringLiteral("ab"),
+                            QStringLiteral("abc"),
+                            QStringLiteral("abd"),
+                            QStringLiteral("上午"),
+                            QStringLiteral("上午"),
+                            QStringLiteral("下午"),
+                            QStringLiteral("😀 U+1F600"),
+                            QStringLiteral("研发中心第一事业部"),
+                            QStringLiteral("研发中心第一事业部门"),
+                            QStringLiteral("0123456789abcdef"),
+                            QStringLiteral("0123456789abcdefg")};
     QList<QString> first;
     for (const QString& text : texts)
         first.append(pooled(pool, text));

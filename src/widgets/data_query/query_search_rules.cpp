@@ -4,12 +4,15 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace data_query {
 
@@ -82,13 +85,19 @@ std::vector<quint32> textRanks(const std::vector<QString>& texts, quint32* disti
 // Dense ranks of numbers; equal numbers share a rank.
 std::vector<quint32> numberRanks(const std::vector<double>& values, quint32* distinctCount)
 {
-    std::vector<double> ordered = values;
-    std::sort(ordered.begin(), ordered.end());
-    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
-    std::vector<quint32> ranks(values.size());
+    // One sort of the values with their positions, then ranks in one walk.
+    std::vector<std::pair<double, quint32>> ordered(values.size());
     for (size_t at = 0; at < values.size(); ++at)
-        ranks[at] = quint32(std::lower_bound(ordered.begin(), ordered.end(), values[at]) - ordered.begin());
-    *distinctCount = quint32(ordered.size());
+        ordered[at] = {values[at], quint32(at)};
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<quint32> ranks(values.size());
+    quint32 rank = 0;
+    for (size_t at = 0; at < ordered.size(); ++at) {
+        if (at > 0 && ordered[at].first != ordered[at - 1].first)
+            ++rank;
+        ranks[ordered[at].second] = rank;
+    }
+    *distinctCount = ordered.empty() ? 0 : rank + 1;
     return ranks;
 }
 
@@ -174,14 +183,6 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
         _byId[_employees.at(at).id] = at;
         byLowerId[_employees.at(at).id.toLower()] = at;
     }
-    // Records share few distinct ids: each is looked up once, and its lower-cased text is
-    // shared by every record of it.
-    struct IdFacts {
-        QString lower;
-        int row;
-        int sort;
-    };
-    QHash<QString, IdFacts> facts;
     const size_t count = size_t(_records.size());
     _rowEmployee.resize(count);
     _sortEmployee.resize(count);
@@ -190,24 +191,44 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     _startYear.resize(count);
     _endYear.resize(count);
     _lowerId.resize(count);
-    for (size_t at = 0; at < count; ++at) {
-        const LeaveRecord& record = _records.at(qsizetype(at));
-        auto it = facts.constFind(record.employeeId);
-        if (it == facts.constEnd()) {
-            const QString lower = record.employeeId.toLower();
-            it = facts.insert(record.employeeId,
-                              IdFacts{lower, _byId.value(record.employeeId, -1), byLowerId.value(lower, -1)});
+    // Records share few distinct ids: each is looked up once per part, and its lower-cased
+    // text is shared by every record of it.
+    const auto fill = [this, &byLowerId](size_t first, size_t last) {
+        struct IdFacts {
+            QString lower;
+            int row;
+            int sort;
+        };
+        QHash<QString, IdFacts> facts;
+        for (size_t at = first; at < last; ++at) {
+            const LeaveRecord& record = _records.at(qsizetype(at));
+            auto it = facts.constFind(record.employeeId);
+            if (it == facts.constEnd()) {
+                const QString lower = record.employeeId.toLower();
+                it = facts.insert(record.employeeId,
+                                  IdFacts{lower, std::as_const(_byId).value(record.employeeId, -1),
+                                          std::as_const(byLowerId).value(lower, -1)});
+            }
+            _rowEmployee[at] = it->row;
+            _lowerId[at] = it->lower;
+            _sortEmployee[at] = it->sort;
+            const QDate start = record.startDate.date();
+            const QDate end = record.endDate.date();
+            _startDay[at] = start.toJulianDay();
+            _endDay[at] = end.toJulianDay();
+            _startYear[at] = start.year();
+            _endYear[at] = end.year();
         }
-        _rowEmployee[at] = it->row;
-        _lowerId[at] = it->lower;
-        _sortEmployee[at] = it->sort;
-        const QDate start = record.startDate.date();
-        const QDate end = record.endDate.date();
-        _startDay[at] = start.toJulianDay();
-        _endDay[at] = end.toJulianDay();
-        _startYear[at] = start.year();
-        _endYear[at] = end.year();
-    }
+    };
+    // Half a million records take a good part of a load: large lists are split over a few
+    // threads, each part written by one.
+    const size_t parts = count < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(fill, count * part / parts, count * (part + 1) / parts);
+    fill(0, count / parts);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 QList<int> QueryData::availableYears(int currentYear) const
