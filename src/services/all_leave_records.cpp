@@ -188,12 +188,17 @@ constexpr qsizetype kThreadsFrom = 20'000;
 constexpr int kMostDecoders = 3;
 constexpr int kSortParts = 4;
 
-// The rows of the statement, read in batches on the calling thread and decoded into
-// records and sort keys, on decoder threads or, without them, right away.
+// The rows of the statement, read in batches on the calling thread and decoded on decoder
+// threads or, without them, right away: either into a list sized beforehand, with sort keys
+// of their creation times, or, in the statement's own order, into one list per batch.
 class StoredRecordsRead {
 public:
-    StoredRecordsRead(qsizetype expected, int decoders)
+    enum Order { ByCreationTime, StatementOrder };
+    StoredRecordsRead(qsizetype expected, int decoders, Order order = ByCreationTime)
+        : _inStatementOrder(order == StatementOrder)
     {
+        if (_inStatementOrder)
+            expected = 0;
         _records.resize(expected);
         preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
         _order.resize(expected);
@@ -231,6 +236,16 @@ public:
         finish();
         if (_error)
             std::rethrow_exception(_error);
+        if (_inStatementOrder) {
+            QList<LeaveRecord> records;
+            records.reserve(rows);
+            for (std::vector<LeaveRecord>& part : _parts) {
+                for (LeaveRecord& record : part)
+                    records.append(std::move(record));
+                std::vector<LeaveRecord>().swap(part);
+            }
+            return records;
+        }
         _records.resize(rows);
         _order.resize(rows);
         return ordered();
@@ -255,8 +270,13 @@ private:
 
     void hand(qsizetype first, std::unique_ptr<RowBatch> batch)
     {
+        std::vector<LeaveRecord>* part = nullptr;
+        if (_inStatementOrder) {
+            const std::lock_guard<std::mutex> locked(_lock);
+            part = &_parts.emplace_back();
+        }
         const qsizetype end = first + batch->rows();
-        if (end > _records.size()) {
+        if (!_inStatementOrder && end > _records.size()) {
             // More rows than were counted: room is made while no decoder writes.
             std::unique_lock<std::mutex> locked(_lock);
             _changed.wait(locked, [this] { return _queued.empty() && _busy == 0; });
@@ -265,13 +285,13 @@ private:
             _order.resize(room);
         }
         if (_decoders == 0) {
-            decode(first, *batch, _ownPools);
+            decode(first, *batch, part, _ownPools);
             _spare.push_back(std::move(batch));
             return;
         }
         {
             const std::lock_guard<std::mutex> locked(_lock);
-            _queued.emplace_back(first, std::move(batch));
+            _queued.push_back(Queued{first, std::move(batch), part});
         }
         _changed.notify_all();
     }
@@ -288,31 +308,38 @@ private:
                 _changed.notify_all();
                 return;
             }
-            auto [first, batch] = std::move(_queued.front());
+            Queued next = std::move(_queued.front());
             _queued.pop_front();
             ++_busy;
             locked.unlock();
             if (!_failed.load())
-                decode(first, *batch, pools);
+                decode(next.first, *next.batch, next.part, pools);
             locked.lock();
             --_busy;
-            _spare.push_back(std::move(batch));
+            _spare.push_back(std::move(next.batch));
             _changed.notify_all();
         }
     }
 
-    void decode(qsizetype first, const RowBatch& batch,
+    // Into `part` in order when there is one, else at the rows' positions with their keys.
+    void decode(qsizetype first, const RowBatch& batch, std::vector<LeaveRecord>* part,
                 std::array<TextPool, schema::LeaveRecordColumnCount>& pools)
     {
         LeaveRecord::Columns columns;
         LeaveRecord* records = _records.data();
+        if (part)
+            part->reserve(size_t(batch.rows()));
         for (int row = 0; row < batch.rows(); ++row) {
             const qsizetype position = first + row;
             try {
                 for (size_t c = 0; c < columns.size(); ++c)
                     columns[c] = batch.value(row, int(c), pools[c]);
-                _order.set(position, columns[schema::LeaveCreatedAt]);
-                records[position] = LeaveRecord::fromColumns(columns);
+                if (part) {
+                    part->push_back(LeaveRecord::fromColumns(columns));
+                } else {
+                    _order.set(position, columns[schema::LeaveCreatedAt]);
+                    records[position] = LeaveRecord::fromColumns(columns);
+                }
             } catch (...) {
                 // The first failing row in stored order is reported, as a plain read would.
                 const std::lock_guard<std::mutex> locked(_lock);
@@ -365,7 +392,14 @@ private:
 
     std::mutex _lock;
     std::condition_variable _changed;
-    std::deque<std::pair<qsizetype, std::unique_ptr<RowBatch>>> _queued;
+    struct Queued {
+        qsizetype first = 0;
+        std::unique_ptr<RowBatch> batch;
+        std::vector<LeaveRecord>* part = nullptr;
+    };
+    const bool _inStatementOrder;
+    std::deque<std::vector<LeaveRecord>> _parts; // grows at the back only: parts stay put
+    std::deque<Queued> _queued;
     std::vector<std::unique_ptr<RowBatch>> _spare;
     qsizetype _made = 0;
     int _busy = 0;
@@ -390,6 +424,17 @@ QThreadPool& decoderThreads()
 }
 
 } // namespace
+
+QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QString& sql,
+                                              const QVariantList& values)
+{
+    SqliteStatement statement(db, sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i, values.at(i));
+    StoredRecordsRead read(0, std::clamp(QThread::idealThreadCount() - 1, 0, kMostDecoders),
+                           StoredRecordsRead::StatementOrder);
+    return read.run(statement);
+}
 
 QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected)
 {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QVariantList>
 
 #include <array>
 
@@ -31,5 +32,9 @@ std::array<int, N> positionsIn(const SqliteStatement& statement, const schema::T
 // (a different number is handled, only slower). Large tables are decoded on several threads
 // while the statement steps on; the connection stays on the calling thread.
 QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected);
+// The records of a statement over leave_records (with `values` bound), in its own order,
+// decoded as readAllLeaveRecords decodes them: for searches that may find many.
+QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QString& sql,
+                                              const QVariantList& values);
 
 } // namespace corvane

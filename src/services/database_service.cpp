@@ -536,7 +536,7 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQu
 {
     auto [sql, values] = leaveRecordsStatement(query);
     return run<QList<LeaveRecord>>([sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
-        return readLeaveRecords(db, sql, values);
+        return corvane::readLeaveRecordsInParallel(db, sql, values);
     });
 }
 
@@ -556,7 +556,7 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecordsKept(LeaveReco
             if (kept->stamp == stamp && kept->sql == sql && kept->values == values)
                 return kept->records;
             kept->stamp.reset();
-            kept->records = readLeaveRecords(db, sql, values);
+            kept->records = corvane::readLeaveRecordsInParallel(db, sql, values);
             kept->sql = sql;
             kept->values = values;
             kept->stamp = stamp;

@@ -413,12 +413,19 @@ void TestDatabaseLeaveRecords::largeTableReadsAsSqliteOrdersIt()
     QList<LeaveRecord> reference;
     corvane::test::waitFor(db().visitAllLeaveRecords(
         [&reference](LeaveRecord&& record) { reference.append(std::move(record)); }));
-    const QList<LeaveRecord> read = readAll(expected);
-    QCOMPARE(read.size(), reference.size());
-    for (qsizetype at = 0; at < read.size(); ++at) {
-        if (read.at(at).toJson() != reference.at(at).toJson())
-            QFAIL(qPrintable(QStringLiteral("record %1 differs: %2").arg(at).arg(read.at(at).toString())));
-    }
+    const auto compare = [&reference](const QList<LeaveRecord>& read) {
+        QCOMPARE(read.size(), reference.size());
+        for (qsizetype at = 0; at < read.size(); ++at) {
+            if (read.at(at).toJson() != reference.at(at).toJson())
+                QFAIL(
+                    qPrintable(QStringLiteral("record %1 differs: %2").arg(at).arg(read.at(at).toString())));
+        }
+    };
+    compare(readAll(expected));
+    if (QTest::currentTestFailed())
+        return;
+    // A search without filters finds every record in the same order, batch after batch.
+    compare(corvane::test::waitFor(db().queryLeaveRecords({})));
 }
 
 void TestDatabaseLeaveRecords::firstBadRowInStoredOrderIsReported()
