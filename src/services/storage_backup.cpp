@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/json_writer.h"
+#include "core/off_ui_thread.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/record_reads.h"
@@ -578,7 +579,11 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
     if (present(data, "employees"))
         storedIds = co_await storedEmployeeIds();
     // The checked elements stay until the restore ends: the table step only reads them.
-    const auto tables = std::make_shared<const TablePlan>(prepareTables(data, mode, storedIds));
+    // The check reads every row of a large file: away from the user-interface thread, while
+    // nothing else touches the document.
+    std::shared_ptr<const TablePlan> tables = co_await offUiThread([&data, mode, &storedIds] {
+        return std::make_shared<const TablePlan>(prepareTables(data, mode, storedIds));
+    });
     std::optional<QList<UserAccount>> accounts;
     if (present(data, "userAccounts")) {
         const Json& list = data["userAccounts"];
@@ -651,6 +656,11 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
         }
         throw;
     }
+    // A large document and its checked rows take long to free: not on this thread either.
+    co_await offUiThread([document = std::move(data), plan = std::move(tables)]() mutable {
+        document = Json();
+        plan.reset();
+    });
 }
 
 void writeCell(corvane::JsonWriter& writer, const QVariant& value)

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/file_io.h"
-#include "widgets/off_ui_thread.h"
+#include "core/off_ui_thread.h"
 
 #include <QPointer>
 #include <QWidget>

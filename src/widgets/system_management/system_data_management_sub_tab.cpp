@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "core/off_ui_thread.h"
 #include "exchange/calendar_csv.h"
 #include "services/automatic_backup.h"
 #include "services/storage_service.h"
@@ -11,7 +12,6 @@
 #include "utils/dialog_await.h"
 #include "widgets/busy_guard.h"
 #include "widgets/icons.h"
-#include "widgets/off_ui_thread.h"
 #include "widgets/system_management/holiday_dialog.h"
 #include "widgets/system_management/holiday_rules.h"
 #include "widgets/system_management/option_list_dialog.h"
@@ -29,6 +29,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace system_management;
 
@@ -554,12 +556,13 @@ QCoro::Task<void> SystemDataManagementSubTab::_exportData()
             onShowMessage(QStringLiteral("导出已取消"), false);
             co_return;
         }
-        auto backup = std::make_shared<corvane::Json>(co_await StorageService::backupData());
+        // The compact text written while the rows are read is the file: no document of every
+        // record is decoded on this thread and encoded again.
+        QByteArray bytes = co_await StorageService::backupDataUtf8();
         const QString target = *path;
-        // The document goes with the job and is freed on its thread: freeing a large one takes long.
-        co_await offUiThread([backup = std::move(backup), target]() mutable {
-            corvane::writeWholeFile(target, wholeDataBytes(*backup));
-            backup.reset();
+        co_await offUiThread([bytes = std::move(bytes), target]() mutable {
+            corvane::writeWholeFile(target, bytes);
+            bytes = QByteArray();
         });
         if (self)
             onShowMessage(QStringLiteral("全部数据导出成功") + target, true);
@@ -684,13 +687,10 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearData()
         _services.showSnack(this, kBackupNotice, SnackStyle::Default);
     // Nothing is deleted without its copy.
     try {
-        auto backup = std::make_shared<corvane::Json>(co_await StorageService::backupData());
-        co_await _writeAutomaticBackup(wholeDataPrefix, wholeDataExtension,
-                                       [backup = std::move(backup)]() mutable {
-                                           QByteArray bytes = wholeDataBytes(*backup);
-                                           backup.reset();
-                                           return bytes;
-                                       });
+        QByteArray text = co_await StorageService::backupDataUtf8();
+        co_await _writeAutomaticBackup(
+            wholeDataPrefix, wholeDataExtension,
+            [text = std::move(text)]() mutable { return std::exchange(text, {}); });
     } catch (const std::exception& error) {
         if (self)
             _refuseClear(QStringLiteral("自动备份全部数据失败: "), corvane::errorText(error));
