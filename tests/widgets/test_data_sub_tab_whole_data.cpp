@@ -82,10 +82,7 @@ private:
     }
     QPushButton* card(const char* name) { return child<QPushButton>(data(), QString::fromLatin1(name)); }
     // Everything a whole-data file holds, as its text.
-    QString state()
-    {
-        return QString::fromUtf8(system_management::wholeDataBytes(wait(StorageService::backupData())));
-    }
+    QString state() { return QString::fromUtf8(wait(StorageService::backupDataUtf8())); }
     QString writeFile(const char* name, const QByteArray& bytes)
     {
         const QString path = filePath(QString::fromUtf8(name));

@@ -10,11 +10,6 @@ QString wholeDataFileName(const QDateTime& localTime)
     return wholeDataPrefix + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + wholeDataExtension;
 }
 
-QByteArray wholeDataBytes(const corvane::Json& backup)
-{
-    return corvane::dumpJsonUtf8(backup);
-}
-
 corvane::Json readWholeDataFile(const QByteArray& bytes)
 {
     const QByteArray bom = corvane::csv::utf8Bom();

@@ -1,6 +1,7 @@
 #pragma once
 
-// The whole-data JSON file of the data sub-tab: its name, its bytes and its reading.
+// The whole-data JSON file of the data sub-tab: its name and its reading (its bytes are
+// StorageService::backupDataUtf8()).
 
 #include "core/json.h"
 
@@ -14,9 +15,6 @@ namespace system_management {
 QString wholeDataFileName(const QDateTime& localTime);
 inline const QString wholeDataPrefix = QStringLiteral("全部数据_");
 inline const QString wholeDataExtension = QStringLiteral(".json");
-
-// One compact object, UTF-8 without a byte-order mark.
-QByteArray wholeDataBytes(const corvane::Json& backup);
 
 // The object of a file: its text (a leading byte-order mark is dropped) decoded as JSON; a
 // JSON string is decoded once more. Raises FormatError for bytes that are no JSON and
