@@ -111,6 +111,12 @@ void SqliteStatement::bind(int index, const QVariant& value)
         fail();
 }
 
+void SqliteStatement::bind(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i, values.at(i));
+}
+
 bool SqliteStatement::step()
 {
     const int status = sqlite3_step(_statement);

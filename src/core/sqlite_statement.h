@@ -36,6 +36,8 @@ public:
 
     // Position 0 is the first parameter.
     void bind(int index, const QVariant& value);
+    // The values to the parameters from the first on.
+    void bind(const QVariantList& values);
     // Runs to the next row: true while there is one, false when the statement is done.
     bool step();
     // Runs a statement that gives no rows, then makes it ready to run again.

@@ -1,6 +1,7 @@
 #include "services/all_leave_records.h"
 
 #include "core/large_pages.h"
+#include "core/parts.h"
 #include "core/row_batch.h"
 #include "core/text_pool.h"
 
@@ -14,7 +15,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -86,21 +86,15 @@ public:
     // The stored positions, newest first.
     // `parts` threads sort a part each, then the parts are merged; a merge takes the earlier
     // part's key first among equal ones, so equal keys stay in stored order.
-    std::vector<quint32> positions(int parts = 1)
+    std::vector<quint32> positions(size_t parts = 1)
     {
         const auto newer = [](const Key& a, const Key& b) { return compare(a, b) > 0; };
+        runInParts(_keys.size(), parts, [this, newer](size_t first, size_t last) {
+            std::stable_sort(_keys.begin() + qptrdiff(first), _keys.begin() + qptrdiff(last), newer);
+        });
         std::vector<size_t> bounds;
-        for (int part = 0; part <= parts; ++part)
-            bounds.push_back(_keys.size() * size_t(part) / size_t(parts));
-        std::vector<std::thread> sorting;
-        for (int part = 1; part < parts; ++part)
-            sorting.emplace_back([this, &bounds, newer, part] {
-                std::stable_sort(_keys.begin() + qptrdiff(bounds[size_t(part)]),
-                                 _keys.begin() + qptrdiff(bounds[size_t(part) + 1]), newer);
-            });
-        std::stable_sort(_keys.begin(), _keys.begin() + qptrdiff(bounds[1]), newer);
-        for (std::thread& thread : sorting)
-            thread.join();
+        for (size_t part = 0; part <= parts; ++part)
+            bounds.push_back(partStart(_keys.size(), parts, part));
         std::vector<Key> merged;
         while (bounds.size() > 2) {
             // Neighbouring parts two by two, into a second list and back.
@@ -186,7 +180,13 @@ QThreadPool& decoderThreads();
 // Below this many rows the threads cost more than they save.
 constexpr qsizetype kThreadsFrom = 20'000;
 constexpr int kMostDecoders = 3;
-constexpr int kSortParts = 4;
+constexpr size_t kSortParts = 4;
+
+// One thread fewer than the machine runs at once, the worker's: it steps the statement.
+int decodersAtMost()
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 0, kMostDecoders);
+}
 
 // The rows of the statement, read in batches on the calling thread and decoded on decoder
 // threads or, without them, right away: either into a list sized beforehand, with sort keys
@@ -197,8 +197,6 @@ public:
     StoredRecordsRead(qsizetype expected, int decoders, Order order = ByCreationTime)
         : _inStatementOrder(order == StatementOrder)
     {
-        if (_inStatementOrder)
-            expected = 0;
         _records.resize(expected);
         preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
         _order.resize(expected);
@@ -429,19 +427,15 @@ QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QStr
                                               const QVariantList& values)
 {
     SqliteStatement statement(db, sql);
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i, values.at(i));
-    StoredRecordsRead read(0, std::clamp(QThread::idealThreadCount() - 1, 0, kMostDecoders),
-                           StoredRecordsRead::StatementOrder);
+    statement.bind(values);
+    StoredRecordsRead read(0, decodersAtMost(), StoredRecordsRead::StatementOrder);
     return read.run(statement);
 }
 
 QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected)
 {
     SqliteStatement statement(db, kStoredLeaveRecords);
-    const int decoders =
-        expected < kThreadsFrom ? 0 : std::clamp(QThread::idealThreadCount() - 1, 0, kMostDecoders);
-    StoredRecordsRead read(expected, decoders);
+    StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost());
     return read.run(statement);
 }
 

@@ -56,8 +56,7 @@ void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList
                   const schema::Table& table, Read read, const std::function<void(Record&&)>& visit)
 {
     corvane::SqliteStatement statement(db, sql);
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i, values.at(i));
+    statement.bind(values);
     typename Record::Columns columns;
     const auto at = corvane::positionsIn<std::tuple_size_v<typename Record::Columns>>(statement, table);
     // Per column: names, departments, types and periods repeat from row to row.

@@ -1,5 +1,6 @@
 #include "widgets/data_query/query_search_rules.h"
 
+#include "core/parts.h"
 #include "core/text.h"
 
 #include <QRegularExpression>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace data_query {
@@ -222,13 +222,8 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     };
     // Half a million records take a good part of a load: large lists are split over a few
     // threads, each part written by one.
-    const size_t parts = count < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < parts; ++part)
-        helpers.emplace_back(fill, count * part / parts, count * (part + 1) / parts);
-    fill(0, count / parts);
-    for (std::thread& helper : helpers)
-        helper.join();
+    corvane::runInParts(count, count < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
+                        fill);
 }
 
 QList<int> QueryData::availableYears(int currentYear) const
