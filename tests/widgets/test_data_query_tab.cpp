@@ -141,8 +141,10 @@ class TestDataQueryTab final : public QObject {
         _tab = std::make_unique<DataQueryTab>(services.value_or(DataQueryServices::standard(_session)));
         _tab->resize(1400, 900);
         _tab->show();
+        // The largest fixture (349,500 records) takes about five seconds to load under the
+        // sanitizers on a busy machine; a load that ends is what is checked, not its speed.
         if (waitForLoad)
-            QTRY_VERIFY(!_tab->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!_tab->isLoading(), 30000);
     }
 
     QueryFormCard* form() { return child<QueryFormCard>(_tab.get(), u"queryFormCard"_s); }
