@@ -19,6 +19,7 @@
 #include "services/database_service.h"
 #include "services/storage_service.h"
 #include "widgets/system_management/parental_leave_dialog.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QDir>
@@ -137,9 +138,9 @@ void parentalFile(const QString& path)
     SystemDataManagementSubTab tab([](const QString&, bool) {}, [] {}, [] {}, services);
     QElapsedTimer loading;
     loading.start();
-    while (tab.parentalLeaveInfos().size() != infos.size() && loading.elapsed() < kWait)
+    while (tab.parentalLeave().infos().size() != infos.size() && loading.elapsed() < kWait)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    tab.showParentalLeaveDialog();
+    tab.parentalLeave().openDialog();
     auto* dialog = tab.findChild<ParentalLeaveDialog*>();
     if (!dialog)
         return;
@@ -149,14 +150,14 @@ void parentalFile(const QString& path)
         snack.clear();
         exportStalls.append(longestStall(
             [&] {
-                QCoro::Task<void> task = dialog->_exportParentalLeaveInfos();
+                QCoro::Task<void> task = tab.parentalLeave().exportInfos(dialog);
                 Q_UNUSED(task);
             },
             [&] { return !snack.isEmpty(); }));
         snack.clear();
         importStalls.append(longestStall(
             [&] {
-                QCoro::Task<void> task = dialog->_importParentalLeaveInfos();
+                QCoro::Task<void> task = tab.parentalLeave().importInfos(dialog);
                 Q_UNUSED(task);
             },
             [&] { return !snack.isEmpty(); }));

@@ -19,6 +19,7 @@
 #include "services/storage_service.h"
 #include "services/year_recount.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
+#include "widgets/system_management/whole_data_actions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,7 +141,7 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
         banner.clear();
         const Timed timed = runTimed(
             [&] {
-                QCoro::Task<void> run = tab->_exportData();
+                QCoro::Task<void> run = tab->wholeData().exportData();
                 Q_UNUSED(run);
             },
             [&] { return !tab->isBusy() && !banner.isEmpty(); });
@@ -167,7 +168,7 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
     banner.clear();
     const Timed imported = runTimed(
         [&] {
-            QCoro::Task<void> run = tab->_importData();
+            QCoro::Task<void> run = tab->wholeData().importData();
             Q_UNUSED(run);
         },
         [&] { return !tab->isBusy() && !banner.isEmpty(); });
@@ -179,7 +180,7 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
     answerClearAll();
     const Timed cleared = runTimed(
         [&] {
-            QCoro::Task<void> run = tab->_clearData();
+            QCoro::Task<void> run = tab->wholeData().clearData();
             Q_UNUSED(run);
         },
         [&] { return !tab->isBusy() && !banner.isEmpty(); });

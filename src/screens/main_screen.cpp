@@ -127,14 +127,19 @@ void MainScreen::_buildTabs()
     _tabStack = new QStackedWidget;
     _tabStack->setObjectName(QStringLiteral("mainTabStack"));
 
-    // The tabs in their order; a new tab is one more line here.
+    // The tabs in their order; a new tab is one more line here. The registration tab finds
+    // the parental-leave editor that the data sub-tab puts in their shared slot.
+    const ParentalLeaveLink parentalLeave = std::make_shared<QPointer<ParentalLeaveEditor>>();
+    TabServices registration = TabServices::standard(_session);
+    registration.parentalLeave = parentalLeave;
     if (_canRegister)
-        _registrationTab = _addTab(new LeaveRegistrationTab(TabServices::standard(_session)),
-                                   icons::Kind::EditNote, QStringLiteral("请休假登记"));
+        _registrationTab = _addTab(new LeaveRegistrationTab(registration), icons::Kind::EditNote,
+                                   QStringLiteral("请休假登记"));
     _dataQueryTab = _addTab(new DataQueryTab(DataQueryServices::standard(_session)), icons::Kind::Search,
                             QStringLiteral("数据查询"));
     if (_canManage)
-        _systemManagementTab = _addTab(new SystemManagementTab(SystemManagementServices{.session = _session}),
+        _systemManagementTab = _addTab(new SystemManagementTab(SystemManagementServices{
+                                           .session = _session, .parentalLeave = parentalLeave}),
                                        icons::Kind::Settings, QStringLiteral("系统管理"));
 
     _tabBar->setCurrentIndex(0);
@@ -159,10 +164,6 @@ template <typename Tab> Tab* MainScreen::_addTab(Tab* tab, icons::Kind icon, con
             _registrationTab->refreshTodayRecords();
     });
     connect(tab, &TabPage::dataChanged, this, &MainScreen::_handleDataUpdated);
-    connect(tab, &TabPage::parentalLeaveDialogRequested, this, [this] {
-        if (_systemManagementTab)
-            _systemManagementTab->openParentalLeaveDialog();
-    });
     return tab;
 }
 

@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "models/record_reads.h"
 #include "services/database_service.h"
+#include "services/duplicate_employees_error.h"
 #include "services/schema.h"
 #include "services/storage_internal.h"
 
@@ -317,10 +318,11 @@ QString elementText(const Json& element, const char* key)
     return QString::fromStdString(it->dump());
 }
 
-QString duplicateMessage(const std::vector<const Json*>& duplicates)
+// The clashing employees as the refusal lists them after its prefix.
+QString duplicateList(const std::vector<const Json*>& duplicates)
 {
     const qsizetype count = qsizetype(duplicates.size());
-    QString text = QStringLiteral("重复ID员工信息：发现%1个重复ID的员工：\n").arg(count);
+    QString text = QStringLiteral("发现%1个重复ID的员工：\n").arg(count);
     for (qsizetype i = 0; i < count && i < 10; ++i) {
         const Json& element = *duplicates[size_t(i)];
         text += QStringLiteral("\nID: ") + elementText(element, "id") + QStringLiteral(", 姓名: ") +
@@ -462,7 +464,7 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
                 duplicates.push_back(&element.first);
         }
         if (mode == Duplicates::Refuse && !duplicates.empty())
-            throw corvane::Error(duplicateMessage(duplicates));
+            throw DuplicateEmployeesError(duplicateList(duplicates));
         if (mode == Duplicates::Keep && !duplicates.empty()) {
             std::erase_if(elements, [&storedIds](const auto& element) {
                 const QString id = elementText(element.first, "id");

@@ -2,6 +2,7 @@
 
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/employee_management_tab.h"
+#include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/theme.h"
 
@@ -106,14 +107,8 @@ void SystemManagementTab::refreshAllTabs()
         _accountManagementTab->loadAccounts();
     if (_systemDataManagementSubTab) {
         _systemDataManagementSubTab->loadSettings();
-        _systemDataManagementSubTab->loadHolidayRecords();
+        _systemDataManagementSubTab->holidays().reload();
     }
-}
-
-void SystemManagementTab::openParentalLeaveDialog()
-{
-    if (_systemDataManagementSubTab)
-        _systemDataManagementSubTab->showParentalLeaveDialog();
 }
 
 QScrollArea* SystemManagementTab::scrollArea() const

@@ -26,9 +26,6 @@ public:
     explicit SystemManagementTab(QWidget* parent = nullptr);
     explicit SystemManagementTab(SystemManagementServices services, QWidget* parent = nullptr);
 
-    // Opens the data sub-tab's parental-leave dialog when that sub-tab exists; returns at once.
-    void openParentalLeaveDialog();
-
     // The selected sub-tab's scrolling page.
     QScrollArea* scrollArea() const;
 

@@ -50,8 +50,6 @@ signals:
     void dataChanged();
     // A record registered or last changed today was deleted.
     void todayRecordsChanged();
-    // The parental-leave dialog of the data settings is asked for.
-    void parentalLeaveDialogRequested();
 
 protected:
     // scrollArea becomes the page's child through the caller's layout.

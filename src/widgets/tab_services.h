@@ -3,6 +3,7 @@
 #include "core/moment.h"
 #include "services/session.h"
 #include "utils/file_chooser.h"
+#include "widgets/parental_leave_link.h"
 
 #include <QString>
 
@@ -24,6 +25,8 @@ struct TabServices {
     std::function<corvane::Moment()> now;
     // Who is signed in.
     SessionHandle session = std::make_shared<Session>();
+    // The data sub-tab's parental-leave editor, for the tabs that open it.
+    ParentalLeaveLink parentalLeave;
 
     QDate today() const { return now().date(); }
 

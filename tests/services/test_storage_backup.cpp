@@ -2,6 +2,7 @@
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "services/database_service.h"
+#include "services/duplicate_employees_error.h"
 #include "services/schema.h"
 #include "services/storage_service.h"
 
@@ -240,6 +241,13 @@ private slots:
                             .arg(i == 2 ? QString() : QStringLiteral("办公室"));
         expected += QStringLiteral("\n...等12个重复ID员工");
         QCOMPARE(errorOf(StorageService::restoreData(data)), expected);
+        // The refusal is typed: the question lists the employees without the prefix.
+        try {
+            wait(StorageService::restoreData(data));
+            QFAIL("the restore was not refused");
+        } catch (const DuplicateEmployeesError& error) {
+            QCOMPARE(QStringLiteral("重复ID员工信息：") + error.list(), expected);
+        }
     }
 
     void employeesSection()

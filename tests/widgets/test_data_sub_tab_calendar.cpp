@@ -8,6 +8,7 @@
 #include "gui/system_management_test.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
+#include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QAction>
@@ -144,7 +145,7 @@ void TestDataSubTabCalendar::yearFilterAndRemovalBySharedId()
                   R"({"id":"b","startDate":"2023-10-01","endDate":"2023-10-07","type":"休息日"},)"
                   R"({"id":"a","startDate":"2024-05-01","endDate":"2024-05-05","type":"休息日"},)"
                   R"({"id":"c","startDate":"2024-09-14","endDate":"2024-09-14","type":"工作日"}])");
-    data()->loadHolidayRecords();
+    data()->holidays().reload();
     QTRY_COMPARE(count("holidays"), QStringLiteral("4 项"));
     QWidget* dialog = openCard("holidaysCard", "holidayDialog");
     // The clock's year, 2024, although the offered years start at 2025.
@@ -170,7 +171,7 @@ void TestDataSubTabCalendar::closingDiscardsWhatWasNotSaved()
 {
     openData();
     storeHolidays(R"([{"startDate":"2024-10-01","endDate":"2024-10-07"}])");
-    data()->loadHolidayRecords();
+    data()->holidays().reload();
     // The entry without id and type is repaired and written back at load.
     QTRY_COMPARE(count("holidays"), QStringLiteral("1 项"));
     const Json stored = wait(StorageService::getHolidayRecords());
@@ -224,7 +225,7 @@ void TestDataSubTabCalendar::saveReportsAFailingRecount()
                                 "(1, 'E1', '张三', '办公室', '事假', '2024-04-30', '全天', '2024-04-30', "
                                 "'全天', 1, '2024-03-01T08:00:00.000')"));
     storeHolidays(R"([{"id":"x","startDate":"国庆","endDate":"2024-10-07","type":"休息日"}])");
-    data()->loadHolidayRecords();
+    data()->holidays().reload();
     QTRY_COMPARE(count("holidays"), QStringLiteral("1 项"));
     QWidget* dialog = openCard("holidaysCard", "holidayDialog");
     press(dialog, "holidaySaveButton");
@@ -239,7 +240,7 @@ void TestDataSubTabCalendar::holidayFileRoundTrip()
     storeHolidays(
         R"([{"id":"1","startDate":"2025-10-01","endDate":"2025-10-07","type":"休息日","description":"休息日调整"},)"
         R"({"id":"2","startDate":"2023-09-28","endDate":"2023-09-28","type":"工作日"}])");
-    data()->loadHolidayRecords();
+    data()->holidays().reload();
     QTRY_COMPARE(count("holidays"), QStringLiteral("2 项"));
     QWidget* dialog = openCard("holidaysCard", "holidayDialog");
     // The filter hides both; the file holds both.

@@ -8,6 +8,7 @@
 #include "gui/gui_test.h"
 #include "gui/system_management_test.h"
 #include "services/storage_service.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QAbstractItemView>
@@ -43,12 +44,13 @@ private:
         resigned.originalId = u"E3"_s;
         openTab({staffMember(u"E1"_s, u"甲"_s), resigned});
         wait(StorageService::saveParentalLeaveInfos(corvane::parseJson(stored)));
-        data()->loadParentalLeaveInfos();
-        QTRY_COMPARE(data()->parentalLeaveInfos().size(), qsizetype(corvane::parseJson(stored).size()));
+        data()->parentalLeave().reload();
+        QTRY_COMPARE(data()->parentalLeave().infos().size(), qsizetype(corvane::parseJson(stored).size()));
     }
     QWidget* openDialog()
     {
-        _tab->openParentalLeaveDialog();
+        // As the registration tab opens it: through the slot its services share.
+        (*_parentalLeave)->openDialog();
         (void)QTest::qWaitFor([] { return visibleWindow(u"parentalLeaveDialog"_s) != nullptr; }, 5000);
         return visibleWindow(u"parentalLeaveDialog"_s);
     }
@@ -162,8 +164,8 @@ void TestDataSubTabParental::loadRepairsAndTheFormAddsEditsRemovesSaves()
     press(dialog, "Submit");
     QCOMPARE(lastSnack(), u"已保存修改，点击“保存”后才会写入数据"_s);
     QCOMPARE(child<QPushButton>(dialog, u"parentalSubmitButton"_s)->text(), u"添加到列表"_s);
-    QVERIFY(data()->parentalLeaveInfos().at(1).active());
-    QCOMPARE(data()->parentalLeaveInfos().at(1).startDate(), u"2023-01-01"_s);
+    QVERIFY(data()->parentalLeave().infos().at(1).active());
+    QCOMPARE(data()->parentalLeave().infos().at(1).startDate(), u"2023-01-01"_s);
 
     // Removing asks nothing; the snack bar warns.
     clickRowButton(child<QTableView>(dialog, u"parentalRows"_s), 0, 1);
@@ -251,9 +253,9 @@ void TestDataSubTabParental::fileExportAndImport()
     press(dialog, "Import");
     QTRY_COMPARE_WITH_TIMEOUT(lastSnack(), u"成功导入2条育儿假信息"_s, kFileWorkWait);
     QCOMPARE(_chooser->lastTitle, QString());
-    QCOMPARE(data()->parentalLeaveInfos().size(), qsizetype(2));
-    QVERIFY(data()->parentalLeaveInfos().at(0).id().endsWith(u"_1"_s));
-    QVERIFY(data()->parentalLeaveInfos().at(1).id().endsWith(u"_3"_s));
+    QCOMPARE(data()->parentalLeave().infos().size(), qsizetype(2));
+    QVERIFY(data()->parentalLeave().infos().at(0).id().endsWith(u"_1"_s));
+    QVERIFY(data()->parentalLeave().infos().at(1).id().endsWith(u"_3"_s));
     // The first has expired: imported inactive, so the switch hides it.
     QCOMPARE(rows(dialog), QStringList{u"丁 ()/子女:  | 出生:  | 额度: 天/ ~ 2027-01-01 | 备注: "_s});
     QCOMPARE(storedJson(), stored);
@@ -266,7 +268,7 @@ void TestDataSubTabParental::fileExportAndImport()
         QTRY_COMPARE_WITH_TIMEOUT(_snacks.size(), before + 1, kFileWorkWait);
         QCOMPARE(lastSnack(), snack);
         QCOMPARE(_snacks.last().style, SnackStyle::Error);
-        QCOMPARE(data()->parentalLeaveInfos().size(), qsizetype(2));
+        QCOMPARE(data()->parentalLeave().infos().size(), qsizetype(2));
     };
     refused(QByteArray(), u"导入失败: 文件格式不正确请确保CSV包含姓名和开始/结束日期列"_s);
     refused("\xEF\xBB\xBF\xe5\xa7\x93\xe5\x90\x8d,\xff\n", u"导入失败: 文件不是有效的UTF-8编码"_s);
@@ -298,7 +300,7 @@ void TestDataSubTabParental::failedSaveIsShownAndTheDialogCloses()
     QVERIFY(banner().startsWith(u"保存失败仅保存在偏好设置中，未能写入数据库: "_s));
     QCOMPARE(_dataUpdates, 1);
     // The reload shows what storage holds: the database copy, which still has the entry.
-    QTRY_COMPARE(data()->parentalLeaveInfos().size(), qsizetype(1));
+    QTRY_COMPARE(data()->parentalLeave().infos().size(), qsizetype(1));
 }
 
 CORVANE_GUI_TEST_MAIN(TestDataSubTabParental)

@@ -13,6 +13,7 @@
 #include "widgets/leave_registration/leave_form_card.h"
 #include "widgets/leave_registration/registration_previews.h"
 #include "widgets/overtime/overtime_list_dialog.h"
+#include "widgets/system_management/parental_leave_editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,11 @@ void LeaveRegistrationTab::_connectForm()
             _clearForm();
     });
     connect(form->overtime, &QPushButton::clicked, this, [this] { _openOvertimeListDialog(); });
-    connect(form->parental, &QPushButton::clicked, this, &LeaveRegistrationTab::parentalLeaveDialogRequested);
+    connect(form->parental, &QPushButton::clicked, this, [this] {
+        // Only where the data sub-tab exists (administrators) does the button open anything.
+        if (ParentalLeaveEditor* editor = _services.parentalLeave ? _services.parentalLeave->data() : nullptr)
+            editor->openDialog();
+    });
 }
 
 void LeaveRegistrationTab::_onLeaveTypeChanged(std::optional<QString> leaveType)

@@ -1,15 +1,13 @@
 #include "widgets/system_management/holiday_dialog.h"
 
 #include "core/clock.h"
-#include "core/errors.h"
-#include "exchange/calendar_csv.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/icons.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
+#include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/holiday_rules.h"
 #include "widgets/system_management/list_dialog_parts.h"
-#include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/theme.h"
 
 #include <QAbstractTableModel>
@@ -100,10 +98,10 @@ private:
 
 } // namespace
 
-HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementServices services,
+HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, SystemManagementServices services,
                              QWidget* parent)
     : QDialog(parent)
-    , _tab(tab)
+    , _editor(editor)
     , _services(std::move(services))
     , _model(new HolidayListModel(this))
     , _startError(fieldError("holidayStartError"))
@@ -153,8 +151,8 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     _type->setObjectName(QStringLiteral("holidayTypeCombo"));
     _type->addItems({kWorkDay, QStringLiteral("休息日")});
     connect(_type, &QComboBox::activated, this, [this] {
-        if (_tab)
-            _tab->_selectedHolidayType = _type->currentText();
+        if (_editor)
+            _editor->form().type = _type->currentText();
     });
     typeRow->addWidget(_type, 1);
     formLayout->addLayout(typeRow);
@@ -163,8 +161,8 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     _errorLine = errorLine.frame;
     _errorText = errorLine.text;
     connect(errorLine.close, &QPushButton::clicked, this, [this] {
-        if (_tab)
-            _tab->_holidayErrorText.reset();
+        if (_editor)
+            _editor->form().errorText.reset();
         refresh();
     });
     formLayout->addWidget(_errorLine);
@@ -174,10 +172,10 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     QPushButton* clear = actionButton("清空", "holidayClearButton", theme::success);
     connect(add, &QPushButton::clicked, this, [this] { _addHolidayRecord(); });
     connect(clear, &QPushButton::clicked, this, [this] {
-        if (!_tab)
+        if (!_editor)
             return;
-        _tab->_holidayStartDate.clear();
-        _tab->_holidayEndDate.clear();
+        _editor->form().startDate.clear();
+        _editor->form().endDate.clear();
         refresh();
     });
     formButtons->addWidget(add);
@@ -192,8 +190,8 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     auto* filterRow = new QHBoxLayout;
     _filter->setObjectName(QStringLiteral("holidayYearFilter"));
     connect(_filter, &QCheckBox::clicked, this, [this](bool on) {
-        if (_tab)
-            _tab->_holidayYearFilterOn = on;
+        if (_editor)
+            _editor->form().yearFilterOn = on;
         refresh();
     });
     filterRow->addWidget(_filter);
@@ -202,12 +200,11 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     for (int year = 2025; year <= 2035; ++year)
         _year->addItem(QString::number(year), year);
     // A current year outside the offered ones is shown as an item of its own at its place.
-    if (_tab && (_tab->_holidayFilterYear < 2025 || _tab->_holidayFilterYear > 2035))
-        _year->insertItem(_tab->_holidayFilterYear < 2025 ? 0 : _year->count(),
-                          QString::number(_tab->_holidayFilterYear), _tab->_holidayFilterYear);
+    if (const int current = _editor ? _editor->form().filterYear : 2025; current < 2025 || current > 2035)
+        _year->insertItem(current < 2025 ? 0 : _year->count(), QString::number(current), current);
     connect(_year, &QComboBox::activated, this, [this] {
-        if (_tab)
-            _tab->_holidayFilterYear = _year->currentData().toInt();
+        if (_editor)
+            _editor->form().filterYear = _year->currentData().toInt();
         refresh();
     });
     filterRow->addWidget(_year);
@@ -219,43 +216,40 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     RowActionsDelegate* remove = list_dialog::setUpTable(_rows, 52);
     connect(remove, &RowActionsDelegate::actionTriggered, this, [this](int row, int) {
         const int position = int(_model->positionAt(row));
-        if (!_tab || position < 0)
-            return;
-        removeHolidayRecord(_tab->_holidayRecords, position);
-        refresh();
-        _tab->_applyCounts();
-        _tab->onShowMessage(QStringLiteral("已从列表移除，点击“保存”后才会写入数据并刷新统计"), true);
+        if (_editor && position >= 0)
+            _editor->removeRecord(position);
     });
     layout->addWidget(_rows, 1);
 
     const list_dialog::Buttons buttons = list_dialog::buildButtons(
         this, QStringLiteral("holiday"), QStringLiteral("关闭"), QStringLiteral("Close"),
-        [this] { return _exportHolidayRecords(); }, [this] { return _importHolidayRecords(); });
+        [this] { return _exchangeFile(true); }, [this] { return _exchangeFile(false); });
     _saveButton = buttons.save;
     connect(_saveButton, &QPushButton::clicked, this, [this] {
         QCoro::Task<void> run = _save();
         Q_UNUSED(run);
     });
     layout->addLayout(buttons.row);
+    connect(editor, &HolidayCalendarEditor::changed, this, &HolidayDialog::refresh);
     refresh();
 }
 
 void HolidayDialog::refresh()
 {
-    if (!_tab)
+    if (!_editor)
         return;
-    SystemDataManagementSubTab& tab = *_tab;
-    _start->setText(tab._holidayStartDate);
-    _end->setText(tab._holidayEndDate);
-    _type->setCurrentText(tab._selectedHolidayType);
-    _errorLine->setVisible(tab._holidayErrorText.has_value());
-    _errorText->setText(tab._holidayErrorText.value_or(QString()));
-    _filter->setChecked(tab._holidayYearFilterOn);
-    _year->setCurrentIndex(_year->findData(tab._holidayFilterYear));
+    const HolidayFormState& form = std::as_const(*_editor).form();
+    const Json& records = _editor->records();
+    _start->setText(form.startDate);
+    _end->setText(form.endDate);
+    _type->setCurrentText(form.type);
+    _errorLine->setVisible(form.errorText.has_value());
+    _errorText->setText(form.errorText.value_or(QString()));
+    _filter->setChecked(form.yearFilterOn);
+    _year->setCurrentIndex(_year->findData(form.filterYear));
     QList<HolidayRow> rows;
-    for (int position :
-         filteredHolidayRecords(tab._holidayRecords, tab._holidayYearFilterOn, tab._holidayFilterYear)) {
-        const Json& entry = tab._holidayRecords[size_t(position)];
+    for (int position : filteredHolidayRecords(records, form.yearFilterOn, form.filterYear)) {
+        const Json& entry = records[size_t(position)];
         const QString type = holidayText(entry, "type");
         rows.append({position,
                      holidayText(entry, "startDate") + QStringLiteral(" 至 ") +
@@ -273,90 +267,41 @@ QCoro::Task<void> HolidayDialog::_selectDate(bool start)
     // A today past the last day opens the picker at its last day.
     const QDate today = corvane::Clock::today();
     const std::optional<QDate> chosen = co_await pickDate(this, std::clamp(today, first, last), first, last);
-    if (!self || !_tab || !chosen)
+    if (!self || !_editor || !chosen)
         co_return;
     const QString text = chosen->toString(QStringLiteral("yyyy-MM-dd"));
-    (start ? _tab->_holidayStartDate : _tab->_holidayEndDate) = text;
+    (start ? _editor->form().startDate : _editor->form().endDate) = text;
     refresh();
 }
 
 void HolidayDialog::_addHolidayRecord()
 {
-    if (!_tab)
+    if (!_editor)
         return;
-    SystemDataManagementSubTab& tab = *_tab;
-    tab._holidayErrorText.reset();
-    const bool bothEmpty = tab._holidayStartDate.isEmpty() && tab._holidayEndDate.isEmpty();
+    const HolidayFormState& form = std::as_const(*_editor).form();
+    const bool bothEmpty = form.startDate.isEmpty() && form.endDate.isEmpty();
     _startError->setVisible(bothEmpty);
     _endError->setVisible(bothEmpty);
-    if (bothEmpty) {
-        refresh();
-        return;
-    }
-    try {
-        HolidayAddition addition =
-            holidayAddition(tab._holidayStartDate, tab._holidayEndDate, tab._selectedHolidayType,
-                            corvane::Clock::currentMsecsSinceEpoch());
-        if (!addition.entry) {
-            tab._holidayErrorText = addition.refusal;
-            refresh();
-            tab._scheduleHolidayErrorClear();
-            return;
-        }
-        tab._holidayRecords.push_back(std::move(*addition.entry));
-        tab._holidayStartDate.clear();
-        tab._holidayEndDate.clear();
-        tab._selectedHolidayType = kWorkDay;
-        refresh();
-        tab._applyCounts();
-        tab.onShowMessage(QStringLiteral("已添加到列表，点击“保存”后才会写入数据并刷新统计"), true);
-    } catch (const std::exception& error) {
-        tab.onShowMessage(QStringLiteral("添加失败") + corvane::errorText(error), false);
-    }
+    _editor->addRecord();
 }
 
 QCoro::Task<void> HolidayDialog::_save()
 {
     QPointer<HolidayDialog> self(this);
-    if (!_tab)
+    if (!_editor)
         co_return;
     _saveButton->setEnabled(false);
-    co_await _tab->_saveHolidayChanges();
+    co_await _editor->save();
     if (self)
         accept();
 }
 
-QCoro::Task<void> HolidayDialog::_exportHolidayRecords()
+QCoro::Task<void> HolidayDialog::_exchangeFile(bool exporting)
 {
-    if (!_tab)
+    if (!_editor)
         co_return;
-    const auto bytes = [this] { return holidayCsv(_tab->_holidayRecords); };
-    const ExportTarget target{QStringLiteral("选择保存位置"),
-                              holidayCsvFileName(corvane::Clock::now().dateTime())};
-    const auto successText = [](const QString& path) -> QString {
-        return QStringLiteral("放假调休记录已导出到: ") + path;
-    };
-    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText,
-                                list_dialog::snackReport(this, _services));
-}
-
-QCoro::Task<void> HolidayDialog::_importHolidayRecords()
-{
-    const auto take = [this](const QByteArray& bytes) {
-        if (!_tab)
-            return ExchangeMessage{}; // nothing to say: the sub-tab has gone
-        // The clock read once: a local-time read per line costs more than the whole file.
-        const qint64 now = corvane::Clock::currentMsecsSinceEpoch();
-        auto outcome = readHolidayCsv(bytes, [now] { return now; });
-        if (outcome.refusal)
-            return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome.refusal, false};
-        const size_t count = outcome.entries.size();
-        _tab->_holidayRecords = std::move(outcome.entries);
-        refresh();
-        _tab->_applyCounts();
-        return ExchangeMessage{
-            QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条放假调休记录"), true};
-    };
-    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take,
-                                  list_dialog::snackReport(this, _services));
+    if (exporting)
+        co_await _editor->exportRecords(this);
+    else
+        co_await _editor->importRecords(this);
 }

@@ -14,30 +14,29 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class SystemDataManagementSubTab;
+class HolidayCalendarEditor;
 
-// "放假调休设置": edits the data sub-tab's own holiday list and form fields in place (they
-// outlive the dialog); "保存" stores the list and recounts before the dialog closes. Esc
-// and the close button count as "关闭".
+// "放假调休设置": edits the holiday editor's list and form fields in place (they outlive
+// the dialog); "保存" stores the list and recounts before the dialog closes. Esc and the
+// close button count as "关闭".
 class HolidayDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HolidayDialog)
 
 public:
-    HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementServices services, QWidget* parent);
+    HolidayDialog(HolidayCalendarEditor* editor, SystemManagementServices services, QWidget* parent);
 
-    // Pushes the sub-tab's fields into the controls.
+    // Pushes the editor's fields into the controls.
     void refresh();
-
-    QCoro::Task<void> _exportHolidayRecords();
-    QCoro::Task<void> _importHolidayRecords();
 
 private:
     QCoro::Task<void> _selectDate(bool start);
     void _addHolidayRecord();
     QCoro::Task<void> _save();
+    // The list's file, through the editor.
+    QCoro::Task<void> _exchangeFile(bool exporting);
 
-    QPointer<SystemDataManagementSubTab> _tab;
+    QPointer<HolidayCalendarEditor> _editor;
     SystemManagementServices _services;
     HolidayListModel* _model;
     QLineEdit* _start;

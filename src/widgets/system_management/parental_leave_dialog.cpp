@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/moment.h"
-#include "exchange/parental_leave_csv.h"
 #include "services/parental_entitlement.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/employee_completer.h"
@@ -10,8 +9,8 @@
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/list_dialog_parts.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/parental_leave_rules.h"
-#include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/theme.h"
 
 #include <QAbstractTableModel>
@@ -139,13 +138,13 @@ QPushButton* dialogButton(const char* text, const char* name, quint32 colour)
 
 } // namespace
 
-ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, SystemManagementServices services,
+ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, SystemManagementServices services,
                                          QWidget* parent)
     : ButtonClosedDialog(parent)
-    , _tab(tab)
+    , _editor(editor)
     , _services(std::move(services))
     , _model(new ParentalListModel(this))
-    , _submit(new QPushButton)
+    , _submitButton(new QPushButton)
     , _activeOnly(new QCheckBox(QStringLiteral("仅显示启用")))
     , _rows(new QTableView)
 {
@@ -161,8 +160,8 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
     _errorText = errorLine.text;
     errorLine.close->setToolTip(QStringLiteral("清除提示"));
     connect(errorLine.close, &QPushButton::clicked, this, [this] {
-        if (_tab)
-            _tab->_parentalErrorText.clear();
+        if (_editor)
+            _editor->form().errorText.clear();
         refresh();
     });
     layout->addWidget(_errorStrip);
@@ -180,7 +179,10 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
     formHeader->addStretch(1);
     QPushButton* clear =
         buildTextButton(QStringLiteral("清空表单"), QStringLiteral("parentalClearFormButton"));
-    connect(clear, &QPushButton::clicked, this, [this] { _clearForm(); });
+    connect(clear, &QPushButton::clicked, this, [this] {
+        if (_editor)
+            _editor->clearForm();
+    });
     formHeader->addWidget(clear);
     formLayout->addLayout(formHeader);
 
@@ -215,15 +217,14 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
     for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions}) {
         // A picked employee fills both fields.
         connect(suggestions, &EmployeeCompleter::employeePicked, this, [this](const Employee& employee) {
-            if (!_tab)
+            if (!_editor)
                 return;
-            _tab->_parentalForm.employeeId = employee.id;
-            _tab->_parentalForm.employeeName = employee.name;
+            _editor->form().form.employeeId = employee.id;
+            _editor->form().form.employeeName = employee.name;
             refresh();
         });
     }
-    if (_tab)
-        setEmployees(_tab->_employeesForDialog);
+    _takeEmployees();
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(16);
@@ -236,18 +237,14 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
         fields->addWidget(buildLabelledField(QString::fromUtf8(cells[i].first), cells[i].second, nullptr, 8),
                           i / 2, i % 2, 1, i == int(std::size(cells)) - 1 ? 2 : 1);
     formLayout->addLayout(fields);
-    _submit->setObjectName(QStringLiteral("parentalSubmitButton"));
-    _submit->setAutoDefault(false);
-    _submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 6px 16px; }")
-                               .arg(theme::css(theme::primary)));
-    connect(_submit, &QPushButton::clicked, this, [this] {
-        if (_tab && _tab->_editingParentalId)
-            _updateParentalLeaveInfo();
-        else
-            _addParentalLeaveInfo();
-    });
+    _submitButton->setObjectName(QStringLiteral("parentalSubmitButton"));
+    _submitButton->setAutoDefault(false);
+    _submitButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; padding: 6px 16px; }")
+            .arg(theme::css(theme::primary)));
+    connect(_submitButton, &QPushButton::clicked, this, &ParentalLeaveDialog::_submit);
     auto* submitRow = new QHBoxLayout;
-    submitRow->addWidget(_submit);
+    submitRow->addWidget(_submitButton);
     submitRow->addStretch(1);
     formLayout->addLayout(submitRow);
     layout->addWidget(form);
@@ -260,8 +257,8 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
     listHeader->addStretch(1);
     _activeOnly->setObjectName(QStringLiteral("parentalActiveOnlySwitch"));
     connect(_activeOnly, &QCheckBox::clicked, this, [this](bool on) {
-        if (_tab)
-            _tab->_showActiveParentalOnly = on;
+        if (_editor)
+            _editor->form().showActiveOnly = on;
         refresh();
     });
     listHeader->addWidget(_activeOnly);
@@ -278,9 +275,10 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
         const qsizetype position = _model->positionAt(row);
         if (position < 0)
             return;
-        if (action == 0)
-            _loadIntoForm(position);
-        else
+        if (action == 0) {
+            if (_editor)
+                _editor->loadIntoForm(position);
+        } else
             _remove(position);
     });
     layout->addWidget(_rows, 1);
@@ -291,11 +289,11 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
     QPushButton* close = dialogButton("关闭", "parentalCloseButton", 0);
     _saveButton = dialogButton("保存", "parentalSaveButton", 0);
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> run = _exportParentalLeaveInfos();
+        QCoro::Task<void> run = _exchangeFile(true);
         Q_UNUSED(run);
     });
     connect(importButton, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> run = _importParentalLeaveInfos();
+        QCoro::Task<void> run = _exchangeFile(false);
         Q_UNUSED(run);
     });
     connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -309,6 +307,8 @@ ParentalLeaveDialog::ParentalLeaveDialog(SystemDataManagementSubTab* tab, System
     for (QPushButton* button : {close, _saveButton})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    connect(editor, &ParentalLeaveEditor::changed, this, &ParentalLeaveDialog::refresh);
+    connect(editor, &ParentalLeaveEditor::employeesChanged, this, &ParentalLeaveDialog::_takeEmployees);
     refresh();
 }
 
@@ -319,26 +319,29 @@ QLineEdit* ParentalLeaveDialog::_textField(const char* name, const QString& hint
     field->setObjectName(QString::fromLatin1(name));
     field->setPlaceholderText(hint);
     connect(field, &QLineEdit::textEdited, this, [this, formText](const QString& text) {
-        if (_tab)
-            _tab->_parentalForm.*formText = text;
+        if (_editor)
+            _editor->form().form.*formText = text;
     });
     return field;
 }
 
-void ParentalLeaveDialog::setEmployees(const QList<Employee>& employees)
+void ParentalLeaveDialog::_takeEmployees()
 {
-    _idSuggestions->setEmployees(employees);
-    _nameSuggestions->setEmployees(employees);
+    if (!_editor)
+        return;
+    _idSuggestions->setEmployees(_editor->employees());
+    _nameSuggestions->setEmployees(_editor->employees());
 }
 
 void ParentalLeaveDialog::refresh()
 {
-    if (!_tab)
+    if (!_editor)
         return;
-    SystemDataManagementSubTab& tab = *_tab;
-    _errorStrip->setVisible(!tab._parentalErrorText.isEmpty());
-    _errorText->setText(tab._parentalErrorText);
-    const ParentalForm& form = tab._parentalForm;
+    const ParentalFormState& state = std::as_const(*_editor).form();
+    const QList<ParentalLeaveInfo>& infos = _editor->infos();
+    _errorStrip->setVisible(!state.errorText.isEmpty());
+    _errorText->setText(state.errorText);
+    const ParentalForm& form = state.form;
     // A field takes over its text only when the two differ, so the cursor stays while typing.
     for (auto [field, text] :
          {std::pair{_employeeId, &form.employeeId}, std::pair{_employeeName, &form.employeeName},
@@ -348,15 +351,14 @@ void ParentalLeaveDialog::refresh()
         if (field->text() != *text)
             field->setText(*text);
     }
-    const bool editing = tab._editingParentalId.has_value();
-    _submit->setText(editing ? QStringLiteral("保存修改") : QStringLiteral("添加到列表"));
-    _submit->setIcon(icons::icon(editing ? icons::Kind::Save : icons::Kind::Add, Qt::white, 18));
-    _activeOnly->setChecked(tab._showActiveParentalOnly);
+    const bool editing = state.editingId.has_value();
+    _submitButton->setText(editing ? QStringLiteral("保存修改") : QStringLiteral("添加到列表"));
+    _submitButton->setIcon(icons::icon(editing ? icons::Kind::Save : icons::Kind::Add, Qt::white, 18));
+    _activeOnly->setChecked(state.showActiveOnly);
     const QDate today = corvane::Clock::today();
     QList<ParentalRow> rows;
-    for (const qsizetype position :
-         shownParentalLeaveInfos(tab._parentalLeaveInfos, tab._showActiveParentalOnly)) {
-        const ParentalLeaveInfo& info = tab._parentalLeaveInfos.at(position);
+    for (const qsizetype position : shownParentalLeaveInfos(infos, state.showActiveOnly)) {
+        const ParentalLeaveInfo& info = infos.at(position);
         rows.append({position, parentalRowTitle(info), parental_leave::isParentalInfoExpired(info, today),
                      parentalRowDetails(info), info.active()});
     }
@@ -369,139 +371,54 @@ QCoro::Task<void> ParentalLeaveDialog::_selectBirthDate()
     const QDate today = corvane::Clock::today();
     const std::optional<QDate> chosen =
         co_await pickDate(this, today, QDate(1900, 1, 1), QDate(today.year() + 5, 1, 1));
-    if (!self || !_tab || !chosen)
+    if (!self || !_editor || !chosen)
         co_return;
     // A chosen day always sets the end date anew.
     const QString birth = corvane::dateText(*chosen);
-    _tab->_parentalForm.birthDate = birth;
-    _tab->_parentalForm.endDate = defaultParentalEndText(birth);
+    _editor->form().form.birthDate = birth;
+    _editor->form().form.endDate = defaultParentalEndText(birth);
     refresh();
 }
 
-void ParentalLeaveDialog::_addParentalLeaveInfo()
+void ParentalLeaveDialog::_submit()
 {
-    if (!_tab)
+    if (!_editor)
         return;
-    SystemDataManagementSubTab& tab = *_tab;
-    const ParentalChange change = parentalAddition(
-        tab._parentalForm, corvane::Clock::currentMsecsSinceEpoch(), corvane::Clock::today());
-    if (!change.entry) {
-        tab._parentalErrorText = change.refusal;
-        refresh();
-        return;
-    }
-    tab._parentalLeaveInfos.append(*change.entry);
-    tab._parentalForm = {};
-    tab._parentalErrorText.clear();
-    refresh();
-    _services.showSnack(this, QStringLiteral("已添加到列表，点击“保存”后才会写入数据"), SnackStyle::Success);
-}
-
-void ParentalLeaveDialog::_updateParentalLeaveInfo()
-{
-    if (!_tab)
-        return;
-    SystemDataManagementSubTab& tab = *_tab;
-    const ParentalChange change = parentalUpdate(tab._parentalLeaveInfos, tab._editingParentalId,
-                                                 tab._parentalForm, corvane::Clock::today());
-    if (!change.entry) {
-        tab._parentalErrorText = change.refusal;
-        refresh();
-        return;
-    }
-    tab._parentalLeaveInfos[change.position] = *change.entry;
-    tab._editingParentalId.reset();
-    tab._parentalForm = {};
-    tab._parentalErrorText.clear();
-    refresh();
-    _services.showSnack(this, QStringLiteral("已保存修改，点击“保存”后才会写入数据"), SnackStyle::Success);
-}
-
-void ParentalLeaveDialog::_loadIntoForm(qsizetype position)
-{
-    if (!_tab || position >= _tab->_parentalLeaveInfos.size())
-        return;
-    const ParentalLeaveInfo& info = _tab->_parentalLeaveInfos.at(position);
-    _tab->_editingParentalId = info.id();
-    _tab->_parentalForm = parentalFormOf(info);
-    _tab->_parentalErrorText.clear();
-    refresh();
+    if (std::as_const(*_editor).form().editingId) {
+        if (_editor->updateFromForm())
+            _services.showSnack(this, QStringLiteral("已保存修改，点击“保存”后才会写入数据"),
+                                SnackStyle::Success);
+    } else if (_editor->addFromForm())
+        _services.showSnack(this, QStringLiteral("已添加到列表，点击“保存”后才会写入数据"),
+                            SnackStyle::Success);
 }
 
 void ParentalLeaveDialog::_remove(qsizetype position)
 {
-    if (!_tab)
+    if (!_editor)
         return;
-    // An edit in progress goes on; its entry may be gone now.
-    removeParentalLeaveInfo(_tab->_parentalLeaveInfos, position);
-    refresh();
+    _editor->remove(position);
     _services.showSnack(this, QStringLiteral("已从列表移除，点击“保存”后才会写入数据"), SnackStyle::Warning);
-}
-
-void ParentalLeaveDialog::_clearForm()
-{
-    if (!_tab)
-        return;
-    _tab->_parentalForm = {};
-    _tab->_editingParentalId.reset();
-    _tab->_parentalErrorText.clear();
-    refresh();
 }
 
 QCoro::Task<void> ParentalLeaveDialog::_save()
 {
     QPointer<ParentalLeaveDialog> self(this);
-    if (!_tab)
+    if (!_editor)
         co_return;
     _saveButton->setEnabled(false);
-    co_await _tab->_saveParentalLeaveChanges();
+    co_await _editor->save();
     // The dialog closes whatever the outcome; the reload shows what storage holds.
     if (self)
         done(QDialog::Accepted);
 }
 
-ExchangeReport ParentalLeaveDialog::_snackReport()
+QCoro::Task<void> ParentalLeaveDialog::_exchangeFile(bool exporting)
 {
-    return [this](const QString& text, bool success) {
-        _services.showSnack(this, text, success ? SnackStyle::Success : SnackStyle::Error);
-    };
-}
-
-QCoro::Task<void> ParentalLeaveDialog::_exportParentalLeaveInfos()
-{
-    if (!_tab)
+    if (!_editor)
         co_return;
-    // The whole list, whatever the switch shows; a copy, as the file is made off this thread.
-    const auto bytes = [infos = _tab->_parentalLeaveInfos] { return parental_leave::exportCsv(infos); };
-    const ExportTarget target{QStringLiteral("选择保存位置"),
-                              parental_leave::csvFileName(corvane::Clock::now().dateTime())};
-    const auto successText = [](const QString& path) -> QString {
-        return QStringLiteral("育儿假信息已导出到: ") + path;
-    };
-    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText, _snackReport());
-}
-
-QCoro::Task<void> ParentalLeaveDialog::_importParentalLeaveInfos()
-{
-    const QDate today = corvane::Clock::today();
-    // The file is read and parsed off this thread; the list is replaced on it, after the
-    // exchange has checked that the dialog is still open.
-    const auto parse = [this, today](const QByteArray& bytes) -> ApplyParsed {
-        auto outcome = std::make_shared<corvane::CsvImport<ParentalLeaveInfo>>(
-            parental_leave::importCsv(bytes, &corvane::Clock::currentMsecsSinceEpoch, today));
-        return [this, outcome] {
-            if (outcome->refusal)
-                return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome->refusal, false};
-            const qsizetype count = outcome->records.size();
-            if (_tab) {
-                // An edit in progress goes on; its entry is no longer in the list.
-                _tab->_parentalLeaveInfos = std::move(outcome->records);
-                refresh();
-            }
-            return ExchangeMessage{
-                QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条育儿假信息"), true};
-        };
-    };
-    co_await importParsedFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), parse,
-                                        _snackReport());
+    if (exporting)
+        co_await _editor->exportInfos(this);
+    else
+        co_await _editor->importInfos(this);
 }

@@ -37,7 +37,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadShiftFlexMembers()
         _applyCounts();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
     }
 }
 
@@ -61,7 +61,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
             stored = co_await DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers);
         } catch (const std::exception& error) {
             if (self)
-                onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
+                _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
             co_return;
         }
     }
@@ -86,9 +86,9 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList 
             co_return;
         _shiftFlexMemberIds = std::move(ids);
         _applyCounts();
-        onShowMessage(QStringLiteral("自然天计假名单已保存"), true);
+        _onShowMessage(QStringLiteral("自然天计假名单已保存"), true);
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
 }

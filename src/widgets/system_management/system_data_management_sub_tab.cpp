@@ -1,22 +1,15 @@
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include "core/clock.h"
-#include "core/console.h"
 #include "core/errors.h"
-#include "core/file_io.h"
-#include "core/off_ui_thread.h"
-#include "exchange/calendar_csv.h"
-#include "services/automatic_backup.h"
 #include "services/storage_service.h"
-#include "services/year_recount.h"
 #include "utils/dialog_await.h"
-#include "widgets/busy_guard.h"
 #include "widgets/icons.h"
-#include "widgets/system_management/holiday_dialog.h"
-#include "widgets/system_management/holiday_rules.h"
+#include "widgets/system_management/data_file_actions.h"
+#include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/option_list_dialog.h"
-#include "widgets/system_management/whole_data_dialogs.h"
-#include "widgets/system_management/whole_data_rules.h"
+#include "widgets/system_management/parental_leave_editor.h"
+#include "widgets/system_management/whole_data_actions.h"
 #include "widgets/system_management/work_day_dialog.h"
 #include "widgets/theme.h"
 
@@ -114,9 +107,6 @@ const QRgb kRowTints[3] = {0xFFF53F3F, 0xFF722ED1, 0xFFFF7D00};
 const QRgb kKindColours[3] = {theme::titleText, theme::success, theme::error};
 const icons::Kind kKindIcons[3] = {icons::Kind::Upload, icons::Kind::Download, icons::Kind::Sweep};
 
-const QString kBackupNotice = QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份");
-const QString kDuplicatePrefix = QStringLiteral("重复ID员工信息：");
-
 QLabel* transparentLabel(QLabel* label)
 {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,12 +119,37 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     std::function<void(const QString&, bool)> onShowMessage, std::function<void()> onDataUpdated,
     std::function<void()> onRefreshAllTabs, SystemManagementServices services, QWidget* parent)
     : SubTabPage(QStringLiteral("systemDataManagementSubTab"), 0.8, parent)
-    , onShowMessage(std::move(onShowMessage))
-    , onDataUpdated(std::move(onDataUpdated))
-    , onRefreshAllTabs(std::move(onRefreshAllTabs))
+    , _onShowMessage(std::move(onShowMessage))
+    , _onDataUpdated(std::move(onDataUpdated))
+    , _onRefreshAllTabs(std::move(onRefreshAllTabs))
     , _services(std::move(services))
-    , _holidayFilterYear(corvane::Clock::today().year())
+    , _holidays(new HolidayCalendarEditor(_services, _onShowMessage, this))
+    , _parentalLeave(new ParentalLeaveEditor(_services, _onShowMessage, this))
 {
+    const DataActionContext context{this,
+                                    _services,
+                                    _onShowMessage,
+                                    _onDataUpdated,
+                                    _onRefreshAllTabs,
+                                    [this] { loadSettings(); },
+                                    [this] { loadShiftFlexMembers(); },
+                                    _holidays,
+                                    _parentalLeave};
+    _wholeData = new WholeDataActions(context);
+    _fileActions = new DataFileActions(context);
+    connect(_holidays, &HolidayCalendarEditor::changed, this, [this] { _applyCounts(); });
+    connect(_holidays, &HolidayCalendarEditor::dialogClosed, this, [this] {
+        if (_onRefreshAllTabs)
+            _onRefreshAllTabs();
+    });
+    connect(_parentalLeave, &ParentalLeaveEditor::dialogClosed, this, [this] {
+        if (_onDataUpdated)
+            _onDataUpdated();
+    });
+    // The registration tab opens the entitlements through its services.
+    if (_services.parentalLeave)
+        *_services.parentalLeave = _parentalLeave;
+
     // Centred, at most 1200 wide: the side stretches take what the cards leave.
     auto* sections = new QVBoxLayout;
     sections->setSpacing(20);
@@ -148,10 +163,10 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     column()->addStretch(1);
     _applyCounts();
     loadSettings();
-    loadHolidayRecords();
-    loadParentalLeaveInfos();
+    _holidays->reload();
+    _parentalLeave->reload();
     loadShiftFlexMembers();
-    QCoro::Task<void> employees = _loadEmployeesForDialog();
+    QCoro::Task<void> employees = _parentalLeave->loadEmployees();
     Q_UNUSED(employees);
 }
 
@@ -161,15 +176,9 @@ void SystemDataManagementSubTab::loadSettings()
     Q_UNUSED(load);
 }
 
-void SystemDataManagementSubTab::loadHolidayRecords()
+bool SystemDataManagementSubTab::isBusy() const
 {
-    QCoro::Task<void> load = _loadHolidayRecords();
-    Q_UNUSED(load);
-}
-
-void SystemDataManagementSubTab::showParentalLeaveDialog()
-{
-    _showParentalLeaveDialog();
+    return _wholeData->isBusy() || _fileActions->isBusy();
 }
 
 namespace {
@@ -228,43 +237,21 @@ QWidget* SystemDataManagementSubTab::_buildDataManagementSection()
     layout->addLayout(header);
 
     // The cards of the next rows are shown and wait for their actions.
+    const auto start = []<typename Owner>(Owner* owner, QCoro::Task<void> (Owner::*action)()) {
+        return std::function<void()>([owner, action] {
+            QCoro::Task<void> run = (owner->*action)();
+            Q_UNUSED(run);
+        });
+    };
     const std::function<void()> actions[3][3] = {
-        {[this] {
-             QCoro::Task<void> run = _importData();
-             Q_UNUSED(run);
-         },
-         [this] {
-             QCoro::Task<void> run = _exportData();
-             Q_UNUSED(run);
-         },
-         [this] {
-             QCoro::Task<void> run = _clearData();
-             Q_UNUSED(run);
-         }},
-        {[this] {
-             QCoro::Task<void> run = _importPersonnelInfo();
-             Q_UNUSED(run);
-         },
-         [this] {
-             QCoro::Task<void> run = _exportPersonnelInfo();
-             Q_UNUSED(run);
-         },
-         [this] {
-             QCoro::Task<void> run = _clearEmployees();
-             Q_UNUSED(run);
-         }},
-        {[this] {
-             QCoro::Task<void> run = _importLeaveRecords();
-             Q_UNUSED(run);
-         },
-         [this] {
-             QCoro::Task<void> run = _exportLeaveRecords();
-             Q_UNUSED(run);
-         },
-         [this] {
-             QCoro::Task<void> run = _clearLeaveRecords();
-             Q_UNUSED(run);
-         }},
+        {start(_wholeData, &WholeDataActions::importData), start(_wholeData, &WholeDataActions::exportData),
+         start(_wholeData, &WholeDataActions::clearData)},
+        {start(_fileActions, &DataFileActions::importPersonnelInfo),
+         start(_fileActions, &DataFileActions::exportPersonnelInfo),
+         start(_fileActions, &DataFileActions::clearEmployees)},
+        {start(_fileActions, &DataFileActions::importLeaveRecords),
+         start(_fileActions, &DataFileActions::exportLeaveRecords),
+         start(_fileActions, &DataFileActions::clearLeaveRecords)},
     };
     for (int row = 0; row < 3; ++row) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -333,18 +320,18 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
     header->addWidget(info);
     header->addStretch(1);
     // The data-settings buttons honour the busy flag as the action cards do.
-    using Action = QCoro::Task<void> (SystemDataManagementSubTab::*)();
+    using Action = QCoro::Task<void> (DataFileActions::*)();
     for (auto [text, name, icon, colour, action] :
          {std::tuple{"导入数据设置", "importDataSettingsButton", icons::Kind::Upload, theme::primary,
-                     Action(&SystemDataManagementSubTab::_importDataSettings)},
+                     Action(&DataFileActions::importDataSettings)},
           std::tuple{"导出数据设置", "exportDataSettingsButton", icons::Kind::Download, theme::success,
-                     Action(&SystemDataManagementSubTab::_exportDataSettings)},
+                     Action(&DataFileActions::exportDataSettings)},
           std::tuple{"清空数据设置", "clearDataSettingsButton", icons::Kind::Sweep, theme::error,
-                     Action(&SystemDataManagementSubTab::_clearDataSettings)}}) {
+                     Action(&DataFileActions::clearDataSettings)}}) {
         QPushButton* button = headerButton(text, name, icon, colour);
         connect(button, &QPushButton::clicked, this, [this, start = Action(action)] {
             _runUnlessBusy([this, start] {
-                QCoro::Task<void> run = (this->*start)();
+                QCoro::Task<void> run = (_fileActions->*start)();
                 Q_UNUSED(run);
             });
         });
@@ -361,7 +348,7 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
                                                 [this] { _showWorkDayDialog(); }));
     _settingGrid.cards.append(_buildSettingCard(QStringLiteral("holidays"), QStringLiteral("放假调休"),
                                                 int(icons::Kind::Calendar), 0xFF0CC0DF,
-                                                [this] { _showHolidayDialog(); }));
+                                                [this] { _holidays->openDialog(); }));
     _settingGrid.cards.append(_buildSettingCard(QStringLiteral("shiftFlex"),
                                                 QStringLiteral("轮班/弹性工作人员"), int(icons::Kind::Group),
                                                 0xFFEB2F96, [this] {
@@ -428,7 +415,7 @@ void SystemDataManagementSubTab::_applyCounts()
     for (OptionListKind kind : kOptionListKinds)
         show(optionListSaveKey(kind), _lists.value(kind).size());
     show(QStringLiteral("workDays"), _workDaySettings.size());
-    show(QStringLiteral("holidays"), qsizetype(_holidayRecords.size()));
+    show(QStringLiteral("holidays"), qsizetype(_holidays->records().size()));
     show(QStringLiteral("shiftFlex"), _shiftFlexMemberIds.size());
 }
 
@@ -462,14 +449,9 @@ bool SystemDataManagementSubTab::eventFilter(QObject* watched, QEvent* event)
 void SystemDataManagementSubTab::_runUnlessBusy(const std::function<void()>& action)
 {
     // A busy card looks unchanged and does nothing.
-    if (_isBusy || !action)
+    if (isBusy() || !action)
         return;
     action();
-}
-
-void SystemDataManagementSubTab::_setBusy(bool busy)
-{
-    _isBusy = busy;
 }
 
 QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()
@@ -487,26 +469,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()
         _applyCounts();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("加载设置失败") + corvane::errorText(error), false);
-    }
-}
-
-QCoro::Task<void> SystemDataManagementSubTab::_loadHolidayRecords()
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    try {
-        corvane::Json records = co_await StorageService::getHolidayRecords();
-        if (repairHolidayRecords(records, corvane::Clock::currentMsecsSinceEpoch()))
-            co_await StorageService::saveHolidayRecords(records);
-        if (!self)
-            co_return;
-        _holidayRecords = std::move(records);
-        _applyCounts();
-        if (_holidayDialog)
-            _holidayDialog->refresh();
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("加载放假调休记录失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("加载设置失败") + corvane::errorText(error), false);
     }
 }
 
@@ -531,241 +494,13 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveSettings(OptionListKind kind,
         // The list as saved from the dialog (leave types before normalising) until the next load.
         _lists.insert(kind, list);
         _applyCounts();
-        onShowMessage(optionListTitle(kind) + QStringLiteral("设置保存成功"), true);
-        if (onDataUpdated)
-            onDataUpdated();
+        _onShowMessage(optionListTitle(kind) + QStringLiteral("设置保存成功"), true);
+        if (_onDataUpdated)
+            _onDataUpdated();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
-}
-
-// ---- whole data ----
-
-QCoro::Task<void> SystemDataManagementSubTab::_exportData()
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
-    try {
-        const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
-            this, QStringLiteral("选择保存位置"), wholeDataFileName(corvane::Clock::now().dateTime()),
-            QStringLiteral("json"));
-        if (!self)
-            co_return;
-        if (!path) {
-            onShowMessage(QStringLiteral("导出已取消"), false);
-            co_return;
-        }
-        // The compact text written while the rows are read is the file: no document of every
-        // record is decoded on this thread and encoded again.
-        QByteArray bytes = co_await StorageService::backupDataUtf8();
-        const QString target = *path;
-        co_await offUiThread([bytes = std::move(bytes), target]() mutable {
-            corvane::writeWholeFile(target, bytes);
-            bytes = QByteArray();
-        });
-        if (self)
-            onShowMessage(QStringLiteral("全部数据导出成功") + target, true);
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
-    }
-}
-
-QCoro::Task<void> SystemDataManagementSubTab::_importData()
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    const std::optional<QString> path =
-        co_await _chooseImportFile(QStringLiteral("选择要导入的数据文件"), QStringLiteral("json"));
-    if (!self || !path)
-        co_return;
-    QByteArray file;
-    std::optional<QString> duplicates;
-    {
-        BusyGuard busy(this, [this](bool on) { _setBusy(on); });
-        try {
-            const QString source = *path;
-            file = co_await offUiThread([source] { return corvane::readWholeFile(source); });
-            auto data = co_await offUiThread(
-                [file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
-            co_await StorageService::restoreData(std::move(*data));
-            if (!self)
-                co_return;
-            onShowMessage(QStringLiteral("全部数据导入成功"), true);
-            _afterWholeDataChange();
-        } catch (const std::exception& error) {
-            const QString text = corvane::errorText(error);
-            if (!self)
-                co_return;
-            if (text.contains(QStringLiteral("重复ID员工信息"))) {
-                QString rest = text;
-                if (const qsizetype at = rest.indexOf(kDuplicatePrefix); at >= 0)
-                    rest.remove(at, kDuplicatePrefix.size());
-                duplicates = rest;
-            } else
-                onShowMessage(QStringLiteral("导入失败") + text, false);
-        }
-    }
-    // The choice runs with the busy flag clear, as the first attempt has ended.
-    if (duplicates)
-        co_await _restoreWithChoice(std::move(file), *duplicates);
-}
-
-QCoro::Task<std::optional<QString>> SystemDataManagementSubTab::_chooseImportFile(QString title,
-                                                                                  QString extension)
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    try {
-        co_return co_await _services.fileChooser->chooseOpenFile(this, title, extension);
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> SystemDataManagementSubTab::_restoreWithChoice(QByteArray file, QString duplicates)
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    const int choice = co_await openAndAwait(new DuplicatesDialog(duplicates, this));
-    if (!self)
-        co_return;
-    if (choice != DuplicatesDialog::KeepExisting && choice != DuplicatesDialog::Overwrite) {
-        onShowMessage(QStringLiteral("导入已取消"), false);
-        co_return;
-    }
-    const bool overwrite = choice == DuplicatesDialog::Overwrite;
-    try {
-        // The file's bytes were kept, not its decoded object: decoding again is cheaper than
-        // holding a second copy of a large document through the first attempt.
-        auto data =
-            co_await offUiThread([file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
-        co_await StorageService::restoreDataWithDuplicates(std::move(*data), overwrite);
-        if (!self)
-            co_return;
-        onShowMessage(overwrite ? QStringLiteral("导入成功（覆盖原有数据）")
-                                : QStringLiteral("导入成功（保留原有数据）"),
-                      true);
-        _afterWholeDataChange();
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
-    }
-}
-
-void SystemDataManagementSubTab::_afterWholeDataChange()
-{
-    loadSettings();
-    loadHolidayRecords();
-    // The dialog's list too: its "保存" would otherwise write the older list back.
-    loadParentalLeaveInfos();
-}
-
-QCoro::Task<QString> SystemDataManagementSubTab::_writeAutomaticBackup(QString prefix, QString extension,
-                                                                       std::function<QByteArray()> bytes)
-{
-    const QDateTime now = corvane::Clock::now().dateTime();
-    co_return co_await offUiThread([prefix, extension, bytes = std::move(bytes), now] {
-        return automatic_backup::write(prefix, extension, bytes(), now);
-    });
-}
-
-void SystemDataManagementSubTab::_refuseClear(const QString& consolePrefix, const QString& error)
-{
-    corvane::consoleLine(consolePrefix + error);
-    onShowMessage(QStringLiteral("清空失败：自动备份失败，未删除任何数据：") + error, false);
-}
-
-QCoro::Task<void> SystemDataManagementSubTab::_clearData()
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    const bool confirmed = co_await confirmClearAll(this);
-    if (!self || !confirmed)
-        co_return;
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
-    if (isVisible())
-        _services.showSnack(this, kBackupNotice, SnackStyle::Default);
-    // Nothing is deleted without its copy.
-    try {
-        QByteArray text = co_await StorageService::backupDataUtf8();
-        co_await _writeAutomaticBackup(
-            wholeDataPrefix, wholeDataExtension,
-            [text = std::move(text)]() mutable { return std::exchange(text, {}); });
-    } catch (const std::exception& error) {
-        if (self)
-            _refuseClear(QStringLiteral("自动备份全部数据失败: "), corvane::errorText(error));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    try {
-        co_await StorageService::clearAllData();
-        if (!self)
-            co_return;
-        onShowMessage(QStringLiteral("数据清空成功"), true);
-        _afterWholeDataChange();
-        if (onRefreshAllTabs)
-            onRefreshAllTabs();
-        if (onDataUpdated)
-            onDataUpdated();
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("清空失败：") + corvane::errorText(error), false);
-    }
-}
-
-// ---- holiday calendar ----
-
-void SystemDataManagementSubTab::_showHolidayDialog()
-{
-    auto* dialog = new HolidayDialog(this, _services, this);
-    _holidayDialog = dialog;
-    connect(dialog, &QDialog::finished, this, [this] {
-        // However it closes, what was not saved is dropped.
-        loadHolidayRecords();
-        if (onRefreshAllTabs)
-            onRefreshAllTabs();
-    });
-    QCoro::Task<int> shown = openAndAwait(dialog);
-    Q_UNUSED(shown);
-}
-
-void SystemDataManagementSubTab::_scheduleHolidayErrorClear()
-{
-    // Each refusal has its own timer; the earliest one clears the line.
-    QTimer::singleShot(5000, this, [this] {
-        _holidayErrorText.reset();
-        if (_holidayDialog)
-            _holidayDialog->refresh();
-    });
-}
-
-QCoro::Task<void> SystemDataManagementSubTab::_saveHolidayChanges()
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    try {
-        co_await StorageService::saveHolidayRecords(_holidayRecords);
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    const bool recounted = co_await _recalculateCurrentYearLeaveRecords();
-    if (self && recounted)
-        onShowMessage(QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"), true);
-}
-
-QCoro::Task<bool> SystemDataManagementSubTab::_recalculateCurrentYearLeaveRecords()
-{
-    QPointer<SystemDataManagementSubTab> self(this);
-    const year_recount::Outcome outcome = co_await year_recount::recountYear(corvane::Clock::today().year());
-    if (!outcome.failure)
-        co_return true;
-    if (self)
-        onShowMessage(QStringLiteral("重新计算当年请休假记录失败") + *outcome.failure, false);
-    co_return false;
 }
 
 // ---- weekly working pattern ----
@@ -790,11 +525,12 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveWorkDays(QList<WorkDayPair> p
             co_return;
         _workDaySettings = std::move(pairs);
         _applyCounts();
-        onShowMessage(QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"), true);
-        if (onDataUpdated)
-            onDataUpdated();
+        _onShowMessage(QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"),
+                       true);
+        if (_onDataUpdated)
+            _onDataUpdated();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("保存工作日设置失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("保存工作日设置失败") + corvane::errorText(error), false);
     }
 }

@@ -3,6 +3,7 @@
 #include "app/snack_bar_host.h"
 #include "services/session.h"
 #include "utils/file_chooser.h"
+#include "widgets/parental_leave_link.h"
 
 #include <QString>
 
@@ -17,6 +18,8 @@ class QWidget;
 struct SystemManagementServices {
     // Who is signed in: the accounts sub-tab's rights and the account it may not delete.
     SessionHandle session = std::make_shared<Session>();
+    // Where the data sub-tab puts its parental-leave editor for the other tabs.
+    ParentalLeaveLink parentalLeave;
     std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
     std::function<void(const QWidget* requester, const QString& text, SnackStyle style)> showSnack =
         [](const QWidget* requester, const QString& text, SnackStyle style) {

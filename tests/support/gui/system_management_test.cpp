@@ -6,6 +6,7 @@
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/employee_management_tab.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QAbstractButton>
@@ -45,6 +46,8 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     _dataUpdates = 0;
     SystemManagementServices services;
     services.session = _session;
+    _parentalLeave = std::make_shared<QPointer<ParentalLeaveEditor>>();
+    services.parentalLeave = _parentalLeave;
     services.fileChooser = _otherChooser ? _otherChooser : std::shared_ptr<FileChooser>(_chooser);
     services.showSnack = [this](const QWidget*, const QString& text, SnackStyle style) {
         _snacks.append({text, style});
@@ -64,6 +67,7 @@ void SystemManagementTest::closeTab()
     _tab.reset();
     _otherChooser.reset();
     _session.reset();
+    _parentalLeave.reset();
     _clock.reset();
     _files.reset();
 }

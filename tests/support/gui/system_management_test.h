@@ -63,6 +63,8 @@ protected:
     // Set before openTab: the tab's chooser in place of _chooser.
     std::shared_ptr<FileChooser> _otherChooser;
     SessionHandle _session;
+    // The slot where the data sub-tab puts its parental-leave editor.
+    ParentalLeaveLink _parentalLeave;
     QList<Snack> _snacks;
     int _dataUpdates = 0;
     std::unique_ptr<SystemManagementTab> _tab;

@@ -1,4 +1,4 @@
-// The personnel and leave-record actions of the data sub-tab: export, import and clear.
+#include "widgets/system_management/data_file_actions.h"
 
 #include "core/clock.h"
 #include "core/console.h"
@@ -14,7 +14,8 @@
 #include "services/storage_service.h"
 #include "utils/dialog_await.h"
 #include "widgets/busy_guard.h"
-#include "widgets/system_management/system_data_management_sub_tab.h"
+#include "widgets/system_management/holiday_calendar_editor.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/whole_data_dialogs.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -27,7 +28,6 @@ using namespace system_management;
 namespace {
 
 const QString kCsv = QStringLiteral("csv");
-const QString kBackupNotice = QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份");
 
 QDateTime localNow()
 {
@@ -98,12 +98,17 @@ QCoro::Task<int> emptySettingsStores()
 
 } // namespace
 
+DataFileActions::DataFileActions(DataActionContext context)
+    : DataActionSteps(std::move(context))
+{
+}
+
 // ---- personnel ----
 
-QCoro::Task<void> SystemDataManagementSubTab::_exportPersonnelInfo()
+QCoro::Task<void> DataFileActions::exportPersonnelInfo()
 {
-    QPointer<SystemDataManagementSubTab> self(this);
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    QPointer<DataFileActions> self(this);
+    BusyGuard busy(this, _busyMark());
     try {
         DatabaseService& database = DatabaseService::instance();
         auto employees = std::make_shared<QList<Employee>>(co_await database.getAllEmployees());
@@ -114,7 +119,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_exportPersonnelInfo()
         if (!self)
             co_return;
         if (employees->isEmpty()) {
-            onShowMessage(QStringLiteral("数据库中确实没有员工数据可导出"), false);
+            _context.showMessage(QStringLiteral("数据库中确实没有员工数据可导出"), false);
             co_return;
         }
         // The path is taken as the chooser gives it.
@@ -122,22 +127,22 @@ QCoro::Task<void> SystemDataManagementSubTab::_exportPersonnelInfo()
             co_await _saveExportFile(personnelCsvFileName(localNow()),
                                      [employees] { return personnelCsv(*employees); }, {{}, {}, false});
         if (self && path)
-            onShowMessage(QStringLiteral("人员信息导出成功") + *path + QStringLiteral("共") +
-                              QString::number(employees->size()) + QStringLiteral("条记录"),
-                          true);
+            _context.showMessage(QStringLiteral("人员信息导出成功") + *path + QStringLiteral("共") +
+                                     QString::number(employees->size()) + QStringLiteral("条记录"),
+                                 true);
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+            _context.showMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
     }
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_importPersonnelInfo()
+QCoro::Task<void> DataFileActions::importPersonnelInfo()
 {
-    QPointer<SystemDataManagementSubTab> self(this);
+    QPointer<DataFileActions> self(this);
     const std::optional<QString> path = co_await _chooseImportFile(QString(), kCsv);
     if (!self || !path)
         co_return;
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    BusyGuard busy(this, _busyMark());
     try {
         const QString source = *path;
         auto outcome = co_await offUiThread([source] {
@@ -146,7 +151,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_importPersonnelInfo()
         if (!self)
             co_return;
         if (outcome->refusal) {
-            onShowMessage(*outcome->refusal, false);
+            _context.showMessage(*outcome->refusal, false);
             co_return;
         }
         auto stored =
@@ -161,13 +166,13 @@ QCoro::Task<void> SystemDataManagementSubTab::_importPersonnelInfo()
         if (split->duplicates.isEmpty()) {
             toWrite = std::move(outcome->employees);
         } else {
-            const int choice =
-                co_await openAndAwait(new DuplicatesDialog(duplicateEmployeesText(split->duplicates), this));
+            const int choice = co_await openAndAwait(
+                new DuplicatesDialog(duplicateEmployeesText(split->duplicates), _context.host));
             if (!self)
                 co_return;
             if (choice == DuplicatesDialog::KeepExisting) {
                 if (split->fresh.isEmpty()) {
-                    onShowMessage(QStringLiteral("没有非重复ID的员工数据可导入"), false);
+                    _context.showMessage(QStringLiteral("没有非重复ID的员工数据可导入"), false);
                     co_return;
                 }
                 toWrite = std::move(split->fresh);
@@ -176,7 +181,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_importPersonnelInfo()
                 toWrite = std::move(outcome->employees);
                 suffix = QStringLiteral("（覆盖原有数据）");
             } else {
-                onShowMessage(QStringLiteral("导入已取消"), false);
+                _context.showMessage(QStringLiteral("导入已取消"), false);
                 co_return;
             }
         }
@@ -184,18 +189,18 @@ QCoro::Task<void> SystemDataManagementSubTab::_importPersonnelInfo()
         co_await DatabaseService::instance().batchInsertEmployees(std::move(toWrite));
         if (!self)
             co_return;
-        onShowMessage(QStringLiteral("成功导入 ") + QString::number(count) + QStringLiteral(" 条人员信息") +
-                          suffix,
-                      true);
-        if (onDataUpdated)
-            onDataUpdated();
+        _context.showMessage(QStringLiteral("成功导入 ") + QString::number(count) +
+                                 QStringLiteral(" 条人员信息") + suffix,
+                             true);
+        if (_context.dataUpdated)
+            _context.dataUpdated();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_clearEmployees()
+QCoro::Task<void> DataFileActions::clearEmployees()
 {
     co_await _clearKind(
         {QStringLiteral("清空人员信息"),
@@ -207,40 +212,40 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearEmployees()
 
 // ---- leave records ----
 
-QCoro::Task<void> SystemDataManagementSubTab::_exportLeaveRecords()
+QCoro::Task<void> DataFileActions::exportLeaveRecords()
 {
-    QPointer<SystemDataManagementSubTab> self(this);
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    QPointer<DataFileActions> self(this);
+    BusyGuard busy(this, _busyMark());
     try {
         auto records = std::make_shared<QList<LeaveRecord>>(co_await StorageService::getLeaveRecords());
         if (!self)
             co_return;
         if (records->isEmpty()) {
-            onShowMessage(QStringLiteral("没有请休假记录可导出"), false);
+            _context.showMessage(QStringLiteral("没有请休假记录可导出"), false);
             co_return;
         }
         const QDateTime now = localNow();
         const std::optional<QString> path = co_await _saveExportFile(
             leaveRecordCsvFileName(now), [records, now] { return leaveRecordCsv(*records, now); });
         if (self && path)
-            onShowMessage(QStringLiteral("请休假记录导出成功") + *path, true);
+            _context.showMessage(QStringLiteral("请休假记录导出成功") + *path, true);
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+            _context.showMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
     }
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_importLeaveRecords()
+QCoro::Task<void> DataFileActions::importLeaveRecords()
 {
-    QPointer<SystemDataManagementSubTab> self(this);
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    QPointer<DataFileActions> self(this);
+    BusyGuard busy(this, _busyMark());
     try {
-        const std::optional<QString> path = co_await _services.fileChooser->chooseOpenFile(
-            this, QStringLiteral("选择要导入的请休假记录文件"), kCsv);
+        const std::optional<QString> path = co_await _context.services.fileChooser->chooseOpenFile(
+            _context.host, QStringLiteral("选择要导入的请休假记录文件"), kCsv);
         if (!self)
             co_return;
         if (!path) {
-            onShowMessage(QStringLiteral("导入已取消"), false);
+            _context.showMessage(QStringLiteral("导入已取消"), false);
             co_return;
         }
         const QString source = *path;
@@ -256,7 +261,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_importLeaveRecords()
         if (!self)
             co_return;
         if (outcome->refusal) {
-            onShowMessage(*outcome->refusal, false);
+            _context.showMessage(*outcome->refusal, false);
             co_return;
         }
         qsizetype inserted = 0;
@@ -283,16 +288,16 @@ QCoro::Task<void> SystemDataManagementSubTab::_importLeaveRecords()
         }
         if (!self)
             co_return;
-        onShowMessage(leaveImportResultText(inserted, outcome->errors), inserted > 0);
-        if (inserted > 0 && onDataUpdated)
-            onDataUpdated();
+        _context.showMessage(leaveImportResultText(inserted, outcome->errors), inserted > 0);
+        if (inserted > 0 && _context.dataUpdated)
+            _context.dataUpdated();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_clearLeaveRecords()
+QCoro::Task<void> DataFileActions::clearLeaveRecords()
 {
     co_await _clearKind(
         {QStringLiteral("清空请休假记录"),
@@ -304,10 +309,10 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearLeaveRecords()
 
 // ---- data settings ----
 
-QCoro::Task<void> SystemDataManagementSubTab::_exportDataSettings()
+QCoro::Task<void> DataFileActions::exportDataSettings()
 {
-    QPointer<SystemDataManagementSubTab> self(this);
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    QPointer<DataFileActions> self(this);
+    BusyGuard busy(this, _busyMark());
     try {
         auto settings = std::make_shared<DataSettings>(co_await readDataSettings());
         if (!self)
@@ -317,21 +322,21 @@ QCoro::Task<void> SystemDataManagementSubTab::_exportDataSettings()
                 return dataSettingsCsv(*settings, DataSettingsForm::Export);
             });
         if (self && path)
-            onShowMessage(QStringLiteral("数据设置导出成功") + *path, true);
+            _context.showMessage(QStringLiteral("数据设置导出成功") + *path, true);
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+            _context.showMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
     }
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_importDataSettings()
+QCoro::Task<void> DataFileActions::importDataSettings()
 {
-    QPointer<SystemDataManagementSubTab> self(this);
+    QPointer<DataFileActions> self(this);
     const std::optional<QString> path =
         co_await _chooseImportFile(QStringLiteral("选择要导入的数据设置文件"), kCsv);
     if (!self || !path)
         co_return;
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
+    BusyGuard busy(this, _busyMark());
     try {
         const QString source = *path;
         const QDate today = corvane::Clock::today();
@@ -342,7 +347,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_importDataSettings()
         if (!self)
             co_return;
         if (outcome->refusal) {
-            onShowMessage(*outcome->refusal, false);
+            _context.showMessage(*outcome->refusal, false);
             co_return;
         }
         // Each kind the file fills replaces its store; one it leaves empty keeps its data.
@@ -370,21 +375,21 @@ QCoro::Task<void> SystemDataManagementSubTab::_importDataSettings()
             co_await StorageService::saveParentalLeaveInfos(s.parentalLeaveInfos);
         if (!self)
             co_return;
-        onShowMessage(dataSettingsImportedText(s), true);
-        loadSettings();
-        loadHolidayRecords();
-        loadShiftFlexMembers();
-        loadParentalLeaveInfos();
-        co_await _recalculateCurrentYearLeaveRecords();
-        if (self && onDataUpdated)
-            onDataUpdated();
+        _context.showMessage(dataSettingsImportedText(s), true);
+        _context.reloadSettings();
+        _context.holidays->reload();
+        _context.reloadMembers();
+        _context.parental->reload();
+        co_await _context.holidays->recountCurrentYear();
+        if (self && _context.dataUpdated)
+            _context.dataUpdated();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_clearDataSettings()
+QCoro::Task<void> DataFileActions::clearDataSettings()
 {
     co_await _clearKind(
         {QStringLiteral("清空数据设置"),
@@ -396,17 +401,17 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearDataSettings()
 
 // ---- shared steps ----
 
-QCoro::Task<std::optional<QString>>
-SystemDataManagementSubTab::_saveExportFile(QString defaultName, std::function<QByteArray()> bytes,
-                                            SaveFileOptions options)
+QCoro::Task<std::optional<QString>> DataFileActions::_saveExportFile(QString defaultName,
+                                                                     std::function<QByteArray()> bytes,
+                                                                     SaveFileOptions options)
 {
-    QPointer<SystemDataManagementSubTab> self(this);
-    const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
-        this, QStringLiteral("选择保存位置"), defaultName, kCsv, options);
+    QPointer<DataFileActions> self(this);
+    const std::optional<QString> path = co_await _context.services.fileChooser->chooseSaveFile(
+        _context.host, QStringLiteral("选择保存位置"), defaultName, kCsv, options);
     if (!self)
         co_return std::nullopt;
     if (!path) {
-        onShowMessage(QStringLiteral("导出已取消"), false);
+        _context.showMessage(QStringLiteral("导出已取消"), false);
         co_return std::nullopt;
     }
     const QString target = *path;
@@ -416,18 +421,17 @@ SystemDataManagementSubTab::_saveExportFile(QString defaultName, std::function<Q
 
 // ---- clearing one kind ----
 
-QCoro::Task<void> SystemDataManagementSubTab::_clearKind(KindClearTexts texts,
-                                                         QCoro::Task<std::function<QByteArray()>> (*backup)(),
-                                                         QCoro::Task<int> (*remove)())
+QCoro::Task<void> DataFileActions::_clearKind(KindClearTexts texts,
+                                              QCoro::Task<std::function<QByteArray()>> (*backup)(),
+                                              QCoro::Task<int> (*remove)())
 {
-    QPointer<SystemDataManagementSubTab> self(this);
+    QPointer<DataFileActions> self(this);
     const std::optional<bool> confirmed =
-        co_await askYesNo(this, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F);
+        co_await askYesNo(_context.host, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F);
     if (!self || confirmed != true)
         co_return;
-    BusyGuard busy(this, [this](bool on) { _setBusy(on); });
-    if (isVisible())
-        _services.showSnack(this, kBackupNotice, SnackStyle::Default);
+    BusyGuard busy(this, _busyMark());
+    _showBackupNotice();
     // Nothing is deleted without its copy.
     try {
         co_await _writeAutomaticBackup(texts.backupPrefix, QStringLiteral(".csv"), co_await backup());
@@ -442,17 +446,17 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearKind(KindClearTexts texts,
         co_await remove();
         if (!self)
             co_return;
-        onShowMessage(texts.cleared, true);
-        loadSettings();
-        co_await _loadHolidayRecords();
+        _context.showMessage(texts.cleared, true);
+        _context.reloadSettings();
+        co_await _context.holidays->load();
         if (!self)
             co_return;
-        if (texts.refreshAllTabs && onRefreshAllTabs)
-            onRefreshAllTabs();
-        if (onDataUpdated)
-            onDataUpdated();
+        if (texts.refreshAllTabs && _context.refreshAllTabs)
+            _context.refreshAllTabs();
+        if (_context.dataUpdated)
+            _context.dataUpdated();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(texts.failure + corvane::errorText(error), false);
+            _context.showMessage(texts.failure + corvane::errorText(error), false);
     }
 }

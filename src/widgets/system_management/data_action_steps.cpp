@@ -1,0 +1,56 @@
+#include "widgets/system_management/data_action_steps.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/off_ui_thread.h"
+#include "services/automatic_backup.h"
+
+#include <QPointer>
+#include <QWidget>
+
+DataActionSteps::DataActionSteps(DataActionContext context)
+    : QObject(context.host)
+    , _context(std::move(context))
+{
+}
+
+std::function<void(bool)> DataActionSteps::_busyMark()
+{
+    return [this](bool on) { _isBusy = on; };
+}
+
+QCoro::Task<std::optional<QString>> DataActionSteps::_chooseImportFile(QString title, QString extension)
+{
+    QPointer<DataActionSteps> self(this);
+    try {
+        co_return co_await _context.services.fileChooser->chooseOpenFile(_context.host, title, extension);
+    } catch (const std::exception& error) {
+        if (self)
+            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+    }
+    co_return std::nullopt;
+}
+
+void DataActionSteps::_showBackupNotice()
+{
+    if (_context.host->isVisible())
+        _context.services.showSnack(_context.host,
+                                    QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"),
+                                    SnackStyle::Default);
+}
+
+QCoro::Task<QString> DataActionSteps::_writeAutomaticBackup(QString prefix, QString extension,
+                                                            std::function<QByteArray()> bytes)
+{
+    const QDateTime now = corvane::Clock::now().dateTime();
+    co_return co_await offUiThread([prefix, extension, bytes = std::move(bytes), now] {
+        return automatic_backup::write(prefix, extension, bytes(), now);
+    });
+}
+
+void DataActionSteps::_refuseClear(const QString& consolePrefix, const QString& error)
+{
+    corvane::consoleLine(consolePrefix + error);
+    _context.showMessage(QStringLiteral("清空失败：自动备份失败，未删除任何数据：") + error, false);
+}

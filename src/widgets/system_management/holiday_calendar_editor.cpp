@@ -1,0 +1,167 @@
+#include "widgets/system_management/holiday_calendar_editor.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "exchange/calendar_csv.h"
+#include "services/storage_service.h"
+#include "services/year_recount.h"
+#include "utils/dialog_await.h"
+#include "widgets/file_exchange.h"
+#include "widgets/system_management/holiday_dialog.h"
+#include "widgets/system_management/holiday_rules.h"
+#include "widgets/system_management/list_dialog_parts.h"
+
+#include <QTimer>
+#include <QWidget>
+
+using namespace system_management;
+
+HolidayCalendarEditor::HolidayCalendarEditor(SystemManagementServices services,
+                                             std::function<void(const QString&, bool)> showMessage,
+                                             QWidget* host)
+    : QObject(host)
+    , _services(std::move(services))
+    , _showMessage(std::move(showMessage))
+    , _host(host)
+{
+    _form.filterYear = corvane::Clock::today().year();
+}
+
+void HolidayCalendarEditor::reload()
+{
+    QCoro::Task<void> run = load();
+    Q_UNUSED(run);
+}
+
+QCoro::Task<void> HolidayCalendarEditor::load()
+{
+    QPointer<HolidayCalendarEditor> self(this);
+    try {
+        corvane::Json records = co_await StorageService::getHolidayRecords();
+        if (repairHolidayRecords(records, corvane::Clock::currentMsecsSinceEpoch()))
+            co_await StorageService::saveHolidayRecords(records);
+        if (!self)
+            co_return;
+        _records = std::move(records);
+        emit changed();
+    } catch (const std::exception& error) {
+        if (self)
+            _showMessage(QStringLiteral("加载放假调休记录失败") + corvane::errorText(error), false);
+    }
+}
+
+void HolidayCalendarEditor::openDialog()
+{
+    auto* dialog = new HolidayDialog(this, _services, _host);
+    _dialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this] {
+        // However it closes, what was not saved is dropped.
+        reload();
+        emit dialogClosed();
+    });
+    QCoro::Task<int> shown = openAndAwait(dialog);
+    Q_UNUSED(shown);
+}
+
+void HolidayCalendarEditor::addRecord()
+{
+    _form.errorText.reset();
+    if (_form.startDate.isEmpty() && _form.endDate.isEmpty()) {
+        emit changed();
+        return;
+    }
+    try {
+        HolidayAddition addition = holidayAddition(_form.startDate, _form.endDate, _form.type,
+                                                   corvane::Clock::currentMsecsSinceEpoch());
+        if (!addition.entry) {
+            _form.errorText = addition.refusal;
+            emit changed();
+            _scheduleErrorClear();
+            return;
+        }
+        _records.push_back(std::move(*addition.entry));
+        _form.startDate.clear();
+        _form.endDate.clear();
+        _form.type = QStringLiteral("工作日");
+        emit changed();
+        _showMessage(QStringLiteral("已添加到列表，点击“保存”后才会写入数据并刷新统计"), true);
+    } catch (const std::exception& error) {
+        _showMessage(QStringLiteral("添加失败") + corvane::errorText(error), false);
+    }
+}
+
+void HolidayCalendarEditor::removeRecord(int position)
+{
+    removeHolidayRecord(_records, position);
+    emit changed();
+    _showMessage(QStringLiteral("已从列表移除，点击“保存”后才会写入数据并刷新统计"), true);
+}
+
+void HolidayCalendarEditor::_scheduleErrorClear()
+{
+    // Each refusal has its own timer; the earliest one clears the line.
+    QTimer::singleShot(5000, this, [this] {
+        _form.errorText.reset();
+        emit changed();
+    });
+}
+
+QCoro::Task<void> HolidayCalendarEditor::save()
+{
+    QPointer<HolidayCalendarEditor> self(this);
+    try {
+        co_await StorageService::saveHolidayRecords(_records);
+    } catch (const std::exception& error) {
+        if (self)
+            _showMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const bool recounted = co_await recountCurrentYear();
+    if (self && recounted)
+        _showMessage(QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"), true);
+}
+
+QCoro::Task<bool> HolidayCalendarEditor::recountCurrentYear()
+{
+    QPointer<HolidayCalendarEditor> self(this);
+    const year_recount::Outcome outcome = co_await year_recount::recountYear(corvane::Clock::today().year());
+    if (!outcome.failure)
+        co_return true;
+    if (self)
+        _showMessage(QStringLiteral("重新计算当年请休假记录失败") + *outcome.failure, false);
+    co_return false;
+}
+
+QCoro::Task<void> HolidayCalendarEditor::exportRecords(QWidget* over)
+{
+    const auto bytes = [records = _records] { return holidayCsv(records); };
+    const ExportTarget target{QStringLiteral("选择保存位置"),
+                              holidayCsvFileName(corvane::Clock::now().dateTime())};
+    const auto successText = [](const QString& path) -> QString {
+        return QStringLiteral("放假调休记录已导出到: ") + path;
+    };
+    co_await exportToChosenFile(over, _services.fileChooser, bytes, target, successText,
+                                list_dialog::snackReport(over, _services));
+}
+
+QCoro::Task<void> HolidayCalendarEditor::importRecords(QWidget* over)
+{
+    const auto take = [self = QPointer<HolidayCalendarEditor>(this)](const QByteArray& bytes) {
+        if (!self)
+            return ExchangeMessage{}; // nothing to say: the sub-tab has gone
+        // The clock read once: a local-time read per line costs more than the whole file.
+        const qint64 now = corvane::Clock::currentMsecsSinceEpoch();
+        auto outcome = readHolidayCsv(bytes, [now] { return now; });
+        if (outcome.refusal)
+            return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome.refusal, false};
+        const size_t count = outcome.entries.size();
+        self->_records = std::move(outcome.entries);
+        emit self->changed();
+        return ExchangeMessage{
+            QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条放假调休记录"), true};
+    };
+    co_await importFromChosenFile(over, _services.fileChooser, QStringLiteral("csv"), take,
+                                  list_dialog::snackReport(over, _services));
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/json.h"
+#include "widgets/system_management/system_management_services.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class HolidayDialog;
+class QWidget;
+
+// The fields of the holiday dialog's form and filter: the editor keeps them, so they
+// outlive the dialog.
+struct HolidayFormState {
+    QString startDate;
+    QString endDate;
+    QString type = QStringLiteral("工作日");
+    bool yearFilterOn = true;
+    int filterYear = 0;
+    std::optional<QString> errorText;
+};
+
+// The holiday calendar "放假调休": the list as loaded (repaired and stored again when its
+// entries lacked ids), the dialog that edits it in place, its save with the recount of the
+// current year, and its CSV export and import. Messages go to the banner through
+// `showMessage`; `changed` follows every change of the list or the form.
+class HolidayCalendarEditor final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HolidayCalendarEditor)
+
+public:
+    // `host` parents the editor and its dialog.
+    HolidayCalendarEditor(SystemManagementServices services,
+                          std::function<void(const QString&, bool)> showMessage, QWidget* host);
+
+    const corvane::Json& records() const { return _records; }
+    const HolidayFormState& form() const { return _form; }
+    // The dialog writes what its controls set; it shows the change itself.
+    HolidayFormState& form() { return _form; }
+
+    // Reloads the list; returns at once.
+    void reload();
+    QCoro::Task<void> load();
+    // Opens "放假调休设置" and returns at once; when it closes the list is reloaded.
+    void openDialog();
+
+    // Adds the form's entry to the list (not stored); a refusal shows in the form for 5 s.
+    void addRecord();
+    void removeRecord(int position);
+    // Stores the list, then recounts the current year's leave records.
+    QCoro::Task<void> save();
+    // Recounts the current year's leave records; false (with the banner's message) on failure.
+    QCoro::Task<bool> recountCurrentYear();
+
+    // The list's CSV file, over the dialog `over` (its chooser's parent, its snack bars).
+    QCoro::Task<void> exportRecords(QWidget* over);
+    QCoro::Task<void> importRecords(QWidget* over);
+
+signals:
+    void changed();
+    void dialogClosed();
+
+private:
+    void _scheduleErrorClear();
+
+    SystemManagementServices _services;
+    std::function<void(const QString&, bool)> _showMessage;
+    QWidget* _host;
+    corvane::Json _records = corvane::Json::array();
+    HolidayFormState _form;
+    QPointer<HolidayDialog> _dialog;
+};

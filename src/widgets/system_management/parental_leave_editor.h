@@ -1,0 +1,88 @@
+#pragma once
+
+#include "models/employee.h"
+#include "models/parental_leave_info.h"
+#include "widgets/system_management/parental_leave_rules.h"
+#include "widgets/system_management/system_management_services.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ParentalLeaveDialog;
+class QWidget;
+
+// The fields of the parental-leave dialog besides the list: the editor keeps them, so they
+// outlive the dialog.
+struct ParentalFormState {
+    system_management::ParentalForm form;
+    // The id of the entry the form edits; none while it adds one.
+    std::optional<QString> editingId;
+    bool showActiveOnly = false;
+    QString errorText;
+};
+
+// The parental-leave entitlements "育儿假信息": the list as loaded (ids given, expired
+// entries switched off and stored again), the dialog that edits it in place, its save and
+// its CSV export and import, and the employees the dialog suggests (read once, at the
+// start). Messages go to the banner through `showMessage`; `changed` follows every change
+// of the list or the form.
+class ParentalLeaveEditor final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ParentalLeaveEditor)
+
+public:
+    // `host` parents the editor and its dialog.
+    ParentalLeaveEditor(SystemManagementServices services,
+                        std::function<void(const QString&, bool)> showMessage, QWidget* host);
+
+    const QList<ParentalLeaveInfo>& infos() const { return _infos; }
+    const QList<Employee>& employees() const { return _employees; }
+    const ParentalFormState& form() const { return _form; }
+    // The dialog writes what its controls set; it shows the change itself.
+    ParentalFormState& form() { return _form; }
+
+    // Reloads the list; returns at once.
+    void reload();
+    QCoro::Task<void> load();
+    QCoro::Task<void> loadEmployees();
+    // Opens "育儿假信息设置" unless it is open, and returns at once. When it closes the list
+    // is reloaded and `dialogClosed` follows.
+    void openDialog();
+
+    // The form's entry added to the list, or the entry being edited changed (not stored);
+    // false with the refusal in the form.
+    bool addFromForm();
+    bool updateFromForm();
+    void loadIntoForm(qsizetype position);
+    void remove(qsizetype position);
+    void clearForm();
+    // Stores the list.
+    QCoro::Task<void> save();
+
+    // The list's CSV file, over the dialog `over` (its chooser's parent, its snack bars).
+    QCoro::Task<void> exportInfos(QWidget* over);
+    QCoro::Task<void> importInfos(QWidget* over);
+
+signals:
+    void changed();
+    void employeesChanged();
+    void dialogClosed();
+
+private:
+    // Takes an addition (`append`) or an update, or shows its refusal.
+    bool _take(const system_management::ParentalChange& change, bool append);
+
+    SystemManagementServices _services;
+    std::function<void(const QString&, bool)> _showMessage;
+    QWidget* _host;
+    QList<ParentalLeaveInfo> _infos;
+    ParentalFormState _form;
+    QList<Employee> _employees;
+    QPointer<ParentalLeaveDialog> _dialog;
+};
