@@ -43,7 +43,8 @@ void typeInto(QLineEdit* field, const QString& text)
 
 void staffBench(const corvane::bench::Workplace& workplace)
 {
-    EmployeeManagementTab tab([](const QString&, bool) {});
+    EmployeeManagementTab tab(TabServices::standard(std::make_shared<Session>()),
+                              [](const QString&, bool) {});
     tab.resize(1400, 900);
     tab.show();
     QElapsedTimer wait;

@@ -55,7 +55,7 @@ SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWid
     layout->addWidget(_subTabBar, 0, Qt::AlignHCenter);
 
     auto show = [this](const QString& text, bool isSuccess) { _showMessage(text, isSuccess); };
-    _employeeManagementTab = new EmployeeManagementTab(show);
+    _employeeManagementTab = new EmployeeManagementTab(TabServices::standard(services.session), show);
     _systemDataManagementSubTab = new SystemDataManagementSubTab(
         show, [this] { emit dataChanged(); }, [this] { refreshAllTabs(); }, services);
     _accountManagementTab = new AccountManagementTab(show, services.session);

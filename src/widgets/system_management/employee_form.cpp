@@ -1,31 +1,333 @@
-// The staff sub-tab's form in add and edit mode, its save and the row actions.
+#include "widgets/system_management/employee_form.h"
 
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "services/database_service.h"
 #include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
-#include "widgets/scroll_paging.h"
+#include "widgets/icons.h"
 #include "widgets/system_management/employee_form_rules.h"
-#include "widgets/system_management/employee_list_rules.h"
-#include "widgets/system_management/employee_management_tab.h"
 #include "widgets/theme.h"
-#include "widgets/yes_no_dialog.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
-#include <QTimer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace system_management;
 
-void EmployeeManagementTab::_setGender(const QString& gender)
+EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QString&, bool)> onShowMessage,
+                           QWidget* parent)
+    : QFrame(parent)
+    , _services(std::move(services))
+    , _onShowMessage(std::move(onShowMessage))
 {
-    selectedGender = gender;
+    setObjectName(QStringLiteral("employeeFormCard"));
+    setStyleSheet(QStringLiteral("QFrame#employeeFormCard { background: white; border-radius: 12px; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    _formTitle = new QLabel;
+    _formTitle->setObjectName(QStringLiteral("employeeFormTitle"));
+    _formTitle->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
+    header->addWidget(_formTitle);
+    header->addSpacing(12);
+    _modeHint = new QLabel(QStringLiteral("查看员工列表请切换至搜索模式"));
+    _modeHint->setObjectName(QStringLiteral("employeeModeHint"));
+    _modeHint->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::warning)));
+    header->addWidget(_modeHint);
+    header->addStretch(1);
+    _modeButton = new QPushButton;
+    _modeButton->setObjectName(QStringLiteral("employeeModeButton"));
+    _modeButton->setAutoDefault(false);
+    connect(_modeButton, &QPushButton::clicked, this, [this] { emit modeToggleRequested(); });
+    header->addWidget(_modeButton);
+    layout->addLayout(header);
+
+    auto field = [](const char* name, const char* label, const char* hint) {
+        return new FormField(QString::fromLatin1(name), QString::fromUtf8(label), QString::fromUtf8(hint),
+                             std::nullopt, FormField::Plain);
+    };
+    _employeeIdEdit = field("employeeId", "员工ID *", "请输入员工ID");
+    _nameEdit = field("employeeName", "姓名 *", "请输入姓名");
+    _departmentEdit = field("department", "部门 *", "请输入部门");
+    _positionEdit = field("position", "职位 *", "请输入职位");
+    _politicalStatusEdit = field("politicalStatus", "政治面貌", "请输入政治面貌");
+    _identityEdit = field("identity", "身份 *", "请输入身份");
+    _hireDateEdit = field("hireDate", "参加工作时间 *", "选择参加工作时间");
+    _breakMonthsEdit = field("breakMonths", "工龄中断(月)", "请输入中断月数");
+    _workYearsEdit = field("workYears", "工龄(年)", "自动计算");
+    _annualLeaveEdit = field("annualLeave", "年假额度(天)", "根据工龄自动计算");
+    _remarksEdit = field("remarks", "备注", "请输入备注信息");
+
+    // 性别: a drop-down with its label above and its error line below, like the fields.
+    auto* genderColumn = new QWidget;
+    auto* genderLayout = new QVBoxLayout(genderColumn);
+    genderLayout->setContentsMargins(0, 0, 0, 0);
+    genderLayout->setSpacing(4);
+    auto* genderLabel = new QLabel(QStringLiteral("性别 *"));
+    genderLabel->setProperty("role", QStringLiteral("fieldLabel"));
+    genderLayout->addWidget(genderLabel);
+    _genderBox = new QComboBox;
+    _genderBox->setObjectName(QStringLiteral("genderBox"));
+    _genderBox->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    _genderBox->setPlaceholderText(QStringLiteral("请选择性别"));
+    _genderBox->setCurrentIndex(-1);
+    genderLayout->addWidget(_genderBox);
+    _genderError = new QLabel;
+    _genderError->setObjectName(QStringLiteral("genderError"));
+    _genderError->setProperty("role", QStringLiteral("fieldError"));
+    _genderError->hide();
+    genderLayout->addWidget(_genderError);
+    genderLayout->addStretch(1);
+    connect(_genderBox, &QComboBox::activated, this, [this](int index) {
+        _selectedGender = _genderBox->itemText(index);
+        if (_isSearchMode)
+            emit searchRequested();
+    });
+
+    // The combo fields: free text with a drop-down of the sub-tab's copy of the list.
+    const std::pair<FormField*, const QStringList*> combos[] = {
+        {_departmentEdit, &_options.departments},
+        {_positionEdit, &_options.positions},
+        {_politicalStatusEdit, &_options.politicalStatuses},
+        {_identityEdit, &_options.identities}};
+    for (const auto& [combo, options] : combos) {
+        QAction* pick = combo->lineEdit()->addAction(
+            icons::icon(icons::Kind::Search, QColor::fromRgba(theme::secondaryText), 18),
+            QLineEdit::TrailingPosition);
+        pick->setObjectName(combo->lineEdit()->objectName() + QStringLiteral("Options"));
+        pick->setToolTip(QStringLiteral("从预设选项中选择"));
+        QLineEdit* edit = combo->lineEdit();
+        const QStringList* list = options;
+        connect(pick, &QAction::triggered, this, [this, edit, list] { _showOptions(edit, list); });
+    }
+
+    QAction* calendar = _hireDateEdit->lineEdit()->addAction(
+        icons::icon(icons::Kind::EditNote, QColor::fromRgba(theme::primary), 18),
+        QLineEdit::TrailingPosition);
+    calendar->setObjectName(QStringLiteral("hireDatePick"));
+    connect(calendar, &QAction::triggered, this, [this] {
+        if (!_isSearchMode) {
+            QCoro::Task<void> pick = _selectHireDate();
+            Q_UNUSED(pick);
+        }
+    });
+    connect(_breakMonthsEdit->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { _updateWorkYearsAndAnnualLeave(); });
+    connect(_employeeIdEdit->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (_isSearchMode)
+            emit searchRequested();
+    });
+    connect(_nameEdit->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (_isSearchMode)
+            emit searchRequested();
+    });
+    for (FormField* each :
+         {_employeeIdEdit, _nameEdit, _departmentEdit, _positionEdit, _politicalStatusEdit, _identityEdit,
+          _hireDateEdit, _breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit}) {
+        QLineEdit* edit = each->lineEdit();
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] { _onEnter(edit); });
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(8);
+    const QList<QList<QWidget*>> rows = {
+        {_employeeIdEdit, _nameEdit, genderColumn, _departmentEdit},
+        {_positionEdit, _politicalStatusEdit, _identityEdit, _hireDateEdit},
+        {_breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit},
+    };
+    for (int r = 0; r < rows.size(); ++r) {
+        // Row 1 and 3 end in a field three times as wide; row 2 has four equal ones.
+        const bool wideLast = r != 1;
+        int at = 0;
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const int span = (wideLast && c == 3) ? 3 : 1;
+            grid->addWidget(rows[r][c], r, at, 1, r == 1 && c == 3 ? 3 : span, Qt::AlignTop);
+            at += (r == 1 && c == 3) ? 3 : span;
+        }
+    }
+    for (int c = 0; c < 6; ++c)
+        grid->setColumnStretch(c, 1);
+    layout->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout;
+    _mainButton = new BusyButton(QStringLiteral("添加"), 18, Qt::white);
+    _mainButton->setObjectName(QStringLiteral("employeeMainButton"));
+    _mainButton->setAutoDefault(false);
+    _mainButton->setMinimumWidth(120);
+    connect(_mainButton, &QPushButton::clicked, this, [this] {
+        if (_isSearchMode)
+            emit searchRequested();
+        else
+            emit saveRequested();
+    });
+    _secondButton = new QPushButton(QStringLiteral("清空"));
+    _secondButton->setObjectName(QStringLiteral("employeeSecondButton"));
+    _secondButton->setAutoDefault(false);
+    _secondButton->setMinimumWidth(120);
+    connect(_secondButton, &QPushButton::clicked, this, [this] {
+        if (_isSearchMode)
+            emit clearRequested();
+        else
+            cancelEdit();
+    });
+    _showResignedBox = new QCheckBox(QStringLiteral("显示离职人员"));
+    _showResignedBox->setObjectName(QStringLiteral("showResignedBox"));
+    connect(_showResignedBox, &QCheckBox::clicked, this, [this](bool checked) {
+        _showResigned = checked;
+        emit searchRequested();
+    });
+    buttons->addWidget(_mainButton);
+    buttons->addWidget(_secondButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(_showResignedBox);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void EmployeeForm::applyState(bool loading)
+{
+    const bool editing = _editingEmployee.has_value();
+    _formTitle->setText(editing ? QStringLiteral("编辑员工")
+                                : (_isSearchMode ? QStringLiteral("搜索员工") : QStringLiteral("添加员工")));
+    _modeHint->setVisible(!editing && !_isSearchMode);
+    _modeButton->setVisible(!editing);
+    _modeButton->setText(_isSearchMode ? QStringLiteral("切换为添加模式") : QStringLiteral("切换为搜索模式"));
+    _modeButton->setIcon(
+        icons::icon(_isSearchMode ? icons::Kind::Person : icons::Kind::Search, Qt::white, 18));
+    _mainButton->setCaption(_isSearchMode ? QStringLiteral("搜索")
+                                          : (editing ? QStringLiteral("更新") : QStringLiteral("添加")));
+    _secondButton->setText(_isSearchMode ? QStringLiteral("清空条件")
+                                         : (editing ? QStringLiteral("取消编辑") : QStringLiteral("清空")));
+    if (_mainButton->isBusy() != loading)
+        _mainButton->setBusy(loading);
+    _secondButton->setEnabled(!loading);
+    _showResignedBox->setVisible(_isSearchMode);
+    _showResignedBox->setChecked(_showResigned);
+    _employeeIdEdit->lineEdit()->setEnabled(!editing);
+
+    auto label = [](FormField* field, const char* text) {
+        if (auto* caption = field->findChild<QLabel*>(field->lineEdit()->objectName().chopped(5) +
+                                                      QStringLiteral("Label")))
+            caption->setText(QString::fromUtf8(text));
+    };
+    label(_hireDateEdit, _isSearchMode ? "参加工作时间(搜索)" : "参加工作时间 *");
+    _hireDateEdit->lineEdit()->setPlaceholderText(_isSearchMode
+                                                      ? QStringLiteral("输入如 2020- 或 2020-05 进行匹配")
+                                                      : QStringLiteral("选择参加工作时间"));
+    _hireDateEdit->lineEdit()->setReadOnly(!_isSearchMode);
+    _workYearsEdit->lineEdit()->setReadOnly(!_isSearchMode);
+    _annualLeaveEdit->lineEdit()->setReadOnly(!_isSearchMode);
+    _workYearsEdit->lineEdit()->setPlaceholderText(_isSearchMode ? QStringLiteral("支持>、<、>=、<=，如：>10")
+                                                                 : QStringLiteral("自动计算"));
+    _annualLeaveEdit->lineEdit()->setPlaceholderText(
+        _isSearchMode ? QStringLiteral("支持>、<、>=、<=，如：<=15") : QStringLiteral("根据工龄自动计算"));
+    // The condition hints are longer than their fields: the whole hint shows on hovering.
+    for (FormField* field : {_workYearsEdit, _annualLeaveEdit, _hireDateEdit})
+        field->lineEdit()->setToolTip(field->lineEdit()->placeholderText());
+    for (QAction* action : _hireDateEdit->lineEdit()->actions())
+        action->setVisible(!_isSearchMode);
+}
+
+void EmployeeForm::setLoading(bool loading)
+{
+    _mainButton->setBusy(loading);
+    _secondButton->setEnabled(!loading);
+}
+
+void EmployeeForm::setSearchMode(bool on)
+{
+    _isSearchMode = on;
+    if (on) {
+        _editingEmployee.reset();
+        _showResigned = false;
+        _workYearsEdit->setText({});
+        _annualLeaveEdit->setText({});
+    } else {
+        cancelEdit();
+    }
+}
+
+QString EmployeeForm::typedId() const
+{
+    return corvane::trimText(_employeeIdEdit->text());
+}
+
+Employee EmployeeForm::employee() const
+{
+    Employee employee;
+    employee.id = _editingEmployee ? _editingEmployee->id : typedId();
+    employee.name = corvane::trimText(_nameEdit->text());
+    employee.gender = _selectedGender;
+    employee.department = corvane::trimText(_departmentEdit->text());
+    employee.position = corvane::trimText(_positionEdit->text());
+    employee.identity = corvane::trimText(_identityEdit->text());
+    employee.politicalStatus = corvane::trimText(_politicalStatusEdit->text());
+    employee.joinDate = corvane::Moment::fromDate(*_selectedHireDate);
+    employee.workingYears = integerOrZero(_workYearsEdit->text());
+    employee.workInterruptionMonths = integerOrZero(_breakMonthsEdit->text());
+    employee.annualLeaveQuota = integerOrZero(_annualLeaveEdit->text());
+    employee.remarks = corvane::trimText(_remarksEdit->text());
+    // An edit keeps what the form does not show: a resigned employee stays resigned.
+    if (_editingEmployee) {
+        employee.isResigned = _editingEmployee->isResigned;
+        employee.originalId = _editingEmployee->originalId;
+    }
+    return employee;
+}
+
+EmployeeConditions EmployeeForm::conditions() const
+{
+    EmployeeConditions conditions;
+    conditions.id = _employeeIdEdit->text();
+    conditions.name = _nameEdit->text();
+    conditions.gender = _selectedGender;
+    conditions.department = _departmentEdit->text();
+    conditions.position = _positionEdit->text();
+    conditions.identity = _identityEdit->text();
+    conditions.politicalStatus = _politicalStatusEdit->text();
+    conditions.joinDate = _hireDateEdit->text();
+    conditions.workInterruptionMonths = _breakMonthsEdit->text();
+    conditions.workingYears = _workYearsEdit->text();
+    conditions.annualLeaveQuota = _annualLeaveEdit->text();
+    conditions.remarks = _remarksEdit->text();
+    return conditions;
+}
+
+QCoro::Task<void> EmployeeForm::loadPresetOptions()
+{
+    QPointer<EmployeeForm> self(this);
+    try {
+        QStringList departments = co_await StorageService::getDepartments();
+        QStringList positions = co_await StorageService::getPositions();
+        QStringList identities = co_await StorageService::getIdentities();
+        QStringList statuses = co_await StorageService::getPoliticalStatus();
+        if (!self)
+            co_return;
+        _options = {std::move(departments), std::move(positions), std::move(identities), std::move(statuses)};
+    } catch (const std::exception& error) {
+        if (self)
+            _onShowMessage(QStringLiteral("加载预设选项失败") + corvane::errorText(error), false);
+    }
+}
+
+void EmployeeForm::_setGender(const QString& gender)
+{
+    _selectedGender = gender;
     // A gender other than 男 and 女 (possible after an import) is shown and kept as a third item.
     while (_genderBox->count() > 2)
         _genderBox->removeItem(2);
@@ -41,12 +343,9 @@ void EmployeeManagementTab::_setGender(const QString& gender)
     _genderBox->setCurrentIndex(index);
 }
 
-void EmployeeManagementTab::_editEmployee(const Employee& employee)
+void EmployeeForm::edit(const Employee& employee)
 {
-    if (isSearchMode) {
-        isSearchMode = false;
-        _filteredEmployees.clear();
-    }
+    _isSearchMode = false;
     _editingEmployee = employee;
     _employeeIdEdit->setText(employee.id);
     _nameEdit->setText(employee.name);
@@ -55,7 +354,7 @@ void EmployeeManagementTab::_editEmployee(const Employee& employee)
     _positionEdit->setText(employee.position);
     _identityEdit->setText(employee.identity);
     _politicalStatusEdit->setText(employee.politicalStatus);
-    selectedHireDate = employee.joinDate.date();
+    _selectedHireDate = employee.joinDate.date();
     _hireDateEdit->setText(employee.joinDate.dateText());
     _workYearsEdit->setText(QString::number(employee.workingYears));
     _breakMonthsEdit->setText(QString::number(employee.workInterruptionMonths));
@@ -64,12 +363,9 @@ void EmployeeManagementTab::_editEmployee(const Employee& employee)
     for (FormField* field : findChildren<FormField*>())
         field->setError({});
     _genderError->hide();
-    _applyState();
-    QPointer<EmployeeManagementTab> self(this);
-    QTimer::singleShot(0, this, [this] { scrollPaging::animateToTop(scrollArea(), 500); });
 }
 
-void EmployeeManagementTab::_cancelEdit()
+void EmployeeForm::cancelEdit()
 {
     _editingEmployee.reset();
     for (FormField* field :
@@ -80,41 +376,41 @@ void EmployeeManagementTab::_cancelEdit()
     }
     _genderError->hide();
     _setGender({});
-    selectedHireDate.reset();
-    _applyState();
+    _selectedHireDate.reset();
+    emit editCancelled();
 }
 
-QCoro::Task<void> EmployeeManagementTab::_selectHireDate()
+QCoro::Task<void> EmployeeForm::_selectHireDate()
 {
-    QPointer<EmployeeManagementTab> self(this);
+    QPointer<EmployeeForm> self(this);
     const QDate today = corvane::Clock::today();
-    const QDate initial = selectedHireDate.value_or(today);
+    const QDate initial = _selectedHireDate.value_or(today);
     const std::optional<QDate> picked =
-        co_await pickDate(this, initial, hireDatePickerFirstDay(selectedHireDate), std::max(today, initial));
+        co_await pickDate(this, initial, hireDatePickerFirstDay(_selectedHireDate), std::max(today, initial));
     if (!self || !picked)
         co_return;
-    selectedHireDate = *picked;
+    _selectedHireDate = *picked;
     _hireDateEdit->setText(corvane::dateText(*picked));
     _hireDateEdit->setError({});
     _updateWorkYearsAndAnnualLeave();
 }
 
-void EmployeeManagementTab::_updateWorkYearsAndAnnualLeave()
+void EmployeeForm::_updateWorkYearsAndAnnualLeave()
 {
-    if (isSearchMode || !selectedHireDate)
+    if (_isSearchMode || !_selectedHireDate)
         return;
     const int breakMonths = integerOrZero(_breakMonthsEdit->text());
-    const int years = _calculateWorkingYears(*selectedHireDate, breakMonths, corvane::Clock::today());
+    const int years = _calculateWorkingYears(*_selectedHireDate, breakMonths, corvane::Clock::today());
     _workYearsEdit->setText(QString::number(years));
     _annualLeaveEdit->setText(QString::number(_calculateAnnualLeaveQuota(years)));
 }
 
-bool EmployeeManagementTab::_validateForm()
+bool EmployeeForm::validate()
 {
     const QList<FormCheck> refused =
-        checkEmployeeForm({_employeeIdEdit->text(), _nameEdit->text(), selectedGender,
+        checkEmployeeForm({_employeeIdEdit->text(), _nameEdit->text(), _selectedGender,
                            _departmentEdit->text(), _positionEdit->text(), _identityEdit->text(),
-                           selectedHireDate.has_value(), _breakMonthsEdit->text()});
+                           _selectedHireDate.has_value(), _breakMonthsEdit->text()});
     auto fieldOf = [this](FormCheckField field) -> FormField* {
         switch (field) {
         case FormCheckField::Id:
@@ -150,9 +446,9 @@ bool EmployeeManagementTab::_validateForm()
     return refused.isEmpty();
 }
 
-QCoro::Task<void> EmployeeManagementTab::_addNewOptionsBeforeSave()
+QCoro::Task<void> EmployeeForm::addNewOptionsBeforeSave()
 {
-    QPointer<EmployeeManagementTab> self(this);
+    QPointer<EmployeeForm> self(this);
     struct Step {
         FormField* field;
         QStringList* copy;
@@ -161,13 +457,13 @@ QCoro::Task<void> EmployeeManagementTab::_addNewOptionsBeforeSave()
         const char* failure;
     };
     const Step steps[] = {
-        {_departmentEdit, &departmentOptions, &StorageService::getDepartments,
+        {_departmentEdit, &_options.departments, &StorageService::getDepartments,
          &StorageService::saveDepartments, "保存部门列表失败"},
-        {_positionEdit, &positionOptions, &StorageService::getPositions, &StorageService::savePositions,
+        {_positionEdit, &_options.positions, &StorageService::getPositions, &StorageService::savePositions,
          "保存职位列表失败"},
-        {_identityEdit, &identityOptions, &StorageService::getIdentities, &StorageService::saveIdentities,
+        {_identityEdit, &_options.identities, &StorageService::getIdentities, &StorageService::saveIdentities,
          "保存身份列表失败"},
-        {_politicalStatusEdit, &politicalStatusOptions, &StorageService::getPoliticalStatus,
+        {_politicalStatusEdit, &_options.politicalStatuses, &StorageService::getPoliticalStatus,
          &StorageService::savePoliticalStatus, "保存政治面貌列表失败"},
     };
     for (const Step& step : steps) {
@@ -187,148 +483,34 @@ QCoro::Task<void> EmployeeManagementTab::_addNewOptionsBeforeSave()
         } catch (const std::exception& error) {
             if (!self)
                 co_return;
-            onShowMessage(QString::fromUtf8(step.failure) + corvane::errorText(error), false);
+            _onShowMessage(QString::fromUtf8(step.failure) + corvane::errorText(error), false);
         }
         if (!self)
             co_return;
     }
 }
 
-QCoro::Task<void> EmployeeManagementTab::_saveEmployee()
+void EmployeeForm::_onEnter(QLineEdit* field)
 {
-    if (isLoading || isSearchMode || !_validateForm())
-        co_return;
-    QPointer<EmployeeManagementTab> self(this);
-    _setLoading(true);
-    try {
-        co_await _addNewOptionsBeforeSave();
-        if (!self)
-            co_return;
-        const QString id = corvane::trimText(_employeeIdEdit->text());
-        bool refused = false;
-        if (!_editingEmployee) {
-            const QList<Employee> stored = co_await DatabaseService::instance().getEmployees();
-            if (!self)
-                co_return;
-            QStringList ids;
-            for (const Employee& employee : stored)
-                ids.append(employee.id);
-            if (idIsTaken(ids, id)) {
-                onShowMessage(duplicateIdMessage(id), false);
-                refused = true;
-            }
-        }
-        if (!refused) {
-            Employee employee;
-            employee.id = _editingEmployee ? _editingEmployee->id : id;
-            employee.name = corvane::trimText(_nameEdit->text());
-            employee.gender = selectedGender;
-            employee.department = corvane::trimText(_departmentEdit->text());
-            employee.position = corvane::trimText(_positionEdit->text());
-            employee.identity = corvane::trimText(_identityEdit->text());
-            employee.politicalStatus = corvane::trimText(_politicalStatusEdit->text());
-            employee.joinDate = corvane::Moment::fromDate(*selectedHireDate);
-            employee.workingYears = integerOrZero(_workYearsEdit->text());
-            employee.workInterruptionMonths = integerOrZero(_breakMonthsEdit->text());
-            employee.annualLeaveQuota = integerOrZero(_annualLeaveEdit->text());
-            employee.remarks = corvane::trimText(_remarksEdit->text());
-            // An edit keeps what the form does not show: a resigned employee stays resigned.
-            if (_editingEmployee) {
-                employee.isResigned = _editingEmployee->isResigned;
-                employee.originalId = _editingEmployee->originalId;
-            }
-            QString message;
-            bool saved = true;
-            if (_editingEmployee) {
-                const int changed = co_await DatabaseService::instance().updateEmployee(employee);
-                if (changed == 0) {
-                    saved = false;
-                    message = QStringLiteral("保存失败") + QStringLiteral("未找到该员工，可能已被删除");
-                } else {
-                    message = QStringLiteral("员工信息更新成功");
-                }
-            } else {
-                co_await DatabaseService::instance().insertEmployee(employee);
-                message = QStringLiteral("员工添加成功");
-            }
-            if (!self)
-                co_return;
-            onShowMessage(message, saved);
-            if (saved) {
-                _cancelEdit();
-                loadEmployees();
-            }
-        }
-    } catch (const std::exception& error) {
-        if (!self)
-            co_return;
-        onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+    if (_isSearchMode) {
+        emit searchRequested();
+        return;
     }
-    if (self)
-        _setLoading(false);
+    if (field == _remarksEdit->lineEdit()) {
+        emit saveRequested();
+        return;
+    }
+    focusNextChild();
 }
 
-QCoro::Task<void> EmployeeManagementTab::_reloadAfterRowAction()
+void EmployeeForm::_showOptions(QLineEdit* field, const QStringList* options)
 {
-    QPointer<EmployeeManagementTab> self(this);
-    QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
-    if (!self)
-        co_return;
-    _allEmployees = std::move(employees);
-    _takeReloaded();
-}
-
-QCoro::Task<void> EmployeeManagementTab::_deleteEmployee(Employee employee)
-{
-    QPointer<EmployeeManagementTab> self(this);
-    const std::optional<bool> yes =
-        co_await askYesNo(this, QStringLiteral("确认删除"),
-                          QStringLiteral("确定要删除员工 ") + employee.name + QStringLiteral(" 吗"),
-                          QStringLiteral("确定"), theme::error);
-    if (!self || yes != true)
-        co_return;
-    try {
-        const int removed = co_await DatabaseService::instance().deleteEmployee(employee.id);
-        if (!self)
-            co_return;
-        if (removed == 0) {
-            onShowMessage(QStringLiteral("未找到该员工或删除失败"), false);
-            co_return;
-        }
-        co_await _reloadAfterRowAction();
-        if (self)
-            onShowMessage(QStringLiteral("员工删除成功"), true);
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(QStringLiteral("删除失败") + corvane::errorText(error), false);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(field->objectName() + QStringLiteral("Menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString& option : *options) {
+        QAction* item = menu->addAction(option);
+        connect(item, &QAction::triggered, field, [field, option] { field->setText(option); });
     }
-}
-
-QCoro::Task<void> EmployeeManagementTab::_resignEmployee(Employee employee)
-{
-    QPointer<EmployeeManagementTab> self(this);
-    const std::optional<bool> yes = co_await askYesNo(this, QStringLiteral("确认离职"),
-                                                      QStringLiteral("确定要将员工 ") + employee.name +
-                                                          QStringLiteral(" 设置为离职状态吗？"),
-                                                      QStringLiteral("确定"), theme::warning);
-    if (!self || yes != true)
-        co_return;
-    try {
-        const QString id = employee.id;
-        const QString suffix = co_await DatabaseService::instance().getNextResignedIdSuffix(id);
-        const QString newId = QStringLiteral("LZ") + id + suffix;
-        const int changed = co_await DatabaseService::instance().setEmployeeResigned(id, id, newId);
-        if (!self)
-            co_return;
-        if (changed == 0) {
-            onShowMessage(QStringLiteral("未找到该员工或设置离职失败"), false);
-            co_return;
-        }
-        co_await _reloadAfterRowAction();
-        if (self)
-            onShowMessage(QStringLiteral("员工已设置为离职状态"), true);
-    } catch (const std::exception& error) {
-        if (self)
-            onShowMessage(corvane::errorText(error), false);
-    }
+    menu->popup(field->mapToGlobal(QPoint(0, field->height())));
 }
