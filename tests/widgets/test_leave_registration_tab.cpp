@@ -13,6 +13,7 @@
 #include "widgets/leave_records_table.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 #include "widgets/leave_registration_tab.h"
+#include "widgets/system_management/parental_leave_editor.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -48,6 +49,7 @@ private slots:
     void shiftFlexTickKeepsMembersStoredElsewhere();
     void renamedEmployeeStillConflicts();
     void countStillRunningNeverWritesIntoAClearedForm();
+    void parentalButtonOpensTheSharedEditor();
 };
 
 void TestLeaveRegistrationTab::lookupByIdAndByName()
@@ -336,6 +338,28 @@ void TestLeaveRegistrationTab::countStillRunningNeverWritesIntoAClearedForm()
                                                                false})),
              1.5);
     QCOMPARE(line(u"leaveDaysField"_s)->text(), QString());
+}
+
+// "育儿假信息登记" opens the editor the data sub-tab put in the shared slot, and nothing while
+// the slot is empty (no data sub-tab: not an administrator).
+void TestLeaveRegistrationTab::parentalButtonOpensTheSharedEditor()
+{
+    auto* parental = _tab->findChild<QPushButton*>(u"parentalButton"_s);
+    QVERIFY(parental);
+    clickButton(parental);
+    QVERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
+
+    QWidget host;
+    SystemManagementServices services;
+    services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
+    *_parentalLeave = new ParentalLeaveEditor(
+        services, [](const QString&, bool) {}, &host);
+    clickButton(parental);
+    QTRY_VERIFY(visibleWindow(u"parentalLeaveDialog"_s));
+    QWidget* dialog = visibleWindow(u"parentalLeaveDialog"_s);
+    QCOMPARE(dialog->parentWidget(), &host);
+    clickButton(dialog->findChild<QPushButton*>(u"parentalCloseButton"_s));
+    QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
 }
 
 CORVANE_GUI_TEST_MAIN(TestLeaveRegistrationTab)

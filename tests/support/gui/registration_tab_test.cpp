@@ -6,6 +6,7 @@
 #include "services/database_service.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 #include "widgets/row_actions_delegate.h"
+#include "widgets/system_management/parental_leave_editor.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -67,6 +68,8 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     TabServices services = TabServices::standard(std::make_shared<Session>());
     services.database = &_files->database();
     services.session->signIn(QStringLiteral("clerk"), false, 1);
+    _parentalLeave = std::make_shared<QPointer<ParentalLeaveEditor>>();
+    services.parentalLeave = _parentalLeave;
     _tab = std::make_unique<LeaveRegistrationTab>(std::move(services));
     _tab->resize(1300, 900);
     _tab->show();
@@ -76,6 +79,7 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
 void RegistrationTabTest::closeTab()
 {
     _tab.reset();
+    _parentalLeave.reset();
     _clock.reset();
     _files.reset();
 }

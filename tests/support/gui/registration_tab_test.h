@@ -60,6 +60,8 @@ protected:
 
     std::unique_ptr<StorageFixture> _files;
     std::unique_ptr<TestClock> _clock;
+    // The slot the tab's services share with the data sub-tab; empty unless a test fills it.
+    ParentalLeaveLink _parentalLeave;
     std::unique_ptr<LeaveRegistrationTab> _tab;
 };
 
