@@ -136,6 +136,8 @@ QCoro::Task<bool> HolidayCalendarEditor::recountCurrentYear()
 
 QCoro::Task<void> HolidayCalendarEditor::exportRecords(QWidget* over)
 {
+    // The list as it is now, copied here: the file is written on a pool thread while the
+    // dialog can still change the list.
     const auto bytes = [records = _records] { return holidayCsv(records); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
                               holidayCsvFileName(corvane::Clock::now().dateTime())};
