@@ -7,6 +7,7 @@
 #include "ui_timing.h"
 #include "workplace.h"
 
+#include "core/background_pool.h"
 #include "core/clock.h"
 #include "core/wait.h"
 #include "services/compensatory_balance.h"
@@ -29,7 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThreadPool>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -167,7 +168,9 @@ int loadSection(const QStringList&)
     for (int run = 0; run < 6; ++run) {
         // Each load starts as a user's would: after the last one's work in the background
         // (the other sort keys, freeing the lists it replaced) has ended.
-        QThreadPool::globalInstance()->waitForDone();
+        // (Polled: the pool's waitForDone would end its kept threads.)
+        while (corvane::backgroundPool().activeThreadCount() > 0)
+            QThread::msleep(1);
         QElapsedTimer timer;
         timer.start();
         bool ended = false;

@@ -15,8 +15,8 @@
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/record_reads.h"
+#include "models/schema.h"
 #include "services/database_service.h"
-#include "services/schema.h"
 #include "services/storage_internal.h"
 
 #include <QSet>

@@ -1,5 +1,6 @@
 #include "widgets/data_query_tab.h"
 
+#include "core/background_pool.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "utils/next_frame.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -323,11 +323,12 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
             data->prepareSortKeys({sortColumn});
             return data;
         };
-        std::shared_ptr<const QueryData> data = co_await QtConcurrent::run(std::move(build));
+        std::shared_ptr<const QueryData> data =
+            co_await QtConcurrent::run(&corvane::backgroundPool(), std::move(build));
         if (!self)
             co_return;
         auto prepare = [data] { data->prepareSortKeys(); };
-        QThreadPool::globalInstance()->start(std::move(prepare));
+        corvane::backgroundPool().start(std::move(prepare));
         // The previous load's lists are freed away from the user-interface thread too.
         std::shared_ptr<const QueryData> previous = std::exchange(_data, std::move(data));
         _leaveTypeOptions = std::move(lists.leaveTypes);
@@ -340,7 +341,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         _form->setEmployees(_data->employees());
         _setResults({});
         auto release = [previous = std::move(previous)]() mutable { previous.reset(); };
-        QThreadPool::globalInstance()->start(std::move(release));
+        corvane::backgroundPool().start(std::move(release));
     } catch (const std::exception& error) {
         if (!self)
             co_return;

@@ -3,15 +3,15 @@
 #include "gui/app_fixture.h"
 #include "gui/gui_test.h"
 
-#include "app/snack_bar_host.h"
+#include "app/debug_db.h"
 #include "core/auth_service_probe.h"
 #include "core/wait.h"
-#include "debug_db.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QCheckBox>
 #include <QDialog>

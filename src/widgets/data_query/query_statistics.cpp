@@ -3,6 +3,7 @@
 
 #include "widgets/data_query_tab.h"
 
+#include "core/background_pool.h"
 #include "core/clock.h"
 #include "widgets/data_query/query_statistics_rules.h"
 #include "widgets/data_query/query_statistics_view.h"
@@ -73,7 +74,7 @@ QCoro::Task<void> DataQueryTab::_computeEmployeeStatistics(quint64 generation, q
         input.overtime = std::move(reads.overtime);
         input.compensatoryRecords = std::move(reads.compensatoryRecords);
         auto compute = [input = std::move(input)] { return computeEmployeeStatistics(input); };
-        statistics = co_await QtConcurrent::run(std::move(compute));
+        statistics = co_await QtConcurrent::run(&corvane::backgroundPool(), std::move(compute));
     } catch (const std::exception&) {
         // A failed computation leaves the grid empty, without a message; the next one tries
         // again.

@@ -1,13 +1,12 @@
 #include "widgets/data_query/query_statistics_rules.h"
 
+#include "core/background_pool.h"
 #include "core/text.h"
 #include "services/parental_entitlement.h"
 #include "services/shift_flex_members.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QHash>
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -218,12 +217,7 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
     QList<qsizetype> all(statistics.size());
     std::iota(all.begin(), all.end(), qsizetype(0));
     // Every task writes only its own entry; the inputs are read-only meanwhile.
-    static QThreadPool* const pool = [] {
-        auto* counting = new QThreadPool;
-        counting->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return counting;
-    }();
-    QtConcurrent::blockingMap(pool, all, countEmployee);
+    QtConcurrent::blockingMap(&corvane::backgroundPool(), all, countEmployee);
     return statistics;
 }
 

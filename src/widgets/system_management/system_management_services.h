@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/snack_bar_host.h"
 #include "services/session.h"
 #include "utils/file_chooser.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "app/snack_bar_host.h"
+#include "widgets/snack_bar_host.h"
 
-#include "app/corvane_app.h"
+#include "widgets/mounted.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -10,6 +10,15 @@
 #include <QTimer>
 
 namespace {
+
+// The window a widget, or the dialog it is on, belongs to: the end of its parent chain. Its
+// one snack bar host is a descendant.
+const QWidget* outermost(const QWidget* widget)
+{
+    while (widget->parentWidget())
+        widget = widget->parentWidget();
+    return widget;
+}
 
 QString styleSheetFor(SnackStyle style)
 {
@@ -74,7 +83,7 @@ SnackBarHost::SnackBarHost(QWidget* parent)
 
 void SnackBarHost::enqueue(const QObject* requester, const QString& text, SnackStyle style, int durationMs)
 {
-    if (!CorvaneApp::isMounted(requester))
+    if (!isMounted(requester))
         return;
     _queue.push_back(Message{requester, text, style, durationMs});
     if (!_showing)
@@ -91,7 +100,7 @@ void SnackBarHost::showNext()
     while (!_queue.empty()) {
         Message message = _queue.front();
         _queue.pop_front();
-        if (!CorvaneApp::isMounted(message.requester))
+        if (!isMounted(message.requester))
             continue; // the screen that asked for it is gone
         _label->setStyleSheet(styleSheetFor(message.style));
         _label->setText(message.text);
@@ -105,7 +114,7 @@ void SnackBarHost::showNext()
 void SnackBarHost::showWhereSeen()
 {
     QWidget* dialog = _showing ? QApplication::activeModalWidget() : nullptr;
-    if (dialog && (!dialog->isVisible() || CorvaneApp::of(dialog) != CorvaneApp::of(this)))
+    if (dialog && (!dialog->isVisible() || outermost(dialog) != outermost(this)))
         dialog = nullptr;
     if (dialog != _dialog) {
         if (_dialog) {
@@ -181,6 +190,6 @@ void showSnackBar(const QWidget* requester, const QString& text, SnackStyle styl
 {
     if (!requester)
         return;
-    if (CorvaneApp* app = CorvaneApp::of(requester))
-        app->snackBarHost()->enqueue(requester, text, style, durationMs);
+    if (SnackBarHost* host = outermost(requester)->findChild<SnackBarHost*>())
+        host->enqueue(requester, text, style, durationMs);
 }
