@@ -52,7 +52,7 @@ QueryResultsPanel::QueryResultsPanel(DataQueryServices services, QWidget* dialog
     connect(_view, &QueryResultsView::heightFitted, this,
             [this] { _pages->setFixedHeight(shownPageHeight(_pages)); });
     _connectTable();
-    setResults(_data, {});
+    _showCount();
 }
 
 void QueryResultsPanel::_connectTable()
@@ -93,6 +93,11 @@ void QueryResultsPanel::setResults(std::shared_ptr<const QueryData> data, std::v
     _results = std::move(results);
     _model->setResults(_data, _results);
     _view->fitHeightToRows();
+    _showCount();
+}
+
+void QueryResultsPanel::_showCount()
+{
     _count->setText(QStringLiteral("共 ") + QString::number(_results.size()) + QStringLiteral(" 条记录"));
     _pages->setCurrentIndex(_results.empty() ? 0 : 1);
 }

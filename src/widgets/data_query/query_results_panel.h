@@ -60,6 +60,8 @@ protected:
 
 private:
     void _connectTable();
+    // The count and "暂无查询结果" or the table, for the results held.
+    void _showCount();
     void _onHeaderClicked(int column);
     QCoro::Task<void> _deleteRecord(LeaveRecord record);
 
