@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "utils/dialog_await.h"
 #include "widgets/date_time_pickers.h"
+#include "widgets/outside_tap.h"
 #include "widgets/overtime/overtime_entry_rules.h"
 #include "widgets/page_parts.h"
 #include "widgets/suggestion_list.h"
@@ -254,6 +255,7 @@ QCoro::Task<void> OvertimeEntryDialog::_chooseEmployee(QList<Employee> choices)
     chooser->setObjectName(QStringLiteral("employeeChooser"));
     chooser->setWindowTitle(QStringLiteral("选择员工"));
     chooser->setModal(true);
+    closeOnOutsideTap(chooser);
     auto* layout = new QVBoxLayout(chooser);
     auto* title = new QLabel(QStringLiteral("选择员工"));
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
