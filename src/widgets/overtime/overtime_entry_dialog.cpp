@@ -167,8 +167,15 @@ void OvertimeEntryDialog::_buildLayout()
     _errorLabel->setTextFormat(Qt::PlainText);
     _errorLabel->setWordWrap(true);
     _errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::error)));
+    // Its line is kept while hidden and the spare height goes below it, so nothing above moves
+    // when an error appears.
+    QSizePolicy keepsLine = _errorLabel->sizePolicy();
+    keepsLine.setRetainSizeWhenHidden(true);
+    _errorLabel->setSizePolicy(keepsLine);
+    _errorLabel->setMinimumHeight(_errorLabel->fontMetrics().height());
     _errorLabel->hide();
     form->addWidget(_errorLabel);
+    form->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("overtimeEntryScroll"));
