@@ -25,8 +25,11 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WindowUnblocked:
         case QEvent::Leave:
-            // Watch the pointer only once it has left: inside, the controls get every press.
+            // Watch where the pointer is: while it is over the dialog the controls get every
+            // press; the dialog may open, or a picker above it close, with the pointer outside.
             if (!_poll->isActive())
                 _poll->start();
             update();
