@@ -5,6 +5,7 @@
 #include "exchange/calendar_csv.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/icons.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/holiday_rules.h"
@@ -113,6 +114,7 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     , _year(new QComboBox)
     , _rows(new QTableView)
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("holidayDialog"));
     setWindowTitle(QStringLiteral("放假调休设置"));
     setModal(true);

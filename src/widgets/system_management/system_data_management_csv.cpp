@@ -439,7 +439,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearKind(KindClearTexts texts,
 {
     QPointer<SystemDataManagementSubTab> self(this);
     const std::optional<bool> confirmed =
-        co_await askYesNo(this, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F);
+        co_await askYesNo(this, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F,
+                          YesNoDialog::Kind::Removal);
     if (!self || confirmed != true)
         co_return;
     BusyGuard busy(this, [this](bool on) { _setBusy(on); });
