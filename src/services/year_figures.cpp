@@ -16,7 +16,8 @@ namespace year_figures {
 
 namespace {
 
-const QString kFullDay = QStringLiteral("全天");
+const QString kMorning = QStringLiteral("上午");
+const QString kAfternoon = QStringLiteral("下午");
 const QString kAnnualLeave = QStringLiteral("年假");
 
 // Local midnight of 1 January and 31 December, built once per year and thread: every local
@@ -44,11 +45,11 @@ bool contains(std::span<const int> years, int year)
 }
 
 double sumOverTouched(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
-                      bool includeHolidays)
+                      bool includeHolidays, YearTouch touch)
 {
     double sum = 0;
     for (const int year : years) {
-        if (touchesYear(record, year))
+        if (touchesYear(record, year, touch))
             sum += partDaysInYear(calendar, record, year, includeHolidays);
     }
     return sum;
@@ -68,14 +69,19 @@ bool MemberSet::contains(const QString& employeeId) const
     return !id.isEmpty() && _lowered.contains(id.toLower());
 }
 
-bool touchesYear(const LeaveRecord& record, int year)
+bool touchesYear(const LeaveRecord& record, int year, YearTouch touch)
 {
-    return !(record.endDate.date() < QDate(year, 1, 1)) && !(record.startDate.date() > QDate(year, 12, 31));
+    const int startYear = record.startDate.date().year();
+    const int endYear = record.endDate.date().year();
+    if (touch == YearTouch::StartOrEndInYear)
+        return startYear == year || endYear == year || (startYear < year && endYear > year);
+    return endYear >= year && startYear <= year;
 }
 
-bool touchesAnyYear(const LeaveRecord& record, std::span<const int> years)
+bool touchesAnyYear(const LeaveRecord& record, std::span<const int> years, YearTouch touch)
 {
-    return std::any_of(years.begin(), years.end(), [&](int year) { return touchesYear(record, year); });
+    return std::any_of(years.begin(), years.end(),
+                       [&](int year) { return touchesYear(record, year, touch); });
 }
 
 double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, int year,
@@ -89,22 +95,22 @@ double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, 
     const auto& [first, last] = yearBounds(year);
     LeaveDaysRequest part;
     part.startDate = keepsStart ? record.startDate : first;
-    part.startPeriod = keepsStart ? record.startPeriod : kFullDay;
+    part.startPeriod = keepsStart ? record.startPeriod : kMorning;
     part.endDate = keepsEnd ? record.endDate : last;
-    part.endPeriod = keepsEnd ? record.endPeriod : kFullDay;
+    part.endPeriod = keepsEnd ? record.endPeriod : kAfternoon;
     part.includeHolidays = includeHolidays;
     return calendar.calculateLeaveDays(part);
 }
 
 double yearShare(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
-                 bool member)
+                 bool member, YearTouch touch)
 {
     double share = 0;
     const int startYear = record.startDate.date().year();
     if (years.empty()) {
         share = record.days;
     } else if (member) {
-        share = touchesAnyYear(record, years) ? record.days : 0;
+        share = touchesAnyYear(record, years, touch) ? record.days : 0;
     } else if (startYear == record.endDate.date().year()) {
         share = contains(years, startYear) ? record.days : 0;
     } else {
@@ -112,31 +118,31 @@ double yearShare(const LeaveCalendar& calendar, const LeaveRecord& record, std::
         const double natural = calendar.calculateLeaveDays(
             {record.startDate, record.startPeriod, record.endDate, record.endPeriod, true});
         if (record.days + kDayTolerance < natural)
-            share = sumOverTouched(calendar, record, years, false);
+            share = sumOverTouched(calendar, record, years, false, touch);
         else if (std::abs(record.days - natural) <= kDayTolerance)
-            share = sumOverTouched(calendar, record, years, true);
+            share = sumOverTouched(calendar, record, years, true, touch);
         else
-            share = touchesAnyYear(record, years) ? record.days : 0;
+            share = touchesAnyYear(record, years, touch) ? record.days : 0;
     }
     return sign(record) * share;
 }
 
 double annualUse(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
-                 bool member, MemberAnnualUse rule)
+                 bool member, CountingRule rule)
 {
     if (!member)
-        return sign(record) * sumOverTouched(calendar, record, years, false);
-    const bool counts = rule == MemberAnnualUse::TouchingTheYears
-                            ? touchesAnyYear(record, years)
+        return sign(record) * sumOverTouched(calendar, record, years, false, rule.touch);
+    const bool counts = rule.memberAnnualUse == MemberAnnualUse::TouchingTheYears
+                            ? touchesAnyYear(record, years, rule.touch)
                             : contains(years, record.startDate.date().year());
     return counts ? sign(record) * record.days : 0;
 }
 
 void EmployeeFigures::add(const LeaveCalendar& calendar, const LeaveRecord& record,
                           std::span<const int> shareYears, std::span<const int> annualYears,
-                          MemberAnnualUse rule)
+                          CountingRule rule)
 {
-    const double share = yearShare(calendar, record, shareYears, member);
+    const double share = yearShare(calendar, record, shareYears, member, rule.touch);
     totalQueryDays += share;
     leaveTypeStats.add(record.leaveType, share);
     if (record.leaveType == kAnnualLeave)

@@ -28,13 +28,25 @@ private:
     QSet<QString> _lowered;
 };
 
-// A record touches a year when its end is not before 1 January and its start is not after
-// 31 December.
-bool touchesYear(const LeaveRecord& record, int year);
-bool touchesAnyYear(const LeaveRecord& record, std::span<const int> years);
+// Which records touch a year.
+enum class YearTouch {
+    // The cards and the query-result workbook: its end is not before 1 January and its start
+    // not after 31 December.
+    SpanOverlaps,
+    // The yearly workbook: its start or its end lies in the year, or it starts before and
+    // ends after it. Differs only for a record whose start lies after its end (an imported
+    // row can be like that): it touches the years of both its dates.
+    StartOrEndInYear,
+};
+bool touchesYear(const LeaveRecord& record, int year, YearTouch touch = YearTouch::SpanOverlaps);
+bool touchesAnyYear(const LeaveRecord& record, std::span<const int> years,
+                    YearTouch touch = YearTouch::SpanOverlaps);
 
 // C(Y, h): the days of the part of the record inside the year, with the include-holidays
-// flag h. A cut end counts as "全天".
+// flag h. A part cut at the year's start begins in the morning of 1 January and one cut at
+// its end runs to the afternoon of 31 December: on a day of several that counts as "全天"
+// does, and a one-day part keeps the half day its record has on that day, so the parts
+// never add up to more than the whole record.
 double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, int year,
                       bool includeHolidays);
 
@@ -43,7 +55,7 @@ double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, 
 // working days, or its natural days when the stored days are its natural-day count, in each
 // touched year; stored days above that count once.
 double yearShare(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
-                 bool member);
+                 bool member, YearTouch touch = YearTouch::SpanOverlaps);
 
 // When a member's "年假" record counts its stored days as used in the years.
 enum class MemberAnnualUse {
@@ -51,10 +63,21 @@ enum class MemberAnnualUse {
     StartingInTheYears, // both workbooks: it starts in one of them
 };
 
+// How the cards and each workbook count.
+struct CountingRule {
+    YearTouch touch = YearTouch::SpanOverlaps;
+    MemberAnnualUse memberAnnualUse = MemberAnnualUse::TouchingTheYears;
+};
+inline constexpr CountingRule kCardsRule{YearTouch::SpanOverlaps, MemberAnnualUse::TouchingTheYears};
+inline constexpr CountingRule kQueryWorkbookRule{YearTouch::SpanOverlaps,
+                                                 MemberAnnualUse::StartingInTheYears};
+inline constexpr CountingRule kYearlyWorkbookRule{YearTouch::StartOrEndInYear,
+                                                  MemberAnnualUse::StartingInTheYears};
+
 // The annual leave the record uses in the years (never empty), signed: a member's stored
 // days by the rule, else the working days of its parts inside the years.
 double annualUse(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
-                 bool member, MemberAnnualUse rule);
+                 bool member, CountingRule rule);
 
 // One employee's year figures: what the cards show first and the workbooks' statistics
 // blocks hold.
@@ -72,7 +95,7 @@ struct EmployeeFigures {
     // Adds a record: its year share over `shareYears` to the totals and its type, and for
     // "年假" its annual use in `annualYears`.
     void add(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> shareYears,
-             std::span<const int> annualYears, MemberAnnualUse rule);
+             std::span<const int> annualYears, CountingRule rule);
     double annualRemaining() const { return annualQuota - currentYearUsed; }
 
     QString employeeId;

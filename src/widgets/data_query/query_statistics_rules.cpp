@@ -19,7 +19,6 @@ namespace data_query {
 namespace {
 
 using leave_registration::kParentalLeave;
-using year_figures::MemberAnnualUse;
 
 bool windowTouchesYear(const parental_leave::EntitlementWindow& window, int year)
 {
@@ -41,6 +40,10 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
     const QList<int> shareYears = byYears ? input.selectedYears : QList<int>();
     const QList<int> annualYears = byYears ? input.selectedYears : QList<int>{referenceYear};
     const compensatory_balance::BalanceWindow window = compensatory_balance::balanceWindow(input.today);
+    // Indexed once: looking each employee up in the whole list grows with employees times
+    // entries.
+    const parental_leave::ActiveEntitlements entitlements(input.parentalLeaveInfos,
+                                                          parental_leave::NameFallback::OnlyEntriesWithoutId);
 
     // The compensatory leave taken, by lower-cased id, and by lower-cased name for the
     // records without an id.
@@ -83,8 +86,7 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
         entry.annualQuota = employee < 0 ? 15 : data.employees().at(employee).annualLeaveQuota;
 
         const own_records::Owner owner{first.employeeId, first.employeeName};
-        if (const auto info = parental_leave::activeEntitlement(
-                input.parentalLeaveInfos, owner, parental_leave::NameFallback::OnlyEntriesWithoutId)) {
+        if (const ParentalLeaveInfo* info = entitlements.find(owner)) {
             entry.parentalQuota = parental_leave::entitlementQuota(*info);
             const auto entitlement = parental_leave::entitlementWindow(*info);
             entry.parentalEligible = std::any_of(annualYears.begin(), annualYears.end(), [&](int year) {
@@ -105,7 +107,7 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
         entry.member = members.contains(first.employeeId);
         for (const int at : own) {
             const LeaveRecord& record = data.records().at(at);
-            entry.add(input.calendar, record, shareYears, annualYears, MemberAnnualUse::TouchingTheYears);
+            entry.add(input.calendar, record, shareYears, annualYears, year_figures::kCardsRule);
             if (record.leaveType == kParentalLeave && year_figures::touchesAnyYear(record, annualYears))
                 entry.parentalUsed += leave_statistics::signedDays(record);
         }

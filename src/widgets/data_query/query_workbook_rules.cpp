@@ -105,8 +105,7 @@ void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employe
                                    employee ? employee->annualLeaveQuota : 15,
                                    members.contains(record.employeeId));
         });
-        entry.add(input.calendar, record, shareYears, annualYears,
-                  year_figures::MemberAnnualUse::StartingInTheYears);
+        entry.add(input.calendar, record, shareYears, annualYears, year_figures::kQueryWorkbookRule);
     }
     figures.write(book,
                   {QStringLiteral("员工ID"), QStringLiteral("姓名"), QStringLiteral("部门"),

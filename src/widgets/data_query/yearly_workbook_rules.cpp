@@ -48,10 +48,12 @@ void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink
             return EmployeeFigures(record.employeeId, record.employeeName, record.department, 0,
                                    members.contains(record.employeeId));
         });
-        if (!year_figures::touchesYear(record, year))
+        // The statistics take each record whose start or end lies in the year; the details
+        // below those that overlap it.
+        if (!year_figures::touchesYear(record, year, year_figures::kYearlyWorkbookRule.touch))
             continue;
         ++recordsInYear;
-        entry.add(input.calendar, record, years, years, year_figures::MemberAnnualUse::StartingInTheYears);
+        entry.add(input.calendar, record, years, years, year_figures::kYearlyWorkbookRule);
     }
 
     book.addSheet(QStringLiteral("员工统计信息"));
