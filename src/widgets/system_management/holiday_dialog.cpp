@@ -330,7 +330,9 @@ QCoro::Task<void> HolidayDialog::_exportHolidayRecords()
 {
     if (!_tab)
         co_return;
-    const auto bytes = [this] { return holidayCsv(_tab->_holidayRecords); };
+    // The list as it is now, copied here: the file is written on a pool thread while the
+    // dialog can still change the list.
+    const auto bytes = [records = _tab->_holidayRecords] { return holidayCsv(records); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
                               holidayCsvFileName(corvane::Clock::now().dateTime())};
     const auto successText = [](const QString& path) -> QString {

@@ -161,7 +161,9 @@ void WorkDayDialog::_add()
 
 QCoro::Task<void> WorkDayDialog::_exportWorkDays()
 {
-    const auto bytes = [this] { return workDayCsv(_model->pairs()); };
+    // The list as it is now, copied here: the file is written on a pool thread while the
+    // dialog can still change the list.
+    const auto bytes = [pairs = _model->pairs()] { return workDayCsv(pairs); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
                               workDayCsvFileName(corvane::Clock::now().dateTime())};
     const auto successText = [](const QString& path) -> QString {
