@@ -166,8 +166,38 @@ int jsonMemory(const QStringList& args)
     }
 }
 
+// One object of a million keys under one key, as a hostile restore file holds it (16 MB).
+int jsonWideObject(const QStringList& args)
+{
+    try {
+        const int width = args.value(0, QStringLiteral("1000000")).toInt();
+        QTemporaryDir root;
+        const QString path = QDir(root.path()).filePath(QStringLiteral("wide-object.json"));
+        {
+            QByteArray text = "{\"workdays\":{";
+            for (int i = 0; i < width; ++i)
+                text += "\"k" + QByteArray::number(i) + "\":true,";
+            text.back() = '}';
+            text += '}';
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                throw std::runtime_error("cannot write the wide-object text");
+            report(QStringLiteral("wide-object text"), double(text.size()) / 1e6, QStringLiteral("MB"));
+        }
+        const Figures ours = decodeRuns(QStringLiteral("ours"), path);
+        const double seconds = median(ours.seconds);
+        report(QStringLiteral("wide object: parseJson"), seconds, QStringLiteral("s"), QStringLiteral("< 1"));
+        report(QStringLiteral("wide object: parseJson peak"), median(ours.kib) / 1024, QStringLiteral("MiB"));
+        return seconds < 1 ? 0 : 1;
+    } catch (const std::exception& error) {
+        QTextStream(stderr) << "json-wide-object: " << corvane::errorText(error) << Qt::endl;
+        return 1;
+    }
+}
+
 } // namespace
 
+CORVANE_BENCH("json-wide-object", "decoding one object of a million keys: time and peak", jsonWideObject);
 CORVANE_BENCH("json-memory",
               "decoding 3.5 million empty objects and the whole-data text: peak beside the library's parser, "
               "time beside Python",

@@ -43,6 +43,7 @@ using corvane::bench::report;
 using namespace data_query;
 
 const corvane::bench::WorkplaceShape kShape{5000, 500000};
+constexpr int kParentalEntitlements = 1000;
 
 double medianMs(const std::function<void()>& run)
 {
@@ -98,6 +99,9 @@ public:
                                600000);
         corvane::test::waitFor(
             StorageService::saveHolidayRecords(corvane::bench::holidayCalendar(kShape.today.year())), 60000);
+        // One employee in five holds an entitlement: the others are looked up by id and name
+        // in vain, the dearest case.
+        corvane::test::waitFor(StorageService::saveParentalLeaveInfos(parentalEntitlements()), 60000);
         tab = std::make_unique<DataQueryTab>(DataQueryServices::standard(std::make_shared<Session>()));
         tab->resize(1400, 900);
         tab->show();
@@ -115,6 +119,10 @@ public:
         corvane::Clock::setSource({});
     }
     StoredWorkplace(const StoredWorkplace&) = delete;
+    corvane::Json parentalEntitlements() const
+    {
+        return corvane::bench::parentalEntitlements(place.employees, kParentalEntitlements, 5);
+    }
     StoredWorkplace& operator=(const StoredWorkplace&) = delete;
 
     static void waitUntil(const std::function<bool()>& done)
@@ -372,6 +380,7 @@ int statisticsSection(const QStringList&)
     input.results = performSearch(*input.data, QueryConditions::defaults(kShape.today.year())).results;
     sortResults(*input.data, input.results, 13, false);
     input.calendar = LeaveCalendar(corvane::bench::holidayCalendar(kShape.today.year()), QStringList());
+    input.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(w.parentalEntitlements());
     for (const LeaveRecord& record : place.leaveRecords) {
         if (record.leaveType == QStringLiteral("补休") &&
             record.endDate.date().year() >= kShape.today.year() - 1)
@@ -379,7 +388,9 @@ int statisticsSection(const QStringList&)
     }
     QList<EmployeeStatistics> statistics;
     corvane::bench::report(
-        QStringLiteral("statistics of the default result (%1 records)").arg(input.results.size()),
+        QStringLiteral("statistics of the default result (%1 records, %2 parental entitlements)")
+            .arg(input.results.size())
+            .arg(input.parentalLeaveInfos.size()),
         medianMs([&] { statistics = computeEmployeeStatistics(input); }), QStringLiteral("ms"),
         QStringLiteral("< 100 ms"));
     corvane::bench::report(QStringLiteral("  employee cards"), double(statistics.size()),

@@ -1,5 +1,6 @@
 #include "app/app_setup.h"
 #include "app/startup.h"
+#include "core/file_io.h"
 #include "core/large_pages.h"
 
 #include "services/database_service.h"
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     corvane::restartWithLargeHeapPages(argv);
+    corvane::restrictNewFileModes();
     QApplication app(argc, argv);
     setupApplication(app);
     const int status = runApplication(

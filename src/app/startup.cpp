@@ -4,15 +4,39 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "services/auth_service.h"
+#include "services/data_folder_lock.h"
+#include "services/database_service.h"
 #include "services/storage_service.h"
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <memory>
+#include <vector>
+
 QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString preferencesPath)
 {
+    // The database's folder and the preferences' folder each serve one running program: a
+    // second would write its older copy of the accounts over the first one's changes.
+    // Held until the program ends.
+    static std::vector<std::unique_ptr<DataFolderLock>> locks;
+    if (locks.empty()) {
+        const QString preferencesFile =
+            preferencesPath.isEmpty() ? corvane::PreferencesStore::defaultFilePath() : preferencesPath;
+        const QString preferencesFolder = QFileInfo(preferencesFile).absolutePath();
+        QDir().mkpath(preferencesFolder);
+        const QString dataFolder =
+            QFileInfo(co_await DatabaseService::instance().getDatabasePath()).absolutePath();
+        std::vector<std::unique_ptr<DataFolderLock>> taken;
+        taken.push_back(DataFolderLock::acquire(dataFolder));
+        if (QDir(preferencesFolder) != QDir(dataFolder))
+            taken.push_back(DataFolderLock::acquire(preferencesFolder));
+        locks = std::move(taken);
+    }
     co_await StorageService::init(preferencesPath);
     co_await AuthService::init(std::move(session));
 }

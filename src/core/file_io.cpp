@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace corvane {
 
 QByteArray readWholeFile(const QString& path)
@@ -25,6 +29,13 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
         throw IoError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw IoError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+}
+
+void restrictNewFileModes()
+{
+#ifdef Q_OS_UNIX
+    ::umask(077);
+#endif
 }
 
 } // namespace corvane

@@ -12,4 +12,10 @@ QByteArray readWholeFile(const QString& path);
 // the previous one is unchanged. Raises IoError with the system's reason.
 void writeWholeFile(const QString& path, const QByteArray& bytes);
 
+// From now on, every file and folder the process creates is readable and writable by its
+// owner only (0600, folders 0700): the database, the preferences, exports and backups hold
+// staff data and password hashes. A file that is replaced keeps its own permissions
+// (QSaveFile copies them; SQLite and the workbook writer reopen the file in place).
+void restrictNewFileModes();
+
 } // namespace corvane

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,9 @@ void appendUtf8(std::string& out, char32_t codePoint)
 // value. Unlike it, nesting deeper than kMaxJsonDepth is refused, so no later recursive walk
 // of the document (writing, comparing, copying) can run out of stack.
 class Reader {
+    // Objects up to this width find a repeated key by walking their members.
+    static constexpr std::size_t kLinearMembers = 64;
+
 public:
     explicit Reader(const QByteArray& utf8)
         : _begin(reinterpret_cast<const unsigned char*>(utf8.constData()))
@@ -301,7 +305,34 @@ private:
     {
         Json result = Json::object();
         auto& members = *result.get_ptr<Json::object_t*>();
-        members.reserve(_members.size() - first);
+        const std::size_t count = _members.size() - first;
+        members.reserve(count);
+        // The ordered map finds a key by walking its members: a wide object finds its repeated
+        // keys through an index of its own, or it costs the square of its width.
+        if (count > kLinearMembers) {
+            auto& list = static_cast<Json::object_t::Container&>(members);
+            // An open-addressing table of places in the list (plus one; 0 is free), at most
+            // half full.
+            std::size_t tableSize = 128;
+            while (tableSize < 2 * count)
+                tableSize *= 2;
+            std::vector<std::uint32_t> table(tableSize, 0);
+            const std::hash<std::string_view> hash;
+            for (auto it = _members.begin() + std::ptrdiff_t(first); it != _members.end(); ++it) {
+                const std::string_view key(it->first);
+                std::size_t slot = hash(key) & (tableSize - 1);
+                while (table[slot] != 0 && list[table[slot] - 1].first != key)
+                    slot = (slot + 1) & (tableSize - 1);
+                if (table[slot] != 0) {
+                    list[table[slot] - 1].second = std::move(it->second);
+                    continue;
+                }
+                list.emplace_back(std::move(it->first), std::move(it->second));
+                table[slot] = std::uint32_t(list.size());
+            }
+            _members.resize(first);
+            return result;
+        }
         // Keys seen so far, by a one-bit hash: a key whose bit is clear is new for certain.
         std::uint64_t seen = 0;
         for (auto it = _members.begin() + std::ptrdiff_t(first); it != _members.end(); ++it) {

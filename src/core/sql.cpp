@@ -16,12 +16,31 @@ QString sqlErrorText(const QSqlError& error)
     return error.driverText().isEmpty() ? error.text() : error.driverText();
 }
 
+namespace {
+
+// SQLite's primary result codes of a store that takes no write at all.
+constexpr int kReadOnly = 8;
+constexpr int kIoError = 10;
+constexpr int kFull = 13;
+constexpr int kCannotOpen = 14;
+
+[[noreturn]] void raise(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (ok && (code == kReadOnly || code == kIoError || code == kFull || code == kCannotOpen))
+        throw StoreUnwritableError(sqlErrorText(error));
+    throw DatabaseError(sqlErrorText(error));
+}
+
+} // namespace
+
 QSqlQuery prepareQuery(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DatabaseError(sqlErrorText(query.lastError()));
+        raise(query.lastError());
     return query;
 }
 
@@ -58,7 +77,7 @@ void bindValues(QSqlQuery& query, const QVariantList& values)
 void execQuery(QSqlQuery& query)
 {
     if (!query.exec())
-        throw DatabaseError(sqlErrorText(query.lastError()));
+        raise(query.lastError());
 }
 
 QSqlQuery execSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values)

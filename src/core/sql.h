@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/errors.h"
 #include "core/row.h"
 #include "core/sqlite_statement.h"
 
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace corvane {
+
+// A write the database refuses whatever the row holds: a read-only file, a full disk, an
+// input/output error. A bulk write stops at the first one instead of trying every row.
+class StoreUnwritableError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
 
 // Small helpers over QSqlQuery used by every job that runs on the database worker.
 // Failures raise DatabaseError with the driver's text; values are always bound.

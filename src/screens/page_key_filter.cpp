@@ -38,6 +38,9 @@ bool PageKeyFilter::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (!isPageKey(key->key()) || !PageFrame::isMounted(_screen) || !_body)
         return false;
+    // While a dialog is open the keys are the dialog's; the page behind it stays.
+    if (QApplication::activeModalWidget())
+        return false;
     // The keypad flag marks where the key sits, not a held modifier.
     const bool alone = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const QWidget* focus = QApplication::focusWidget();

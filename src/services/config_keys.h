@@ -20,6 +20,9 @@ inline QString keyOf(const PreferenceKey& key)
 inline const QString shiftFlexMembers = QStringLiteral("shiftFlexMembers");
 // The schema's version as the structure check and the upgrades record it.
 inline const QString databaseVersion = QStringLiteral("database_version");
+// The preferences changes a restore or clear-all committed and has yet to write to the
+// preferences file (storage_pending.cpp); absent when none is pending.
+inline const QString pendingPreferences = QStringLiteral("pending_preferences");
 // Written with the defaults of a new file; read by nothing.
 inline const QString defaultUsername = QStringLiteral("default_username");
 

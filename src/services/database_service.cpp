@@ -696,7 +696,7 @@ QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value)
 
 // --- clearing ---
 
-QCoro::Task<void> DatabaseService::clearAllData()
+QCoro::Task<void> DatabaseService::clearAllData(QString pendingPreferences)
 {
-    return postRaw([](DatabaseWorker& worker) { worker.clearAllData(); });
+    return postRaw([pendingPreferences](DatabaseWorker& worker) { worker.clearAllData(pendingPreferences); });
 }

@@ -148,7 +148,8 @@ public:
     QCoro::Task<qint64> setSystemConfig(QString key, QString value);
 
     // --- clearing ---
-    QCoro::Task<void> clearAllData();
+    // Empties every table; a `pendingPreferences` text is committed with it (storage_pending.cpp).
+    QCoro::Task<void> clearAllData(QString pendingPreferences = {});
 
     // --- diagnostics (database_diagnostics.cpp) ---
     QCoro::Task<DatabaseStructure> readStructure();

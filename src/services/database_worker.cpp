@@ -7,6 +7,7 @@
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/schema.h"
+#include "services/write_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -293,22 +294,27 @@ int DatabaseWorker::_detectDatabaseVersion()
     }
 }
 
-void DatabaseWorker::clearTables()
+void DatabaseWorker::clearTables(const QString& pendingPreferences)
 {
-    // Deleting and writing the default rows is one transaction: a failure between them
-    // must not leave the tables without their default rows.
+    // Deleting, writing the default rows and the preferences still to write is one
+    // transaction: a failure between them must leave the tables as they were.
     corvane::SqlTransaction transaction(_db);
     for (const char* table : kTables)
         execSql(_db, QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+    corvane::writeStep("tables emptied");
     _insertDefaultData();
+    corvane::writeStep("default rows written");
+    if (!pendingPreferences.isEmpty())
+        corvane::writeConfigValue(_db, corvane::config::pendingPreferences, pendingPreferences);
+    corvane::writeStep("settings rows written");
     transaction.commit();
 }
 
-void DatabaseWorker::clearAllData()
+void DatabaseWorker::clearAllData(const QString& pendingPreferences)
 {
     try {
         database();
-        clearTables();
+        clearTables(pendingPreferences);
         consoleLine(QStringLiteral("数据清空成功"));
         return;
     } catch (const std::exception& error) {
@@ -329,7 +335,7 @@ void DatabaseWorker::clearAllData()
                 file.close();
                 consoleLine(QStringLiteral("数据库权限修复成功，重新尝试清空数据"));
                 database();
-                clearTables();
+                clearTables(pendingPreferences);
                 consoleLine(QStringLiteral("数据清空成功（第二次尝试）"));
                 return;
             } catch (const std::exception& error) {

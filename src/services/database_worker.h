@@ -26,7 +26,9 @@ public:
     // Closes and removes the connection (every query of a job is gone by then).
     void close();
 
-    void clearAllData();
+    // Empties every table; `pendingPreferences`, when not empty, is written to its
+    // system_config row in the same transaction.
+    void clearAllData(const QString& pendingPreferences);
     // Both ALTER statements of the editor columns, raising the first failure.
     void addEditorColumns();
 
@@ -46,7 +48,7 @@ private:
     void testWriteAccess(const QString& path);
     void openConnection(const QString& path);
     void runVersionProtocol();
-    void clearTables();
+    void clearTables(const QString& pendingPreferences);
 
     DatabaseEnvironment _environment;
     QString _connectionName;

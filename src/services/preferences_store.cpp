@@ -170,18 +170,28 @@ void PreferencesStore::setInteger(const PreferenceKey& key, qint64 value)
 void PreferencesStore::setRaw(const PreferenceKey& key, const QVariant& value)
 {
     const QString name = keyName(key);
+    if (_recording) {
+        _recording->emplace_back(name, value);
+        return;
+    }
     write({name}, [&](QSettings& s) { s.setValue(name, value); });
 }
 
 void PreferencesStore::remove(const PreferenceKey& key)
 {
     const QString name = keyName(key);
+    if (_recording) {
+        _recording->emplace_back(name, std::nullopt);
+        return;
+    }
     if (_settings->contains(name))
         write({name}, [&](QSettings& s) { s.remove(name); });
 }
 
 void PreferencesStore::clear()
 {
+    if (_recording)
+        throw Error(QStringLiteral("偏好设置记录中不能清空"));
     write(_settings->allKeys(), [](QSettings& s) { s.clear(); });
 }
 
@@ -197,13 +207,37 @@ PreferencesStore::Snapshot PreferencesStore::snapshot() const
 
 void PreferencesStore::restore(const Snapshot& entries)
 {
-    QStringList touched = _settings->allKeys();
-    for (const auto& entry : entries)
-        touched.append(entry.first);
+    apply(Changes(entries.begin(), entries.end()), true);
+}
+
+PreferencesStore::Changes PreferencesStore::record(const std::function<void(PreferencesStore&)>& writes)
+{
+    Changes changes;
+    _recording = &changes;
+    try {
+        writes(*this);
+    } catch (...) {
+        _recording = nullptr;
+        throw;
+    }
+    _recording = nullptr;
+    return changes;
+}
+
+void PreferencesStore::apply(const Changes& changes, bool replaceAll)
+{
+    QStringList touched = replaceAll ? _settings->allKeys() : QStringList();
+    for (const auto& change : changes)
+        touched.append(change.first);
     write(touched, [&](QSettings& s) {
-        s.clear();
-        for (const auto& [name, value] : entries)
-            s.setValue(name, value);
+        if (replaceAll)
+            s.clear();
+        for (const auto& [name, value] : changes) {
+            if (value)
+                s.setValue(name, *value);
+            else
+                s.remove(name);
+        }
     });
 }
 

@@ -95,6 +95,15 @@ public:
     Snapshot snapshot() const;
     void restore(const Snapshot& entries);
 
+    // Changes of entries by name, raw: a value to set, or none to remove.
+    using Changes = std::vector<std::pair<QString, std::optional<QVariant>>>;
+    // The changes `writes` makes through the typed setters and remove(), recorded instead
+    // of made (reads still see the file).
+    Changes record(const std::function<void(PreferencesStore&)>& writes);
+    // Makes the changes in one write of the file, after removing every entry when
+    // `replaceAll`: the file holds all of them or none.
+    void apply(const Changes& changes, bool replaceAll);
+
 private:
     QVariant raw(const PreferenceKey& key) const;
     void checkKind(const PreferenceKey& key, PreferenceKind kind) const;
@@ -106,6 +115,7 @@ private:
 
     QString _filePath;
     std::unique_ptr<QSettings> _settings;
+    Changes* _recording = nullptr;
 };
 
 } // namespace corvane

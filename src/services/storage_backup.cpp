@@ -1,10 +1,10 @@
 // Whole-data backup (BackupData) and its restore.
 //
 // A restore checks everything before it writes: the duplicate refusal first, then every
-// present section. Then it writes all or nothing: the accounts and settings to the
-// preferences store (a raw copy kept), then both tables and the settings' key-value rows in
-// one transaction; a failure anywhere rolls the transaction back and puts the copy back. Keys of restored
-// rows become column names only when they name a real column; every value is bound.
+// present section. Then it writes all or nothing: both tables, the settings' key-value rows
+// and the changes of the preferences store (the accounts among them) in one transaction,
+// then the preferences file from the committed changes (storage_pending.cpp). Keys of
+// restored rows become column names only when they name a real column; every value is bound.
 
 #include "services/storage_service.h"
 
@@ -16,8 +16,10 @@
 #include "core/text.h"
 #include "models/record_reads.h"
 #include "models/schema.h"
+#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_internal.h"
+#include "services/write_steps.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -434,6 +436,20 @@ void checkAccount(const UserAccount& account, const QSet<QString>& ids, const QS
         throw corvane::FormatError(QStringLiteral("重复的 username ") + account.username);
 }
 
+// The file's accounts replace the stored ones: they must leave someone who reaches system
+// management, and the built-in `admin` stays an administrator.
+void checkAdministrators(const QList<UserAccount>& accounts)
+{
+    bool any = false;
+    for (const UserAccount& account : accounts) {
+        if (account.username == u"admin" && !account.isAdmin)
+            throw corvane::Error(QStringLiteral("备份中的账户 admin 不是管理员，无法恢复"));
+        any = any || account.isAdmin;
+    }
+    if (!any)
+        throw corvane::Error(QStringLiteral("备份中没有管理员账户，无法恢复"));
+}
+
 QCoro::Task<QSet<QString>> storedEmployeeIds()
 {
     std::function<QSet<QString>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
@@ -551,14 +567,17 @@ QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
             writeAll(*plan->employees, employeeColumns(),
                      keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees",
                      "employees");
+            corvane::writeStep("employees replaced");
         }
         if (plan->leaveRecords) {
             corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
             writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"),
                      "leave_records", "leaveRecords");
         }
+        corvane::writeStep("tables replaced");
         for (const auto& [key, text] : configRows)
             corvane::writeConfigValue(db, key, text);
+        corvane::writeStep("settings rows written");
         transaction.commit();
     };
     co_await DatabaseService::instance().run<void>(std::move(job));
@@ -606,6 +625,8 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
             }
         }
     }
+    if (accounts)
+        checkAdministrators(*accounts);
     for (const SettingSection& section : kListSections) {
         if (present(data, section.key))
             checkShape(data[section.key], section.shape, QString::fromLatin1(section.key));
@@ -630,32 +651,31 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
         writes = std::move(gathering.writes);
     }
 
-    // 4. The preferences first, with a raw copy kept; then both tables and the key-value rows
-    // in one transaction, which commits only after the preferences were written. On any
-    // failure the transaction rolls back and the copy is put back.
+    // 4. Both tables, the key-value rows and the preferences changes in one transaction;
+    // then the preferences file from the committed changes. The file is checked first, so
+    // that a file that cannot be written stops the restore before anything changes.
     corvane::PreferencesStore& store = StorageService::preferences();
-    const corvane::PreferencesStore::Snapshot kept = store.snapshot();
-    bool preferencesChanged = false;
-    try {
-        std::vector<std::pair<QString, QString>> configRows;
-        for (const corvane::storage::SettingWrite& write : writes) {
-            write.writePreferences(store);
-            preferencesChanged = true;
-            if (write.databaseText)
-                configRows.emplace_back(write.key, *write.databaseText);
-        }
-        if (tables->employees || tables->leaveRecords || !configRows.empty())
-            co_await replaceTables(tables, std::move(configRows));
-    } catch (const std::exception&) {
-        if (preferencesChanged) {
-            try {
-                store.restore(kept);
-            } catch (const std::exception& restoreError) {
-                corvane::consoleLine(QStringLiteral("恢复偏好设置失败: ") + corvane::errorText(restoreError));
-            }
-        }
-        throw;
+    const corvane::PreferencesStore::Changes changes =
+        store.record([&writes](corvane::PreferencesStore& into) {
+            for (const corvane::storage::SettingWrite& write : writes)
+                write.writePreferences(into);
+        });
+    std::vector<std::pair<QString, QString>> configRows;
+    for (const corvane::storage::SettingWrite& write : writes) {
+        if (write.databaseText)
+            configRows.emplace_back(write.key, *write.databaseText);
     }
+    std::optional<QString> pending;
+    if (!changes.empty()) {
+        corvane::storage::checkPreferencesWritable(store);
+        pending = corvane::storage::pendingPreferencesText(changes, false);
+        configRows.emplace_back(corvane::config::pendingPreferences, *pending);
+    }
+    if (tables->employees || tables->leaveRecords || !configRows.empty())
+        co_await replaceTables(tables, std::move(configRows));
+    corvane::writeStep("restore committed");
+    if (pending)
+        co_await corvane::storage::finishPendingPreferences(store, *pending);
     // A large document and its checked rows take long to free: not on this thread either.
     co_await offUiThread([document = std::move(data), plan = std::move(tables)]() mutable {
         document = Json();

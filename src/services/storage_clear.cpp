@@ -1,5 +1,6 @@
 // Clearing all data: every employee, leave record, setting and account, keeping only the
-// built-in administrator with its initial password and first-login flag restored.
+// built-in administrator with its initial password and first-login flag restored. The
+// database and the preferences file change together (storage_pending.cpp).
 
 #include "services/storage_service.h"
 
@@ -8,6 +9,7 @@
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
 #include "services/storage_internal.h"
+#include "services/write_steps.h"
 
 using corvane::consoleLine;
 using corvane::errorText;
@@ -17,39 +19,6 @@ namespace prefs = corvane::prefs;
 namespace {
 
 const QString kAdmin = QStringLiteral("admin");
-
-// Every step before the account save: a failure here puts the preferences store back as
-// it was, so the accounts (whose only home it is) and the lists survive.
-// `partialDefaults` is the service's own step that writes the two lists kept with defaults.
-QCoro::Task<void> clearStores(QCoro::Task<void> (*partialDefaults)())
-{
-    corvane::PreferencesStore& store = StorageService::preferences();
-    const corvane::PreferencesStore::Snapshot kept = store.snapshot();
-    try {
-        store.clear();
-        // The five lists go to the preferences store only: the database step below empties
-        // system_config, and a row written there would win over them on reads.
-        co_await partialDefaults();
-        store.setTextList(prefs::departments, {});
-        store.setTextList(prefs::positions, {});
-        store.setTextList(prefs::identities, {});
-        try {
-            co_await DatabaseService::instance().clearAllData();
-        } catch (const std::exception& error) {
-            consoleLine(QStringLiteral("数据库清空失败: ") + errorText(error));
-            throw;
-        }
-        consoleLine(QStringLiteral("数据库数据清空成功"));
-        co_return;
-    } catch (const std::exception&) {
-        try {
-            store.restore(kept);
-        } catch (const std::exception& restoreError) {
-            consoleLine(QStringLiteral("恢复偏好设置失败: ") + errorText(restoreError));
-        }
-        throw;
-    }
-}
 
 } // namespace
 
@@ -67,13 +36,38 @@ QCoro::Task<void> StorageService::clearAllData()
         if (kept.isEmpty())
             consoleLine(QStringLiteral("未找到管理员账户，将在清空后重新创建"));
 
-        co_await clearStores(&StorageService::_initializePartialDefaultData);
-
-        if (kept.isEmpty()) {
-            consoleLine(QStringLiteral("没有保留任何账户，管理员账户将在下次启动程序时重新创建"));
-        } else {
+        // What the preferences store holds afterwards, and nothing else: the two lists
+        // kept with their defaults, the three lists empty (the database step empties
+        // system_config, and a row there would win over them on reads), the administrator.
+        std::vector<corvane::storage::SettingWrite> accountWrites;
+        if (!kept.isEmpty()) {
+            corvane::storage::SettingWrites gathering;
             co_await saveUserAccounts(_resetAdminPasswordIfPresent(kept));
+            accountWrites = std::move(gathering.writes);
         }
+        corvane::PreferencesStore& store = preferences();
+        const corvane::PreferencesStore::Changes changes = store.record([&](corvane::PreferencesStore& into) {
+            _initializePartialDefaultData(into);
+            into.setTextList(prefs::departments, {});
+            into.setTextList(prefs::positions, {});
+            into.setTextList(prefs::identities, {});
+            for (const corvane::storage::SettingWrite& write : accountWrites)
+                write.writePreferences(into);
+        });
+        corvane::storage::checkPreferencesWritable(store);
+        const QString pending = corvane::storage::pendingPreferencesText(changes, true);
+        try {
+            co_await DatabaseService::instance().clearAllData(pending);
+        } catch (const std::exception& error) {
+            consoleLine(QStringLiteral("数据库清空失败: ") + errorText(error));
+            throw;
+        }
+        consoleLine(QStringLiteral("数据库数据清空成功"));
+        corvane::writeStep("clear committed");
+        co_await corvane::storage::finishPendingPreferences(store, pending);
+
+        if (kept.isEmpty())
+            consoleLine(QStringLiteral("没有保留任何账户，管理员账户将在下次启动程序时重新创建"));
         consoleLine(QStringLiteral("所有数据清空成功"));
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("清空数据过程中出错: ") + errorText(error));
@@ -81,14 +75,10 @@ QCoro::Task<void> StorageService::clearAllData()
     }
 }
 
-QCoro::Task<void> StorageService::_initializePartialDefaultData()
+void StorageService::_initializePartialDefaultData(corvane::PreferencesStore& into)
 {
-    corvane::PreferencesStore& store = preferences();
-    if (!store.contains(prefs::politicalStatus))
-        store.setTextList(prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses());
-    if (!store.contains(prefs::leaveTypes))
-        store.setTextList(prefs::leaveTypes, normalizeLeaveTypes(corvane::storage::defaultLeaveTypes()));
-    co_return;
+    into.setTextList(prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses());
+    into.setTextList(prefs::leaveTypes, normalizeLeaveTypes(corvane::storage::defaultLeaveTypes()));
 }
 
 QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccount> accounts)

@@ -104,6 +104,19 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
 QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
                                 std::vector<std::pair<QString, QString>> configRows = {});
 
+// --- preferences committed with the database (storage_pending.cpp) ---
+
+// The row's text for those changes.
+QString pendingPreferencesText(const PreferencesStore::Changes& changes, bool replaceAll);
+// Writes the committed changes to the file in one write, then removes the row.
+QCoro::Task<void> finishPendingPreferences(PreferencesStore& store, QString text);
+// At start-up: finishes what a stopped restore or clear-all committed. A failure is printed;
+// the row stays for the next start.
+QCoro::Task<void> completePendingPreferences(PreferencesStore& store);
+// Raises PreferencesError when the file cannot be written now (it rewrites what it holds),
+// so that a write it would refuse is found before the database commits.
+void checkPreferencesWritable(PreferencesStore& store);
+
 // "周一" .. "周五" true, "周六" and "周日" false.
 Json defaultWorkdays();
 

@@ -154,6 +154,8 @@ QCoro::Task<std::optional<QString>> configItemText(int item)
 QCoro::Task<void> StorageService::init(QString preferencesPath)
 {
     openPreferences(std::move(preferencesPath));
+    // Before anything reads the preferences: a restore or clear-all stopped after its commit.
+    co_await corvane::storage::completePendingPreferences(preferences());
     co_await _initializeDefaultData();
     co_await _migrateConfigToDatabase();
 }

@@ -117,12 +117,16 @@ public:
     // file holds, without a document of every record in memory.
     static QCoro::Task<QByteArray> backupDataUtf8();
     // Fails with "重复ID员工信息：..." before writing anything when employee ids exist.
-    // Every section is checked first; the two tables are replaced in one transaction;
-    // a failure in the check or the table step leaves everything as it was.
+    // Every section is checked first; the two tables, the settings and the accounts are
+    // committed in one transaction and the preferences file written from it, a start after
+    // an interruption finishing that write; a failure before the commit leaves everything
+    // as it was.
     static QCoro::Task<void> restoreData(corvane::Json data);
     static QCoro::Task<void> restoreDataWithDuplicates(corvane::Json data, bool overwrite);
 
     // --- clearing all data (storage_clear.cpp) ---
+    // All or nothing as the restore is: the database with the preferences to write, then
+    // the preferences file.
     static QCoro::Task<void> clearAllData();
 
 private:
@@ -135,7 +139,7 @@ private:
     static QCoro::Task<void> _migrateConfigToDatabase();
 
     // The steps of clearAllData.
-    static QCoro::Task<void> _initializePartialDefaultData();
+    static void _initializePartialDefaultData(corvane::PreferencesStore& into);
     static QList<UserAccount> _resetAdminPasswordIfPresent(QList<UserAccount> accounts);
     static QString _generateSimpleSalt(const QString& username);
     // The hash of the administrator's initial password with the salt; none when the

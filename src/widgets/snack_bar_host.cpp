@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace {
@@ -116,6 +117,13 @@ void SnackBarHost::showWhereSeen()
     QWidget* dialog = _showing ? QApplication::activeModalWidget() : nullptr;
     if (dialog && (!dialog->isVisible() || outermost(dialog) != outermost(this)))
         dialog = nullptr;
+    if (dialog) {
+        // Where the dialog leaves the window's place for it free, it shows there, beside the
+        // dialog rather than over it.
+        place();
+        if (!QRect(mapToGlobal(QPoint(0, 0)), size()).intersects(dialog->frameGeometry()))
+            dialog = nullptr;
+    }
     if (dialog != _dialog) {
         if (_dialog) {
             _dialog->removeEventFilter(this);
@@ -169,8 +177,28 @@ void SnackBarHost::placeOverDialog()
     _overDialog->ensurePolished(); // its padding counts in its height
     _overDialog->setFixedWidth(width);
     _overDialog->setFixedHeight(_overDialog->heightForWidth(width));
-    _overDialog->move((_dialog->width() - width) / 2,
-                      _dialog->height() - _overDialog->height() - kDialogMargin);
+    // Over the lower edge, or over the upper one where the lower holds the buttons the user
+    // needs next.
+    const int x = (_dialog->width() - width) / 2;
+    QRect spot(x, _dialog->height() - _overDialog->height() - kDialogMargin, width, _overDialog->height());
+    if (coversControl(spot))
+        spot.moveTop(kDialogMargin);
+    _overDialog->move(spot.topLeft());
+}
+
+bool SnackBarHost::coversControl(const QRect& spot) const
+{
+    const QList<QWidget*> children = _dialog->findChildren<QWidget*>();
+    for (const QWidget* child : children) {
+        if (child == _overDialog || !child->isVisible() || !child->isEnabled() ||
+            child->focusPolicy() == Qt::NoFocus || qobject_cast<const QScrollArea*>(child))
+            continue;
+        const QRect shown =
+            child->visibleRegion().boundingRect().translated(child->mapTo(_dialog, QPoint(0, 0)));
+        if (shown.intersects(spot))
+            return true;
+    }
+    return false;
 }
 
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)

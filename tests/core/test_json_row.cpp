@@ -47,6 +47,38 @@ private slots:
                  QStringLiteral("[[1,[2,[3]]],{\"a\":[{}]}]"));
     }
 
+    // Objects of every width: each key keeps its first place and takes its last value,
+    // and a million keys read in one pass (the library's own parser takes the square of
+    // the width).
+    void wideObjectKeepsFirstPlaceLastValue_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("repeated");
+        QTest::addRow("narrow, a repeat") << 3 << 1;
+        QTest::addRow("at the walking width") << 64 << 63;
+        QTest::addRow("one past it") << 65 << 64;
+        QTest::addRow("one past it, the first key again") << 65 << 0;
+        QTest::addRow("a million keys") << 1'000'000 << 999'999;
+        QTest::addRow("a million keys, the first again") << 1'000'000 << 0;
+    }
+    void wideObjectKeepsFirstPlaceLastValue()
+    {
+        QFETCH(int, width);
+        QFETCH(int, repeated);
+        QByteArray text = "{";
+        for (int i = 0; i < width; ++i)
+            text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
+        text += "\"k" + QByteArray::number(repeated) + "\":\"again\"}";
+        const Json object = parseJson(text);
+        QCOMPARE(object.size(), std::size_t(width));
+        const auto& members = object.get_ref<const Json::object_t&>();
+        for (int i : {0, repeated, width - 1}) {
+            const auto& [key, value] = *(members.begin() + i);
+            QCOMPARE(QByteArray::fromStdString(key), "k" + QByteArray::number(i));
+            QCOMPARE(value.dump(), i == repeated ? std::string("\"again\"") : std::to_string(i));
+        }
+    }
+
     // Tricky texts: the reader gives the document the library's own parser gives, to the
     // number kind and the sign of zero, or refuses where it refuses.
     void parseGivesTheLibrarysDocument_data()

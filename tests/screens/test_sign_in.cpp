@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -418,6 +419,10 @@ private slots:
         typeInto(field(dialog, QStringLiteral("resetUsername")), QStringLiteral(" clerk "));
         clickButton(query);
         QTRY_VERIFY(reset->isVisibleTo(dialog));
+        // The taller stage stays inside the screen, moved up where it grew past the edge.
+        const QRect area = dialog->screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(dialog->frameGeometry()));
+        QVERIFY(area.contains(QRect(reset->mapToGlobal(QPoint(0, 0)), reset->size())));
         QCOMPARE(error(), QString());
         QCOMPARE(child<QLabel>(dialog, QStringLiteral("securityQuestionText"))->text(),
                  QStringLiteral("安全问题: 我的宠物？"));

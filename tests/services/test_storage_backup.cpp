@@ -434,6 +434,19 @@ private slots:
             << withAccounts(
                    Json::array({account("1", "admin", "s", &hashA), account("2", "admin", "s", &hashB)}))
             << L("userAccounts 第2项: 重复的 username admin");
+        // Accounts that would leave nobody to reach system management.
+        const auto administrator = [&](const char* id, const char* username) {
+            Json result = account(id, username, "s", &hashB);
+            result["isAdmin"] = true;
+            result["accountType"] = 0;
+            return result;
+        };
+        QTest::addRow("admin demoted")
+            << withAccounts(Json::array({account("1", "admin", "s", &hashA), administrator("2", "boss")}))
+            << L("备份中的账户 admin 不是管理员，无法恢复");
+        QTest::addRow("no administrator") << withAccounts(Json::array({account("2", "clerk", "s", &hashA)}))
+                                          << L("备份中没有管理员账户，无法恢复");
+        QTest::addRow("no account") << withAccounts(Json::array()) << L("备份中没有管理员账户，无法恢复");
         data = withRecord(leaveRow("9"));
         data["workdays"] = parseJson(QStringLiteral(R"({"周一":"true"})"));
         QTest::addRow("workdays value no boolean") << data << L("workdays");

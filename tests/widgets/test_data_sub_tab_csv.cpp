@@ -26,6 +26,7 @@ private slots:
 
     void personnelExportImportClear();
     void leaveRecordsImportAgainAndAfterClear();
+    void leaveRecordsImportIntoUnwritableStore();
     void dataSettingsImportClearRestore();
 
 private:
@@ -153,6 +154,33 @@ void TestDataSubTabCsv::leaveRecordsImportAgainAndAfterClear()
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().reason, u"外出\n就医"_s);
     QVERIFY(_dataUpdates >= 1);
+}
+
+// A store that takes no write fails every row alike: the import stops and says why once.
+void TestDataSubTabCsv::leaveRecordsImportIntoUnwritableStore()
+{
+    openData({staffMember(u"E1"_s, u"张三"_s)});
+    LeaveRecord record;
+    record.employeeId = u"E1"_s;
+    record.employeeName = u"张三"_s;
+    record.leaveType = u"年假"_s;
+    for (int day = 4; day <= 6; ++day) {
+        record.startDate = corvane::Moment::fromDate(QDate(2024, 3, day));
+        record.endDate = record.startDate;
+        wait(DatabaseService::instance().insertLeaveRecord(record));
+    }
+    const QString path = filePath(u"leave.csv"_s);
+    run("exportLeaveRecordsCard", path);
+    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"请休假记录导出成功"_s + path, kFileWorkWait);
+    wait(DatabaseService::instance().deleteAllLeaveRecords());
+
+    DatabaseEnvironment readOnly = _files->environment();
+    readOnly.connectOptions = [] { return u"QSQLITE_OPEN_READONLY"_s; };
+    _files->reinstallDatabase(readOnly);
+    run("importLeaveRecordsCard", path);
+    QTRY_VERIFY_WITH_TIMEOUT(!data()->isBusy(), kFileWorkWait);
+    QCOMPARE(banner(), u"导入中止，数据库无法写入: attempt to write a readonly database"_s);
+    QCOMPARE(_dataUpdates, 0);
 }
 
 void TestDataSubTabCsv::dataSettingsImportClearRestore()

@@ -1,6 +1,7 @@
 #include "widgets/data_query/query_search_rules.h"
 
 #include "core/background_pool.h"
+#include "core/day_tolerance.h"
 #include "core/parts.h"
 #include "core/text.h"
 
@@ -19,7 +20,7 @@ namespace data_query {
 
 namespace {
 
-constexpr double kSlack = 1e-9;
+using corvane::kDayTolerance;
 
 // Columns of the results table whose key is a text of the record or of its sort employee.
 enum SortColumn {
@@ -108,16 +109,16 @@ std::vector<quint32> numberRanks(const std::vector<double>& values, quint32* dis
 
 bool DaysCondition::accepts(double days) const
 {
-    const bool equal = std::abs(days - value) < kSlack;
+    const bool equal = std::abs(days - value) < kDayTolerance;
     switch (op) {
     case AtLeast:
-        return days > value - kSlack || equal;
+        return days > value - kDayTolerance || equal;
     case AtMost:
-        return days < value + kSlack || equal;
+        return days < value + kDayTolerance || equal;
     case Above:
-        return days > value + kSlack;
+        return days > value + kDayTolerance;
     case Below:
-        return days < value - kSlack;
+        return days < value - kDayTolerance;
     case Equal:
         return equal;
     }

@@ -1,4 +1,5 @@
 #include "widgets/system_management/account_management_tab.h"
+#include "widgets/badge_delegate.h"
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -125,8 +126,13 @@ void AccountManagementTab::_buildLayout()
         QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     header->addWidget(heading);
     header->addStretch(1);
-    auto* add = new QPushButton(icons::icon(icons::Kind::Person, Qt::white, 18), QStringLiteral("添加账户"));
+    auto* add = new QPushButton(icons::icon(icons::Kind::Person, QColor::fromRgba(theme::primary), 18),
+                                QStringLiteral("添加账户"));
     add->setObjectName(QStringLiteral("addAccountButton"));
+    add->setStyleSheet(QStringLiteral("QPushButton#addAccountButton { background: transparent; color: %1;"
+                                      " border: 1px solid %1; border-radius: 4px; padding: 6px 14px; }"
+                                      " QPushButton#addAccountButton:hover { background: %2; }")
+                           .arg(theme::css(theme::primary), theme::css(theme::primary, 0.08)));
     add->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, [this] { _addAccount(); });
     header->addWidget(add);
@@ -155,6 +161,7 @@ void AccountManagementTab::_buildLayout()
                                          " QHeaderView::section { background: white; border: none;"
                                          " border-bottom: 1px solid %1; padding: 8px; font-weight: bold; }")
                               .arg(theme::css(theme::divider)));
+    _table->setItemDelegateForColumn(AccountTypeColumn, new BadgeDelegate(_table));
     QHeaderView* columns = _table->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Stretch);
     columns->setSectionResizeMode(AccountActionsColumn, QHeaderView::Fixed);
@@ -169,7 +176,7 @@ void AccountManagementTab::_buildLayout()
         }
         _sortAccounts(section, section == _sortColumnIndex ? !_sortAscending : true);
     });
-    auto* actions = new RowActionsDelegate({{QStringLiteral("修改密码"), theme::primary, icons::Kind::Lock},
+    auto* actions = new RowActionsDelegate({{QStringLiteral("修改密码"), theme::primary, icons::Kind::Key},
                                             {QStringLiteral("删除账户"), theme::error, icons::Kind::Delete}},
                                            iconButtonsPlacement, _table);
     actions->isEnabled = [this](int row, int action) {

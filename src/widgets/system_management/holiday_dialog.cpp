@@ -5,6 +5,7 @@
 #include "exchange/calendar_csv.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/icons.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/holiday_rules.h"
@@ -113,6 +114,7 @@ HolidayDialog::HolidayDialog(SystemDataManagementSubTab* tab, SystemManagementSe
     , _year(new QComboBox)
     , _rows(new QTableView)
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("holidayDialog"));
     setWindowTitle(QStringLiteral("放假调休设置"));
     setModal(true);
@@ -330,7 +332,9 @@ QCoro::Task<void> HolidayDialog::_exportHolidayRecords()
 {
     if (!_tab)
         co_return;
-    const auto bytes = [this] { return holidayCsv(_tab->_holidayRecords); };
+    // The list as it is now, copied here: the file is written on a pool thread while the
+    // dialog can still change the list.
+    const auto bytes = [records = _tab->_holidayRecords] { return holidayCsv(records); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
                               holidayCsvFileName(corvane::Clock::now().dateTime())};
     const auto successText = [](const QString& path) -> QString {

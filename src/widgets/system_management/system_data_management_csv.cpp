@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/file_io.h"
 #include "core/off_ui_thread.h"
+#include "core/sql.h"
 #include "exchange/data_settings_csv.h"
 #include "exchange/leave_record_csv.h"
 #include "exchange/personnel_csv.h"
@@ -271,13 +272,29 @@ QCoro::Task<void> SystemDataManagementSubTab::_importLeaveRecords()
             if (batchError) {
                 // The batch is all or nothing: each record is tried alone.
                 corvane::consoleLine(QStringLiteral("批量插入失败，尝试逐个插入: ") + *batchError);
+                // A store that takes no write (read-only, full disk) fails every row alike:
+                // the import stops there and says why once.
+                std::optional<QString> unwritable;
                 for (const LeaveRecord& record : std::as_const(outcome->records)) {
                     try {
                         co_await database.insertLeaveRecord(record);
                         ++inserted;
+                    } catch (const corvane::StoreUnwritableError& error) {
+                        unwritable = corvane::errorText(error);
+                        break;
                     } catch (const std::exception& error) {
                         outcome->errors.append(QStringLiteral("记录插入失败: ") + corvane::errorText(error));
                     }
+                }
+                if (unwritable) {
+                    if (self)
+                        onShowMessage(
+                            QStringLiteral("导入中止，数据库无法写入: ") + *unwritable +
+                                (inserted > 0 ? QStringLiteral("（已导入 %1 条）").arg(inserted) : QString()),
+                            false);
+                    if (self && inserted > 0 && onDataUpdated)
+                        onDataUpdated();
+                    co_return;
                 }
             }
         }
@@ -422,7 +439,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_clearKind(KindClearTexts texts,
 {
     QPointer<SystemDataManagementSubTab> self(this);
     const std::optional<bool> confirmed =
-        co_await askYesNo(this, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F);
+        co_await askYesNo(this, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F,
+                          YesNoDialog::Kind::Removal);
     if (!self || confirmed != true)
         co_return;
     BusyGuard busy(this, [this](bool on) { _setBusy(on); });

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "exchange/calendar_csv.h"
 #include "widgets/icons.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/list_dialog_parts.h"
@@ -83,6 +84,7 @@ WorkDayDialog::WorkDayDialog(QList<WorkDayPair> copy, SystemManagementServices s
     , _rows(new QTableView)
     , _empty(new QLabel(QStringLiteral("暂无工作日设置")))
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("workDayDialog"));
     setWindowTitle(QStringLiteral("编辑工作日"));
     setModal(true);
@@ -161,7 +163,9 @@ void WorkDayDialog::_add()
 
 QCoro::Task<void> WorkDayDialog::_exportWorkDays()
 {
-    const auto bytes = [this] { return workDayCsv(_model->pairs()); };
+    // The list as it is now, copied here: the file is written on a pool thread while the
+    // dialog can still change the list.
+    const auto bytes = [pairs = _model->pairs()] { return workDayCsv(pairs); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
                               workDayCsvFileName(corvane::Clock::now().dateTime())};
     const auto successText = [](const QString& path) -> QString {
