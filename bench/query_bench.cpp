@@ -7,6 +7,7 @@
 #include "ui_timing.h"
 #include "workplace.h"
 
+#include "core/background_pool.h"
 #include "core/clock.h"
 #include "core/wait.h"
 #include "services/compensatory_balance.h"
@@ -29,7 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThreadPool>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -42,6 +43,7 @@ using corvane::bench::report;
 using namespace data_query;
 
 const corvane::bench::WorkplaceShape kShape{5000, 500000};
+constexpr int kParentalEntitlements = 1000;
 
 double medianMs(const std::function<void()>& run)
 {
@@ -97,6 +99,9 @@ public:
                                600000);
         corvane::test::waitFor(
             StorageService::saveHolidayRecords(corvane::bench::holidayCalendar(kShape.today.year())), 60000);
+        // One employee in five holds an entitlement: the others are looked up by id and name
+        // in vain, the dearest case.
+        corvane::test::waitFor(StorageService::saveParentalLeaveInfos(parentalEntitlements()), 60000);
         tab = std::make_unique<DataQueryTab>(DataQueryServices::standard(std::make_shared<Session>()));
         tab->resize(1400, 900);
         tab->show();
@@ -114,6 +119,10 @@ public:
         corvane::Clock::setSource({});
     }
     StoredWorkplace(const StoredWorkplace&) = delete;
+    corvane::Json parentalEntitlements() const
+    {
+        return corvane::bench::parentalEntitlements(place.employees, kParentalEntitlements, 5);
+    }
     StoredWorkplace& operator=(const StoredWorkplace&) = delete;
 
     static void waitUntil(const std::function<bool()>& done)
@@ -167,7 +176,9 @@ int loadSection(const QStringList&)
     for (int run = 0; run < 6; ++run) {
         // Each load starts as a user's would: after the last one's work in the background
         // (the other sort keys, freeing the lists it replaced) has ended.
-        QThreadPool::globalInstance()->waitForDone();
+        // (Polled: the pool's waitForDone would end its kept threads.)
+        while (corvane::backgroundPool().activeThreadCount() > 0)
+            QThread::msleep(1);
         QElapsedTimer timer;
         timer.start();
         bool ended = false;
@@ -369,6 +380,7 @@ int statisticsSection(const QStringList&)
     input.results = performSearch(*input.data, QueryConditions::defaults(kShape.today.year())).results;
     sortResults(*input.data, input.results, 13, false);
     input.calendar = LeaveCalendar(corvane::bench::holidayCalendar(kShape.today.year()), QStringList());
+    input.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(w.parentalEntitlements());
     for (const LeaveRecord& record : place.leaveRecords) {
         if (record.leaveType == QStringLiteral("补休") &&
             record.endDate.date().year() >= kShape.today.year() - 1)
@@ -376,7 +388,9 @@ int statisticsSection(const QStringList&)
     }
     QList<EmployeeStatistics> statistics;
     corvane::bench::report(
-        QStringLiteral("statistics of the default result (%1 records)").arg(input.results.size()),
+        QStringLiteral("statistics of the default result (%1 records, %2 parental entitlements)")
+            .arg(input.results.size())
+            .arg(input.parentalLeaveInfos.size()),
         medianMs([&] { statistics = computeEmployeeStatistics(input); }), QStringLiteral("ms"),
         QStringLiteral("< 100 ms"));
     corvane::bench::report(QStringLiteral("  employee cards"), double(statistics.size()),

@@ -170,18 +170,7 @@ int run(const QStringList&)
                            600000);
     corvane::test::waitFor(StorageService::saveOvertimeRecords(overtimeEntries(workplace.employees, 20000)),
                            60000);
-    Json infos = Json::array();
-    for (int i = 0; i < 500; ++i) {
-        const Employee& e = workplace.employees.at(i * 7 % workplace.employees.size());
-        Json info = Json::object();
-        info["employeeId"] = corvane::toJson(e.id);
-        info["employeeName"] = corvane::toJson(e.name);
-        info["startDate"] = corvane::toJson(QStringLiteral("2024-01-01"));
-        info["endDate"] = corvane::toJson(QStringLiteral("2026-12-31"));
-        info["quota"] = corvane::toJson(QStringLiteral("10"));
-        info["active"] = true;
-        infos.push_back(info);
-    }
+    const Json infos = corvane::bench::parentalEntitlements(workplace.employees, 500, 7);
     corvane::test::waitFor(StorageService::saveParentalLeaveInfos(infos), 60000);
     Json holidays = Json::array();
     for (int year = 2016; year <= 2025; ++year) {

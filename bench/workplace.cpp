@@ -1,6 +1,7 @@
 #include "workplace.h"
 
 #include "core/moment.h"
+#include "core/text.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -243,6 +244,23 @@ corvane::Json holidayCalendar(int lastYear)
             records.push_back(holiday(day, day, work));
     }
     return records;
+}
+
+corvane::Json parentalEntitlements(const QList<Employee>& employees, int count, int stride)
+{
+    corvane::Json infos = corvane::Json::array();
+    for (int i = 0; i < count; ++i) {
+        const Employee& e = employees.at(qsizetype(i) * stride % employees.size());
+        corvane::Json info = corvane::Json::object();
+        info["employeeId"] = corvane::toJson(e.id);
+        info["employeeName"] = corvane::toJson(e.name);
+        info["startDate"] = corvane::toJson(QStringLiteral("2024-01-01"));
+        info["endDate"] = corvane::toJson(QStringLiteral("2026-12-31"));
+        info["quota"] = corvane::toJson(QStringLiteral("10"));
+        info["active"] = true;
+        infos.push_back(info);
+    }
+    return infos;
 }
 
 } // namespace corvane::bench

@@ -33,4 +33,8 @@ Workplace generateWorkplace(const WorkplaceShape& shape = {});
 // year and six adjusted working days, as a real calendar has them.
 corvane::Json holidayCalendar(int lastYear = WorkplaceShape{}.today.year());
 
+// Active parental-leave entitlements for `count` employees, every `stride`-th one (wrapping),
+// each with its id and name, 10 days a year from 2024 to 2026.
+corvane::Json parentalEntitlements(const QList<Employee>& employees, int count, int stride);
+
 } // namespace corvane::bench

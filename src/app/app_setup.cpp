@@ -1,5 +1,6 @@
 #include "app/app_setup.h"
 
+#include "widgets/screen_fit.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTranslator>
 
@@ -28,6 +30,24 @@ public:
         if (hint == SH_ToolTip_WakeUpDelay)
             return 400;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        // A header marks ascending order with SortDown, which Fusion draws pointing down; the
+        // marker here points up for ascending and down for descending.
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element == PE_IndicatorHeaderArrow && header &&
+            header->sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeader flipped(*header);
+            flipped.sortIndicator = header->sortIndicator == QStyleOptionHeader::SortDown
+                                        ? QStyleOptionHeader::SortUp
+                                        : QStyleOptionHeader::SortDown;
+            QProxyStyle::drawPrimitive(element, &flipped, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
     void polish(QWidget* widget) override
@@ -164,4 +184,5 @@ void setupApplication(QApplication& app)
     QApplication::setFont(font);
 
     app.setStyleSheet(applicationStyleSheet());
+    keepDialogsOnScreen(app);
 }

@@ -3,19 +3,18 @@
 #include "core/errors.h"
 
 #include "app/auth_wrapper.h"
-#include "app/snack_bar_host.h"
+#include "app/debug_db.h"
 #include "core/console.h"
-#include "debug_db.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
+#include "widgets/mounted.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QScreen>
 #include <QStackedWidget>
-#include <QVariant>
 
 namespace {
 
-constexpr const char* droppedProperty = "corvaneRouteDropped";
 constexpr QSize preferredSize(1280, 800);
 // Room left for a window manager's title bar and borders, which are not known before the
 // window shows.
@@ -24,7 +23,7 @@ constexpr QSize frameAllowance(16, 48);
 } // namespace
 
 CorvaneApp::CorvaneApp(SessionHandle session, QWidget* parent)
-    : QMainWindow(parent)
+    : PageFrame(parent)
     , _session(std::move(session))
     , _routeStack(new QStackedWidget(this))
     , _snackBarHost(nullptr)
@@ -58,22 +57,7 @@ void CorvaneApp::fitToScreen()
 
 CorvaneApp* CorvaneApp::of(const QWidget* widget)
 {
-    for (QWidget* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
-        if (auto* app = qobject_cast<CorvaneApp*>(w))
-            return app;
-    }
-    return nullptr;
-}
-
-bool CorvaneApp::isMounted(const QObject* object)
-{
-    if (!object)
-        return false;
-    for (const QObject* o = object; o; o = o->parent()) {
-        if (o->property(droppedProperty).toBool())
-            return false;
-    }
-    return true;
+    return qobject_cast<CorvaneApp*>(PageFrame::of(widget));
 }
 
 QWidget* CorvaneApp::createPage(const QString& name)
@@ -86,13 +70,6 @@ QWidget* CorvaneApp::createPage(const QString& name)
         return new DebugDbScreen;
     corvane::consoleLine(QStringLiteral("未知路由: ") + name);
     return nullptr;
-}
-
-SessionHandle CorvaneApp::sessionOf(const QWidget* widget)
-{
-    if (CorvaneApp* app = of(widget))
-        return app->session();
-    throw corvane::Error(QStringLiteral("页面不在应用窗口中"));
 }
 
 void CorvaneApp::replaceRoute(const QString& name)
@@ -140,7 +117,7 @@ void CorvaneApp::dropPage(QWidget* page)
 {
     // The call that drops a page usually runs inside that page's own coroutine, which goes
     // on afterwards: hide it now, delete it once control is back in the event loop.
-    page->setProperty(droppedProperty, true);
+    ::markDropped(page);
     _routeStack->removeWidget(page);
     page->hide();
     page->deleteLater();

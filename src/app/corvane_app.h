@@ -1,24 +1,18 @@
 #pragma once
 
-#include <QMainWindow>
-#include <QString>
-
+#include "screens/page_frame.h"
 #include "services/session.h"
+
+#include <QString>
 
 class QStackedWidget;
 class SnackBarHost;
-
-namespace routes {
-inline const QString login = QStringLiteral("/login");
-inline const QString main = QStringLiteral("/main");
-inline const QString debugDb = QStringLiteral("/debug_db");
-} // namespace routes
 
 // The application frame: the one main window, its theme-coloured page stack and the snack
 // bar above it. Pages move only through the route names: a replacement drops every page
 // on the stack with its state and shows the new page; a push lays a page over the current
 // one, which stays alive, and a pop returns to it. Pages change at once, without animation.
-class CorvaneApp final : public QMainWindow {
+class CorvaneApp final : public PageFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CorvaneApp)
 
@@ -29,21 +23,16 @@ public:
 
     // The frame a widget (a page, or a dialog opened over one) belongs to; null for none.
     static CorvaneApp* of(const QWidget* widget);
-    // False once the widget, or the page it lies on, was dropped from the stack (it may
-    // still await its deferred deletion) or destroyed.
-    static bool isMounted(const QObject* object);
-    // The session of the frame a widget belongs to; raises corvane::Error outside a frame.
-    static SessionHandle sessionOf(const QWidget* widget);
 
-    void replaceRoute(const QString& name);
-    void pushRoute(const QString& name);
-    void popRoute();
+    void replaceRoute(const QString& name) override;
+    void pushRoute(const QString& name) override;
+    void popRoute() override;
 
     QWidget* currentPage() const;
     int pageCount() const;
     SnackBarHost* snackBarHost() const { return _snackBarHost; }
     // Who is signed in; one object for the life of the frame.
-    const SessionHandle& session() const { return _session; }
+    const SessionHandle& session() const override { return _session; }
 
 private:
     void fitToScreen();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/background_pool.h"
+
 #include <QCoroFuture>
 #include <QtConcurrent>
 
@@ -8,15 +10,15 @@
 #include <type_traits>
 #include <utility>
 
-// Runs `work` on the global thread pool and completes with its result on the awaiting
+// Runs `work` on the background pool and completes with its result on the awaiting
 // (user-interface) thread, which stays free meanwhile; an exception of `work` is raised
 // again at the co_await with its type. For decoding, encoding and file work of whole files.
 template <typename Work> auto offUiThread(Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
 {
     using Result = std::invoke_result_t<Work&>;
     if constexpr (std::is_void_v<Result>) {
-        QFuture<std::exception_ptr> future =
-            QtConcurrent::run([work = std::move(work)]() mutable -> std::exception_ptr {
+        QFuture<std::exception_ptr> future = QtConcurrent::run(
+            &corvane::backgroundPool(), [work = std::move(work)]() mutable -> std::exception_ptr {
                 try {
                     work();
                     return nullptr;
@@ -29,13 +31,14 @@ template <typename Work> auto offUiThread(Work work) -> QCoro::Task<std::invoke_
             std::rethrow_exception(error);
     } else {
         using Outcome = std::pair<std::optional<Result>, std::exception_ptr>;
-        QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable -> Outcome {
-            try {
-                return {work(), nullptr};
-            } catch (...) {
-                return {std::nullopt, std::current_exception()};
-            }
-        });
+        QFuture<Outcome> future =
+            QtConcurrent::run(&corvane::backgroundPool(), [work = std::move(work)]() mutable -> Outcome {
+                try {
+                    return {work(), nullptr};
+                } catch (...) {
+                    return {std::nullopt, std::current_exception()};
+                }
+            });
         Outcome outcome = co_await future;
         if (outcome.second)
             std::rethrow_exception(outcome.second);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/background_pool.h"
+
 #include <cstddef>
-#include <thread>
-#include <vector>
 
 namespace corvane {
 
@@ -13,16 +13,13 @@ inline size_t partStart(size_t count, size_t parts, size_t part)
 }
 
 // Runs work(first, last) over each of `parts` even parts of [0, count): the first part on the
-// calling thread, every other on a thread of its own. Returns when all have ended; each part
-// may write only what belongs to its own range.
+// calling thread, the others on the background pool's free threads (or, without one, on the
+// calling thread too). Returns when all have ended; each part may write only what belongs to
+// its own range.
 template <typename Work> void runInParts(size_t count, size_t parts, const Work& work)
 {
-    std::vector<std::thread> others;
-    for (size_t part = 1; part < parts; ++part)
-        others.emplace_back(work, partStart(count, parts, part), partStart(count, parts, part + 1));
-    work(size_t(0), partStart(count, parts, 1));
-    for (std::thread& other : others)
-        other.join();
+    runEach(parts,
+            [&](size_t part) { work(partStart(count, parts, part), partStart(count, parts, part + 1)); });
 }
 
 } // namespace corvane

@@ -1,8 +1,8 @@
 #include "exchange/calendar_csv.h"
 
 #include "core/text.h"
+#include "models/calendar_entries.h"
 #include "services/leave_calendar.h"
-#include "widgets/system_management/holiday_rules.h"
 
 namespace system_management {
 

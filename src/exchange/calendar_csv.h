@@ -6,7 +6,7 @@
 
 #include "core/json.h"
 #include "exchange/csv_file.h"
-#include "widgets/system_management/option_list_rules.h"
+#include "models/calendar_entries.h"
 
 #include <QByteArray>
 #include <QDateTime>

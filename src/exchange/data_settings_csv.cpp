@@ -2,11 +2,11 @@
 
 #include "core/text.h"
 #include "core/time_text.h"
+#include "models/calendar_entries.h"
 #include "models/overtime_record.h"
 #include "models/parental_leave_info.h"
 #include "services/leave_calendar.h"
 #include "services/parental_entitlement.h"
-#include "widgets/system_management/holiday_rules.h"
 
 #include <array>
 

@@ -3,7 +3,8 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/time_text.h"
-#include "widgets/overtime/overtime_entry_rules.h"
+#include "models/day_text.h"
+#include "models/overtime_record.h"
 
 #include <QHash>
 #include <QSet>

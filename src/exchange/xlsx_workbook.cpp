@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace corvane {
 
@@ -21,6 +22,26 @@ QString reasonOf(lxw_error error)
 }
 
 const QString kNoWorkbook = QStringLiteral("生成Excel数据失败");
+
+lxw_error writeEmptyText(lxw_worksheet* sheet, lxw_format* blank, lxw_row_t row, lxw_col_t column)
+{
+    // The writer turns an empty text into a blank cell (or into nothing without a format).
+    // In constant-memory mode the row being written is its array of cells, and every text is
+    // written inline: the blank cell becomes an empty inline text.
+    const lxw_error error = worksheet_write_blank(sheet, row, column, blank);
+    if (error != LXW_NO_ERROR)
+        return error;
+    lxw_cell* cell = sheet->array ? sheet->array[column] : nullptr;
+    auto* empty = static_cast<char*>(calloc(1, 1));
+    if (!cell || cell->type != BLANK_CELL || !empty) {
+        free(empty);
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    }
+    cell->type = INLINE_STRING_CELL;
+    cell->format = nullptr;
+    cell->u.string = empty;
+    return LXW_NO_ERROR;
+}
 
 } // namespace
 
@@ -36,6 +57,7 @@ XlsxWorkbook::XlsxWorkbook()
     _workbook = workbook_new_opt(file.constData(), &options);
     if (!_workbook)
         throw WorkbookError(kNoWorkbook);
+    _blank = workbook_add_format(_workbook);
 }
 
 XlsxWorkbook::~XlsxWorkbook()
@@ -74,7 +96,9 @@ void XlsxWorkbook::appendRow(std::span<const WorkbookCell> cells)
                                         .arg(row + 1)
                                         .arg(column + 1));
             error = worksheet_write_number(_sheet, row, column, cell.number(), nullptr);
-        } else if (!cell.text().isEmpty()) {
+        } else if (cell.text().isEmpty()) {
+            error = writeEmptyText(_sheet, _blank, row, column);
+        } else {
             error = worksheet_write_string(_sheet, row, column, cell.text().constData(), nullptr);
         }
         if (error != LXW_NO_ERROR)
@@ -86,6 +110,12 @@ void XlsxWorkbook::appendRow(std::span<const WorkbookCell> cells)
         ++column;
     }
     ++_nextRow;
+}
+
+void XlsxWorkbook::appendEmptyRow()
+{
+    const WorkbookCell empty{QString()};
+    appendRow(std::span<const WorkbookCell>(&empty, 1));
 }
 
 QByteArray XlsxWorkbook::closeIntoBytes()

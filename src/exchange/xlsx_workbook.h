@@ -9,13 +9,14 @@
 #include <initializer_list>
 #include <span>
 
+struct lxw_format;
 struct lxw_workbook;
 struct lxw_worksheet;
 
 namespace corvane {
 
 // One cell of a workbook row: a text (kept as UTF-8), an integer or a real number. An empty
-// text makes no cell, so an empty row still takes its line.
+// text is an empty text cell.
 class WorkbookCell {
 public:
     enum class Kind : quint8 { Text, Number };
@@ -74,7 +75,7 @@ public:
     {
         appendRow(std::span<const WorkbookCell>(cells.begin(), cells.size()));
     }
-    // A line without cells.
+    // An empty line: a row of one empty text cell.
     virtual void appendEmptyRow() = 0;
 };
 
@@ -98,7 +99,7 @@ public:
     // refuses (a text over 32,767 characters).
     void appendRow(std::span<const WorkbookCell> cells) override;
     using WorkbookSink::appendRow;
-    void appendEmptyRow() override { ++_nextRow; }
+    void appendEmptyRow() override;
     // Lines taken on the current sheet.
     int rowCount() const { return int(_nextRow); }
 
@@ -116,6 +117,7 @@ private:
     QByteArray _folderName; // the writer keeps a pointer to it
     lxw_workbook* _workbook = nullptr;
     lxw_worksheet* _sheet = nullptr;
+    lxw_format* _blank = nullptr; // the writer makes a cell of an empty text only with a format
     QString _sheetName;
     quint32 _nextRow = 0;
 };

@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
-#include "services/schema.h"
+#include "models/schema.h"
 
 #include <QDate>
 #include <QString>

@@ -1,16 +1,16 @@
 #include "screens/force_password_change_dialog.h"
 
-#include "app/corvane_app.h"
-#include "app/snack_bar_host.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "screens/login_screen.h"
+#include "screens/page_frame.h"
 #include "screens/password_rules_box.h"
 #include "services/auth_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/form_field.h"
 #include "widgets/icons.h"
 #include "widgets/page_parts.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/theme.h"
 
 #include <QCloseEvent>
@@ -156,7 +156,7 @@ QCoro::Task<void> ForcePasswordChangeDialog::_submit()
     _submitting = true;
     _submitButton->setBusy(true);
     try {
-        const SessionHandle session = CorvaneApp::sessionOf(this);
+        const SessionHandle session = PageFrame::sessionOf(this);
         if (!co_await AuthService::login(session, username, current)) {
             if (self)
                 _showMessage(QStringLiteral("当前密码错误"));
@@ -177,9 +177,9 @@ QCoro::Task<void> ForcePasswordChangeDialog::_submit()
             deleteLater();
             // The message must stay over the next page, so the frame asks for it, not the
             // sign-in screen that is about to go.
-            if (CorvaneApp* app = loginScreen ? CorvaneApp::of(loginScreen) : nullptr) {
+            if (PageFrame* app = loginScreen ? PageFrame::of(loginScreen) : nullptr) {
                 showSnackBar(app, QStringLiteral("密码修改成功！"), SnackStyle::Default, 3000);
-                if (CorvaneApp::isMounted(loginScreen))
+                if (PageFrame::isMounted(loginScreen))
                     app->replaceRoute(routes::main);
             }
             co_return;

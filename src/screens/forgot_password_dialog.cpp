@@ -1,6 +1,5 @@
 #include "screens/forgot_password_dialog.h"
 
-#include "app/snack_bar_host.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "screens/login_screen.h"
@@ -9,6 +8,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/form_field.h"
 #include "widgets/page_parts.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/theme.h"
 
 #include <QCloseEvent>

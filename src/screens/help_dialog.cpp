@@ -1,6 +1,7 @@
 #include "screens/help_dialog.h"
 
 #include "services/version_update_service.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/theme.h"
 
@@ -24,6 +25,7 @@ QPushButton* helpButton(const QString& text, const QString& objectName, const QS
 HelpDialog::HelpDialog(QWidget* parent)
     : QDialog(parent)
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("helpDialog"));
     setWindowTitle(QStringLiteral("帮助信息"));
     setModal(true);

@@ -1,19 +1,19 @@
 #include "screens/login_screen.h"
 #include "widgets/page_parts.h"
 
-#include "app/corvane_app.h"
-#include "app/snack_bar_host.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "screens/entrance_effect.h"
 #include "screens/force_password_change_dialog.h"
 #include "screens/forgot_password_dialog.h"
+#include "screens/page_frame.h"
 #include "services/auth_service.h"
 #include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/form_field.h"
 #include "widgets/icons.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/theme.h"
 
 #include <QCheckBox>
@@ -74,7 +74,7 @@ LoginScreen::LoginScreen(QWidget* parent)
     _debugButton->setParent(this);
     _debugButton->setStyleSheet(QStringLiteral("color: white;"));
     connect(_debugButton, &QPushButton::clicked, this, [this] {
-        if (CorvaneApp* app = CorvaneApp::of(this))
+        if (PageFrame* app = PageFrame::of(this))
             app->pushRoute(routes::debugDb);
     });
 
@@ -184,7 +184,7 @@ QCoro::Task<void> LoginScreen::_handleLogin()
     const QString username = trimmedUsername();
     const QString password = _passwordField->text();
     try {
-        const bool ok = co_await AuthService::login(CorvaneApp::sessionOf(this), username, password);
+        const bool ok = co_await AuthService::login(PageFrame::sessionOf(this), username, password);
         if (!self)
             co_return;
         if (ok) {
@@ -197,8 +197,8 @@ QCoro::Task<void> LoginScreen::_handleLogin()
                 co_return;
             if (mustChange) {
                 _showForcePasswordChangeDialog();
-            } else if (CorvaneApp::isMounted(self)) {
-                if (CorvaneApp* app = CorvaneApp::of(this))
+            } else if (PageFrame::isMounted(self)) {
+                if (PageFrame* app = PageFrame::of(this))
                     app->replaceRoute(routes::main);
             }
         } else {
@@ -209,7 +209,7 @@ QCoro::Task<void> LoginScreen::_handleLogin()
             co_return;
         _errorMessage = QStringLiteral("登录失败：") + corvane::errorText(error);
     }
-    if (!CorvaneApp::isMounted(self))
+    if (!PageFrame::isMounted(self))
         co_return;
     _isLoading = false;
     _updateView();

@@ -1,17 +1,17 @@
 #include "screens/main_screen.h"
 
-#include "app/corvane_app.h"
-#include "app/snack_bar_host.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "screens/main_app_bar.h"
 #include "screens/main_tab_bar.h"
+#include "screens/page_frame.h"
 #include "screens/page_key_filter.h"
 #include "services/auth_service.h"
 #include "utils/next_frame.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/data_query_tab.h"
 #include "widgets/leave_registration_tab.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/system_management_tab.h"
 #include "widgets/theme.h"
 
@@ -88,7 +88,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
-    if (!CorvaneApp::isMounted(self))
+    if (!PageFrame::isMounted(self))
         co_return;
     _canRegister = canRegister;
     _canQuery = true;
@@ -108,7 +108,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
 
     // Let the events already queued run first, then read who is signed in.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!CorvaneApp::isMounted(self))
+    if (!PageFrame::isMounted(self))
         co_return;
     _loadCurrentUser();
 }
@@ -169,7 +169,7 @@ template <typename Tab> Tab* MainScreen::_addTab(Tab* tab, icons::Kind icon, con
 
 void MainScreen::_onTabChanged(int index)
 {
-    if (!CorvaneApp::isMounted(this) || index < 0)
+    if (!PageFrame::isMounted(this) || index < 0)
         return;
     _previousIndex = _selectedIndex;
     _selectedIndex = index;
@@ -204,7 +204,7 @@ QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
-    if (!CorvaneApp::isMounted(self))
+    if (!PageFrame::isMounted(self))
         co_return;
     if (!allowed) {
         showSnackBar(this, QStringLiteral("您没有编辑权限"), SnackStyle::Error, 4000);

@@ -2,16 +2,16 @@
 
 #include "screens/main_screen.h"
 
-#include "app/corvane_app.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "screens/guide_utils.h"
 #include "screens/help_dialog.h"
+#include "screens/page_frame.h"
+#include "screens/version_update_prompt.h"
 #include "services/auth_service.h"
 #include "services/storage_service.h"
 #include "services/weekly_version_check.h"
-#include "utils/guide_utils.h"
-#include "utils/version_update_prompt.h"
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -57,7 +57,7 @@ QCoro::Task<void> MainScreen::_handleLogout()
     const std::optional<bool> answer =
         co_await askYesNo(this, QStringLiteral("确认退出"), QStringLiteral("确定要退出登录吗？"),
                           QStringLiteral("确定"), theme::primary);
-    if (answer != true || !CorvaneApp::isMounted(self))
+    if (answer != true || !PageFrame::isMounted(self))
         co_return;
     try {
         co_await AuthService::logout(_session);
@@ -66,8 +66,8 @@ QCoro::Task<void> MainScreen::_handleLogout()
         // with nobody signed in.
         corvane::consoleLine(QStringLiteral("退出登录时清除当前用户失败：") + corvane::errorText(error));
     }
-    if (!CorvaneApp::isMounted(self))
+    if (!PageFrame::isMounted(self))
         co_return;
-    if (CorvaneApp* frame = CorvaneApp::of(self))
+    if (PageFrame* frame = PageFrame::of(self))
         frame->replaceRoute(routes::login);
 }

@@ -1,6 +1,6 @@
 #include "screens/page_key_filter.h"
 
-#include "app/corvane_app.h"
+#include "screens/page_frame.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -36,7 +36,10 @@ bool PageKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !watched->isWindowType())
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    if (!isPageKey(key->key()) || !CorvaneApp::isMounted(_screen) || !_body)
+    if (!isPageKey(key->key()) || !PageFrame::isMounted(_screen) || !_body)
+        return false;
+    // While a dialog is open the keys are the dialog's; the page behind it stays.
+    if (QApplication::activeModalWidget())
         return false;
     // The keypad flag marks where the key sits, not a held modifier.
     const bool alone = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

@@ -11,8 +11,9 @@ class QWidget;
 // Installed on the application object, it acts when a key press is delivered to a window,
 // before any widget sees it, so each press acts once and a focused text field or table
 // cannot swallow it. A key pressed alone while the focus lies inside `body` is consumed;
-// with a modifier held, or with the focus elsewhere (a dialog), it acts and still reaches
-// the focused control. Automatic repeats act only when they would be consumed.
+// with a modifier held, or with the focus elsewhere, it acts and still reaches the focused
+// control. Automatic repeats act only when they would be consumed. While a modal dialog is
+// open the keys are left to it.
 class PageKeyFilter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PageKeyFilter)

@@ -1,12 +1,12 @@
 #include "services/all_leave_records.h"
 
+#include "core/background_pool.h"
 #include "core/large_pages.h"
 #include "core/parts.h"
 #include "core/row_batch.h"
 #include "core/text_pool.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <condition_variable>
@@ -174,9 +174,6 @@ private:
 
 constexpr int kBatchRows = 2048;
 
-// Threads kept for the decoding: their per-thread answers of the zone rules stay warm
-// from one read to the next.
-QThreadPool& decoderThreads();
 // Below this many rows the threads cost more than they save.
 constexpr qsizetype kThreadsFrom = 20'000;
 constexpr int kMostDecoders = 3;
@@ -200,10 +197,20 @@ public:
         _records.resize(expected);
         preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
         _order.resize(expected);
-        _decoders = decoders;
-        _running = decoders;
-        for (int n = 0; n < decoders; ++n)
-            decoderThreads().start([this] { decodeQueued(); });
+        // Only threads that are free at once: the statement's rows wait for no other work.
+        // Without one the worker decodes alone.
+        for (int n = 0; n < decoders; ++n) {
+            {
+                const std::lock_guard<std::mutex> locked(_lock);
+                ++_running;
+            }
+            if (!backgroundPool().tryStart([this] { decodeQueued(); })) {
+                const std::lock_guard<std::mutex> locked(_lock);
+                --_running;
+                break;
+            }
+            ++_decoders;
+        }
     }
     ~StoredRecordsRead() { finish(); }
     StoredRecordsRead(const StoredRecordsRead&) = delete;
@@ -408,18 +415,6 @@ private:
     int _decoders = 0;
     int _running = 0; // decoders that have not returned yet
 };
-
-QThreadPool& decoderThreads()
-{
-    static QThreadPool pool;
-    static const bool ready = [] {
-        pool.setMaxThreadCount(kMostDecoders);
-        pool.setExpiryTimeout(-1);
-        return true;
-    }();
-    Q_UNUSED(ready);
-    return pool;
-}
 
 } // namespace
 

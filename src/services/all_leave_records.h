@@ -2,7 +2,7 @@
 
 #include "core/sqlite_statement.h"
 #include "models/leave_record.h"
-#include "services/schema.h"
+#include "models/schema.h"
 
 #include <QList>
 #include <QSqlDatabase>

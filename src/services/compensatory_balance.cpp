@@ -1,5 +1,6 @@
 #include "services/compensatory_balance.h"
 
+#include "core/day_tolerance.h"
 #include "core/json.h"
 #include "core/sql.h"
 #include "core/text.h"
@@ -21,8 +22,6 @@
 namespace compensatory_balance {
 
 namespace {
-
-constexpr double kSlack = 1e-9;
 
 // A text that means somebody: blank texts name nobody.
 bool names(const QString& text)
@@ -120,7 +119,7 @@ QList<qsizetype> OvertimeOwnerIndex::candidates(const Owner& owner) const
 
 bool exceedsBalance(double days, double balance)
 {
-    return days > balance + kSlack;
+    return days > balance + corvane::kDayTolerance;
 }
 
 namespace {

@@ -8,11 +8,11 @@
 #include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "core/text_pool.h"
+#include "models/schema.h"
 #include "services/all_leave_records.h"
 #include "services/change_stamp.h"
 #include "services/database_worker.h"
 #include "services/preferences_store.h"
-#include "services/schema.h"
 #include "services/storage_service.h"
 
 #include <QFuture>

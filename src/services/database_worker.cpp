@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/sql.h"
 #include "core/text.h"
-#include "services/schema.h"
+#include "models/schema.h"
 #include "services/write_steps.h"
 
 #include <QDir>

@@ -24,19 +24,43 @@ std::optional<QDate> _parseDateStr(const QString& text)
     return day;
 }
 
+ActiveEntitlements::ActiveEntitlements(const QList<ParentalLeaveInfo>& infos, NameFallback fallback)
+{
+    for (const ParentalLeaveInfo& info : infos) {
+        if (!info.active())
+            continue;
+        const qsizetype at = _active.size();
+        _active.append(info);
+        const QString id = info.employeeId();
+        const auto keepFirst = [at](QHash<QString, qsizetype>& index, const QString& key) {
+            if (!index.contains(key))
+                index.insert(key, at);
+        };
+        keepFirst(_byId, id.toLower());
+        if (fallback == NameFallback::OnlyEntriesWithoutId && !corvane::trimText(id).isEmpty())
+            continue;
+        keepFirst(_byName, info.employeeName().toLower());
+    }
+}
+
+const ParentalLeaveInfo* ActiveEntitlements::find(const Owner& typed) const
+{
+    for (const auto& [key, index] : {std::pair{&typed.id, &_byId}, std::pair{&typed.name, &_byName}}) {
+        if (key->isEmpty())
+            continue;
+        const auto found = index->constFind(key->toLower());
+        if (found != index->cend())
+            return &_active.at(*found);
+    }
+    return nullptr;
+}
+
 std::optional<ParentalLeaveInfo> activeEntitlement(const QList<ParentalLeaveInfo>& infos, const Owner& typed,
                                                    NameFallback fallback)
 {
-    for (const bool byId : {true, false}) {
-        for (const ParentalLeaveInfo& info : infos) {
-            if (!byId && fallback == NameFallback::OnlyEntriesWithoutId &&
-                !corvane::trimText(info.employeeId()).isEmpty())
-                continue;
-            if (info.active() && entitlementOf(info, typed, byId))
-                return info;
-        }
-    }
-    return std::nullopt;
+    const ActiveEntitlements entitlements(infos, fallback);
+    const ParentalLeaveInfo* found = entitlements.find(typed);
+    return found ? std::optional(*found) : std::nullopt;
 }
 
 std::optional<ParentalLeaveInfo> lapsedEntitlement(const QList<ParentalLeaveInfo>& infos, const Owner& typed)

@@ -7,6 +7,7 @@
 #include "services/own_records.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,20 @@ std::optional<QDate> _parseDateStr(const QString& text);
 enum class NameFallback { AnyEntry, OnlyEntriesWithoutId };
 std::optional<ParentalLeaveInfo> activeEntitlement(const QList<ParentalLeaveInfo>& infos, const Owner& typed,
                                                    NameFallback fallback = NameFallback::AnyEntry);
+// The active entitlements indexed once by id and by name, for a run that looks up many
+// employees: `find` gives the entry that activeEntitlement would (id first, then name, the
+// first entry in stored order), without walking the list for each.
+class ActiveEntitlements {
+public:
+    ActiveEntitlements(const QList<ParentalLeaveInfo>& infos, NameFallback fallback = NameFallback::AnyEntry);
+    const ParentalLeaveInfo* find(const Owner& typed) const;
+
+private:
+    QList<ParentalLeaveInfo> _active;
+    QHash<QString, qsizetype> _byId;   // lower-cased id: first active entry
+    QHash<QString, qsizetype> _byName; // lower-cased name: first active entry the fallback takes
+};
+
 std::optional<ParentalLeaveInfo> lapsedEntitlement(const QList<ParentalLeaveInfo>& infos, const Owner& typed);
 
 struct EntitlementWindow {

@@ -15,10 +15,10 @@
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/record_reads.h"
+#include "models/schema.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/duplicate_employees_error.h"
-#include "services/schema.h"
 #include "services/storage_internal.h"
 #include "services/write_steps.h"
 

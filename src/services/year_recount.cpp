@@ -1,5 +1,6 @@
 #include "services/year_recount.h"
 
+#include "core/day_tolerance.h"
 #include "core/errors.h"
 #include "core/sql.h"
 #include "core/sqlite_statement.h"
@@ -65,7 +66,7 @@ QCoro::Task<Outcome> recountYear(int year)
                 const LeaveDaysRequest request{record.startDate, record.startPeriod, record.endDate,
                                                record.endPeriod, countsHolidays(record.leaveType)};
                 const double days = LeaveCalculationService::calculateLeaveDays(counting->calendar, request);
-                if (std::abs(days - record.days) > 1e-9)
+                if (std::abs(days - record.days) > corvane::kDayTolerance)
                     counting->changes.push_back({record.id, days});
             } catch (const std::exception& error) {
                 counting->failure = corvane::errorText(error);

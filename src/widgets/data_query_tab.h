@@ -14,23 +14,20 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class BusyIndicator;
-class QLabel;
 class QStackedWidget;
-class QueryFormCard;
-class QueryResultsModel;
-class QueryResultsView;
-class StatisticsCardsView;
+class QueryFormPanel;
+class QueryResultsPanel;
+class QueryStatisticsPanel;
 
 // The data-query tab: every leave record of every account, searched in memory, shown in a
 // sortable table with edit and delete, and per-employee statistics computed away from the
-// user-interface thread. Its operations are spread over the files of src/widgets/data_query
-// by topic; the decisions live in the rules modules there.
+// user-interface thread. It loads the lists and wires three panels of its own, the form
+// (QueryFormPanel), the statistics (QueryStatisticsPanel) and the results
+// (QueryResultsPanel); the decisions live in the rules modules of src/widgets/data_query.
 //
 // Notices: editRecordRequested with a result row's record when its edit button is pressed,
 // todayRecordsChanged after deleting a record whose last change falls on today.
@@ -66,8 +63,8 @@ public:
     QList<ParentalLeaveInfo> loadedParentalLeaveInfos() const { return _loadedParentalLeaveInfos; }
     // The loaded lists with their look-ups, and the results as positions into its records.
     std::shared_ptr<const data_query::QueryData> queryData() const { return _data; }
-    const std::vector<int>& resultPositions() const { return _results; }
-    const data_query::QueryConditions& queryConditions() const { return _conditions; }
+    const std::vector<int>& resultPositions() const;
+    const data_query::QueryConditions& queryConditions() const;
     // The years of every loaded record's start and end, ascending; the current year alone
     // when there are none.
     QList<int> _getAvailableYears() const;
@@ -81,7 +78,7 @@ public:
     // The status box at the end of the form: shown at once, emptied 3 s later by this
     // message's own timer, whatever the box shows then.
     void _showMessage(const QString& text, bool isSuccess);
-    QString statusMessage() const { return _statusMessage; }
+    QString statusMessage() const;
 
 signals:
     // The reload started by refreshData has ended.
@@ -94,88 +91,38 @@ signals:
     // A statistics computation has been shown (the grid or its absence).
     void statisticsShown();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    friend class DataQueryTabProbe;
-
-    // ---- frame, load, status (data_query_tab.cpp) ----
     void _buildLayout();
-    // Pushes the state into the widgets; the widgets' own signals stay blocked meanwhile.
+    void _connectPanels();
+    // Pushes the tab's state into the panels: the page, the busy state, the cards shown.
     void _applyState();
     // The heights of the statistics and results stacks, and the table's share of the page.
     void _fitPageHeights();
     QCoro::Task<void> _loadData(bool announce);
+    // Shows positions into the loaded records; the statistics follow.
     void _setResults(std::vector<int> results);
-
-    // ---- the form (data_query/query_form.cpp) ----
-    void _connectForm();
+    // The results' order changed, or the results themselves.
+    void _onResultsChanged();
     void _performQuery();
-    void _onEmployeeNameChanged(const QString& text);
-    void _onEmployeeNameEntered();
-    void _takeEmployee(const Employee& employee);
-    QCoro::Task<void> _showEmployeeSelectionDialog(QList<Employee> employees);
-    QCoro::Task<void> _selectDate(bool isStart);
-    QCoro::Task<void> _showYearSelectionDialog();
-    void _removeYear(int year);
+    // The conditions back to their defaults, the results emptied; the sort, the status box
+    // and the export choices stay.
     void _clearQuery();
-
-    // ---- the results (data_query/query_results.cpp) ----
-    void _connectResults();
-    void _onHeaderClicked(int column);
-    void _sortLeaveRecords();
-    void _editRecord(const LeaveRecord& record);
-    QCoro::Task<void> _deleteRecord(LeaveRecord record);
-
-    // ---- the statistics (data_query/query_statistics.cpp) ----
-    // Asks for a new computation; at most one starts per turn of the event loop. With
-    // `inputsChanged` (results, their order, the loaded lists, the year filter or its
-    // years) the cards give way to the progress indicator until it ends; otherwise (the
-    // busy state or the status box changed) the cards stay until it ends.
-    void _scheduleStatistics(bool inputsChanged = false);
-    QCoro::Task<void> _computeEmployeeStatistics(quint64 generation, quint64 inputs);
+    void _onRecordDeleted(const LeaveRecord& record);
 
     DataQueryServices _services;
     int _currentYear;
 
     // ---- state ----
-    data_query::QueryConditions _conditions;
     std::shared_ptr<const data_query::QueryData> _data;
-    std::vector<int> _results; // positions into _data's records, in table order
-    QStringList _leaveTypeOptions;
-    QStringList _departmentOptions;
-    QStringList _positionOptions;
-    QStringList _identityOptions;
-    QStringList _politicalStatusOptions;
-    QStringList _genderOptions{QStringLiteral("男"), QStringLiteral("女")};
     QStringList _shiftFlexMemberIds;
     QList<ParentalLeaveInfo> _loadedParentalLeaveInfos;
-    int _sortColumnIndex = 13;
-    bool _sortAscending = false;
     int _busyHolds = 0;
-    QString _statusMessage;
-    bool _statusIsSuccess = false;
     std::optional<int> _lastExportYear;
     bool _exportIncludeDetails = true;
-    // Statistics: the newest request, the newest change of their inputs, the request shown,
-    // and whether a start is already queued for this turn. A computation is shown when it
-    // worked on the current inputs and is newer than what shows.
-    quint64 _statisticsGeneration = 0;
-    quint64 _statisticsInputs = 0;
-    quint64 _statisticsShownGeneration = 0;
-    bool _statisticsQueued = false;
-    std::shared_ptr<std::atomic<bool>> _statisticsCancel;
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;
-    QueryFormCard* _form = nullptr;
-    QWidget* _statisticsCard = nullptr;
-    QStackedWidget* _statisticsPages = nullptr;
-    StatisticsCardsView* _statisticsView = nullptr;
-    QWidget* _resultsCard = nullptr;
-    QLabel* _resultsCount = nullptr;
-    QStackedWidget* _resultsPages = nullptr;
-    QueryResultsModel* _resultsModel = nullptr;
-    QueryResultsView* _resultsView = nullptr;
+    QueryFormPanel* _form = nullptr;
+    QueryStatisticsPanel* _statistics = nullptr;
+    QueryResultsPanel* _results = nullptr;
 };

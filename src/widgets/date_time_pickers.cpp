@@ -1,6 +1,7 @@
 #include "widgets/date_time_pickers.h"
 
 #include "utils/dialog_await.h"
+#include "widgets/outside_tap.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -18,6 +19,7 @@ QDialog* pickerDialog(QWidget* parent, const QString& objectName, QWidget* edito
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(objectName);
     dialog->setModal(true);
+    closeOnOutsideTap(dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(editor);
     auto* buttons = new QHBoxLayout;

@@ -155,6 +155,47 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         p.drawPolygon(QPolygonF(
             {QPointF(12, 20.5), QPointF(12.5, 18), QPointF(19, 11.5), QPointF(21, 13.5), QPointF(14.5, 20)}));
         break;
+    case Kind::Key:
+        p.drawEllipse(QPointF(7.5, 12), 4, 4);
+        p.drawLine(QPointF(11.5, 12), QPointF(21, 12));
+        p.drawLine(QPointF(18, 12), QPointF(18, 15.5));
+        p.drawLine(QPointF(21, 12), QPointF(21, 15));
+        break;
+    case Kind::Building:
+        p.drawRect(QRectF(5, 3, 10, 18));
+        p.drawLine(QPointF(15, 9), QPointF(19, 9));
+        p.drawLine(QPointF(19, 9), QPointF(19, 21));
+        p.drawLine(QPointF(3, 21), QPointF(21, 21));
+        for (double y : {7.0, 11.0, 15.0}) {
+            p.drawPoint(QPointF(8.5, y));
+            p.drawPoint(QPointF(11.5, y));
+        }
+        break;
+    case Kind::Briefcase:
+        p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+        p.drawRoundedRect(QRectF(9, 3.5, 6, 3.5), 1, 1);
+        p.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+        break;
+    case Kind::Flag: {
+        p.drawLine(QPointF(5, 3), QPointF(5, 21));
+        QPainterPath cloth;
+        cloth.moveTo(5, 4);
+        cloth.quadTo(9, 2, 12, 4);
+        cloth.quadTo(15, 6, 19, 4);
+        cloth.lineTo(19, 13);
+        cloth.quadTo(15, 15, 12, 13);
+        cloth.quadTo(9, 11, 5, 13);
+        p.drawPath(cloth);
+        break;
+    }
+    case Kind::DropDown: {
+        QPainterPath arrow;
+        arrow.moveTo(7, 10);
+        arrow.lineTo(12, 15);
+        arrow.lineTo(17, 10);
+        p.drawPath(arrow);
+        break;
+    }
     case Kind::Search:
         p.drawEllipse(QPointF(10, 10), 6, 6);
         p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));

@@ -36,6 +36,11 @@ enum class Kind {
     Child,
     Add,
     Save,
+    Key,
+    Building,
+    Briefcase,
+    Flag,
+    DropDown,
 };
 
 QPixmap pixmap(Kind kind, const QColor& colour, int size, qreal devicePixelRatio = 2.0);

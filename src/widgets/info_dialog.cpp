@@ -1,6 +1,7 @@
 #include "widgets/info_dialog.h"
 
 #include "utils/dialog_await.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 InfoDialog::InfoDialog(const QString& title, const QString& text, QWidget* parent)
     : QDialog(parent)
 {
+    closeOnOutsideTap(this);
     QHBoxLayout* buttons = buildMessageDialog(this, QStringLiteral("infoDialog"), title, text);
     auto* ok = buildTextButton(QStringLiteral("确定"), QStringLiteral("okButton"));
     buttons->addWidget(ok);

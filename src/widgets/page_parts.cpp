@@ -46,6 +46,9 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     dialog->setWindowTitle(title);
     dialog->setModal(true);
     dialog->setMinimumWidth(360);
+    // A long text (a 300-character name) wraps into more lines instead of widening the dialog
+    // past the screen, where it would be cut.
+    dialog->setMaximumWidth(560);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
@@ -112,8 +115,11 @@ void growToContent(QDialog* dialog, QVBoxLayout* column)
     if (!scroll || !dialog->layout())
         return;
     dialog->layout()->activate();
-    const int wanted =
-        dialog->sizeHint().height() - scroll->sizeHint().height() + content->sizeHint().height();
+    // A wrapped text (an error box) is as tall as the column's width makes it.
+    int contentHeight = content->sizeHint().height();
+    if (content->hasHeightForWidth())
+        contentHeight = qMax(contentHeight, content->heightForWidth(scroll->viewport()->width()));
+    const int wanted = dialog->sizeHint().height() - scroll->sizeHint().height() + contentHeight;
     const QScreen* screen = dialog->screen();
     const int room = screen ? screen->availableGeometry().height() - 80 : wanted;
     dialog->resize(dialog->width(), qMax(dialog->height(), qMin(wanted, room)));

@@ -1,5 +1,6 @@
 #include "widgets/yes_no_dialog.h"
 
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/theme.h"
 
@@ -9,18 +10,39 @@
 #include <QPushButton>
 
 YesNoDialog::YesNoDialog(const QString& title, const QString& text, const QString& yesText, QRgb yesColour,
-                         QWidget* parent)
-    : QDialog(parent)
+                         QWidget* parent, Kind kind)
+    : ButtonClosedDialog(parent)
+    , _kind(kind)
 {
+    if (kind == Kind::Question)
+        closeOnOutsideTap(this);
     QHBoxLayout* buttons = buildMessageDialog(this, QStringLiteral("yesNoDialog"), title, text);
     auto* no = buildTextButton(QStringLiteral("取消"), QStringLiteral("noButton"));
     auto* yes = buildTextButton(yesText, QStringLiteral("yesButton"));
-    yes->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(yesColour)));
+    if (kind == Kind::Removal)
+        yes->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; background: %1; }").arg(theme::css(yesColour)));
+    else
+        yes->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(yesColour)));
     buttons->addWidget(no);
     buttons->addWidget(yes);
 
     connect(no, &QPushButton::clicked, this, [this] { done(No); });
     connect(yes, &QPushButton::clicked, this, [this] { done(Yes); });
+}
+
+void YesNoDialog::reject()
+{
+    if (_kind == Kind::Question)
+        QDialog::reject();
+}
+
+void YesNoDialog::closeEvent(QCloseEvent* event)
+{
+    if (_kind == Kind::Question)
+        QDialog::closeEvent(event);
+    else
+        ButtonClosedDialog::closeEvent(event);
 }
 
 std::optional<bool> YesNoDialog::answerOf(int result)
@@ -33,9 +55,9 @@ std::optional<bool> YesNoDialog::answerOf(int result)
 }
 
 QCoro::Task<std::optional<bool>> askYesNo(QWidget* parent, QString title, QString text, QString yesText,
-                                          QRgb yesColour)
+                                          QRgb yesColour, YesNoDialog::Kind kind)
 {
-    QPointer<YesNoDialog> dialog = new YesNoDialog(title, text, yesText, yesColour, parent);
+    QPointer<YesNoDialog> dialog = new YesNoDialog(title, text, yesText, yesColour, parent, kind);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)

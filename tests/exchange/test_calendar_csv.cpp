@@ -7,6 +7,7 @@
 #include "core/sample_file.h"
 #include "exchange/calendar_csv.h"
 #include "widgets/system_management/holiday_rules.h"
+#include "widgets/system_management/option_list_rules.h"
 
 #include <QTest>
 

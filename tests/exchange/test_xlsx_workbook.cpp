@@ -4,6 +4,7 @@
 #include "exchange/xlsx_workbook.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,37 @@ private slots:
         QCOMPARE(sheets.at(1).name, u"详细请休假记录"_s);
         QCOMPARE(sheets.at(1).rows, (QList<QStringList>{{u""_s, u"第二张"_s}}));
         QCOMPARE(entriesOf(_tmp), QStringList());
+    }
+
+    // An empty line is a row holding one empty text cell, and an empty text between others is
+    // a text cell too: the sheet's own rows and cells, read from the file's XML.
+    void emptyTextsAreTextCells()
+    {
+        const QString path = _dir->filePath(u"book.xlsx"_s);
+        {
+            XlsxWorkbook book;
+            book.addSheet(u"查询结果"_s);
+            book.appendRow({u"导出时间"_s});
+            book.appendEmptyRow();
+            book.appendRow({u"E001"_s, QString(), 2.0});
+            book.appendEmptyRow();
+            book.saveAs(path);
+        }
+        const char* const script = R"PY(
+import re, sys, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+for row in re.findall(r'<row [^>]*r="(\d+)"[^>]*>(.*?)</row>', xml):
+    cells = re.findall(r'<c r="([A-Z]+)\d+"([^>]*?)(?:/>|>(.*?)</c>)', row[1])
+    print(row[0], " ".join(ref + ":" + ("text" + repr(re.sub("<[^>]+>", "", body)) if 'inlineStr' in attrs else
+          "number" if body.startswith("<v>") else "blank") for ref, attrs, body in cells))
+)PY";
+        QProcess python;
+        python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), path});
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.exitCode(), 0);
+        const QStringList rows = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(u'\n');
+        QCOMPARE(rows, (QStringList{u"1 A:text'导出时间'"_s, u"2 A:text''"_s,
+                                    u"3 A:text'E001' B:text'' C:number"_s, u"4 A:text''"_s}));
     }
 
     void refusedCellNamesItsPlaceAndKeepsTheTarget()

@@ -4,7 +4,6 @@
 #include "gui/app_fixture.h"
 #include "gui/gui_test.h"
 
-#include "app/snack_bar_host.h"
 #include "core/moment.h"
 #include "core/wait.h"
 #include "screens/login_screen.h"
@@ -13,6 +12,7 @@
 #include "services/preferences_store.h"
 #include "services/storage_service.h"
 #include "widgets/leave_registration_tab.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QDir>
 #include <QFile>

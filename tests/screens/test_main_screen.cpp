@@ -14,7 +14,7 @@
 #include "widgets/data_query_tab.h"
 #include "widgets/leave_registration_tab.h"
 
-#include "app/snack_bar_host.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

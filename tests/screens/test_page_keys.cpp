@@ -13,6 +13,7 @@
 #include "widgets/leave_registration_tab.h"
 #include "widgets/system_management_tab.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -109,8 +110,10 @@ private slots:
             << u"admin"_s << 0 << 5000 << false << int(Qt::Key_PageDown) << none << 2 << 0 << 3 << 3;
         QTest::addRow("held Ctrl+PageDown: repeats do nothing")
             << u"admin"_s << 0 << 5000 << false << int(Qt::Key_PageDown) << ctrl << 2 << 0 << 1 << 3;
-        QTest::addRow("inside an open dialog: the tab scrolls once, repeats do nothing")
-            << u"admin"_s << 0 << 3000 << true << int(Qt::Key_PageDown) << none << 2 << 0 << 1 << 3;
+        QTest::addRow("inside an open dialog: the keys are the dialog's, the page stays")
+            << u"admin"_s << 0 << 3000 << true << int(Qt::Key_PageDown) << none << 2 << 0 << 0 << 3;
+        QTest::addRow("Home inside an open dialog: the page stays")
+            << u"admin"_s << 0 << 3000 << true << int(Qt::Key_Home) << none << 0 << 1000 << 0 << 3;
         QTest::addRow("query tab: 0.8 of the window's height")
             << u"admin"_s << 1 << 3000 << false << int(Qt::Key_PageDown) << none << 0 << 0 << 1 << 3;
         QTest::addRow("query-only account: the query tab")
@@ -206,6 +209,46 @@ private slots:
         QCOMPARE(bar->value(), int(expected));
         QCOMPARE(field->text(), fieldText);
         QCOMPARE(field->cursorPosition(), caret);
+    }
+
+    // Closing the query tab's year dialog with "确定" gives the focus back inside the page:
+    // the next PageDown is one step of 0.8 of the window's height, not that plus the step of
+    // whichever scroll view holds the focus.
+    void pageDownAfterTheYearDialog()
+    {
+        QVERIFY(_app->start());
+        MainScreen* main = showMainScreen(u"admin"_s);
+        QVERIFY(main);
+        CorvaneApp* frame = _app->frame();
+        frame->resize(1366, 768);
+        child<QTabBar>(main, u"mainTabBar"_s)->setCurrentIndex(1);
+        auto* query = main->findChild<DataQueryTab*>();
+        QTest::qWait(20);
+        QTRY_VERIFY(!query->isLoading());
+        QScrollArea* area = query->scrollArea();
+        auto* filler = new QWidget;
+        filler->setFixedHeight(5000);
+        qobject_cast<QVBoxLayout*>(area->widget()->layout())->addWidget(filler);
+        QScrollBar* bar = area->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 3000);
+
+        auto* yearFilter = child<QAbstractButton>(query, u"yearFilterCheck"_s);
+        if (!yearFilter->isChecked())
+            clickButton(yearFilter);
+        clickButton(child<QAbstractButton>(query, u"selectYearsButton"_s));
+        QWidget* dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleWindow(u"queryYearsDialog"_s)));
+        clickButton(child<QAbstractButton>(dialog, u"yearsOk"_s));
+        QTRY_VERIFY(!visibleWindow(u"queryYearsDialog"_s));
+        QTRY_VERIFY(!query->isLoading());
+        QTRY_VERIFY(QApplication::activeWindow() == frame);
+        bar->setValue(0);
+
+        QTest::keyClick(frame->windowHandle(), Qt::Key_PageDown);
+        const int step = int(std::lround(0.8 * frame->height()));
+        QTRY_COMPARE(bar->value(), step);
+        QTRY_VERIFY(!bar->findChild<QPropertyAnimation*>());
+        QCOMPARE(bar->value(), step);
     }
 
     // A page key while the list of suggestions is open scrolls the page and takes the list

@@ -3,15 +3,15 @@
 #include "gui/app_fixture.h"
 #include "gui/gui_test.h"
 
-#include "app/snack_bar_host.h"
+#include "app/debug_db.h"
 #include "core/auth_service_probe.h"
 #include "core/wait.h"
-#include "debug_db.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -418,6 +419,10 @@ private slots:
         typeInto(field(dialog, QStringLiteral("resetUsername")), QStringLiteral(" clerk "));
         clickButton(query);
         QTRY_VERIFY(reset->isVisibleTo(dialog));
+        // The taller stage stays inside the screen, moved up where it grew past the edge.
+        const QRect area = dialog->screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(dialog->frameGeometry()));
+        QVERIFY(area.contains(QRect(reset->mapToGlobal(QPoint(0, 0)), reset->size())));
         QCOMPARE(error(), QString());
         QCOMPARE(child<QLabel>(dialog, QStringLiteral("securityQuestionText"))->text(),
                  QStringLiteral("安全问题: 我的宠物？"));

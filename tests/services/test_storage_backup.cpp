@@ -1,9 +1,9 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/storage_fixture.h"
+#include "models/schema.h"
 #include "services/database_service.h"
 #include "services/duplicate_employees_error.h"
-#include "services/schema.h"
 #include "services/storage_service.h"
 
 #include <QTest>

@@ -485,9 +485,9 @@ private slots:
         const QString name = column(QueryResultsModel::EmployeeName).at(row);
         clickRowButton(row, LeaveRecordsTable::DeleteAction);
         if (!deleted) {
-            QTest::qWait(100);
-            QVERIFY(!visibleWindow(u"yesNoDialog"_s));
+            // A round trip through the database worker first: any question would be open by then.
             QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 4);
+            QVERIFY(!visibleWindow(u"yesNoDialog"_s));
             return;
         }
         QTRY_VERIFY(visibleWindow(u"yesNoDialog"_s));

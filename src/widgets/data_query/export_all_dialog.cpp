@@ -1,5 +1,6 @@
 #include "widgets/data_query/export_all_dialog.h"
 
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/theme.h"
 
@@ -20,6 +21,7 @@ ExportAllDialog::ExportAllDialog(const QList<int>& availableYears, std::optional
     , _yearCombo(new QComboBox)
     , _includeDetailsCheck(new QCheckBox(QStringLiteral("是否包含详细记录")))
 {
+    closeOnOutsideTap(this);
     const QString title = QStringLiteral("导出全部员工请休假数据");
     QHBoxLayout* buttons = buildMessageDialog(
         this, QStringLiteral("exportAllDialog"), title,

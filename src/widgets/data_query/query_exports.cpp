@@ -1,5 +1,6 @@
 #include "widgets/data_query/query_exports.h"
 
+#include "core/background_pool.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "exchange/xlsx_workbook.h"
@@ -34,7 +35,8 @@ QCoro::Task<void> runOffThread(std::function<void()> work)
         work = nullptr;
         return failure;
     };
-    const std::exception_ptr failure = co_await QtConcurrent::run(std::move(guarded));
+    const std::exception_ptr failure =
+        co_await QtConcurrent::run(&corvane::backgroundPool(), std::move(guarded));
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,5 +1,7 @@
 #include "widgets/data_query/query_search_rules.h"
 
+#include "core/background_pool.h"
+#include "core/day_tolerance.h"
 #include "core/parts.h"
 #include "core/text.h"
 
@@ -18,7 +20,7 @@ namespace data_query {
 
 namespace {
 
-constexpr double kSlack = 1e-9;
+using corvane::kDayTolerance;
 
 // Columns of the results table whose key is a text of the record or of its sort employee.
 enum SortColumn {
@@ -107,16 +109,16 @@ std::vector<quint32> numberRanks(const std::vector<double>& values, quint32* dis
 
 bool DaysCondition::accepts(double days) const
 {
-    const bool equal = std::abs(days - value) < kSlack;
+    const bool equal = std::abs(days - value) < kDayTolerance;
     switch (op) {
     case AtLeast:
-        return days > value - kSlack || equal;
+        return days > value - kDayTolerance || equal;
     case AtMost:
-        return days < value + kSlack || equal;
+        return days < value + kDayTolerance || equal;
     case Above:
-        return days > value + kSlack;
+        return days > value + kDayTolerance;
     case Below:
-        return days < value - kSlack;
+        return days < value - kDayTolerance;
     case Equal:
         return equal;
     }
@@ -243,18 +245,36 @@ QList<int> QueryData::availableYears(int currentYear) const
     return ordered;
 }
 
-const std::vector<quint32>& QueryData::sortKeys(int column) const
+std::shared_ptr<const QueryData::SortKeys> QueryData::keptSortKeys(size_t column) const
 {
-    const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
-    std::call_once(_sortKeysBuilt[at], [this, at] { buildSortKeys(int(at)); });
-    return _sortKeys[at];
+    const std::lock_guard<std::mutex> locked(_sortKeysLock);
+    return _sortKeys[column];
 }
 
-quint32 QueryData::distinctKeys(int column) const
+bool QueryData::claimSortKeys(size_t column) const
+{
+    const std::lock_guard<std::mutex> locked(_sortKeysLock);
+    if (_sortKeys[column] || _sortKeysClaimed[column])
+        return false;
+    _sortKeysClaimed[column] = true;
+    return true;
+}
+
+std::shared_ptr<const QueryData::SortKeys> QueryData::keep(size_t column, SortKeys built) const
+{
+    auto keys = std::make_shared<const SortKeys>(std::move(built));
+    const std::lock_guard<std::mutex> locked(_sortKeysLock);
+    if (!_sortKeys[column])
+        _sortKeys[column] = std::move(keys);
+    return _sortKeys[column];
+}
+
+std::shared_ptr<const QueryData::SortKeys> QueryData::sortKeys(int column) const
 {
     const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
-    sortKeys(int(at));
-    return _distinctKeys[at];
+    if (std::shared_ptr<const SortKeys> kept = keptSortKeys(at))
+        return kept;
+    return keep(at, buildSortKeys(int(at)));
 }
 
 void QueryData::prepareSortKeys(QList<int> columns) const
@@ -263,15 +283,20 @@ void QueryData::prepareSortKeys(QList<int> columns) const
         columns.resize(SortableColumns);
         std::iota(columns.begin(), columns.end(), 0);
     }
-    QtConcurrent::blockingMap(columns, [this](int column) { sortKeys(column); });
+    QtConcurrent::blockingMap(&corvane::backgroundPool(), columns, [this](int column) {
+        const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
+        if (claimSortKeys(at))
+            keep(at, buildSortKeys(int(at)));
+    });
 }
 
-void QueryData::buildSortKeys(int column) const
+QueryData::SortKeys QueryData::buildSortKeys(int column) const
 {
+    SortKeys built;
     if (_records.isEmpty())
-        return;
-    std::vector<quint32>& keys = _sortKeys[size_t(column)];
-    quint32* distinct = &_distinctKeys[size_t(column)];
+        return built;
+    std::vector<quint32>& keys = built.ranks;
+    quint32* distinct = &built.distinct;
     const size_t count = size_t(_records.size());
     const auto employeeText = [this](size_t at, QString Employee::*field) {
         const int employee = _sortEmployee[at];
@@ -337,6 +362,7 @@ void QueryData::buildSortKeys(int column) const
         break;
     }
     }
+    return built;
 }
 
 // ---- The search ----
@@ -441,11 +467,12 @@ SearchOutcome performSearch(const QueryData& data, const QueryConditions& c)
 
 void sortResults(const QueryData& data, std::vector<int>& results, int column, bool ascending)
 {
-    const std::vector<quint32>& keys = data.sortKeys(column);
+    const std::shared_ptr<const QueryData::SortKeys> sortKeys = data.sortKeys(column);
+    const std::vector<quint32>& keys = sortKeys->ranks;
     if (keys.empty() || results.size() < 2)
         return;
     // A stable counting sort over the dense ranks: linear in the results and the ranks.
-    const quint32 distinct = data.distinctKeys(column);
+    const quint32 distinct = sortKeys->distinct;
     std::vector<quint32> starts(size_t(distinct) + 1, 0);
     for (const int at : results)
         ++starts[ascending ? keys[size_t(at)] : distinct - 1 - keys[size_t(at)]];

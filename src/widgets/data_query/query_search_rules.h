@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -96,15 +97,20 @@ public:
     int startYear(qsizetype record) const { return _startYear[size_t(record)]; }
     int endYear(qsizetype record) const { return _endYear[size_t(record)]; }
 
-    // The sort key of a column (0 to 13) for every record as a dense rank: equal keys share
+    // The sort keys of a column (0 to 13) for every record as dense ranks: equal keys share
     // a rank, a smaller key has a smaller rank. Texts compare by UTF-16 code units, dates as
-    // days, days as numbers, the change time as wall-clock milliseconds. Built once, on
-    // first use from any thread (a second caller waits for the first), and kept for this
-    // load; prepareSortKeys builds the given columns, or all, in parallel, so that a loading
-    // thread can do it before the user-interface thread sorts.
-    const std::vector<quint32>& sortKeys(int column) const;
-    // The number of distinct keys of a column (the greatest rank plus one).
-    quint32 distinctKeys(int column) const;
+    // days, days as numbers, the change time as wall-clock milliseconds.
+    struct SortKeys {
+        std::vector<quint32> ranks;
+        quint32 distinct = 0; // the number of distinct keys (the greatest rank plus one)
+    };
+    // Built on first use from any thread and kept for this load. A caller never waits for
+    // another thread's build of the same column (the user-interface thread must not): it
+    // builds its own, and the first one ended is kept.
+    std::shared_ptr<const SortKeys> sortKeys(int column) const;
+    // Builds the given columns, or all, in parallel, so that a loading thread can do it before
+    // the user-interface thread sorts; a column that another thread builds meanwhile is left
+    // to it.
     void prepareSortKeys(QList<int> columns = {}) const;
 
 private:
@@ -119,10 +125,15 @@ private:
     std::vector<int> _endYear;
     std::vector<QString> _lowerId;
     static constexpr int kSortColumns = 14;
-    void buildSortKeys(int column) const;
-    mutable std::array<std::once_flag, kSortColumns> _sortKeysBuilt;
-    mutable std::array<std::vector<quint32>, kSortColumns> _sortKeys;
-    mutable std::array<quint32, kSortColumns> _distinctKeys{};
+    SortKeys buildSortKeys(int column) const;
+    std::shared_ptr<const SortKeys> keptSortKeys(size_t column) const;
+    // True for the first caller while the column is neither built nor being built.
+    bool claimSortKeys(size_t column) const;
+    std::shared_ptr<const SortKeys> keep(size_t column, SortKeys built) const;
+    // Held only to read or set the slots below, never during a build.
+    mutable std::mutex _sortKeysLock;
+    mutable std::array<std::shared_ptr<const SortKeys>, kSortColumns> _sortKeys;
+    mutable std::array<bool, kSortColumns> _sortKeysClaimed{};
 };
 
 // ---- The search ----

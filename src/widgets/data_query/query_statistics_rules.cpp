@@ -1,13 +1,12 @@
 #include "widgets/data_query/query_statistics_rules.h"
 
+#include "core/background_pool.h"
 #include "core/text.h"
 #include "services/parental_entitlement.h"
 #include "services/shift_flex_members.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QHash>
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -18,39 +17,7 @@ namespace data_query {
 
 namespace {
 
-constexpr double kSlack = 1e-9;
-
-using leave_registration::kAnnualLeave;
-using leave_registration::kCompensatoryLeave;
-using leave_registration::kFullDay;
 using leave_registration::kParentalLeave;
-
-bool isCrossYear(const LeaveRecord& record)
-{
-    return record.startDate.date().year() != record.endDate.date().year();
-}
-
-double naturalDays(const LeaveCalendar& calendar, const LeaveRecord& record)
-{
-    return calendar.calculateLeaveDays(
-        {record.startDate, record.startPeriod, record.endDate, record.endPeriod, true});
-}
-
-double sumOverTouched(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
-                      bool includeHolidays)
-{
-    double sum = 0;
-    for (const int year : years) {
-        if (touchesYear(record, year))
-            sum += yearPartDays(calendar, record, year, includeHolidays);
-    }
-    return sum;
-}
-
-double sign(const LeaveRecord& record)
-{
-    return record.isRevoked ? -1.0 : 1.0;
-}
 
 bool windowTouchesYear(const parental_leave::EntitlementWindow& window, int year)
 {
@@ -60,88 +27,22 @@ bool windowTouchesYear(const parental_leave::EntitlementWindow& window, int year
 
 } // namespace
 
-MemberSet::MemberSet(const QStringList& members)
-{
-    for (const QString& member : members)
-        _lowered.insert(member.toLower());
-}
-
-bool MemberSet::contains(const QString& employeeId) const
-{
-    const QString id = corvane::trimText(employeeId);
-    return !id.isEmpty() && _lowered.contains(id.toLower());
-}
-
-bool touchesYear(const LeaveRecord& record, int year)
-{
-    return !(record.endDate.date() < QDate(year, 1, 1)) && !(record.startDate.date() > QDate(year, 12, 31));
-}
-
-bool touchesAnyYear(const LeaveRecord& record, const QList<int>& years)
-{
-    return std::any_of(years.begin(), years.end(), [&](int year) { return touchesYear(record, year); });
-}
-
-double yearPartDays(const LeaveCalendar& calendar, const LeaveRecord& record, int year, bool includeHolidays)
-{
-    const QDate first(year, 1, 1);
-    const QDate last(year, 12, 31);
-    // The record's own moments where the part keeps its ends; a cut end is local midnight
-    // of that day and always a whole day.
-    const bool keepsStart = !(record.startDate.date() < first);
-    const bool keepsEnd = !(record.endDate.date() > last);
-    LeaveDaysRequest request;
-    request.startDate = keepsStart ? record.startDate : corvane::Moment::fromDate(first);
-    request.startPeriod = keepsStart ? record.startPeriod : kFullDay;
-    request.endDate = keepsEnd ? record.endDate : corvane::Moment::fromDate(last);
-    request.endPeriod = keepsEnd ? record.endPeriod : kFullDay;
-    request.includeHolidays = includeHolidays;
-    return calendar.calculateLeaveDays(request);
-}
-
-double yearShare(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
-                 bool member)
-{
-    double share = 0;
-    if (years.isEmpty()) {
-        share = record.days;
-    } else if (member) {
-        share = touchesAnyYear(record, years) ? record.days : 0;
-    } else if (!isCrossYear(record)) {
-        share = years.contains(record.startDate.date().year()) ? record.days : 0;
-    } else {
-        // The stored (unsigned) days choose between working and natural days.
-        const double natural = naturalDays(calendar, record);
-        if (record.days + kSlack < natural)
-            share = sumOverTouched(calendar, record, years, false);
-        else if (std::abs(record.days - natural) <= kSlack)
-            share = sumOverTouched(calendar, record, years, true);
-        else
-            share = touchesAnyYear(record, years) ? record.days : 0;
-    }
-    return sign(record) * share;
-}
-
-double annualUse(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
-                 bool member)
-{
-    if (member)
-        return touchesAnyYear(record, years) ? sign(record) * record.days : 0;
-    return sign(record) * sumOverTouched(calendar, record, years, false);
-}
-
 QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input)
 {
     QList<EmployeeStatistics> statistics;
     if (!input.data)
         return statistics;
     const QueryData& data = *input.data;
-    const MemberSet members(input.shiftFlexMemberIds);
+    const year_figures::MemberSet members(input.shiftFlexMemberIds);
     const int referenceYear = input.today.year();
     const bool byYears = input.yearFilterEnabled && !input.selectedYears.isEmpty();
     const QList<int> shareYears = byYears ? input.selectedYears : QList<int>();
     const QList<int> annualYears = byYears ? input.selectedYears : QList<int>{referenceYear};
     const compensatory_balance::BalanceWindow window = compensatory_balance::balanceWindow(input.today);
+    // Indexed once: looking each employee up in the whole list grows with employees times
+    // entries.
+    const parental_leave::ActiveEntitlements entitlements(input.parentalLeaveInfos,
+                                                          parental_leave::NameFallback::OnlyEntriesWithoutId);
 
     // The compensatory leave taken, by lower-cased id, and by lower-cased name for the
     // records without an id.
@@ -184,8 +85,7 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
         entry.annualQuota = employee < 0 ? 15 : data.employees().at(employee).annualLeaveQuota;
 
         const own_records::Owner owner{first.employeeId, first.employeeName};
-        if (const auto info = parental_leave::activeEntitlement(
-                input.parentalLeaveInfos, owner, parental_leave::NameFallback::OnlyEntriesWithoutId)) {
+        if (const ParentalLeaveInfo* info = entitlements.find(owner)) {
             entry.parentalQuota = parental_leave::entitlementQuota(*info);
             const auto entitlement = parental_leave::entitlementWindow(*info);
             entry.parentalEligible = std::any_of(annualYears.begin(), annualYears.end(), [&](int year) {
@@ -203,27 +103,18 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
             entry.compUsed += compByName.value(owner.name.toLower());
 
         // The records of one entry share its id, and with it the membership.
-        const bool member = members.contains(first.employeeId);
+        entry.member = members.contains(first.employeeId);
         for (const int at : own) {
             const LeaveRecord& record = data.records().at(at);
-            const double share = yearShare(input.calendar, record, shareYears, member);
-            entry.totalQueryDays += share;
-            entry.leaveTypeStats.add(record.leaveType, share);
-            if (record.leaveType == kAnnualLeave)
-                entry.currentYearUsed += annualUse(input.calendar, record, annualYears, member);
-            if (record.leaveType == kParentalLeave && touchesAnyYear(record, annualYears))
+            entry.add(input.calendar, record, shareYears, annualYears, year_figures::kCardsRule);
+            if (record.leaveType == kParentalLeave && year_figures::touchesAnyYear(record, annualYears))
                 entry.parentalUsed += leave_statistics::signedDays(record);
         }
     };
     QList<qsizetype> all(statistics.size());
     std::iota(all.begin(), all.end(), qsizetype(0));
     // Every task writes only its own entry; the inputs are read-only meanwhile.
-    static QThreadPool* const pool = [] {
-        auto* counting = new QThreadPool;
-        counting->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return counting;
-    }();
-    QtConcurrent::blockingMap(pool, all, countEmployee);
+    QtConcurrent::blockingMap(&corvane::backgroundPool(), all, countEmployee);
     return statistics;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The query tab's per-employee statistics: the year share of a record, the annual,
-// parental and compensatory amounts, and the lines of an employee card. Plain values only;
-// the tab reads the stores and runs the computation away from the user-interface thread.
+// The query tab's per-employee statistics: the year figures, the parental and compensatory
+// amounts, and the lines of an employee card. Plain values only; the tab reads the stores
+// and runs the computation away from the user-interface thread.
 
 #include "core/json.h"
 #include "models/leave_record.h"
@@ -10,6 +10,7 @@
 #include "services/compensatory_balance.h"
 #include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
+#include "services/year_figures.h"
 #include "widgets/data_query/query_search_rules.h"
 
 #include <QDate>
@@ -24,37 +25,11 @@
 
 namespace data_query {
 
-// The shift/flexible-work test of the statistics: the trimmed id is not empty and equals
-// an entry, as loaded, without regard to case.
-class MemberSet {
-public:
-    MemberSet() = default;
-    explicit MemberSet(const QStringList& members);
-    bool contains(const QString& employeeId) const;
+// The year figures of the card, then its parental and compensatory amounts. An id without
+// a loaded employee has the quota 15.
+struct EmployeeStatistics : year_figures::EmployeeFigures {
+    EmployeeStatistics() { annualQuota = 15; }
 
-private:
-    QSet<QString> _lowered;
-};
-
-// C(Y, h): the days of the part of the record inside `year`, cut ends counted "全天".
-double yearPartDays(const LeaveCalendar& calendar, const LeaveRecord& record, int year, bool includeHolidays);
-// The record's days attributed to the years (none: the stored days), signed.
-double yearShare(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
-                 bool member);
-// The annual leave the record uses in the years (never empty), signed.
-double annualUse(const LeaveCalendar& calendar, const LeaveRecord& record, const QList<int>& years,
-                 bool member);
-bool touchesYear(const LeaveRecord& record, int year);
-bool touchesAnyYear(const LeaveRecord& record, const QList<int>& years);
-
-struct EmployeeStatistics {
-    QString employeeId;
-    QString name;
-    QString department;
-    int annualQuota = 15;
-    double currentYearUsed = 0;
-    double totalQueryDays = 0;
-    LeaveTypeTotals leaveTypeStats;
     double parentalQuota = 0;
     double parentalUsed = 0;
     bool parentalEligible = false;
@@ -62,7 +37,6 @@ struct EmployeeStatistics {
     double compUsed = 0;
     bool hasOvertime = false;
 
-    double annualRemaining() const { return annualQuota - currentYearUsed; }
     double parentalRemaining() const { return parentalQuota - parentalUsed; }
     double compRemaining() const { return compQuota - compUsed; }
     // Blue while annual leave remains, red otherwise.

@@ -94,7 +94,7 @@ void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employe
     const std::vector<int> shareYears =
         filtered ? std::vector<int>(c.selectedYears.begin(), c.selectedYears.end()) : std::vector<int>{};
     const std::vector<int> annualYears = filtered ? shareYears : std::vector<int>{input.now.date().year()};
-    const MemberTest isMember(input.shiftFlexMemberIds);
+    const year_figures::MemberSet members(input.shiftFlexMemberIds);
 
     // The query tab's statistics without the parental and compensatory parts.
     FiguresTable figures;
@@ -102,9 +102,10 @@ void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employe
         EmployeeFigures& entry = figures.entry(record.employeeId, [&] {
             const Employee* employee = employees.employee(record.employeeId);
             return EmployeeFigures(record.employeeId, record.employeeName, record.department,
-                                   employee ? employee->annualLeaveQuota : 15);
+                                   employee ? employee->annualLeaveQuota : 15,
+                                   members.contains(record.employeeId));
         });
-        entry.add(input.calendar, record, shareYears, annualYears, isMember(record.employeeId));
+        entry.add(input.calendar, record, shareYears, annualYears, year_figures::kQueryWorkbookRule);
     }
     figures.write(book,
                   {QStringLiteral("员工ID"), QStringLiteral("姓名"), QStringLiteral("部门"),

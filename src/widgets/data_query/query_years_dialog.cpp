@@ -1,5 +1,6 @@
 #include "widgets/data_query/query_years_dialog.h"
 
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@ QueryYearsDialog::QueryYearsDialog(QList<int> availableYears, QList<int> selecte
     , _available(std::move(availableYears))
     , _working(std::move(selectedYears))
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("queryYearsDialog"));
     setWindowTitle(QStringLiteral("选择年份"));
     setModal(true);

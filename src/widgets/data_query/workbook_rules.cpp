@@ -4,102 +4,11 @@
 #include "core/text.h"
 
 #include <algorithm>
-#include <cmath>
-#include <unordered_map>
 #include <utility>
 
-using corvane::Moment;
 using corvane::WorkbookCell;
 
 namespace data_query {
-
-namespace {
-
-const QString kFullDay = QStringLiteral("全天");
-const QString kAnnualLeave = QStringLiteral("年假");
-constexpr double kTolerance = 1e-9;
-
-} // namespace
-
-namespace {
-
-// Local midnight of 1 January and 31 December, built once per year and thread: every local
-// moment built asks the system's zone rules.
-const std::pair<Moment, Moment>& yearBounds(int year)
-{
-    thread_local std::unordered_map<int, std::pair<Moment, Moment>> bounds;
-    auto found = bounds.find(year);
-    if (found == bounds.end())
-        found = bounds
-                    .emplace(year, std::pair(Moment::fromDate(QDate(year, 1, 1)),
-                                             Moment::fromDate(QDate(year, 12, 31))))
-                    .first;
-    return found->second;
-}
-
-} // namespace
-
-double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, int year,
-                      bool includeHolidays)
-{
-    const bool startsInside = record.startDate.date().year() >= year;
-    const bool endsInside = record.endDate.date().year() <= year;
-    if (startsInside && endsInside)
-        return calendar.calculateLeaveDays(
-            {record.startDate, record.startPeriod, record.endDate, record.endPeriod, includeHolidays});
-    const auto& [first, last] = yearBounds(year);
-    LeaveDaysRequest part;
-    part.startDate = startsInside ? record.startDate : first;
-    part.startPeriod = startsInside ? record.startPeriod : kFullDay;
-    part.endDate = endsInside ? record.endDate : last;
-    part.endPeriod = endsInside ? record.endPeriod : kFullDay;
-    part.includeHolidays = includeHolidays;
-    return calendar.calculateLeaveDays(part);
-}
-
-double unsignedYearShare(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
-                         bool member)
-{
-    if (years.empty())
-        return record.days;
-    const auto touchesAny = [&] {
-        return std::any_of(years.begin(), years.end(), [&](int year) { return touchesYear(record, year); });
-    };
-    if (member)
-        return touchesAny() ? record.days : 0;
-    const int startYear = record.startDate.date().year();
-    if (startYear == record.endDate.date().year())
-        return std::find(years.begin(), years.end(), startYear) != years.end() ? record.days : 0;
-    const double natural = calendar.calculateLeaveDays(
-        {record.startDate, record.startPeriod, record.endDate, record.endPeriod, true});
-    const bool working = record.days + kTolerance < natural;
-    if (working || std::abs(record.days - natural) <= kTolerance) {
-        double sum = 0;
-        for (const int year : years) {
-            if (touchesYear(record, year))
-                sum += partDaysInYear(calendar, record, year, !working);
-        }
-        return sum;
-    }
-    return touchesAny() ? record.days : 0;
-}
-
-MemberTest::MemberTest(const QStringList& memberIds)
-{
-    for (const QString& id : memberIds)
-        _lowered.insert(id.toLower());
-}
-
-bool MemberTest::operator()(const QString& employeeId) const
-{
-    const auto known = _answers.constFind(employeeId);
-    if (known != _answers.cend())
-        return *known;
-    const QString trimmed = corvane::trimText(employeeId);
-    const bool member = !trimmed.isEmpty() && _lowered.contains(trimmed.toLower());
-    _answers.insert(employeeId, member);
-    return member;
-}
 
 std::span<const WorkbookCell> detailHeader()
 {
@@ -183,29 +92,6 @@ QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
         return left.startDate.date() < right.startDate.date();
     });
     return order;
-}
-
-void EmployeeFigures::add(const LeaveCalendar& calendar, const LeaveRecord& record,
-                          std::span<const int> shareYears, std::span<const int> annualYears, bool member)
-{
-    const double sign = record.isRevoked ? -1 : 1;
-    const double share = sign * unsignedYearShare(calendar, record, shareYears, member);
-    totalQueryDays += share;
-    leaveTypeStats.add(record.leaveType, share);
-    if (record.leaveType != kAnnualLeave)
-        return;
-    double used = 0;
-    if (member) {
-        const int startYear = record.startDate.date().year();
-        if (std::find(annualYears.begin(), annualYears.end(), startYear) != annualYears.end())
-            used = record.days;
-    } else {
-        for (const int year : annualYears) {
-            if (touchesYear(record, year))
-                used += partDaysInYear(calendar, record, year, false);
-        }
-    }
-    currentYearUsed += sign * used;
 }
 
 void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind) const

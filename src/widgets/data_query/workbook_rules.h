@@ -1,14 +1,14 @@
 #pragma once
 
-// What both workbooks of the query tab share: the year share of a leave record, the
-// shift/flexible-work membership, and the 18 columns of a detailed record.
+// What both workbooks of the query tab share: the block of per-employee figures and the 18
+// columns of a detailed record.
 
 #include "exchange/xlsx_workbook.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
-#include "widgets/data_query/query_statistics_rules.h"
+#include "services/year_figures.h"
 
 #include <QHash>
 #include <QList>
@@ -23,31 +23,7 @@
 
 namespace data_query {
 
-// touchesYear: the query statistics' own test, one rule for the tab and the workbooks.
-
-// C(Y, h): the days of the record's part inside the year; a cut end counts as "全天".
-double partDaysInYear(const LeaveCalendar& calendar, const LeaveRecord& record, int year,
-                      bool includeHolidays);
-
-// The days attributed to the years (none: the stored days), unsigned: the caller negates a
-// revocation once. A member's record counts its stored days once when it touches a year;
-// a cross-year record counts its working days, or its natural days when the stored days are
-// its natural-day count, in each touched year; stored days above that count once.
-double unsignedYearShare(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> years,
-                         bool member);
-
-// The shift/flexible-work members as the query tab compares them: the record's id, trimmed
-// and not empty, equals an entry (as loaded) without regard to case. Answers per id are
-// kept, since a workbook asks for every record.
-class MemberTest {
-public:
-    explicit MemberTest(const QStringList& memberIds);
-    bool operator()(const QString& employeeId) const;
-
-private:
-    QSet<QString> _lowered;
-    mutable QHash<QString, bool> _answers;
-};
+using year_figures::EmployeeFigures;
 
 // The details' header row: "员工ID" ... "备注".
 std::span<const corvane::WorkbookCell> detailHeader();
@@ -81,32 +57,6 @@ std::array<corvane::WorkbookCell, 18> detailRow(const LeaveRecord& record, const
 // text order, then start date; stable.
 QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
                              const std::function<bool(const LeaveRecord&)>& keep = {});
-
-// One employee's figures in a workbook's statistics block.
-struct EmployeeFigures {
-    EmployeeFigures(QString id, QString name_, QString department_, int quota = 0)
-        : employeeId(std::move(id))
-        , name(std::move(name_))
-        , department(std::move(department_))
-        , annualQuota(quota)
-    {
-    }
-
-    // Adds a record: its year share over `shareYears` to the totals and its type, and for
-    // "年假" the days used in `annualYears`: a member's stored days when it starts in one of
-    // them (not when it merely touches one), else the working days of its parts inside them.
-    // A revocation subtracts; it is negated here, once.
-    void add(const LeaveCalendar& calendar, const LeaveRecord& record, std::span<const int> shareYears,
-             std::span<const int> annualYears, bool member);
-
-    QString employeeId;
-    QString name;
-    QString department;
-    int annualQuota = 0;
-    double currentYearUsed = 0;
-    double totalQueryDays = 0;
-    LeaveTypeTotals leaveTypeStats;
-};
 
 // The figures by exact employee id, in the order in which the entries were made, and the
 // block that shows them.

@@ -30,26 +30,30 @@ void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink
 {
     const int year = input.year;
     const std::array<int, 1> years{year};
-    const MemberTest isMember(input.shiftFlexMemberIds);
+    const year_figures::MemberSet members(input.shiftFlexMemberIds);
 
     FiguresTable figures;
     for (const Employee& employee : input.employees) {
         figures.entry(employee.id, [&] {
             return EmployeeFigures(employee.id, employee.name, employee.department,
                                    LeaveCalculationService::annualLeaveQuota(_calculateWorkingYearsAtYear(
-                                       employee.joinDate.date(), employee.workInterruptionMonths, year)));
+                                       employee.joinDate.date(), employee.workInterruptionMonths, year)),
+                                   members.contains(employee.id));
         });
     }
     qint64 recordsInYear = 0;
     for (const LeaveRecord& record : input.leaveRecords) {
         // an id without an employee gets an entry without quota, in the year or not
         EmployeeFigures& entry = figures.entry(record.employeeId, [&] {
-            return EmployeeFigures(record.employeeId, record.employeeName, record.department);
+            return EmployeeFigures(record.employeeId, record.employeeName, record.department, 0,
+                                   members.contains(record.employeeId));
         });
-        if (!touchesYear(record, year))
+        // The statistics take each record whose start or end lies in the year; the details
+        // below those that overlap it.
+        if (!year_figures::touchesYear(record, year, year_figures::kYearlyWorkbookRule.touch))
             continue;
         ++recordsInYear;
-        entry.add(input.calendar, record, years, years, isMember(record.employeeId));
+        entry.add(input.calendar, record, years, years, year_figures::kYearlyWorkbookRule);
     }
 
     book.addSheet(QStringLiteral("员工统计信息"));
@@ -72,10 +76,10 @@ void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink
     book.appendRow({QStringLiteral("详细请休假记录")});
     book.appendRow(detailHeader());
     EmployeeTextCache employees(input.employees);
-    const auto inYear = [year](const LeaveRecord& record) { return touchesYear(record, year); };
+    const auto inYear = [year](const LeaveRecord& record) { return year_figures::touchesYear(record, year); };
     for (const qsizetype position : detailOrder(input.leaveRecords, inYear)) {
         const LeaveRecord& record = input.leaveRecords.at(position);
-        const double days = partDaysInYear(input.calendar, record, year, false);
+        const double days = year_figures::partDaysInYear(input.calendar, record, year, false);
         try {
             book.appendRow(detailRow(record, employees.of(record.employeeId), days));
         } catch (const corvane::WorkbookError& error) {

@@ -1,6 +1,7 @@
 #include "widgets/leave_registration/employee_selection_dialog.h"
 
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ EmployeeSelectionDialog::EmployeeSelectionDialog(QList<Employee> employees, QWid
     : QDialog(parent)
     , _employees(std::move(employees))
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("employeeSelectionDialog"));
     setWindowTitle(leave_registration::kSelectEmployeeTitle);
     setMinimumWidth(420);

@@ -1,5 +1,6 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
 
+#include "core/day_tolerance.h"
 #include "core/text.h"
 #include "services/employee_search.h"
 #include "services/leave_calendar.h"
@@ -227,7 +228,7 @@ bool editUnchanged(const LeaveRecord& editing, const Employee& employee, const L
            _isSameDay(editing.startDate.date(), draft.span.startDate) &&
            _isSameDay(editing.endDate.date(), draft.span.endDate) &&
            editing.startPeriod == draft.span.startPeriod && editing.endPeriod == draft.span.endPeriod &&
-           std::fabs(editing.days - draft.days) < 1e-9 &&
+           std::fabs(editing.days - draft.days) < corvane::kDayTolerance &&
            corvane::trimText(editing.reason) == corvane::trimText(draft.reason) &&
            editing.isRevoked == draft.isRevocation;
 }

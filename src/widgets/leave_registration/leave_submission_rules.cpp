@@ -1,5 +1,6 @@
 #include "widgets/leave_registration/leave_submission_rules.h"
 
+#include "core/day_tolerance.h"
 #include "core/text.h"
 
 #include <QDateTime>
@@ -12,12 +13,6 @@ namespace leave_registration {
 using namespace compensatory_balance;
 using namespace own_records;
 using namespace parental_leave;
-
-namespace {
-
-constexpr double kSlack = 1e-9;
-
-} // namespace
 
 // ---- Cross-year rule ----
 
@@ -251,7 +246,7 @@ bool compensatoryPreviewRuns(const PreviewForm& form)
 PreviewLines compensatoryPreviewLines(double balance, double days)
 {
     PreviewLines lines{.clearError = true};
-    lines.info = balance > kSlack ? compensatoryBalanceText(balance) : kCompensatoryNone;
+    lines.info = balance > corvane::kDayTolerance ? compensatoryBalanceText(balance) : kCompensatoryNone;
     if (exceedsBalance(days, balance))
         lines.error = kCompensatoryInsufficient;
     return lines;

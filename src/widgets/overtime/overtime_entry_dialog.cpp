@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "utils/dialog_await.h"
 #include "widgets/date_time_pickers.h"
+#include "widgets/outside_tap.h"
 #include "widgets/overtime/overtime_entry_rules.h"
 #include "widgets/page_parts.h"
 #include "widgets/suggestion_list.h"
@@ -166,8 +167,15 @@ void OvertimeEntryDialog::_buildLayout()
     _errorLabel->setTextFormat(Qt::PlainText);
     _errorLabel->setWordWrap(true);
     _errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::error)));
+    // Its line is kept while hidden and the spare height goes below it, so nothing above moves
+    // when an error appears.
+    QSizePolicy keepsLine = _errorLabel->sizePolicy();
+    keepsLine.setRetainSizeWhenHidden(true);
+    _errorLabel->setSizePolicy(keepsLine);
+    _errorLabel->setMinimumHeight(_errorLabel->fontMetrics().height());
     _errorLabel->hide();
     form->addWidget(_errorLabel);
+    form->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("overtimeEntryScroll"));
@@ -254,6 +262,7 @@ QCoro::Task<void> OvertimeEntryDialog::_chooseEmployee(QList<Employee> choices)
     chooser->setObjectName(QStringLiteral("employeeChooser"));
     chooser->setWindowTitle(QStringLiteral("选择员工"));
     chooser->setModal(true);
+    closeOnOutsideTap(chooser);
     auto* layout = new QVBoxLayout(chooser);
     auto* title = new QLabel(QStringLiteral("选择员工"));
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));

@@ -26,11 +26,6 @@ void takeMoment(const std::optional<Moment>& moment, std::optional<QDate>& date,
 
 } // namespace
 
-double readDayText(const QString& text)
-{
-    return corvane::parseReal(corvane::trimText(text)).value_or(0);
-}
-
 EntryForm formFromRecord(const OvertimeRecord& record)
 {
     EntryForm form;

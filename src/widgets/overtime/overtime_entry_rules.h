@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/moment.h"
+#include "models/day_text.h"
 #include "models/employee.h"
 #include "models/overtime_record.h"
 
@@ -12,9 +13,6 @@
 #include <optional>
 
 namespace overtime {
-
-// A day text as the registration form reads it: trimmed, a finite decimal number, else 0.
-double readDayText(const QString& text);
 
 // What the entry dialog holds while it is open.
 struct EntryForm {

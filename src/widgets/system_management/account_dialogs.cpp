@@ -1,6 +1,7 @@
 #include "widgets/system_management/account_dialogs.h"
 
 #include "widgets/form_field.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/theme.h"
 
@@ -48,6 +49,7 @@ AccountDialog::AccountDialog(QWidget* parent)
     , _confirmation(field("newPasswordConfirm", "确认密码", "请再次输入密码", FormField::Hidden))
     , _types(new QButtonGroup(this))
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("accountDialog"));
     setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     setWindowTitle(QStringLiteral("添加账户"));
@@ -110,6 +112,7 @@ PasswordDialog::PasswordDialog(const QString& username, QWidget* parent)
     , _question(field("securityQuestion", "安全问题", "例如：我母亲的姓名？", FormField::Plain))
     , _answer(field("securityAnswer", "答案", "请输入答案", FormField::Plain))
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("passwordDialog"));
     setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     const QString title = QStringLiteral("修改密码 - ") + username;

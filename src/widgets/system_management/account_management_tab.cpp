@@ -1,4 +1,5 @@
 #include "widgets/system_management/account_management_tab.h"
+#include "widgets/badge_delegate.h"
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -94,7 +95,7 @@ private:
 AccountManagementTab::AccountManagementTab(std::function<void(const QString&, bool)> onShowMessage,
                                            SessionHandle session, QWidget* parent)
     : SubTabPage(QStringLiteral("accountManagementTab"), 1.0, parent)
-    , onShowMessage(std::move(onShowMessage))
+    , _onShowMessage(std::move(onShowMessage))
     , _session(std::move(session))
 {
     _buildLayout();
@@ -125,8 +126,13 @@ void AccountManagementTab::_buildLayout()
         QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     header->addWidget(heading);
     header->addStretch(1);
-    auto* add = new QPushButton(icons::icon(icons::Kind::Person, Qt::white, 18), QStringLiteral("添加账户"));
+    auto* add = new QPushButton(icons::icon(icons::Kind::Person, QColor::fromRgba(theme::primary), 18),
+                                QStringLiteral("添加账户"));
     add->setObjectName(QStringLiteral("addAccountButton"));
+    add->setStyleSheet(QStringLiteral("QPushButton#addAccountButton { background: transparent; color: %1;"
+                                      " border: 1px solid %1; border-radius: 4px; padding: 6px 14px; }"
+                                      " QPushButton#addAccountButton:hover { background: %2; }")
+                           .arg(theme::css(theme::primary), theme::css(theme::primary, 0.08)));
     add->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, [this] { _addAccount(); });
     header->addWidget(add);
@@ -155,6 +161,7 @@ void AccountManagementTab::_buildLayout()
                                          " QHeaderView::section { background: white; border: none;"
                                          " border-bottom: 1px solid %1; padding: 8px; font-weight: bold; }")
                               .arg(theme::css(theme::divider)));
+    _table->setItemDelegateForColumn(AccountTypeColumn, new BadgeDelegate(_table));
     QHeaderView* columns = _table->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Stretch);
     columns->setSectionResizeMode(AccountActionsColumn, QHeaderView::Fixed);
@@ -167,9 +174,9 @@ void AccountManagementTab::_buildLayout()
             _applyState();
             return;
         }
-        _sortAccounts(section, section == sortColumnIndex ? !sortAscending : true);
+        _sortAccounts(section, section == _sortColumnIndex ? !_sortAscending : true);
     });
-    auto* actions = new RowActionsDelegate({{QStringLiteral("修改密码"), theme::primary, icons::Kind::Lock},
+    auto* actions = new RowActionsDelegate({{QStringLiteral("修改密码"), theme::primary, icons::Kind::Key},
                                             {QStringLiteral("删除账户"), theme::error, icons::Kind::Delete}},
                                            iconButtonsPlacement, _table);
     actions->isEnabled = [this](int row, int action) {
@@ -201,42 +208,42 @@ void AccountManagementTab::_buildLayout()
 
 void AccountManagementTab::_applyState()
 {
-    _states->setCurrentIndex(isLoading ? 0 : 1);
-    _model->setAccounts(accounts);
+    _states->setCurrentIndex(_isLoading ? 0 : 1);
+    _model->setAccounts(_accounts);
     auto* list = qobject_cast<QStackedWidget*>(_table->parentWidget());
     if (list)
-        list->setCurrentIndex(accounts.isEmpty() ? 0 : 1);
+        list->setCurrentIndex(_accounts.isEmpty() ? 0 : 1);
     _table->setFixedHeight(_table->horizontalHeader()->sizeHint().height() +
-                           int(accounts.size()) * rowHeight + 2);
-    _table->horizontalHeader()->setSortIndicator(sortColumnIndex,
-                                                 sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+                           int(_accounts.size()) * rowHeight + 2);
+    _table->horizontalHeader()->setSortIndicator(_sortColumnIndex,
+                                                 _sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 QCoro::Task<void> AccountManagementTab::_loadAccounts()
 {
     QPointer<AccountManagementTab> self(this);
-    isLoading = true;
+    _isLoading = true;
     _applyState();
     try {
         QList<UserAccount> loaded = co_await AuthService::getAllAccounts();
         if (!self)
             co_return;
-        accounts = std::move(loaded);
+        _accounts = std::move(loaded);
         _sortAccounts(0, true);
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        onShowMessage(QStringLiteral("加载账户列表失败") + corvane::errorText(error), false);
+        _onShowMessage(QStringLiteral("加载账户列表失败") + corvane::errorText(error), false);
     }
-    isLoading = false;
+    _isLoading = false;
     _applyState();
 }
 
 void AccountManagementTab::_sortAccounts(int columnIndex, bool ascending)
 {
-    sortColumnIndex = columnIndex;
-    sortAscending = ascending;
-    sortAccounts(accounts, columnIndex, ascending);
+    _sortColumnIndex = columnIndex;
+    _sortAscending = ascending;
+    sortAccounts(_accounts, columnIndex, ascending);
     _applyState();
 }
 
@@ -265,7 +272,7 @@ QCoro::Task<void> AccountManagementTab::_createAccount(QPointer<AccountDialog> d
     const QString username = corvane::trimText(dialog->username());
     const QString password = dialog->password();
     if (const std::optional<QString> refused = checkNewAccount(username, password, dialog->confirmation())) {
-        onShowMessage(*refused, false);
+        _onShowMessage(*refused, false);
         co_return;
     }
     dialog->createButton()->setEnabled(false);
@@ -274,16 +281,16 @@ QCoro::Task<void> AccountManagementTab::_createAccount(QPointer<AccountDialog> d
         if (!self)
             co_return;
         if (created) {
-            onShowMessage(QStringLiteral("账户创建成功"), true);
+            _onShowMessage(QStringLiteral("账户创建成功"), true);
             if (dialog)
                 dialog->accept();
             loadAccounts();
         } else {
-            onShowMessage(QStringLiteral("创建失败用户名已存在请更换用户名"), false);
+            _onShowMessage(QStringLiteral("创建失败用户名已存在请更换用户名"), false);
         }
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("操作失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("操作失败") + corvane::errorText(error), false);
     }
     if (dialog)
         dialog->createButton()->setEnabled(true);
@@ -309,7 +316,7 @@ QCoro::Task<void> AccountManagementTab::_changePassword(QPointer<PasswordDialog>
     const QString username = dialog->username();
     const QString password = dialog->password();
     if (const std::optional<QString> refused = checkNewPassword(password, dialog->confirmation())) {
-        onShowMessage(*refused, false);
+        _onShowMessage(*refused, false);
         co_return;
     }
     const QString question = corvane::trimText(dialog->question());
@@ -320,24 +327,24 @@ QCoro::Task<void> AccountManagementTab::_changePassword(QPointer<PasswordDialog>
         if (!self)
             co_return;
         if (same) {
-            onShowMessage(QStringLiteral("新密码与原密码相同无需修改"), false);
+            _onShowMessage(QStringLiteral("新密码与原密码相同无需修改"), false);
         } else if (const std::optional<QString> half = checkSecurityPair(question, answer)) {
-            onShowMessage(*half, false);
+            _onShowMessage(*half, false);
         } else if (!co_await AuthService::changePassword(username, password)) {
             if (self)
-                onShowMessage(QStringLiteral("密码修改失败，请重试"), false);
+                _onShowMessage(QStringLiteral("密码修改失败，请重试"), false);
         } else if (!question.isEmpty() &&
                    !co_await AuthService::updateSecurityInfo(username, question, answer)) {
             if (self)
-                onShowMessage(QStringLiteral("更新安全问题失败，请稍后重试"), false);
+                _onShowMessage(QStringLiteral("更新安全问题失败，请稍后重试"), false);
         } else if (self) {
-            onShowMessage(QStringLiteral("密码修改成功"), true);
+            _onShowMessage(QStringLiteral("密码修改成功"), true);
             if (dialog)
                 dialog->accept();
         }
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("修改失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("修改失败") + corvane::errorText(error), false);
     }
     if (dialog)
         dialog->saveButton()->setEnabled(true);
@@ -357,15 +364,15 @@ QCoro::Task<void> AccountManagementTab::_deleteAccount(UserAccount account)
         if (!self)
             co_return;
         if (removed) {
-            onShowMessage(QStringLiteral("账户删除成功"), true);
+            _onShowMessage(QStringLiteral("账户删除成功"), true);
         } else {
             // The id's first account is the built-in administrator (a shared id, or a list
             // loaded before an import): nothing was removed.
-            onShowMessage(QStringLiteral("删除失败") + QStringLiteral("内置管理员账户不能删除"), false);
+            _onShowMessage(QStringLiteral("删除失败") + QStringLiteral("内置管理员账户不能删除"), false);
         }
         loadAccounts();
     } catch (const std::exception& error) {
         if (self)
-            onShowMessage(QStringLiteral("删除失败") + corvane::errorText(error), false);
+            _onShowMessage(QStringLiteral("删除失败") + corvane::errorText(error), false);
     }
 }

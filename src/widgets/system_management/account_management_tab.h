@@ -29,7 +29,7 @@ public:
 
     // Reloads the accounts; returns at once.
     void loadAccounts();
-    const QList<UserAccount>& shownAccounts() const { return accounts; }
+    const QList<UserAccount>& shownAccounts() const { return _accounts; }
 
 private:
     void _buildLayout();
@@ -43,13 +43,13 @@ private:
     QCoro::Task<void> _changePassword(QPointer<PasswordDialog> dialog);
     QCoro::Task<void> _deleteAccount(UserAccount account);
 
-    std::function<void(const QString&, bool)> onShowMessage;
+    std::function<void(const QString&, bool)> _onShowMessage;
     SessionHandle _session;
 
-    QList<UserAccount> accounts;
-    bool isLoading = false;
-    int sortColumnIndex = 0;
-    bool sortAscending = true;
+    QList<UserAccount> _accounts;
+    bool _isLoading = false;
+    int _sortColumnIndex = 0;
+    bool _sortAscending = true;
 
     QStackedWidget* _states = nullptr; // loading, empty, table
     QTableView* _table = nullptr;

@@ -444,7 +444,8 @@ QCoro::Task<void> DataFileActions::_clearKind(KindClearTexts texts,
 {
     QPointer<DataFileActions> self(this);
     const std::optional<bool> confirmed =
-        co_await askYesNo(_context.host, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F);
+        co_await askYesNo(_context.host, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F,
+                          YesNoDialog::Kind::Removal);
     if (!self || confirmed != true)
         co_return;
     BusyGuard busy(this, _busyMark());

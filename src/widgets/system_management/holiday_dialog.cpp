@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/icons.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
@@ -111,6 +112,7 @@ HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, SystemManagementServ
     , _year(new QComboBox)
     , _rows(new QTableView)
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("holidayDialog"));
     setWindowTitle(QStringLiteral("放假调休设置"));
     setModal(true);

@@ -26,18 +26,6 @@ bool missingOrEmpty(const Json& entry, const char* key)
 
 } // namespace
 
-QString holidayText(const Json& entry, const char* key)
-{
-    if (!entry.is_object())
-        return {};
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return corvane::jsonString(*it);
-    return QString::fromStdString(it->dump());
-}
-
 bool repairHolidayRecords(Json& records, qint64 nowMs)
 {
     if (!records.is_array())

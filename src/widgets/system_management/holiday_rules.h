@@ -4,6 +4,7 @@
 // year filter, removal and the entry the dialog adds. Entries are HolidayRecord objects.
 
 #include "core/json.h"
+#include "models/calendar_entries.h"
 
 #include <QList>
 #include <QString>
@@ -11,10 +12,6 @@
 #include <optional>
 
 namespace system_management {
-
-// An entry's value as text: a missing or null value is "", a text itself, anything else
-// its JSON text.
-QString holidayText(const corvane::Json& entry, const char* key);
 
 // Gives every entry without an id (or with "") the id nowMs + "_" + a counter from 0, and
 // every entry without a type the type "工作日". Whether anything changed.

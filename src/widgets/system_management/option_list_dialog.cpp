@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "exchange/option_list_csv.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/list_dialog_parts.h"
@@ -76,6 +77,7 @@ OptionListDialog::OptionListDialog(const QString& title, QStringList list, Syste
     , _newEntry(new QLineEdit)
     , _rows(new QTableView)
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("optionListDialog"));
     setWindowTitle(QStringLiteral("编辑") + title);
     setModal(true);

@@ -3,6 +3,8 @@
 // The five reference lists of the data sub-tab's "数据设置" card: which list is which, what
 // a card shows for an empty stored list and the weekly pattern's pairs.
 
+#include "models/calendar_entries.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,12 +31,6 @@ quint32 optionListColour(OptionListKind kind);
 // leave types the display default when the stored list is empty.
 QStringList displayedOptionList(OptionListKind kind, const QStringList& stored);
 
-// One day of the weekly pattern as the working-day card shows it.
-struct WorkDayPair {
-    QString day;
-    QString period;
-    friend bool operator==(const WorkDayPair&, const WorkDayPair&) = default;
-};
 // The stored custom work-day texts as pairs; Monday to Friday all day when there are none.
 QList<WorkDayPair> workDayPairs(const QStringList& customWorkDays);
 // The refusal text of adding a pair the list holds already, none when it may be added.

@@ -1,6 +1,7 @@
 #include "widgets/system_management/shift_flex_dialog.h"
 
 #include "widgets/icons.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/system_management/list_dialog_parts.h"
 #include "widgets/theme.h"
@@ -188,6 +189,7 @@ ShiftFlexDialog::ShiftFlexDialog(QList<Employee> employees, const QStringList& m
     , _table(memberTable(QStringLiteral("shiftFlexMembersTable"), _model))
     , _empty(new QLabel(QStringLiteral("当前名单为空，点击左下角“添加”选择在职人员")))
 {
+    closeOnOutsideTap(this);
     QVBoxLayout* layout =
         dialogColumn(this, QStringLiteral("shiftFlexDialog"),
                      QStringLiteral("轮班制/弹性工作人员设置（自然天计假）"), QSize(760, 560));
@@ -274,6 +276,7 @@ ShiftFlexAddDialog::ShiftFlexAddDialog(QList<Employee> employees, OrderedIdSet w
     , _selectAll(new QCheckBox(QStringLiteral("选中列表所有人员")))
     , _name(new QLineEdit)
 {
+    closeOnOutsideTap(this);
     QVBoxLayout* layout =
         dialogColumn(this, QStringLiteral("shiftFlexAddDialog"),
                      QStringLiteral("添加在职人员（可筛选并全选当前列表）"), QSize(840, 680));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/snack_bar_host.h"
 #include "services/session.h"
 #include "utils/file_chooser.h"
 #include "widgets/parental_leave_link.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QString>
 

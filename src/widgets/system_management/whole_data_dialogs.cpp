@@ -1,5 +1,6 @@
 #include "widgets/system_management/whole_data_dialogs.h"
 
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
@@ -48,6 +49,7 @@ public:
     explicit ClearAllDialog(QWidget* parent)
         : QDialog(parent)
     {
+        closeOnOutsideTap(this);
         setObjectName(QStringLiteral("clearAllDialog"));
         setWindowTitle(QStringLiteral("确认清空"));
         setModal(true);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "exchange/calendar_csv.h"
 #include "widgets/icons.h"
+#include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/list_dialog_parts.h"
@@ -83,6 +84,7 @@ WorkDayDialog::WorkDayDialog(QList<WorkDayPair> copy, SystemManagementServices s
     , _rows(new QTableView)
     , _empty(new QLabel(QStringLiteral("暂无工作日设置")))
 {
+    closeOnOutsideTap(this);
     setObjectName(QStringLiteral("workDayDialog"));
     setWindowTitle(QStringLiteral("编辑工作日"));
     setModal(true);

@@ -1,6 +1,5 @@
-// The query tab's statistics without a widget: the year share's branches, annual leave
-// across the year's end, members, the parental and compensatory amounts, namesakes and the
-// card lines.
+// The query tab's statistics without a widget: grouping and totals, the parental and
+// compensatory amounts, namesakes and the card lines.
 
 #include "core/record_fixtures.h"
 #include "widgets/data_query/query_statistics_rules.h"
@@ -23,14 +22,6 @@ LeaveRecord leave(const QString& id, const QString& employeeId, const QString& n
     LeaveRecord record = corvane::test::leaveBetween(id, employeeId, name, start, end, days, type);
     record.isRevoked = revoked;
     return record;
-}
-
-// Friday 27 December 2024 to Friday 3 January 2025: 8 natural days (5 in 2024, 3 in 2025)
-// and, Monday to Friday, 6 working days (3 and 3).
-LeaveRecord crossYear(double days, bool revoked = false)
-{
-    return leave(QStringLiteral("x"), QStringLiteral("E1"), QStringLiteral("甲"), {2024, 12, 27},
-                 {2025, 1, 3}, days, QStringLiteral("事假"), revoked);
 }
 
 OvertimeRecord overtime(const QString& id, const QString& name, const QString& start, const QString& end,
@@ -76,89 +67,6 @@ class TestQueryStatisticsRules final : public QObject {
     Q_OBJECT
 
 private slots:
-    void yearShare_data()
-    {
-        QTest::addColumn<LeaveRecord>("record");
-        QTest::addColumn<QList<int>>("years");
-        QTest::addColumn<bool>("member");
-        QTest::addColumn<double>("expected");
-        const QList<int> both{2024, 2025};
-        QTest::addRow("no years: stored days") << crossYear(7) << QList<int>{} << false << 7.0;
-        QTest::addRow("below natural: working days") << crossYear(6) << both << false << 6.0;
-        // Over 2024 alone the three branches differ: 3 working days, 5 natural, 8 stored.
-        const QList<int> y2024{2024};
-        QTest::addRow("just beyond the tolerance below: working days")
-            << crossYear(8 - 2e-9) << y2024 << false << 3.0;
-        QTest::addRow("within the tolerance below: natural days")
-            << crossYear(8 - 0.5e-9) << y2024 << false << 5.0;
-        QTest::addRow("within the tolerance above: natural days")
-            << crossYear(8 + 0.5e-9) << y2024 << false << 5.0;
-        QTest::addRow("beyond the tolerance above: stored once")
-            << crossYear(8 + 2e-9) << y2024 << false << 8 + 2e-9;
-        QTest::addRow("natural days of both parts") << crossYear(8) << both << false << 8.0;
-        QTest::addRow("above natural, one year: stored once")
-            << crossYear(10) << QList<int>{2025} << false << 10.0;
-        QTest::addRow("working days of one part") << crossYear(6) << QList<int>{2025} << false << 3.0;
-        QTest::addRow("natural days of one part") << crossYear(8) << QList<int>{2024} << false << 5.0;
-        QTest::addRow("revoked: the stored days choose, then negated")
-            << crossYear(6, true) << both << false << -6.0;
-        QTest::addRow("revoked natural branch") << crossYear(8, true) << QList<int>{2024} << false << -5.0;
-        QTest::addRow("member: stored days once") << crossYear(6) << both << true << 6.0;
-        QTest::addRow("member outside the years") << crossYear(6) << QList<int>{2023} << true << 0.0;
-        QTest::addRow("one-year record in the years")
-            << leave(u"a"_s, u"E1"_s, u"甲"_s, {2024, 5, 6}, {2024, 5, 6}, 0.5) << QList<int>{2024} << false
-            << 0.5;
-        QTest::addRow("one-year record outside")
-            << leave(u"a"_s, u"E1"_s, u"甲"_s, {2024, 5, 6}, {2024, 5, 6}, 0.5) << QList<int>{2025} << false
-            << 0.0;
-    }
-    void yearShare()
-    {
-        QFETCH(LeaveRecord, record);
-        QFETCH(QList<int>, years);
-        QFETCH(bool, member);
-        QFETCH(double, expected);
-        QCOMPARE(data_query::yearShare(LeaveCalendar(), record, years, member), expected);
-    }
-
-    void annualUse_data()
-    {
-        QTest::addColumn<LeaveRecord>("record");
-        QTest::addColumn<QList<int>>("years");
-        QTest::addColumn<bool>("member");
-        QTest::addColumn<double>("expected");
-        // Monday 30 December 2024 to Friday 3 January 2025, ending in the morning.
-        LeaveRecord turn =
-            leave(u"t"_s, u"E1"_s, u"甲"_s, {2024, 12, 30}, {2025, 1, 3}, 4.5, QStringLiteral("年假"));
-        turn.endPeriod = QStringLiteral("上午");
-        LeaveRecord revoked = turn;
-        revoked.isRevoked = true;
-        LeaveRecord inside =
-            leave(u"i"_s, u"E1"_s, u"甲"_s, {2025, 3, 3}, {2025, 3, 4}, 9, QStringLiteral("年假"));
-        QTest::addRow("part inside the year, cut start whole") << turn << QList<int>{2025} << false << 2.5;
-        QTest::addRow("both years") << turn << QList<int>{2024, 2025} << false << 4.5;
-        QTest::addRow("revoked subtracts") << revoked << QList<int>{2025} << false << -2.5;
-        QTest::addRow("counted, not stored, inside one year") << inside << QList<int>{2025} << false << 2.0;
-        QTest::addRow("member: stored days once") << turn << QList<int>{2024, 2025} << true << 4.5;
-        QTest::addRow("member elsewhere") << turn << QList<int>{2023} << true << 0.0;
-    }
-    void annualUse()
-    {
-        QFETCH(LeaveRecord, record);
-        QFETCH(QList<int>, years);
-        QFETCH(bool, member);
-        QFETCH(double, expected);
-        QCOMPARE(data_query::annualUse(LeaveCalendar(), record, years, member), expected);
-    }
-
-    void members()
-    {
-        const MemberSet set({QStringLiteral("ab1"), QStringLiteral(" C2")});
-        QVERIFY(set.contains(QStringLiteral(" AB1 ")));
-        QVERIFY(!set.contains(QStringLiteral("C2"))); // entries are compared as loaded
-        QVERIFY(!set.contains(QStringLiteral("  ")));
-    }
-
     void groupsAndTotals()
     {
         Employee known;

@@ -188,6 +188,37 @@ private slots:
         QCOMPARE(details.at(2).at(4), u"2024-12-28"_s); // the record's own dates, not cut
     }
 
+    // A record imported back to front, from 2 January 2025 to 30 December 2024: the statistics
+    // take each record whose start or end lies in the year.
+    void startAfterEnd_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("employeeId");
+        QTest::addColumn<QStringList>("figures"); // used, remaining, total, 年假
+        QTest::addRow("non-member, the year of its start: no working days used")
+            << 2025 << u"A09"_s << QStringList{u"#0"_s, u"#10"_s, u"#2"_s, u"#2"_s};
+        QTest::addRow("member, the year of its start: its stored days used")
+            << 2025 << u"B10"_s << QStringList{u"#2"_s, u"#8"_s, u"#2"_s, u"#2"_s};
+        QTest::addRow("member, the year of its end: the totals only")
+            << 2024 << u"B10"_s << QStringList{u"#0"_s, u"#10"_s, u"#2"_s, u"#2"_s};
+    }
+    void startAfterEnd()
+    {
+        QFETCH(int, year);
+        QFETCH(QString, employeeId);
+        QFETCH(QStringList, figures);
+        YearlyWorkbookInput input = baseInput();
+        input.year = year;
+        input.employees = {employee(employeeId, QDate(2014, 1, 1))}; // quota 10 in both years
+        input.includeDetails = false;
+        input.shiftFlexMemberIds = {u"b10"_s};
+        input.leaveRecords = {leave(employeeId, u"年假"_s, QDate(2025, 1, 2), QDate(2024, 12, 30), 2)};
+        const Rows rows = write(input).first().rows;
+        QCOMPARE(rows.at(4), (QStringList{u"请休假记录总数"_s, u"#1"_s}));
+        QCOMPARE(rows.at(7).mid(7), QStringList{u"年假"_s});
+        QCOMPARE(rows.at(8).mid(4), figures);
+    }
+
     void fileNameHasAFourDigitYear()
     {
         QCOMPARE(yearlyWorkbookFileName(test::localMoment(2031, 11, 12, 23, 59, 58)),

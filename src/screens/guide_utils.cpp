@@ -1,9 +1,9 @@
-#include "utils/guide_utils.h"
+#include "screens/guide_utils.h"
 
-#include "app/corvane_app.h"
-#include "app/snack_bar_host.h"
 #include "core/errors.h"
+#include "screens/page_frame.h"
 #include "utils/url_launcher.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ namespace {
 
 void report(const QPointer<QWidget>& context, const QString& text)
 {
-    if (CorvaneApp::isMounted(context))
+    if (PageFrame::isMounted(context))
         showSnackBar(context, text, SnackStyle::Error, 4000);
 }
 

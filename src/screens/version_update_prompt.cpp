@@ -1,11 +1,11 @@
-#include "utils/version_update_prompt.h"
+#include "screens/version_update_prompt.h"
 
-#include "app/corvane_app.h"
-#include "app/snack_bar_host.h"
 #include "core/errors.h"
+#include "screens/page_frame.h"
 #include "services/version_update_service.h"
 #include "utils/url_launcher.h"
 #include "widgets/info_dialog.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -20,7 +20,7 @@ QCoro::Task<void> promptUpdateIfNew(QWidget* context, bool manual)
 
     const VersionCheckResult result = co_await VersionUpdateService::checkLatestVersion();
     // The screen may have gone while the check ran (logout): nobody is left to answer.
-    if (!CorvaneApp::isMounted(guard))
+    if (!PageFrame::isMounted(guard))
         co_return;
 
     if (result.hasUpdate && result.latestVersion && result.downloadUrl) {

@@ -1,15 +1,25 @@
-#include "app/snack_bar_host.h"
+#include "widgets/snack_bar_host.h"
 
-#include "app/corvane_app.h"
+#include "widgets/mounted.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace {
+
+// The window a widget, or the dialog it is on, belongs to: the end of its parent chain. Its
+// one snack bar host is a descendant.
+const QWidget* outermost(const QWidget* widget)
+{
+    while (widget->parentWidget())
+        widget = widget->parentWidget();
+    return widget;
+}
 
 QString styleSheetFor(SnackStyle style)
 {
@@ -74,7 +84,7 @@ SnackBarHost::SnackBarHost(QWidget* parent)
 
 void SnackBarHost::enqueue(const QObject* requester, const QString& text, SnackStyle style, int durationMs)
 {
-    if (!CorvaneApp::isMounted(requester))
+    if (!isMounted(requester))
         return;
     _queue.push_back(Message{requester, text, style, durationMs});
     if (!_showing)
@@ -91,7 +101,7 @@ void SnackBarHost::showNext()
     while (!_queue.empty()) {
         Message message = _queue.front();
         _queue.pop_front();
-        if (!CorvaneApp::isMounted(message.requester))
+        if (!isMounted(message.requester))
             continue; // the screen that asked for it is gone
         _label->setStyleSheet(styleSheetFor(message.style));
         _label->setText(message.text);
@@ -105,8 +115,15 @@ void SnackBarHost::showNext()
 void SnackBarHost::showWhereSeen()
 {
     QWidget* dialog = _showing ? QApplication::activeModalWidget() : nullptr;
-    if (dialog && (!dialog->isVisible() || CorvaneApp::of(dialog) != CorvaneApp::of(this)))
+    if (dialog && (!dialog->isVisible() || outermost(dialog) != outermost(this)))
         dialog = nullptr;
+    if (dialog) {
+        // Where the dialog leaves the window's place for it free, it shows there, beside the
+        // dialog rather than over it.
+        place();
+        if (!QRect(mapToGlobal(QPoint(0, 0)), size()).intersects(dialog->frameGeometry()))
+            dialog = nullptr;
+    }
     if (dialog != _dialog) {
         if (_dialog) {
             _dialog->removeEventFilter(this);
@@ -160,8 +177,28 @@ void SnackBarHost::placeOverDialog()
     _overDialog->ensurePolished(); // its padding counts in its height
     _overDialog->setFixedWidth(width);
     _overDialog->setFixedHeight(_overDialog->heightForWidth(width));
-    _overDialog->move((_dialog->width() - width) / 2,
-                      _dialog->height() - _overDialog->height() - kDialogMargin);
+    // Over the lower edge, or over the upper one where the lower holds the buttons the user
+    // needs next.
+    const int x = (_dialog->width() - width) / 2;
+    QRect spot(x, _dialog->height() - _overDialog->height() - kDialogMargin, width, _overDialog->height());
+    if (coversControl(spot))
+        spot.moveTop(kDialogMargin);
+    _overDialog->move(spot.topLeft());
+}
+
+bool SnackBarHost::coversControl(const QRect& spot) const
+{
+    const QList<QWidget*> children = _dialog->findChildren<QWidget*>();
+    for (const QWidget* child : children) {
+        if (child == _overDialog || !child->isVisible() || !child->isEnabled() ||
+            child->focusPolicy() == Qt::NoFocus || qobject_cast<const QScrollArea*>(child))
+            continue;
+        const QRect shown =
+            child->visibleRegion().boundingRect().translated(child->mapTo(_dialog, QPoint(0, 0)));
+        if (shown.intersects(spot))
+            return true;
+    }
+    return false;
 }
 
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)
@@ -181,6 +218,6 @@ void showSnackBar(const QWidget* requester, const QString& text, SnackStyle styl
 {
     if (!requester)
         return;
-    if (CorvaneApp* app = CorvaneApp::of(requester))
-        app->snackBarHost()->enqueue(requester, text, style, durationMs);
+    if (SnackBarHost* host = outermost(requester)->findChild<SnackBarHost*>())
+        host->enqueue(requester, text, style, durationMs);
 }

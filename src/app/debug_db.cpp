@@ -1,11 +1,11 @@
-#include "debug_db.h"
+#include "app/debug_db.h"
 
 #include "app/corvane_app.h"
-#include "app/snack_bar_host.h"
 #include "core/errors.h"
 #include "services/database_service.h"
 #include "widgets/icons.h"
 #include "widgets/page_parts.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

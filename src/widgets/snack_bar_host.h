@@ -21,9 +21,10 @@ enum class SnackStyle {
 inline constexpr int defaultSnackMs = 4000;
 
 // The window's one snack bar: a first-in, first-out queue shown one message at a time at the
-// bottom of the window, above the pages. While a modal dialog of the window is open the
-// message is drawn inside that dialog, over its lower edge, since the window below is hidden
-// behind it; when the dialog closes first, the rest of its time is shown on the window. A
+// bottom of the window, above the pages. While a modal dialog of the window is open and
+// covers that place, the message is drawn inside the dialog, over its lower edge, or over its
+// upper edge where the lower one holds its controls; when the dialog closes first, the rest
+// of its time is shown on the window. A
 // queued message whose requesting widget is gone by its turn is dropped; a message on screen
 // stays for its whole time.
 class SnackBarHost final : public QWidget {
@@ -52,6 +53,8 @@ private:
     void showWhereSeen();
     void place();
     void placeOverDialog();
+    // Whether a control of the dialog that the user may act on lies under that spot.
+    bool coversControl(const QRect& spot) const;
 
     std::deque<Message> _queue;
     QLabel* _label;

@@ -1,4 +1,4 @@
-#include "services/schema.h"
+#include "models/schema.h"
 
 namespace corvane::schema {
 
