@@ -6,6 +6,12 @@
 #include <functional>
 #include <vector>
 
+class StorageService;
+
+// The process's one storage service, over DatabaseService::instance(), with the account
+// service using it.
+StorageService& benchStorage();
+
 namespace corvane::bench {
 
 // One benchmark section. Sections register themselves from their own files with

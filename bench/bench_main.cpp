@@ -1,5 +1,9 @@
 #include "bench.h"
 
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "services/storage_service.h"
+
 #include "core/large_pages.h"
 
 #include <QApplication>
@@ -45,11 +49,23 @@ double median(std::vector<double> values)
 
 } // namespace corvane::bench
 
+StorageService& benchStorage()
+{
+    static StorageService* const shared = [] {
+        auto* made = new StorageService(DatabaseService::instance());
+        AuthService::useStorage(*made);
+        return made;
+    }();
+    return *shared;
+}
+
 int main(int argc, char* argv[])
 {
     // As the program itself starts (its main), so that the figures are the program's.
     corvane::restartWithLargeHeapPages(argv);
     QApplication app(argc, argv);
+    // The worker thread ends while the application object still exists.
+    qAddPostRoutine([] { DatabaseService::instance().reopenWith(DatabaseEnvironment::system()); });
     QStringList args = app.arguments().mid(1);
     QTextStream out(stdout);
     auto& all = corvane::bench::sections();

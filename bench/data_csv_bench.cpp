@@ -127,11 +127,11 @@ void parentalFile(const QString& path)
            QStringLiteral("ms"));
 
     // Through the dialog: the list stored and loaded, then exported and imported back.
-    corvane::test::waitFor(StorageService::saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos)),
+    corvane::test::waitFor(benchStorage().saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos)),
                            kWait);
     auto chooser = std::make_shared<corvane::test::FixedChooser>();
     chooser->path = path;
-    SystemManagementServices services;
+    TabServices services;
     services.fileChooser = chooser;
     QString snack;
     services.showSnack = [&snack](const QWidget*, const QString& text, SnackStyle) { snack = text; };

@@ -54,15 +54,15 @@ void openStores(const QString& folder)
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [folder] { return folder; };
     environment.documentsDirectory = [folder] { return folder; };
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
+    DatabaseService::instance().reopenWith(environment);
     corvane::test::waitFor(DatabaseService::instance().database(), 600000);
-    StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("preferences.ini")));
+    benchStorage().openPreferences(QDir(folder).filePath(QStringLiteral("preferences.ini")));
 }
 
 void closeStores()
 {
-    StorageService::closePreferences();
-    DatabaseService::removeInstance();
+    benchStorage().closePreferences();
+    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
 }
 
 namespace {
@@ -126,7 +126,7 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
         expected = file.readAll();
     }
     auto chooser = std::make_shared<corvane::test::FixedChooser>();
-    SystemManagementServices services;
+    TabServices services;
     services.fileChooser = chooser;
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     QString banner;
@@ -291,11 +291,11 @@ int holidayRecount(const QStringList&)
     corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
                            600000);
     const Json calendar = holidayCalendar(shape.today.year());
-    corvane::test::waitFor(StorageService::saveHolidayRecords(calendar), 60000);
+    corvane::test::waitFor(benchStorage().saveHolidayRecords(calendar), 60000);
     corvane::Clock::setSource([today = shape.today] { return Moment(QDateTime(today, QTime(10, 0))); });
     const int year = shape.today.year();
     // Bring every record to its count once, so that the "none" runs change nothing.
-    corvane::test::waitFor(year_recount::recountYear(year), 600000);
+    corvane::test::waitFor(year_recount::recountYear(benchStorage(), year), 600000);
 
     QList<double> every;
     QList<double> none;
@@ -311,12 +311,13 @@ int holidayRecount(const QStringList&)
         corvane::test::waitFor(DatabaseService::instance().run<void>(std::move(job)), 600000);
         QElapsedTimer timer;
         timer.start();
-        const year_recount::Outcome all = corvane::test::waitFor(year_recount::recountYear(year), 600000);
+        const year_recount::Outcome all =
+            corvane::test::waitFor(year_recount::recountYear(benchStorage(), year), 600000);
         every.append(double(timer.nsecsElapsed()) / 1e9);
         changed = all.changed;
         timer.restart();
         const year_recount::Outcome unchanged =
-            corvane::test::waitFor(year_recount::recountYear(year), 600000);
+            corvane::test::waitFor(year_recount::recountYear(benchStorage(), year), 600000);
         none.append(double(timer.nsecsElapsed()) / 1e9);
         touched = unchanged.changed;
     }

@@ -68,24 +68,25 @@ int storedCountSection(const QStringList&)
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [work] { return work; };
     environment.documentsDirectory = [documents] { return documents; };
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
-    StorageService::openPreferences(root.filePath(QStringLiteral("preferences.ini")));
-    QCoro::waitFor(StorageService::saveHolidayRecords(corvane::bench::holidayCalendar(kLastYear)));
-    QCoro::waitFor(StorageService::saveWorkDays({QStringLiteral("周六-上午")}));
+    DatabaseService::instance().reopenWith(environment);
+    benchStorage().openPreferences(root.filePath(QStringLiteral("preferences.ini")));
+    QCoro::waitFor(benchStorage().saveHolidayRecords(corvane::bench::holidayCalendar(kLastYear)));
+    QCoro::waitFor(benchStorage().saveCustomWorkDays({QStringLiteral("周六-上午")}));
 
     const LeaveDaysRequest leave{Moment::fromDate(QDate(2024, 9, 2)), QStringLiteral("上午"),
                                  Moment::fromDate(QDate(2024, 11, 30)), QStringLiteral("下午"), false};
     constexpr int kCounts = 200;
-    double days = QCoro::waitFor(LeaveCalculationService::calculateLeaveDays(leave)); // opens the database
+    double days = QCoro::waitFor(
+        LeaveCalculationService::calculateLeaveDays(benchStorage(), leave)); // opens the database
     QElapsedTimer timer;
     timer.start();
     for (int index = 0; index < kCounts; ++index)
-        days = QCoro::waitFor(LeaveCalculationService::calculateLeaveDays(leave));
+        days = QCoro::waitFor(LeaveCalculationService::calculateLeaveDays(benchStorage(), leave));
     const double each = double(timer.nsecsElapsed()) / 1e6 / kCounts;
     corvane::bench::report(QStringLiteral("one 90-day count through the stores (%1 days)").arg(days), each,
                            QStringLiteral("ms"), QStringLiteral("< 2 ms"));
-    StorageService::closePreferences();
-    DatabaseService::removeInstance();
+    benchStorage().closePreferences();
+    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
     return each < 2 ? 0 : 1;
 }
 

@@ -90,19 +90,20 @@ public:
         const QString path = _folder.path();
         environment.workingDirectory = [path] { return path; };
         environment.documentsDirectory = [path] { return path; };
-        DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
-        corvane::test::waitFor(StorageService::init(_folder.filePath(QStringLiteral("preferences.ini"))),
+        DatabaseService::instance().reopenWith(environment);
+        corvane::test::waitFor(benchStorage().init(_folder.filePath(QStringLiteral("preferences.ini"))),
                                60000);
         place = corvane::bench::generateWorkplace(kShape);
         corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(place.employees), 600000);
         corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(place.leaveRecords),
                                600000);
         corvane::test::waitFor(
-            StorageService::saveHolidayRecords(corvane::bench::holidayCalendar(kShape.today.year())), 60000);
+            benchStorage().saveHolidayRecords(corvane::bench::holidayCalendar(kShape.today.year())), 60000);
         // One employee in five holds an entitlement: the others are looked up by id and name
         // in vain, the dearest case.
-        corvane::test::waitFor(StorageService::saveParentalLeaveInfos(parentalEntitlements()), 60000);
-        tab = std::make_unique<DataQueryTab>(DataQueryServices::standard(std::make_shared<Session>()));
+        corvane::test::waitFor(benchStorage().saveParentalLeaveInfos(parentalEntitlements()), 60000);
+        tab = std::make_unique<DataQueryTab>(
+            TabServices::standard(benchStorage(), std::make_shared<Session>()));
         tab->resize(1400, 900);
         tab->show();
         waitUntil([this] { return !tab->isLoading(); });
@@ -115,7 +116,7 @@ public:
     ~StoredWorkplace()
     {
         tab.reset();
-        DatabaseService::removeInstance();
+        DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
         corvane::Clock::setSource({});
     }
     StoredWorkplace(const StoredWorkplace&) = delete;
@@ -352,12 +353,14 @@ int statisticsSection(const QStringList&)
            corvane::bench::median(computed), QStringLiteral("ms"));
     report(QStringLiteral("tab statistics, search to cards painted"), corvane::bench::median(painted),
            QStringLiteral("ms"), QStringLiteral("< 300 ms"));
-    const DataQueryServices services = w.tab->services();
+    const QueryTabOperations services =
+        QueryTabOperations::standard(TabServices::standard(benchStorage(), std::make_shared<Session>()));
     report(QStringLiteral("  of it: the reads before (calendar, overtime, 补休 records)"),
            medianMs([&] { (void)corvane::test::waitFor(services.readStatistics(kShape.today), 60000); }),
            QStringLiteral("ms"));
     report(QStringLiteral("    the calendar"), medianMs([&] {
-               (void)corvane::test::waitFor(LeaveCalculationService::readLeaveCalendar(), 60000);
+               (void)corvane::test::waitFor(LeaveCalculationService::readLeaveCalendar(benchStorage()),
+                                            60000);
            }),
            QStringLiteral("ms"));
     report(QStringLiteral("    the 补休 records"), medianMs([&] {
@@ -369,7 +372,7 @@ int statisticsSection(const QStringList&)
            }),
            QStringLiteral("ms"));
     report(QStringLiteral("    the overtime index"), medianMs([&] {
-               (void)corvane::test::waitFor(compensatory_balance::storedOvertimeIndex(), 60000);
+               (void)corvane::test::waitFor(compensatory_balance::storedOvertimeIndex(benchStorage()), 60000);
            }),
            QStringLiteral("ms"));
     const corvane::bench::Workplace& place = w.place;

@@ -158,8 +158,8 @@ int run(const QStringList&)
     const QString path = folder.path();
     environment.workingDirectory = [path] { return path; };
     environment.documentsDirectory = [path] { return path; };
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
-    corvane::test::waitFor(StorageService::init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
+    DatabaseService::instance().reopenWith(environment);
+    corvane::test::waitFor(benchStorage().init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
 
     corvane::bench::WorkplaceShape shape;
     shape.employees = 5000;
@@ -168,10 +168,10 @@ int run(const QStringList&)
     corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
     corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
                            600000);
-    corvane::test::waitFor(StorageService::saveOvertimeRecords(overtimeEntries(workplace.employees, 20000)),
+    corvane::test::waitFor(benchStorage().saveOvertimeRecords(overtimeEntries(workplace.employees, 20000)),
                            60000);
     const Json infos = corvane::bench::parentalEntitlements(workplace.employees, 500, 7);
-    corvane::test::waitFor(StorageService::saveParentalLeaveInfos(infos), 60000);
+    corvane::test::waitFor(benchStorage().saveParentalLeaveInfos(infos), 60000);
     Json holidays = Json::array();
     for (int year = 2016; year <= 2025; ++year) {
         for (int month = 1; month <= 12; ++month) {
@@ -180,9 +180,9 @@ int run(const QStringList&)
             holidays.push_back(holiday(day.addDays(10), day.addDays(10), QStringLiteral("工作日")));
         }
     }
-    corvane::test::waitFor(StorageService::saveHolidayRecords(holidays), 60000);
+    corvane::test::waitFor(benchStorage().saveHolidayRecords(holidays), 60000);
 
-    LeaveRegistrationTab tab(TabServices::standard(std::make_shared<Session>()));
+    LeaveRegistrationTab tab(TabServices::standard(benchStorage(), std::make_shared<Session>()));
     tab.show();
     QElapsedTimer loading;
     loading.start();
@@ -201,7 +201,7 @@ int run(const QStringList&)
     LeaveRegistrationTabProbe::setType(tab, leave_registration::kCompensatoryLeave);
     measure(QStringLiteral("pick from the chooser"),
             [&] { return LeaveRegistrationTabProbe::pick(&tab, workplace.employees.at(14)); });
-    DatabaseService::removeInstance();
+    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
     return 0;
 }
 

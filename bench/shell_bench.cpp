@@ -19,6 +19,7 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
+#include "services/storage_service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -119,8 +120,13 @@ int runChild()
                               signInAsAdmin(login, startTiming);
                           });
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
-    const int status = runApplication(
-        app, [](SessionHandle session) { return prepareStoresAndAccounts(std::move(session)); });
+    int status = 0;
+    {
+        StorageService storage(DatabaseService::instance());
+        status = runApplication(app, storage, [](StorageService& stores, SessionHandle session) {
+            return prepareStoresAndAccounts(stores, std::move(session));
+        });
+    }
     DatabaseService::removeInstance();
     return status;
 }

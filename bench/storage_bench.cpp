@@ -94,8 +94,8 @@ int prepare(const QString& root, const QStringList& args)
 {
     openStores(QDir(root).filePath(QStringLiteral("source")));
     fill(corvane::bench::generateWorkplace(shapeOf(args, 0)));
-    wait(StorageServiceProbe::initializeDefaultData());
-    const QByteArray text = wait(StorageService::backupDataUtf8());
+    wait(StorageServiceProbe::initializeDefaultData(benchStorage()));
+    const QByteArray text = wait(benchStorage().backupDataUtf8());
     QFile file(textPath(root));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
         throw std::runtime_error("cannot write the whole-data text");
@@ -112,7 +112,7 @@ int backup(const QString& root)
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QByteArray text = wait(StorageService::backupDataUtf8());
+        const QByteArray text = wait(benchStorage().backupDataUtf8());
         times.push_back(seconds(timer));
         size = text.size();
     }
@@ -135,7 +135,7 @@ int restore(const QString& root)
     Json data = corvane::parseJson(readText(root));
     report(QStringLiteral("restore text decoding"), seconds(timer), QStringLiteral("s"));
     timer.restart();
-    wait(StorageService::restoreDataWithDuplicates(std::move(data), true));
+    wait(benchStorage().restoreDataWithDuplicates(std::move(data), true));
     report(QStringLiteral("restoreDataWithDuplicates"), seconds(timer), QStringLiteral("s"));
     reportPeakMemory(QStringLiteral("restore peak memory"));
     closeStores();
@@ -161,7 +161,7 @@ int tables(const QString& root, const QStringList& args)
             corvane::storage::prepareTables(data, corvane::storage::Duplicates::Overwrite, {}));
         const double checked = seconds(timer);
         timer.restart();
-        wait(corvane::storage::replaceTables(plan));
+        wait(corvane::storage::replaceTables(benchStorage().database(), plan));
         const double written = seconds(timer);
         closeStores();
         check = std::min(checked, check.value_or(checked));

@@ -43,7 +43,7 @@ void typeInto(QLineEdit* field, const QString& text)
 
 void staffBench(const corvane::bench::Workplace& workplace)
 {
-    EmployeeManagementTab tab(TabServices::standard(std::make_shared<Session>()),
+    EmployeeManagementTab tab(TabServices::standard(benchStorage(), std::make_shared<Session>()),
                               [](const QString&, bool) {});
     tab.resize(1400, 900);
     tab.show();
@@ -125,7 +125,7 @@ void listBench(const QString& folder)
 
     auto chooser = std::make_shared<corvane::test::FixedChooser>();
     chooser->path = exportPath;
-    SystemManagementServices services;
+    TabServices services;
     services.fileChooser = chooser;
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     OptionListDialog dialog(title, {}, services);
@@ -144,8 +144,8 @@ int run(const QStringList&)
     const QString path = folder.path();
     environment.workingDirectory = [path] { return path; };
     environment.documentsDirectory = [path] { return path; };
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
-    corvane::test::waitFor(StorageService::init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
+    DatabaseService::instance().reopenWith(environment);
+    corvane::test::waitFor(benchStorage().init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
     corvane::bench::WorkplaceShape shape;
     shape.employees = 5000;
     shape.leaveRecords = 200000;
@@ -156,7 +156,7 @@ int run(const QStringList&)
 
     staffBench(workplace);
     listBench(path);
-    DatabaseService::removeInstance();
+    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "core/large_pages.h"
 
 #include "services/database_service.h"
+#include "services/storage_service.h"
 
 #include <QApplication>
 
@@ -13,8 +14,13 @@ int main(int argc, char* argv[])
     corvane::restrictNewFileModes();
     QApplication app(argc, argv);
     setupApplication(app);
-    const int status = runApplication(
-        app, [](SessionHandle session) { return prepareStoresAndAccounts(std::move(session)); });
+    int status = 0;
+    {
+        StorageService storage(DatabaseService::instance());
+        status = runApplication(app, storage, [](StorageService& stores, SessionHandle session) {
+            return prepareStoresAndAccounts(stores, std::move(session));
+        });
+    }
     // The worker thread and its connection go while the application object still exists.
     DatabaseService::removeInstance();
     return status;

@@ -22,9 +22,9 @@ constexpr QSize frameAllowance(16, 48);
 
 } // namespace
 
-CorvaneApp::CorvaneApp(SessionHandle session, QWidget* parent)
+CorvaneApp::CorvaneApp(TabServices services, QWidget* parent)
     : PageFrame(parent)
-    , _session(std::move(session))
+    , _services(std::move(services))
     , _routeStack(new QStackedWidget(this))
     , _snackBarHost(nullptr)
 {
@@ -63,11 +63,11 @@ CorvaneApp* CorvaneApp::of(const QWidget* widget)
 QWidget* CorvaneApp::createPage(const QString& name)
 {
     if (name == routes::login)
-        return new LoginScreen;
+        return new LoginScreen(_services);
     if (name == routes::main)
-        return new MainScreen(_session);
+        return new MainScreen(_services);
     if (name == routes::debugDb)
-        return new DebugDbScreen;
+        return new DebugDbScreen(*_services.database);
     corvane::consoleLine(QStringLiteral("未知路由: ") + name);
     return nullptr;
 }

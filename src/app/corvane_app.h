@@ -18,7 +18,7 @@ class CorvaneApp final : public PageFrame {
 
 public:
     // Shows the start page, which moves on to the sign-in or the main screen.
-    explicit CorvaneApp(SessionHandle session, QWidget* parent = nullptr);
+    explicit CorvaneApp(TabServices services, QWidget* parent = nullptr);
     ~CorvaneApp() override;
 
     // The frame a widget (a page, or a dialog opened over one) belongs to; null for none.
@@ -32,7 +32,8 @@ public:
     int pageCount() const;
     SnackBarHost* snackBarHost() const { return _snackBarHost; }
     // Who is signed in; one object for the life of the frame.
-    const SessionHandle& session() const override { return _session; }
+    const SessionHandle& session() const override { return _services.session; }
+    const TabServices& services() const override { return _services; }
 
 private:
     void fitToScreen();
@@ -40,7 +41,7 @@ private:
     void showPage(QWidget* page);
     void dropPage(QWidget* page);
 
-    SessionHandle _session;
+    TabServices _services;
     QStackedWidget* _routeStack;
     SnackBarHost* _snackBarHost;
 };

@@ -36,8 +36,9 @@ QString statusOf(const DatabaseStructure& structure)
 
 } // namespace
 
-DebugDbScreen::DebugDbScreen(QWidget* parent)
+DebugDbScreen::DebugDbScreen(DatabaseService& database, QWidget* parent)
     : QWidget(parent)
+    , _database(database)
     , _status(new QLabel(QStringLiteral("Loading...")))
 {
     setObjectName(QStringLiteral("debugDbScreen"));
@@ -92,7 +93,7 @@ QCoro::Task<void> DebugDbScreen::_checkDatabase()
     QPointer<DebugDbScreen> self(this);
     QString text;
     try {
-        text = statusOf(co_await DatabaseService::instance().readStructure());
+        text = statusOf(co_await _database.readStructure());
     } catch (const std::exception& error) {
         text = QStringLiteral("Error checking database: ") + corvane::errorText(error);
     }
@@ -104,7 +105,7 @@ QCoro::Task<void> DebugDbScreen::_addEditorColumns()
 {
     QPointer<DebugDbScreen> self(this);
     try {
-        co_await DatabaseService::instance().addEditorColumns();
+        co_await _database.addEditorColumns();
     } catch (const std::exception& error) {
         showSnackBar(self, QStringLiteral("添加列失败: ") + corvane::errorText(error), SnackStyle::Default,
                      4000);

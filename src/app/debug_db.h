@@ -9,12 +9,14 @@ class QPushButton;
 // Diagnostics of the database: its schema version, the columns of leave_records and
 // whether the editor columns exist, with a button that adds them by hand. Reachable from
 // the sign-in screen without signing in; its back action returns there.
+class DatabaseService;
+
 class DebugDbScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DebugDbScreen)
 
 public:
-    explicit DebugDbScreen(QWidget* parent = nullptr);
+    explicit DebugDbScreen(DatabaseService& database, QWidget* parent = nullptr);
 
     QString statusText() const;
 
@@ -22,5 +24,6 @@ private:
     QCoro::Task<void> _checkDatabase();
     QCoro::Task<void> _addEditorColumns();
 
+    DatabaseService& _database;
     QLabel* _status;
 };

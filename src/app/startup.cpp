@@ -18,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString preferencesPath)
+QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandle session,
+                                           QString preferencesPath)
 {
     // The database's folder and the preferences' folder each serve one running program: a
     // second would write its older copy of the accounts over the first one's changes.
@@ -29,20 +30,21 @@ QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString prefer
             preferencesPath.isEmpty() ? corvane::PreferencesStore::defaultFilePath() : preferencesPath;
         const QString preferencesFolder = QFileInfo(preferencesFile).absolutePath();
         QDir().mkpath(preferencesFolder);
-        const QString dataFolder =
-            QFileInfo(co_await DatabaseService::instance().getDatabasePath()).absolutePath();
+        const QString dataFolder = QFileInfo(co_await storage.database().getDatabasePath()).absolutePath();
         std::vector<std::unique_ptr<DataFolderLock>> taken;
         taken.push_back(DataFolderLock::acquire(dataFolder));
         if (QDir(preferencesFolder) != QDir(dataFolder))
             taken.push_back(DataFolderLock::acquire(preferencesFolder));
         locks = std::move(taken);
     }
-    co_await StorageService::init(preferencesPath);
+    co_await storage.init(preferencesPath);
+    AuthService::useStorage(storage);
     co_await AuthService::init(std::move(session));
 }
 
-Startup::Startup(StartupStep step, QObject* parent)
+Startup::Startup(StorageService& storage, StartupStep step, QObject* parent)
     : QObject(parent)
+    , _storage(storage)
     , _step(std::move(step))
 {
 }
@@ -53,14 +55,14 @@ QCoro::Task<bool> Startup::run()
 {
     QString failure;
     try {
-        co_await _step(_session);
+        co_await _step(_storage, _session);
     } catch (const std::exception& error) {
         failure = corvane::errorText(error);
     } catch (...) {
         failure = QStringLiteral("未知错误");
     }
     if (failure.isNull()) {
-        _frame = std::make_unique<CorvaneApp>(_session);
+        _frame = std::make_unique<CorvaneApp>(TabServices::standard(_storage, _session));
         _frame->show();
         co_return true;
     }
@@ -79,9 +81,9 @@ QCoro::Task<bool> Startup::run()
     co_return false;
 }
 
-int runApplication(QApplication& app, StartupStep step)
+int runApplication(QApplication& app, StorageService& storage, StartupStep step)
 {
-    Startup startup(std::move(step));
+    Startup startup(storage, std::move(step));
     QTimer::singleShot(0, &startup, [&startup] { startup.run(); });
     return app.exec();
 }

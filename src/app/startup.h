@@ -11,14 +11,16 @@
 class CorvaneApp;
 class QApplication;
 class QMessageBox;
+class StorageService;
 
 // The steps that must finish before the frame opens, each awaited, with the application's
 // session.
-using StartupStep = std::function<QCoro::Task<void>(SessionHandle)>;
+using StartupStep = std::function<QCoro::Task<void>(StorageService&, SessionHandle)>;
 
 // The program's own steps: the stores (defaults, one-time moves), then the built-in
 // accounts and a cleared sign-in state. An empty path: the program's own preferences file.
-QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString preferencesPath = {});
+QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandle session,
+                                           QString preferencesPath = {});
 
 // Start-up as a coroutine run from the event loop. A failing step must not end the
 // process without a word: it is printed, shown as "启动失败：" and the error's text, and
@@ -28,7 +30,8 @@ class Startup final : public QObject {
     Q_DISABLE_COPY_MOVE(Startup)
 
 public:
-    explicit Startup(StartupStep step, QObject* parent = nullptr);
+    // The storage is the program's and outlives the start-up and its frame.
+    Startup(StorageService& storage, StartupStep step, QObject* parent = nullptr);
     ~Startup() override;
 
     // True when the frame is shown; false when start-up failed (after its message closed).
@@ -38,6 +41,7 @@ public:
     const SessionHandle& session() const { return _session; }
 
 private:
+    StorageService& _storage;
     StartupStep _step;
     SessionHandle _session = std::make_shared<Session>();
     std::unique_ptr<CorvaneApp> _frame;
@@ -45,4 +49,4 @@ private:
 };
 
 // main(): schedules the start-up on the event loop and runs it; gives the exit status.
-int runApplication(QApplication& app, StartupStep step);
+int runApplication(QApplication& app, StorageService& storage, StartupStep step);

@@ -43,8 +43,9 @@ qreal intervalProgress(qreal t, qreal from, qreal to, QEasingCurve::Type curve)
 
 } // namespace
 
-LoginScreen::LoginScreen(QWidget* parent)
+LoginScreen::LoginScreen(TabServices services, QWidget* parent)
     : QWidget(parent)
+    , _services(std::move(services))
 {
     setObjectName(QStringLiteral("loginScreen"));
 
@@ -147,7 +148,7 @@ void LoginScreen::_loadSavedUsername()
 {
     std::optional<QString> saved;
     try {
-        saved = StorageService::preferences().getText(corvane::prefs::savedUsername);
+        saved = _services.storage->preferences().getText(corvane::prefs::savedUsername);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取记住的用户名失败：") + corvane::errorText(error));
         return; // the field keeps admin
@@ -189,9 +190,9 @@ QCoro::Task<void> LoginScreen::_handleLogin()
             co_return;
         if (ok) {
             if (_rememberUsername)
-                StorageService::preferences().setText(corvane::prefs::savedUsername, username);
+                _services.storage->preferences().setText(corvane::prefs::savedUsername, username);
             else
-                StorageService::preferences().remove(corvane::prefs::savedUsername);
+                _services.storage->preferences().remove(corvane::prefs::savedUsername);
             const bool mustChange = co_await AuthService::needForcePasswordChange(username);
             if (!self)
                 co_return;

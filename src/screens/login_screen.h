@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/tab_services.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -20,7 +22,7 @@ class LoginScreen final : public QWidget {
     Q_DISABLE_COPY_MOVE(LoginScreen)
 
 public:
-    explicit LoginScreen(QWidget* parent = nullptr);
+    explicit LoginScreen(TabServices services, QWidget* parent = nullptr);
     ~LoginScreen() override;
 
     // The user-name field's text, trimmed; the password dialogs use it.
@@ -61,6 +63,7 @@ private:
     EntranceEffect* _entrance = nullptr;
     QVariantAnimation* _animation = nullptr;
 
+    TabServices _services;
     bool _isLoading = false;
     bool _rememberUsername = false;
     QString _errorMessage;

@@ -30,9 +30,10 @@ QString flagText(bool flag)
 
 } // namespace
 
-MainScreen::MainScreen(SessionHandle session, QWidget* parent)
+MainScreen::MainScreen(TabServices services, QWidget* parent)
     : QWidget(parent)
-    , _session(std::move(session))
+    , _services(std::move(services))
+    , _session(_services.session)
     , _appBar(new MainAppBar)
     , _rootWidget(new QWidget)
     , _tabBarArea(new QStackedWidget)
@@ -130,17 +131,15 @@ void MainScreen::_buildTabs()
     // The tabs in their order; a new tab is one more line here. The registration tab finds
     // the parental-leave editor that the data sub-tab puts in their shared slot.
     const ParentalLeaveLink parentalLeave = std::make_shared<QPointer<ParentalLeaveEditor>>();
-    TabServices registration = TabServices::standard(_session);
-    registration.parentalLeave = parentalLeave;
+    TabServices tabs = _services;
+    tabs.parentalLeave = parentalLeave;
     if (_canRegister)
-        _registrationTab = _addTab(new LeaveRegistrationTab(registration), icons::Kind::EditNote,
-                                   QStringLiteral("请休假登记"));
-    _dataQueryTab = _addTab(new DataQueryTab(DataQueryServices::standard(_session)), icons::Kind::Search,
-                            QStringLiteral("数据查询"));
+        _registrationTab =
+            _addTab(new LeaveRegistrationTab(tabs), icons::Kind::EditNote, QStringLiteral("请休假登记"));
+    _dataQueryTab = _addTab(new DataQueryTab(tabs), icons::Kind::Search, QStringLiteral("数据查询"));
     if (_canManage)
-        _systemManagementTab = _addTab(new SystemManagementTab(SystemManagementServices{
-                                           .session = _session, .parentalLeave = parentalLeave}),
-                                       icons::Kind::Settings, QStringLiteral("系统管理"));
+        _systemManagementTab =
+            _addTab(new SystemManagementTab(tabs), icons::Kind::Settings, QStringLiteral("系统管理"));
 
     _tabBar->setCurrentIndex(0);
     _tabBarArea->addWidget(_tabBar);

@@ -5,6 +5,7 @@
 #include "models/leave_record.h"
 
 #include "widgets/icons.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -27,7 +28,7 @@ class MainScreen final : public QWidget {
     Q_DISABLE_COPY_MOVE(MainScreen)
 
 public:
-    explicit MainScreen(SessionHandle session, QWidget* parent = nullptr);
+    explicit MainScreen(TabServices services, QWidget* parent = nullptr);
     ~MainScreen() override;
 
     bool tabsReady() const { return _tabsReady; }
@@ -64,6 +65,7 @@ private:
     // Tab selection: the selected and the previous index.
     int _selectedIndex = 0;
     int _previousIndex = 0;
+    TabServices _services;
     SessionHandle _session;
     QString _currentUserName;
     bool _isAdmin = false;

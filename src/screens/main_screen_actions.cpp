@@ -31,7 +31,8 @@ QCoro::Task<void> MainScreen::_checkNewVersion()
 {
     try {
         co_await promptUpdateIfNew(this, true);
-        corvane::recordVersionCheck(StorageService::preferences(), corvane::Clock::currentMsecsSinceEpoch());
+        corvane::recordVersionCheck(_services.storage->preferences(),
+                                    corvane::Clock::currentMsecsSinceEpoch());
     } catch (const std::exception& error) {
         // Nobody awaits this check; the time of a check that did not end stays unrecorded.
         corvane::consoleLine(QStringLiteral("检查新版本失败：") + corvane::errorText(error));
@@ -41,11 +42,11 @@ QCoro::Task<void> MainScreen::_checkNewVersion()
 QCoro::Task<void> MainScreen::_maybeAutoCheckNewVersionWeekly()
 {
     try {
-        const std::optional<qint64> due = corvane::dueWeeklyVersionCheck(StorageService::preferences());
+        const std::optional<qint64> due = corvane::dueWeeklyVersionCheck(_services.storage->preferences());
         if (!due)
             co_return;
         co_await promptUpdateIfNew(this, false);
-        corvane::recordVersionCheck(StorageService::preferences(), *due);
+        corvane::recordVersionCheck(_services.storage->preferences(), *due);
     } catch (...) {
         // The automatic check stays silent; the next sign-in tries again.
     }

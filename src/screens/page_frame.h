@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/session.h"
+#include "widgets/tab_services.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -35,4 +36,7 @@ public:
     virtual void popRoute() = 0;
     // Who is signed in; one object for the life of the frame.
     virtual const SessionHandle& session() const = 0;
+    // The program's services (its database, storage, clock, chooser and session), which
+    // the pages hand on to their tabs and dialogs.
+    virtual const TabServices& services() const = 0;
 };

@@ -16,6 +16,15 @@ using corvane::errorText;
 
 namespace {
 
+StorageService* accountsStorage = nullptr;
+
+StorageService& storageOfAccounts()
+{
+    if (!accountsStorage)
+        throw corvane::Error(QStringLiteral("账户存储尚未打开"));
+    return *accountsStorage;
+}
+
 // The first account with that user name (exact, case-sensitive), or -1.
 qsizetype indexOfUser(const QList<UserAccount>& accounts, const QString& username)
 {
@@ -46,7 +55,7 @@ QCoro::Task<bool> saveChanged(QList<UserAccount> accounts, qsizetype at, UserAcc
 {
     try {
         accounts[at] = std::move(changed);
-        co_await StorageService::saveUserAccounts(std::move(accounts));
+        co_await storageOfAccounts().saveUserAccounts(std::move(accounts));
         co_return true;
     } catch (const std::exception&) {
     }
@@ -72,7 +81,7 @@ UserAccount newAccount(const QString& id, const QString& username, const QString
 
 QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accountType)
 {
-    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     if (indexOfUser(accounts, username) >= 0)
         co_return;
     const QString salt = _generateSalt();
@@ -82,20 +91,20 @@ QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accou
         co_return;
     }
     accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
-    co_await StorageService::saveUserAccounts(accounts);
+    co_await storageOfAccounts().saveUserAccounts(accounts);
 }
 
 QCoro::Task<void> AuthService::init(SessionHandle session)
 {
     co_await _ensureBuiltInAccount(QStringLiteral("admin"), 0);
     co_await _ensureBuiltInAccount(QStringLiteral("cx"), 2);
-    co_await StorageService::clearCurrentUser();
+    co_await storageOfAccounts().clearCurrentUser();
     session->signOut();
 }
 
 QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QString password)
 {
-    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0 || _hashPassword(password, accounts[at].salt) != accounts[at].passwordHash)
         co_return false;
@@ -105,7 +114,7 @@ QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QS
     try {
         const UserAccount stamped = accounts[at].copyWith({.lastLoginTime = corvane::Clock::now()});
         accounts[indexOfId(accounts, stamped.id)] = stamped;
-        co_await StorageService::saveUserAccounts(accounts);
+        co_await storageOfAccounts().saveUserAccounts(accounts);
         co_return true;
     } catch (const std::exception&) {
     }
@@ -117,7 +126,7 @@ QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QS
 QCoro::Task<void> AuthService::logout(SessionHandle session)
 {
     session->signOut();
-    co_await StorageService::clearCurrentUser();
+    co_await storageOfAccounts().clearCurrentUser();
 }
 
 QCoro::Task<bool> AuthService::isLoggedIn(SessionHandle session)
@@ -132,20 +141,20 @@ QCoro::Task<bool> AuthService::canRegisterLeave(SessionHandle session)
 
 QCoro::Task<bool> AuthService::needForcePasswordChange(QString username)
 {
-    const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     co_return at >= 0 && accounts[at].isAdmin&& accounts[at].firstLogin;
 }
 
 QCoro::Task<void> AuthService::markPasswordChanged(QString username)
 {
-    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0)
         co_return;
     try {
         accounts[at] = accounts[at].copyWith({.firstLogin = false});
-        co_await StorageService::saveUserAccounts(accounts);
+        co_await storageOfAccounts().saveUserAccounts(accounts);
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("标记密码已修改失败: ") + errorText(error));
     }
@@ -153,7 +162,7 @@ QCoro::Task<void> AuthService::markPasswordChanged(QString username)
 
 QCoro::Task<bool> AuthService::changePassword(QString username, QString newPassword)
 {
-    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0 || !passwordAllowed(accounts[at], newPassword))
         co_return false;
@@ -162,14 +171,14 @@ QCoro::Task<bool> AuthService::changePassword(QString username, QString newPassw
 
 QCoro::Task<bool> AuthService::isSamePassword(QString username, QString password)
 {
-    const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     co_return at >= 0 && _hashPassword(password, accounts[at].salt) == accounts[at].passwordHash;
 }
 
 QCoro::Task<std::optional<QString>> AuthService::getSecurityQuestion(QString username)
 {
-    const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    const QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0)
         co_return std::nullopt;
@@ -179,7 +188,7 @@ QCoro::Task<std::optional<QString>> AuthService::getSecurityQuestion(QString use
 QCoro::Task<bool> AuthService::updateSecurityInfo(QString username, QString question, QString answer)
 {
     try {
-        QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+        QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
         const qsizetype at = indexOfUser(accounts, username);
         if (at < 0)
             co_return false;
@@ -197,7 +206,7 @@ QCoro::Task<bool> AuthService::updateSecurityInfo(QString username, QString ques
 QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username, QString answer,
                                                                QString newPassword)
 {
-    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0)
         co_return false;
@@ -211,31 +220,31 @@ QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username,
 
 QCoro::Task<bool> AuthService::createAccount(QString username, QString password, int accountType)
 {
-    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     if (indexOfUser(accounts, username) >= 0)
         co_return false;
     const QString salt = _generateSalt();
     accounts.append(newAccount(_generateId(), username, _hashPassword(password, salt), salt, accountType));
-    co_await StorageService::saveUserAccounts(accounts);
+    co_await storageOfAccounts().saveUserAccounts(accounts);
     co_return true;
 }
 
 QCoro::Task<bool> AuthService::deleteAccount(SessionHandle session, QString id)
 {
-    QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
     const qsizetype at = indexOfId(accounts, id);
     if (at >= 0 && accounts[at].username == QStringLiteral("admin"))
         co_return false;
     if (at >= 0 && session->currentUser() && accounts[at].username == *session->currentUser())
         throw corvane::Error(QStringLiteral("不能删除自己的账户！"));
     accounts.removeIf([&id](const UserAccount& account) { return account.id == id; });
-    co_await StorageService::saveUserAccounts(accounts);
+    co_await storageOfAccounts().saveUserAccounts(accounts);
     co_return true;
 }
 
 QCoro::Task<QList<UserAccount>> AuthService::getAllAccounts()
 {
-    return StorageService::getUserAccounts();
+    return storageOfAccounts().getUserAccounts();
 }
 
 bool AuthService::isPasswordStrong(const QString& password)
@@ -321,4 +330,9 @@ QString AuthService::_generateId()
 {
     return QString::number(corvane::Clock::currentMsecsSinceEpoch()) + u'_' +
            QString::number(QRandomGenerator::global()->bounded(10000));
+}
+
+void AuthService::useStorage(StorageService& storage)
+{
+    accountsStorage = &storage;
 }

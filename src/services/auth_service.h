@@ -9,11 +9,18 @@
 
 #include <optional>
 
-// Owns the accounts (through StorageService's account list) and signs the application's
-// Session in and out. Static operations only.
+class StorageService;
+
+// Owns the accounts (through the storage service's account list) and signs the
+// application's Session in and out. Static operations over the storage that start-up
+// names with useStorage.
 class AuthService {
 public:
     AuthService() = delete;
+
+    // The storage whose account list the operations work on; set at start-up, before any
+    // other operation, and kept while the program runs.
+    static void useStorage(StorageService& storage);
 
     // Creates `admin` and `cx` when missing (with the installation's initial passwords),
     // clears the stored current user and signs out.

@@ -177,7 +177,8 @@ std::shared_ptr<const OvertimeOwnerIndex> decodeStoredOvertime(QSqlDatabase& db,
 
 } // namespace
 
-QCoro::Task<double> storedEarnedCompensatoryDays(Owner owner, OvertimeMatch match, BalanceWindow window)
+QCoro::Task<double> storedEarnedCompensatoryDays(StorageService& storage, Owner owner, OvertimeMatch match,
+                                                 BalanceWindow window)
 {
     std::function<std::optional<double>(QSqlDatabase&)> job =
         [decoded = decodedOvertime(), owner, match, window](QSqlDatabase& db) -> std::optional<double> {
@@ -188,29 +189,28 @@ QCoro::Task<double> storedEarnedCompensatoryDays(Owner owner, OvertimeMatch matc
     };
     std::optional<double> earned;
     try {
-        earned = co_await DatabaseService::instance().run(std::move(job));
+        earned = co_await storage.database().run(std::move(job));
     } catch (const std::exception&) {
     }
     if (earned)
         co_return *earned;
-    const QList<OvertimeRecord> entries =
-        OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords());
+    const QList<OvertimeRecord> entries = OvertimeRecord::listFromJson(co_await storage.getOvertimeRecords());
     co_return compensatory_balance::earnedCompensatoryDays(entries, owner, match, window);
 }
 
-QCoro::Task<std::shared_ptr<const OvertimeOwnerIndex>> storedOvertimeIndex()
+QCoro::Task<std::shared_ptr<const OvertimeOwnerIndex>> storedOvertimeIndex(StorageService& storage)
 {
     std::function<std::shared_ptr<const OvertimeOwnerIndex>(QSqlDatabase&)> job =
         [decoded = decodedOvertime()](QSqlDatabase& db) { return decodeStoredOvertime(db, *decoded); };
     std::shared_ptr<const OvertimeOwnerIndex> index;
     try {
-        index = co_await DatabaseService::instance().run(std::move(job));
+        index = co_await storage.database().run(std::move(job));
     } catch (const std::exception&) {
     }
     if (index)
         co_return index;
     co_return std::make_shared<const OvertimeOwnerIndex>(
-        OvertimeRecord::listFromJson(co_await StorageService::getOvertimeRecords()));
+        OvertimeRecord::listFromJson(co_await storage.getOvertimeRecords()));
 }
 
 } // namespace compensatory_balance

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class StorageService;
+
 namespace compensatory_balance {
 
 using own_records::Owner;
@@ -64,13 +66,14 @@ private:
 // The days ask for more than the balance (with 1e-9 of slack).
 bool exceedsBalance(double days, double balance);
 
-// The compensatory days that the stored overtime entries (as StorageService::
+// The compensatory days that the stored overtime entries (as the storage's
 // getOvertimeRecords gives them) earn an owner inside the window. One job on the database
 // worker reads the stored text, decodes and groups it by owner only when it differs from
 // the text decoded last, and sums the owner's entries there, so a change of the form
 // neither decodes the whole list again nor walks it on the user-interface thread.
-QCoro::Task<double> storedEarnedCompensatoryDays(Owner owner, OvertimeMatch match, BalanceWindow window);
+QCoro::Task<double> storedEarnedCompensatoryDays(StorageService& storage, Owner owner, OvertimeMatch match,
+                                                 BalanceWindow window);
 // The stored overtime list decoded and grouped by owner, from the same kept decoding.
-QCoro::Task<std::shared_ptr<const OvertimeOwnerIndex>> storedOvertimeIndex();
+QCoro::Task<std::shared_ptr<const OvertimeOwnerIndex>> storedOvertimeIndex(StorageService& storage);
 
 } // namespace compensatory_balance

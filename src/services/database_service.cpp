@@ -13,7 +13,6 @@
 #include "services/change_stamp.h"
 #include "services/database_worker.h"
 #include "services/preferences_store.h"
-#include "services/storage_service.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -161,9 +160,15 @@ DatabaseService& DatabaseService::instance()
     return *_instance;
 }
 
-void DatabaseService::installInstance(std::unique_ptr<DatabaseService> service)
+void DatabaseService::reopenWith(DatabaseEnvironment environment)
 {
-    _instance = std::move(service);
+    // Jobs already queued run first, on the old connection.
+    DatabaseWorker* worker = _worker;
+    QMetaObject::invokeMethod(
+        _worker, [worker, &environment] { worker->reopenWith(std::move(environment)); },
+        Qt::BlockingQueuedConnection);
+    _keptSearch = std::make_shared<KeptSearch>();
+    _roundTrips.store(0, std::memory_order_relaxed);
 }
 
 void DatabaseService::removeInstance()
@@ -324,14 +329,10 @@ std::optional<QString> moveOwnedEntries(const QSqlDatabase& db, const OwnedConfi
     return text;
 }
 
-struct ResignationOutcome {
-    int changed = 0;
-    QList<std::pair<const corvane::PreferenceKey*, QString>> mirrors; // written after the commit
-};
-
 } // namespace
 
-QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString originalId, QString newId)
+QCoro::Task<ResignationOutcome> DatabaseService::setEmployeeResigned(QString oldId, QString originalId,
+                                                                     QString newId)
 {
     std::function<ResignationOutcome(QSqlDatabase&)> job = [oldId, originalId, newId](QSqlDatabase& db) {
         SqlTransaction transaction(db);
@@ -357,17 +358,7 @@ QCoro::Task<int> DatabaseService::setEmployeeResigned(QString oldId, QString ori
         transaction.commit();
         return outcome;
     };
-    const ResignationOutcome outcome = co_await run<ResignationOutcome>(std::move(job));
-    // The preferences copies follow only a committed move; a failed write there leaves the
-    // database copy, which reads prefer, and is printed.
-    for (const auto& [key, text] : outcome.mirrors) {
-        try {
-            StorageService::preferences().setText(*key, text);
-        } catch (const std::exception& error) {
-            corvane::consoleLine(QStringLiteral("离职后更新偏好设置副本失败: ") + corvane::errorText(error));
-        }
-    }
-    co_return outcome.changed;
+    co_return co_await run<ResignationOutcome>(std::move(job));
 }
 
 QCoro::Task<QString> DatabaseService::getNextResignedIdSuffix(QString id)

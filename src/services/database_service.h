@@ -20,6 +20,9 @@
 class QSqlDatabase;
 class QThread;
 class DatabaseWorker;
+namespace corvane {
+struct PreferenceKey;
+}
 
 // Where the database file goes and how the write-access repair is done. Production uses
 // the process's working directory, the user's Documents folder and the real file system;
@@ -50,6 +53,13 @@ struct LeaveRecordQuery {
     std::optional<corvane::Moment> endDate;   // start_date <= date text
 };
 
+// What a resignation changed: the employee rows, and the configuration entries it moved
+// whose preferences copies must follow the committed move (key and new text).
+struct ResignationOutcome {
+    int changed = 0;
+    QList<std::pair<const corvane::PreferenceKey*, QString>> mirrors;
+};
+
 // One column of a table as PRAGMA table_info lists it.
 struct TableColumn {
     QString name;
@@ -74,11 +84,15 @@ public:
                              QObject* parent = nullptr);
     ~DatabaseService() override;
 
-    // The shared instance, created on first use with the system environment. Tests install
-    // their own (a fresh one per test) and remove it afterwards.
+    // The program's instance, created on first use with the system environment; only the
+    // start-up and the tests' fixtures reach it, everything else is handed its database.
     static DatabaseService& instance();
-    static void installInstance(std::unique_ptr<DatabaseService> service);
     static void removeInstance();
+
+    // Closes the connection and opens the next one (at the next job) with another
+    // environment, placement included, as a fresh service would: the tests' next world on
+    // the one service of their process.
+    void reopenWith(DatabaseEnvironment environment);
 
     // How many jobs have been posted to the worker so far: the round trips that a piece of
     // work costs, for the benchmarks.
@@ -104,7 +118,10 @@ public:
     QCoro::Task<qint64> insertEmployee(Employee employee);
     QCoro::Task<int> updateEmployee(Employee employee);
     QCoro::Task<int> deleteEmployee(QString id);
-    QCoro::Task<int> setEmployeeResigned(QString oldId, QString originalId, QString newId);
+    // Moves an employee under the resigned id with their records and the configuration
+    // entries they own, in one transaction. The preferences copies of those entries are the
+    // storage service's to write (StorageService::setEmployeeResigned).
+    QCoro::Task<ResignationOutcome> setEmployeeResigned(QString oldId, QString originalId, QString newId);
     QCoro::Task<QString> getNextResignedIdSuffix(QString id);
     QCoro::Task<void> batchInsertEmployees(QList<Employee> employees);
     QCoro::Task<void> insertDefaultEmployees();

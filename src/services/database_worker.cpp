@@ -192,6 +192,13 @@ void DatabaseWorker::close()
     QSqlDatabase::removeDatabase(_openName);
 }
 
+void DatabaseWorker::reopenWith(DatabaseEnvironment environment)
+{
+    close();
+    _path.reset();
+    _environment = std::move(environment);
+}
+
 void DatabaseWorker::_createTables(int /*version*/)
 {
     execSql(_db, corvane::schema::employees().createStatement());

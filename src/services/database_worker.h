@@ -25,6 +25,8 @@ public:
     QSqlDatabase& database();
     // Closes and removes the connection (every query of a job is gone by then).
     void close();
+    // Closes, forgets the placement and uses another environment from the next open.
+    void reopenWith(DatabaseEnvironment environment);
 
     // Empties every table; `pendingPreferences`, when not empty, is written to its
     // system_config row in the same transaction.

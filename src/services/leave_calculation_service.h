@@ -12,6 +12,9 @@
 
 #include <vector>
 
+class DatabaseService;
+class StorageService;
+
 // The leave rules of the whole system. Static operations only: no instances, no state.
 // The definitions are spread over one .cpp file per topic.
 class LeaveCalculationService {
@@ -37,10 +40,10 @@ public:
     // count; reads nothing for start after end or a one-day leave with holidays included.
     // Raises the error of a holiday record that the count reaches; a list that cannot be
     // read counts as empty.
-    static QCoro::Task<double> calculateLeaveDays(LeaveDaysRequest request);
+    static QCoro::Task<double> calculateLeaveDays(StorageService& storage, LeaveDaysRequest request);
     // The holiday records and custom working days as a count reads them now, for a batch of
     // counts over one calendar. Never keep one across user actions.
-    static QCoro::Task<LeaveCalendar> readLeaveCalendar();
+    static QCoro::Task<LeaveCalendar> readLeaveCalendar(StorageService& storage);
     // The count over a calendar that the caller read once for its batch (one statistics
     // run, one export, one recount of a year). Raises the error of a holiday record that
     // the count reaches.
@@ -49,15 +52,17 @@ public:
     // ---- Leave statistics (leave_statistics.cpp) ----
 
     // Per leave type, the employee's records (exact id) that start in the current year.
-    static QCoro::Task<LeaveTypeTotals> calculateEmployeeLeaveStats(QString employeeId);
+    static QCoro::Task<LeaveTypeTotals> calculateEmployeeLeaveStats(DatabaseService& database,
+                                                                    QString employeeId);
     // The employee's annual leave of the year; raises "员工不存在" for an unknown id after
     // the records have been read.
-    static QCoro::Task<AnnualLeaveStats> calculateEmployeeAnnualLeaveStats(QString employeeId, int year);
+    static QCoro::Task<AnnualLeaveStats> calculateEmployeeAnnualLeaveStats(DatabaseService& database,
+                                                                           QString employeeId, int year);
     // "totalRecords", "totalDays", "leaveTypeStats" and "departmentStats" of the records given.
     static QueryStatistics calculateQueryStatistics(const QList<LeaveRecord>& records);
 
 private:
     // The stored lists as the count reads them; an error of the store gives an empty list.
-    static QCoro::Task<corvane::Json> _getHolidayRecords();
-    static QCoro::Task<std::vector<CustomWorkDay>> _getWorkDaySettings();
+    static QCoro::Task<corvane::Json> _getHolidayRecords(StorageService& storage);
+    static QCoro::Task<std::vector<CustomWorkDay>> _getWorkDaySettings(StorageService& storage);
 };

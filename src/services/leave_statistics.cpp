@@ -116,20 +116,20 @@ QueryStatistics LeaveCalculationService::calculateQueryStatistics(const QList<Le
 
 // Both read the employee's records through the indexed search by id (equal without regard
 // to case), which holds every record with exactly the id; the rules then keep those.
-QCoro::Task<LeaveTypeTotals> LeaveCalculationService::calculateEmployeeLeaveStats(QString employeeId)
+QCoro::Task<LeaveTypeTotals> LeaveCalculationService::calculateEmployeeLeaveStats(DatabaseService& database,
+                                                                                  QString employeeId)
 {
-    const QList<LeaveRecord> records =
-        co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, {});
+    const QList<LeaveRecord> records = co_await database.queryOwnLeaveRecords(employeeId, {});
     co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, corvane::Clock::today().year());
 }
 
-QCoro::Task<AnnualLeaveStats> LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QString employeeId,
-                                                                                         int year)
+QCoro::Task<AnnualLeaveStats>
+LeaveCalculationService::calculateEmployeeAnnualLeaveStats(DatabaseService& database, QString employeeId,
+                                                           int year)
 {
     LeaveRecordQuery annual;
     annual.leaveTypes = QStringList{kAnnualLeave};
-    const QList<LeaveRecord> records =
-        co_await DatabaseService::instance().queryOwnLeaveRecords(employeeId, annual);
-    const QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
+    const QList<LeaveRecord> records = co_await database.queryOwnLeaveRecords(employeeId, annual);
+    const QList<Employee> employees = co_await database.getEmployees();
     co_return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }

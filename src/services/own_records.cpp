@@ -47,9 +47,9 @@ double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QStr
     return sum;
 }
 
-QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(Owner owner, LeaveRecordQuery query)
+QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(DatabaseService& database, Owner owner,
+                                                LeaveRecordQuery query)
 {
-    DatabaseService& database = DatabaseService::instance();
     const QList<LeaveRecord> rows = owner.id.isEmpty()
                                         ? co_await database.queryLeaveRecords(std::move(query))
                                         : co_await database.queryOwnLeaveRecords(owner.id, std::move(query));

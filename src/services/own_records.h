@@ -36,6 +36,7 @@ double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QStr
 
 // The own records for a search built by ownRecordsQuery: by id through the indexed search,
 // by name through the LIKE search, then filtered by ownRecords.
-QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(Owner owner, LeaveRecordQuery query);
+QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(DatabaseService& database, Owner owner,
+                                                LeaveRecordQuery query);
 
 } // namespace own_records

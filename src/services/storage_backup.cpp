@@ -384,27 +384,27 @@ bool present(const Json& data, const char* key)
     return it != data.end() && !it->is_null();
 }
 
-QCoro::Task<void> saveSetting(const char* key, Json value)
+QCoro::Task<void> saveSetting(StorageService& storage, const char* key, Json value)
 {
     const std::string_view name(key);
     if (name == "departments")
-        co_await StorageService::saveDepartments(corvane::stringList(value));
+        co_await storage.saveDepartments(corvane::stringList(value));
     else if (name == "positions")
-        co_await StorageService::savePositions(corvane::stringList(value));
+        co_await storage.savePositions(corvane::stringList(value));
     else if (name == "identities")
-        co_await StorageService::saveIdentities(corvane::stringList(value));
+        co_await storage.saveIdentities(corvane::stringList(value));
     else if (name == "politicalStatus")
-        co_await StorageService::savePoliticalStatus(corvane::stringList(value));
+        co_await storage.savePoliticalStatus(corvane::stringList(value));
     else if (name == "leaveTypes")
-        co_await StorageService::saveLeaveTypes(corvane::stringList(value));
+        co_await storage.saveLeaveTypes(corvane::stringList(value));
     else if (name == "workdays")
-        co_await StorageService::saveWorkdays(std::move(value));
+        co_await storage.saveWorkdayMap(std::move(value));
     else if (name == "customWorkDays")
-        co_await StorageService::saveWorkDays(corvane::stringList(value));
+        co_await storage.saveCustomWorkDays(corvane::stringList(value));
     else if (name == "holidayRecords")
-        co_await StorageService::saveHolidayRecords(std::move(value));
+        co_await storage.saveHolidayRecords(std::move(value));
     else if (name == "parentalLeaveInfos")
-        co_await StorageService::saveParentalLeaveInfos(std::move(value));
+        co_await storage.saveParentalLeaveInfos(std::move(value));
 }
 
 bool isLowerHex64(const QString& text)
@@ -452,7 +452,7 @@ void checkAdministrators(const QList<UserAccount>& accounts)
         throw corvane::Error(QStringLiteral("备份中没有管理员账户，无法恢复"));
 }
 
-QCoro::Task<QSet<QString>> storedEmployeeIds()
+QCoro::Task<QSet<QString>> storedEmployeeIds(DatabaseService& database)
 {
     std::function<QSet<QString>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
         QSet<QString> ids;
@@ -460,7 +460,7 @@ QCoro::Task<QSet<QString>> storedEmployeeIds()
             ids.insert(row.textOr(QStringLiteral("id"), QString()));
         return ids;
     };
-    co_return co_await DatabaseService::instance().run<QSet<QString>>(std::move(job));
+    co_return co_await database.run<QSet<QString>>(std::move(job));
 }
 
 } // namespace
@@ -535,7 +535,7 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     return plan;
 }
 
-QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
+QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const TablePlan> plan,
                                 std::vector<std::pair<QString, QString>> configRows)
 {
     std::function<void(QSqlDatabase&)> job = [plan, configRows = std::move(configRows)](QSqlDatabase& db) {
@@ -582,14 +582,14 @@ QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
         corvane::writeStep("settings rows written");
         transaction.commit();
     };
-    co_await DatabaseService::instance().run<void>(std::move(job));
+    co_await database.run<void>(std::move(job));
 }
 
 } // namespace corvane::storage
 
 namespace {
 
-QCoro::Task<void> restore(Json data, Duplicates mode)
+QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
 {
     if (!data.is_object())
         throw corvane::TypeError(QStringLiteral("备份数据不是 JSON 对象"));
@@ -598,7 +598,7 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
     // before anything is written.
     QSet<QString> storedIds;
     if (present(data, "employees"))
-        storedIds = co_await storedEmployeeIds();
+        storedIds = co_await storedEmployeeIds(storage.database());
     // The checked elements stay until the restore ends: the table step only reads them.
     // The check reads every row of a large file: away from the user-interface thread, while
     // nothing else touches the document.
@@ -643,20 +643,20 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
     {
         corvane::storage::SettingWrites gathering;
         if (accounts)
-            co_await StorageService::saveUserAccounts(std::move(*accounts));
+            co_await storage.saveUserAccounts(std::move(*accounts));
         for (const SettingSection& section : kListSections) {
             if (present(data, section.key))
-                co_await saveSetting(section.key, std::move(data[section.key]));
+                co_await saveSetting(storage, section.key, std::move(data[section.key]));
         }
         if (present(data, "hidePoliticalStatus"))
-            co_await StorageService::setHidePoliticalStatus(data["hidePoliticalStatus"].get<bool>());
+            co_await storage.setHidePoliticalStatus(data["hidePoliticalStatus"].get<bool>());
         writes = std::move(gathering.writes);
     }
 
     // 4. Both tables, the key-value rows and the preferences changes in one transaction;
     // then the preferences file from the committed changes. The file is checked first, so
     // that a file that cannot be written stops the restore before anything changes.
-    corvane::PreferencesStore& store = StorageService::preferences();
+    corvane::PreferencesStore& store = storage.preferences();
     const corvane::PreferencesStore::Changes changes =
         store.record([&writes](corvane::PreferencesStore& into) {
             for (const corvane::storage::SettingWrite& write : writes)
@@ -674,10 +674,10 @@ QCoro::Task<void> restore(Json data, Duplicates mode)
         configRows.emplace_back(corvane::config::pendingPreferences, *pending);
     }
     if (tables->employees || tables->leaveRecords || !configRows.empty())
-        co_await replaceTables(tables, std::move(configRows));
+        co_await replaceTables(storage.database(), tables, std::move(configRows));
     corvane::writeStep("restore committed");
     if (pending)
-        co_await corvane::storage::finishPendingPreferences(store, *pending);
+        co_await corvane::storage::finishPendingPreferences(storage.database(), store, *pending);
     // A large document and its checked rows take long to free: not on this thread either.
     co_await offUiThread([document = std::move(data), plan = std::move(tables)]() mutable {
         document = Json();
@@ -726,22 +726,22 @@ void writeRow(corvane::JsonWriter& writer, const Columns& values, const Order& o
 }
 
 // The whole-data keys after the two tables, in the file's order.
-QCoro::Task<Json> settingsPart()
+QCoro::Task<Json> settingsPart(StorageService& storage)
 {
     Json part = Json::object();
     Json& accountList = part["userAccounts"] = Json::array();
-    for (const UserAccount& account : co_await StorageService::getUserAccounts())
+    for (const UserAccount& account : co_await storage.getUserAccounts())
         accountList.push_back(account.toJson());
-    part["departments"] = corvane::toJson(co_await StorageService::getDepartments());
-    part["positions"] = corvane::toJson(co_await StorageService::getPositions());
-    part["identities"] = corvane::toJson(co_await StorageService::getIdentities());
-    part["politicalStatus"] = corvane::toJson(co_await StorageService::getPoliticalStatus());
-    part["leaveTypes"] = corvane::toJson(co_await StorageService::getLeaveTypes());
-    part["workdays"] = co_await StorageService::getWorkdays();
-    part["customWorkDays"] = corvane::toJson(co_await StorageService::getWorkDays());
-    part["holidayRecords"] = co_await StorageService::getHolidayRecords();
-    part["parentalLeaveInfos"] = co_await StorageService::getParentalLeaveInfos();
-    part["hidePoliticalStatus"] = co_await StorageService::getHidePoliticalStatus();
+    part["departments"] = corvane::toJson(co_await storage.getDepartments());
+    part["positions"] = corvane::toJson(co_await storage.getPositions());
+    part["identities"] = corvane::toJson(co_await storage.getIdentities());
+    part["politicalStatus"] = corvane::toJson(co_await storage.getPoliticalStatus());
+    part["leaveTypes"] = corvane::toJson(co_await storage.getLeaveTypes());
+    part["workdays"] = co_await storage.getWorkdayMap();
+    part["customWorkDays"] = corvane::toJson(co_await storage.getCustomWorkDays());
+    part["holidayRecords"] = co_await storage.getHolidayRecords();
+    part["parentalLeaveInfos"] = co_await storage.getParentalLeaveInfos();
+    part["hidePoliticalStatus"] = co_await storage.getHidePoliticalStatus();
     co_return part;
 }
 
@@ -766,7 +766,7 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
         first = false;
         writeRow(writer, employee.toColumns(), order, ~0u, corvane::schema::employees());
     };
-    co_await DatabaseService::instance().visitAllEmployees(std::move(addEmployee));
+    co_await _database->visitAllEmployees(std::move(addEmployee));
 
     text->append("],\"leaveRecords\":[");
     // A record stored without its creation moment is given the moment of the backup.
@@ -784,10 +784,10 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
         writeRow(writer, columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords(),
                  created ? std::string_view() : std::string_view(createdNow));
     };
-    co_await DatabaseService::instance().visitAllLeaveRecords(std::move(addRecord));
+    co_await _database->visitAllLeaveRecords(std::move(addRecord));
     text->append(']');
 
-    const Json settings = co_await settingsPart();
+    const Json settings = co_await settingsPart(*this);
     corvane::JsonWriter writer(*text);
     for (const auto& [key, value] : settings.get_ref<const Json::object_t&>()) {
         writer.raw(',');
@@ -806,10 +806,10 @@ QCoro::Task<Json> StorageService::backupData()
 
 QCoro::Task<void> StorageService::restoreData(Json data)
 {
-    co_await restore(std::move(data), Duplicates::Refuse);
+    co_await restore(*this, std::move(data), Duplicates::Refuse);
 }
 
 QCoro::Task<void> StorageService::restoreDataWithDuplicates(Json data, bool overwrite)
 {
-    co_await restore(std::move(data), overwrite ? Duplicates::Overwrite : Duplicates::Keep);
+    co_await restore(*this, std::move(data), overwrite ? Duplicates::Overwrite : Duplicates::Keep);
 }

@@ -57,14 +57,14 @@ QCoro::Task<void> StorageService::clearAllData()
         corvane::storage::checkPreferencesWritable(store);
         const QString pending = corvane::storage::pendingPreferencesText(changes, true);
         try {
-            co_await DatabaseService::instance().clearAllData(pending);
+            co_await _database->clearAllData(pending);
         } catch (const std::exception& error) {
             consoleLine(QStringLiteral("数据库清空失败: ") + errorText(error));
             throw;
         }
         consoleLine(QStringLiteral("数据库数据清空成功"));
         corvane::writeStep("clear committed");
-        co_await corvane::storage::finishPendingPreferences(store, pending);
+        co_await corvane::storage::finishPendingPreferences(*_database, store, pending);
 
         if (kept.isEmpty())
             consoleLine(QStringLiteral("没有保留任何账户，管理员账户将在下次启动程序时重新创建"));

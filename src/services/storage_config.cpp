@@ -20,8 +20,6 @@ using corvane::PreferencesStore;
 using corvane::storage::Shape;
 namespace prefs = corvane::prefs;
 
-std::unique_ptr<PreferencesStore> StorageService::_prefs;
-
 namespace corvane::storage {
 
 namespace {
@@ -67,19 +65,21 @@ void checkShape(const Json& value, Shape shape, const QString& key)
         throw TypeError(typeMismatchMessage(key, shapeName(shape)));
 }
 
-QCoro::Task<std::optional<QString>> readDatabaseText(QString key, QString failureLine)
+QCoro::Task<std::optional<QString>> readDatabaseText(DatabaseService& database, QString key,
+                                                     QString failureLine)
 {
     try {
-        co_return co_await DatabaseService::instance().getSystemConfig(key);
+        co_return co_await database.getSystemConfig(key);
     } catch (const std::exception& error) {
         consoleLine(failureLine + errorText(error));
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QString failureLine)
+QCoro::Task<std::optional<Json>> readDatabaseJson(DatabaseService& database, QString key, Shape shape,
+                                                  QString failureLine)
 {
-    const std::optional<QString> text = co_await readDatabaseText(key, failureLine);
+    const std::optional<QString> text = co_await readDatabaseText(database, key, failureLine);
     if (!text || text->isEmpty())
         co_return std::nullopt;
     try {
@@ -113,7 +113,7 @@ SettingWrites* SettingWrites::gathering()
     return gatheringWrites;
 }
 
-QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
+QCoro::Task<void> writeBoth(StorageService& storage, QString key, QString databaseText, QString failureLine,
                             std::function<void(PreferencesStore&)> writePreferences)
 {
     if (SettingWrites* writes = SettingWrites::gathering()) {
@@ -122,12 +122,12 @@ QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLi
     }
     std::optional<QString> databaseError;
     try {
-        co_await DatabaseService::instance().setSystemConfig(key, databaseText);
+        co_await storage.database().setSystemConfig(key, databaseText);
     } catch (const std::exception& error) {
         databaseError = errorText(error);
         consoleLine(failureLine + *databaseError);
     }
-    writePreferences(StorageService::preferences());
+    writePreferences(storage.preferences());
     if (databaseError)
         throw PreferencesOnlyError(QStringLiteral("仅保存在偏好设置中，未能写入数据库: ") + *databaseError);
 }
@@ -155,9 +155,10 @@ QString keyName(const PreferenceKey& key)
 
 // The preferences copy of a key kept as JSON text, decoded; none when absent (or, with
 // emptyIsAbsent, when ""). Decoding and shape errors are raised.
-std::optional<Json> preferencesJson(const PreferenceKey& key, Shape shape, bool emptyIsAbsent)
+std::optional<Json> preferencesJson(PreferencesStore& store, const PreferenceKey& key, Shape shape,
+                                    bool emptyIsAbsent)
 {
-    const std::optional<QString> text = StorageService::preferences().getText(key);
+    const std::optional<QString> text = store.getText(key);
     if (!text || (emptyIsAbsent && text->isEmpty()))
         return std::nullopt;
     Json value = corvane::parseJson(*text);
@@ -167,9 +168,11 @@ std::optional<Json> preferencesJson(const PreferenceKey& key, Shape shape, bool 
 
 // An option list: the database array (an empty array is a value unless emptyFallsThrough),
 // else the preferences list, else the empty list.
-QCoro::Task<QStringList> readOptionList(PreferenceKey key, QString failureLine, bool normalise)
+QCoro::Task<QStringList> readOptionList(StorageService& storage, PreferenceKey key, QString failureLine,
+                                        bool normalise)
 {
-    if (auto value = co_await readDatabaseJson(keyName(key), Shape::TextArray, failureLine)) {
+    if (auto value =
+            co_await readDatabaseJson(storage.database(), keyName(key), Shape::TextArray, failureLine)) {
         QStringList list = corvane::stringList(*value);
         if (normalise)
             list = StorageService::normalizeLeaveTypes(list);
@@ -177,36 +180,40 @@ QCoro::Task<QStringList> readOptionList(PreferenceKey key, QString failureLine, 
         if (!normalise || !list.isEmpty())
             co_return list;
     }
-    QStringList list = StorageService::preferences().getTextList(key).value_or(QStringList{});
+    QStringList list = storage.preferences().getTextList(key).value_or(QStringList{});
     co_return normalise ? StorageService::normalizeLeaveTypes(list) : list;
 }
 
-QCoro::Task<void> saveOptionList(PreferenceKey key, QStringList list, QString failureLine)
+QCoro::Task<void> writeOptionList(StorageService& storage, PreferenceKey key, QStringList list,
+                                  QString failureLine)
 {
     std::function<void(PreferencesStore&)> write = [key, list](PreferencesStore& store) {
         store.setTextList(key, list);
     };
-    co_await writeBoth(keyName(key), corvane::dumpJson(corvane::toJson(list)), failureLine, std::move(write));
+    co_await writeBoth(storage, keyName(key), corvane::dumpJson(corvane::toJson(list)), failureLine,
+                       std::move(write));
 }
 
 // Keys kept as JSON text in both stores.
-QCoro::Task<void> saveJsonText(PreferenceKey key, Json value, Shape shape, QString failureLine)
+QCoro::Task<void> saveJsonText(StorageService& storage, PreferenceKey key, Json value, Shape shape,
+                               QString failureLine)
 {
     checkShape(value, shape, keyName(key));
     const QString text = corvane::dumpJson(value);
     std::function<void(PreferencesStore&)> write = [key, text](PreferencesStore& store) {
         store.setText(key, text);
     };
-    co_await writeBoth(keyName(key), text, failureLine, std::move(write));
+    co_await writeBoth(storage, keyName(key), text, failureLine, std::move(write));
 }
 
 // A list of objects: the database array, else the preferences array, else []. Preferences
 // errors reach the caller.
-QCoro::Task<Json> readObjectList(PreferenceKey key, QString failureLine)
+QCoro::Task<Json> readObjectList(StorageService& storage, PreferenceKey key, QString failureLine)
 {
-    if (auto value = co_await readDatabaseJson(keyName(key), Shape::ObjectArray, failureLine))
+    if (auto value =
+            co_await readDatabaseJson(storage.database(), keyName(key), Shape::ObjectArray, failureLine))
         co_return std::move(*value);
-    co_return preferencesJson(key, Shape::ObjectArray, false).value_or(Json::array());
+    co_return preferencesJson(storage.preferences(), key, Shape::ObjectArray, false).value_or(Json::array());
 }
 
 bool isTrue(const Json& value)
@@ -227,6 +234,13 @@ void normaliseMemory(Json& memory)
 }
 
 } // namespace
+
+StorageService::StorageService(DatabaseService& database)
+    : _database(&database)
+{
+}
+
+StorageService::~StorageService() = default;
 
 // --- the preferences store ---
 
@@ -251,64 +265,47 @@ PreferencesStore& StorageService::preferences()
 
 // --- option lists ---
 
-QCoro::Task<QStringList> StorageService::getDepartments()
+namespace {
+
+// Where each option list is kept and what its failure lines say.
+struct OptionListPlace {
+    PreferenceKey key;
+    const char* readFailure;
+    const char* saveFailure;
+};
+
+OptionListPlace placeOf(OptionListKind kind)
 {
-    return readOptionList(prefs::departments, QStringLiteral("从数据库获取部门列表失败: "), false);
+    switch (kind) {
+    case OptionListKind::Departments:
+        return {prefs::departments, "从数据库获取部门列表失败: ", "保存部门列表到数据库失败: "};
+    case OptionListKind::Positions:
+        return {prefs::positions, "从数据库获取职务列表失败: ", "保存职务列表到数据库失败: "};
+    case OptionListKind::Identities:
+        return {prefs::identities, "从数据库获取身份列表失败: ", "保存身份列表到数据库失败: "};
+    case OptionListKind::PoliticalStatuses:
+        return {prefs::politicalStatus, "从数据库获取政治面貌列表失败: ", "保存政治面貌列表到数据库失败: "};
+    case OptionListKind::LeaveTypes:
+        break;
+    }
+    return {prefs::leaveTypes, "从数据库获取请假类型列表失败: ", "保存请假类型列表到数据库失败: "};
 }
 
-QCoro::Task<QStringList> StorageService::getPositions()
+} // namespace
+
+QCoro::Task<QStringList> StorageService::getOptionList(OptionListKind kind)
 {
-    return readOptionList(prefs::positions, QStringLiteral("从数据库获取职务列表失败: "), false);
+    const OptionListPlace place = placeOf(kind);
+    return readOptionList(*this, place.key, QString::fromUtf8(place.readFailure),
+                          kind == OptionListKind::LeaveTypes);
 }
 
-QCoro::Task<QStringList> StorageService::getIdentities()
+QCoro::Task<void> StorageService::saveOptionList(OptionListKind kind, QStringList list)
 {
-    return readOptionList(prefs::identities, QStringLiteral("从数据库获取身份列表失败: "), false);
-}
-
-QCoro::Task<QStringList> StorageService::getPoliticalStatus()
-{
-    return readOptionList(prefs::politicalStatus, QStringLiteral("从数据库获取政治面貌列表失败: "), false);
-}
-
-QCoro::Task<QStringList> StorageService::getPoliticalStatuses()
-{
-    return getPoliticalStatus();
-}
-
-QCoro::Task<QStringList> StorageService::getLeaveTypes()
-{
-    return readOptionList(prefs::leaveTypes, QStringLiteral("从数据库获取请假类型列表失败: "), true);
-}
-
-QCoro::Task<void> StorageService::saveDepartments(QStringList departments)
-{
-    return saveOptionList(prefs::departments, std::move(departments),
-                          QStringLiteral("保存部门列表到数据库失败: "));
-}
-
-QCoro::Task<void> StorageService::savePositions(QStringList positions)
-{
-    return saveOptionList(prefs::positions, std::move(positions),
-                          QStringLiteral("保存职务列表到数据库失败: "));
-}
-
-QCoro::Task<void> StorageService::saveIdentities(QStringList identities)
-{
-    return saveOptionList(prefs::identities, std::move(identities),
-                          QStringLiteral("保存身份列表到数据库失败: "));
-}
-
-QCoro::Task<void> StorageService::savePoliticalStatus(QStringList statuses)
-{
-    return saveOptionList(prefs::politicalStatus, std::move(statuses),
-                          QStringLiteral("保存政治面貌列表到数据库失败: "));
-}
-
-QCoro::Task<void> StorageService::saveLeaveTypes(QStringList leaveTypes)
-{
-    return saveOptionList(prefs::leaveTypes, normalizeLeaveTypes(leaveTypes),
-                          QStringLiteral("保存请假类型列表到数据库失败: "));
+    const OptionListPlace place = placeOf(kind);
+    if (kind == OptionListKind::LeaveTypes)
+        list = normalizeLeaveTypes(list);
+    return writeOptionList(*this, place.key, std::move(list), QString::fromUtf8(place.saveFailure));
 }
 
 QStringList StorageService::normalizeLeaveTypes(const QStringList& leaveTypes)
@@ -337,27 +334,28 @@ QStringList StorageService::normalizeLeaveTypes(const QStringList& leaveTypes)
 
 // --- weekday settings ---
 
-QCoro::Task<Json> StorageService::getWorkdays()
+QCoro::Task<Json> StorageService::getWorkdayMap()
 {
-    if (auto value = co_await readDatabaseJson(keyName(prefs::workdays), Shape::BoolObject,
+    if (auto value = co_await readDatabaseJson(*_database, keyName(prefs::workdays), Shape::BoolObject,
                                                QStringLiteral("从数据库获取工作日设置失败: ")))
         co_return std::move(*value);
-    co_return preferencesJson(prefs::workdays, Shape::BoolObject, false).value_or(defaultWorkdays());
+    co_return preferencesJson(preferences(), prefs::workdays, Shape::BoolObject, false)
+        .value_or(defaultWorkdays());
 }
 
-QCoro::Task<void> StorageService::saveWorkdays(Json workdays)
+QCoro::Task<void> StorageService::saveWorkdayMap(Json workdays)
 {
-    return saveJsonText(prefs::workdays, std::move(workdays), Shape::BoolObject,
+    return saveJsonText(*this, prefs::workdays, std::move(workdays), Shape::BoolObject,
                         QStringLiteral("保存工作日设置到数据库失败: "));
 }
 
-QCoro::Task<QStringList> StorageService::getWorkDays()
+QCoro::Task<QStringList> StorageService::getCustomWorkDays()
 {
-    if (auto value = co_await readDatabaseJson(keyName(prefs::customWorkDays), Shape::TextArray,
+    if (auto value = co_await readDatabaseJson(*_database, keyName(prefs::customWorkDays), Shape::TextArray,
                                                QStringLiteral("从数据库获取自定义工作日设置失败: ")))
         co_return corvane::stringList(*value);
     try {
-        if (auto value = preferencesJson(prefs::customWorkDays, Shape::TextArray, false))
+        if (auto value = preferencesJson(preferences(), prefs::customWorkDays, Shape::TextArray, false))
             co_return corvane::stringList(*value);
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("Error loading custom work days: ") + errorText(error));
@@ -365,7 +363,7 @@ QCoro::Task<QStringList> StorageService::getWorkDays()
     co_return QStringList{};
 }
 
-QCoro::Task<void> StorageService::saveWorkDays(QStringList workDays)
+QCoro::Task<void> StorageService::saveCustomWorkDays(QStringList workDays)
 {
     const QString text = corvane::dumpJson(corvane::toJson(workDays));
     std::function<void(PreferencesStore&)> write = [text](PreferencesStore& store) {
@@ -376,7 +374,7 @@ QCoro::Task<void> StorageService::saveWorkDays(QStringList workDays)
             throw;
         }
     };
-    co_await writeBoth(keyName(prefs::customWorkDays), text,
+    co_await writeBoth(*this, keyName(prefs::customWorkDays), text,
                        QStringLiteral("保存自定义工作日设置到数据库失败: "), std::move(write));
 }
 
@@ -384,34 +382,34 @@ QCoro::Task<void> StorageService::saveWorkDays(QStringList workDays)
 
 QCoro::Task<Json> StorageService::getHolidayRecords()
 {
-    return readObjectList(prefs::holidayRecords, QStringLiteral("从数据库获取放假调休记录失败: "));
+    return readObjectList(*this, prefs::holidayRecords, QStringLiteral("从数据库获取放假调休记录失败: "));
 }
 
 QCoro::Task<void> StorageService::saveHolidayRecords(Json records)
 {
-    return saveJsonText(prefs::holidayRecords, std::move(records), Shape::ObjectArray,
+    return saveJsonText(*this, prefs::holidayRecords, std::move(records), Shape::ObjectArray,
                         QStringLiteral("保存放假调休记录到数据库失败: "));
 }
 
 QCoro::Task<Json> StorageService::getOvertimeRecords()
 {
-    return readObjectList(prefs::overtimeRecords, QStringLiteral("从数据库获取加(值)班记录失败: "));
+    return readObjectList(*this, prefs::overtimeRecords, QStringLiteral("从数据库获取加(值)班记录失败: "));
 }
 
 QCoro::Task<void> StorageService::saveOvertimeRecords(Json records)
 {
-    return saveJsonText(prefs::overtimeRecords, std::move(records), Shape::ObjectArray,
+    return saveJsonText(*this, prefs::overtimeRecords, std::move(records), Shape::ObjectArray,
                         QStringLiteral("保存加(值)班记录到数据库失败: "));
 }
 
 QCoro::Task<Json> StorageService::getParentalLeaveInfos()
 {
     std::optional<Json> infos =
-        co_await readDatabaseJson(keyName(prefs::parentalLeaveInfos), Shape::ObjectArray,
+        co_await readDatabaseJson(*_database, keyName(prefs::parentalLeaveInfos), Shape::ObjectArray,
                                   QStringLiteral("从数据库获取育儿假信息失败: "));
     if (!infos) {
         try {
-            infos = preferencesJson(prefs::parentalLeaveInfos, Shape::ObjectArray, true);
+            infos = preferencesJson(preferences(), prefs::parentalLeaveInfos, Shape::ObjectArray, true);
         } catch (const std::exception& error) {
             consoleLine(QStringLiteral("从偏好设置解析育儿假信息失败: ") + errorText(error));
         }
@@ -423,7 +421,7 @@ QCoro::Task<Json> StorageService::getParentalLeaveInfos()
 
 QCoro::Task<void> StorageService::saveParentalLeaveInfos(Json infos)
 {
-    return saveJsonText(prefs::parentalLeaveInfos, std::move(infos), Shape::ObjectArray,
+    return saveJsonText(*this, prefs::parentalLeaveInfos, std::move(infos), Shape::ObjectArray,
                         QStringLiteral("保存育儿假信息到数据库失败: "));
 }
 
@@ -432,11 +430,11 @@ QCoro::Task<void> StorageService::saveParentalLeaveInfos(Json infos)
 QCoro::Task<Json> StorageService::getIncludeHolidaysMemory()
 {
     std::optional<Json> memory =
-        co_await readDatabaseJson(keyName(prefs::includeHolidaysMemory), Shape::Object,
+        co_await readDatabaseJson(*_database, keyName(prefs::includeHolidaysMemory), Shape::Object,
                                   QStringLiteral("从数据库获取包含假日记忆失败: "));
     if (!memory) {
         try {
-            memory = preferencesJson(prefs::includeHolidaysMemory, Shape::Object, true);
+            memory = preferencesJson(preferences(), prefs::includeHolidaysMemory, Shape::Object, true);
         } catch (const std::exception& error) {
             consoleLine(QStringLiteral("解析包含假日记忆失败: ") + errorText(error));
         }
@@ -452,7 +450,7 @@ QCoro::Task<void> StorageService::saveIncludeHolidaysMemory(Json memory)
     try {
         checkShape(memory, Shape::Object, keyName(prefs::includeHolidaysMemory));
         const QString text = corvane::dumpJson(memory);
-        co_await DatabaseService::instance().setSystemConfig(keyName(prefs::includeHolidaysMemory), text);
+        co_await _database->setSystemConfig(keyName(prefs::includeHolidaysMemory), text);
         preferences().setText(prefs::includeHolidaysMemory, text);
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("保存包含假日记忆失败: ") + errorText(error));
@@ -463,8 +461,9 @@ QCoro::Task<void> StorageService::saveIncludeHolidaysMemory(Json memory)
 
 QCoro::Task<bool> StorageService::getHidePoliticalStatus()
 {
-    const std::optional<QString> text = co_await readDatabaseText(
-        keyName(prefs::hidePoliticalStatus), QStringLiteral("从数据库获取政治面貌显示设置失败: "));
+    const std::optional<QString> text =
+        co_await readDatabaseText(*_database, keyName(prefs::hidePoliticalStatus),
+                                  QStringLiteral("从数据库获取政治面貌显示设置失败: "));
     if (text && !text->isEmpty())
         co_return text->compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
     co_return preferences().getBoolean(prefs::hidePoliticalStatus).value_or(false);
@@ -475,15 +474,15 @@ QCoro::Task<void> StorageService::setHidePoliticalStatus(bool hide)
     std::function<void(PreferencesStore&)> write = [hide](PreferencesStore& store) {
         store.setBoolean(prefs::hidePoliticalStatus, hide);
     };
-    co_await writeBoth(keyName(prefs::hidePoliticalStatus),
+    co_await writeBoth(*this, keyName(prefs::hidePoliticalStatus),
                        hide ? QStringLiteral("true") : QStringLiteral("false"),
                        QStringLiteral("保存政治面貌显示设置到数据库失败: "), std::move(write));
 }
 
 QCoro::Task<std::optional<QString>> StorageService::getCurrentUser()
 {
-    const std::optional<QString> text =
-        co_await readDatabaseText(keyName(prefs::currentUser), QStringLiteral("从数据库获取当前用户失败: "));
+    const std::optional<QString> text = co_await readDatabaseText(
+        *_database, keyName(prefs::currentUser), QStringLiteral("从数据库获取当前用户失败: "));
     if (text && !text->isEmpty())
         co_return text;
     co_return preferences().getText(prefs::currentUser);
@@ -495,7 +494,7 @@ QCoro::Task<void> StorageService::setCurrentUser(QString username)
         store.setText(prefs::currentUser, username);
     };
     try {
-        co_await writeBoth(keyName(prefs::currentUser), username,
+        co_await writeBoth(*this, keyName(prefs::currentUser), username,
                            QStringLiteral("保存当前用户到数据库失败: "), std::move(write));
     } catch (const PreferencesOnlyError&) {
         // printed by the write; the stored current user is read by nothing that matters
@@ -508,7 +507,7 @@ QCoro::Task<void> StorageService::clearCurrentUser()
         store.remove(prefs::currentUser);
     };
     try {
-        co_await writeBoth(keyName(prefs::currentUser), QStringLiteral(""),
+        co_await writeBoth(*this, keyName(prefs::currentUser), QStringLiteral(""),
                            QStringLiteral("从数据库清除当前用户失败: "), std::move(write));
     } catch (const PreferencesOnlyError&) {
         // printed by the write
@@ -545,29 +544,46 @@ QCoro::Task<void> StorageService::saveUserAccounts(QList<UserAccount> accounts)
     write(preferences());
 }
 
+// --- resignation ---
+
+QCoro::Task<int> StorageService::setEmployeeResigned(QString oldId, QString originalId, QString newId)
+{
+    const ResignationOutcome outcome =
+        co_await _database->setEmployeeResigned(std::move(oldId), std::move(originalId), std::move(newId));
+    // The preferences copies follow only a committed move; a failed write there leaves the
+    // database copy, which reads prefer, and is printed.
+    for (const auto& [key, text] : outcome.mirrors) {
+        try {
+            preferences().setText(*key, text);
+        } catch (const std::exception& error) {
+            consoleLine(QStringLiteral("离职后更新偏好设置副本失败: ") + errorText(error));
+        }
+    }
+    co_return outcome.changed;
+}
+
 // --- leave records ---
 
 QCoro::Task<QList<LeaveRecord>> StorageService::getLeaveRecords()
 {
-    return DatabaseService::instance().getAllLeaveRecords();
+    return _database->getAllLeaveRecords();
 }
 
 QCoro::Task<void> StorageService::addLeaveRecord(LeaveRecord record)
 {
-    co_await DatabaseService::instance().insertLeaveRecord(std::move(record));
+    co_await _database->insertLeaveRecord(std::move(record));
 }
 
 QCoro::Task<int> StorageService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
 {
-    co_return co_await DatabaseService::instance().updateLeaveRecord(std::move(record),
-                                                                     std::move(editorUsername));
+    co_return co_await _database->updateLeaveRecord(std::move(record), std::move(editorUsername));
 }
 
 QCoro::Task<void> StorageService::deleteLeaveRecord(QString id)
 {
     try {
         const qint64 key = corvane::readInteger(id);
-        co_await DatabaseService::instance().deleteLeaveRecord(key);
+        co_await _database->deleteLeaveRecord(key);
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("删除请假记录失败: ") + errorText(error));
         throw;

@@ -17,6 +17,9 @@
 #include <optional>
 #include <vector>
 
+class DatabaseService;
+class StorageService;
+
 namespace corvane::storage {
 
 // The JSON shape a configuration value must have.
@@ -32,17 +35,19 @@ void checkShape(const Json& value, Shape shape, const QString& key);
 
 // The database text of a key; none when the row is absent or reading fails (then the
 // failure line and the error's text are printed).
-QCoro::Task<std::optional<QString>> readDatabaseText(QString key, QString failureLine);
+QCoro::Task<std::optional<QString>> readDatabaseText(DatabaseService& database, QString key,
+                                                     QString failureLine);
 
 // The database copy of a key decoded and checked: none when the row is absent or "", or
 // when reading, decoding or the shape fails (then the failure line and the error's text
 // are printed).
-QCoro::Task<std::optional<Json>> readDatabaseJson(QString key, Shape shape, QString failureLine);
+QCoro::Task<std::optional<Json>> readDatabaseJson(DatabaseService& database, QString key, Shape shape,
+                                                  QString failureLine);
 
 // Writes the database copy (a failure is printed as failureLine + error), then the
 // preferences copy through `writePreferences` (a failure reaches the caller). Raises
 // PreferencesOnlyError when only the preferences copy was written.
-QCoro::Task<void> writeBoth(QString key, QString databaseText, QString failureLine,
+QCoro::Task<void> writeBoth(StorageService& storage, QString key, QString databaseText, QString failureLine,
                             std::function<void(PreferencesStore&)> writePreferences);
 
 // --- gathering writes ---
@@ -101,7 +106,7 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
 // Replaces both tables and writes the key-value rows (key, text) of system_config in one
 // transaction; a failure leaves everything as it was. Every fault of an element is found by
 // prepareTables; what fails here is the database.
-QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
+QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const TablePlan> plan,
                                 std::vector<std::pair<QString, QString>> configRows = {});
 
 // --- preferences committed with the database (storage_pending.cpp) ---
@@ -109,10 +114,10 @@ QCoro::Task<void> replaceTables(std::shared_ptr<const TablePlan> plan,
 // The row's text for those changes.
 QString pendingPreferencesText(const PreferencesStore::Changes& changes, bool replaceAll);
 // Writes the committed changes to the file in one write, then removes the row.
-QCoro::Task<void> finishPendingPreferences(PreferencesStore& store, QString text);
+QCoro::Task<void> finishPendingPreferences(DatabaseService& database, PreferencesStore& store, QString text);
 // At start-up: finishes what a stopped restore or clear-all committed. A failure is printed;
 // the row stays for the next start.
-QCoro::Task<void> completePendingPreferences(PreferencesStore& store);
+QCoro::Task<void> completePendingPreferences(DatabaseService& database, PreferencesStore& store);
 // Raises PreferencesError when the file cannot be written now (it rewrites what it holds),
 // so that a write it would refuse is found before the database commits.
 void checkPreferencesWritable(PreferencesStore& store);

@@ -39,16 +39,15 @@ QStringList defaultLeaveTypes()
 
 namespace {
 
-using SaveList = QCoro::Task<void> (*)(QStringList);
-
 // Writes the default when the preferences store has no entry (an empty list is an entry).
 // A default that reached the preferences only is printed by the save and start-up goes on.
-QCoro::Task<void> writeDefaultWhenAbsent(corvane::PreferenceKey key, QStringList defaults, SaveList save)
+QCoro::Task<void> writeDefaultWhenAbsent(StorageService& storage, corvane::PreferenceKey key,
+                                         QStringList defaults, OptionListKind list)
 {
-    if (StorageService::preferences().contains(key))
+    if (storage.preferences().contains(key))
         co_return;
     try {
-        co_await save(std::move(defaults));
+        co_await storage.saveOptionList(list, std::move(defaults));
     } catch (const PreferencesOnlyError&) {
     }
 }
@@ -57,9 +56,8 @@ QCoro::Task<void> writeDefaultWhenAbsent(corvane::PreferenceKey key, QStringList
 using Refusals = std::vector<std::pair<qsizetype, QString>>;
 
 // Appends the refused records' original objects to the keeping list.
-void keepUnmigrated(const Json& legacy, const Refusals& refusals)
+void keepUnmigrated(corvane::PreferencesStore& store, const Json& legacy, const Refusals& refusals)
 {
-    corvane::PreferencesStore& store = StorageService::preferences();
     Json kept = Json::array();
     if (const auto text = store.getText(prefs::unmigratedLeaveRecords); text && !text->isEmpty()) {
         kept = corvane::parseJson(*text);
@@ -110,32 +108,32 @@ std::optional<QString> nonEmptyText(const Json& value)
 
 // The text the configuration copy writes for item `item`, or none when its condition
 // does not hold.
-QCoro::Task<std::optional<QString>> configItemText(int item)
+QCoro::Task<std::optional<QString>> configItemText(StorageService& storage, int item)
 {
     switch (item) {
     case 0:
-        co_return listText(co_await StorageService::getDepartments());
+        co_return listText(co_await storage.getDepartments());
     case 1:
-        co_return listText(co_await StorageService::getPositions());
+        co_return listText(co_await storage.getPositions());
     case 2:
-        co_return listText(co_await StorageService::getIdentities());
+        co_return listText(co_await storage.getIdentities());
     case 3:
-        co_return listText(co_await StorageService::getPoliticalStatus());
+        co_return listText(co_await storage.getPoliticalStatus());
     case 4:
-        co_return listText(co_await StorageService::getLeaveTypes());
+        co_return listText(co_await storage.getLeaveTypes());
     case 5:
-        co_return corvane::dumpJson(co_await StorageService::getWorkdays());
+        co_return corvane::dumpJson(co_await storage.getWorkdayMap());
     case 6:
-        co_return listText(co_await StorageService::getWorkDays());
+        co_return listText(co_await storage.getCustomWorkDays());
     case 7:
-        co_return nonEmptyText(co_await StorageService::getHolidayRecords());
+        co_return nonEmptyText(co_await storage.getHolidayRecords());
     case 8:
-        co_return co_await StorageService::getCurrentUser();
+        co_return co_await storage.getCurrentUser();
     case 9:
-        co_return (co_await StorageService::getHidePoliticalStatus()) ? QStringLiteral("true")
-                                                                      : QStringLiteral("false");
+        co_return (co_await storage.getHidePoliticalStatus()) ? QStringLiteral("true")
+                                                              : QStringLiteral("false");
     case 10: {
-        const QList<UserAccount> accounts = co_await StorageService::getUserAccounts();
+        const QList<UserAccount> accounts = co_await storage.getUserAccounts();
         if (accounts.isEmpty())
             co_return std::nullopt;
         Json list = Json::array();
@@ -144,7 +142,7 @@ QCoro::Task<std::optional<QString>> configItemText(int item)
         co_return corvane::dumpJson(list);
     }
     case 11:
-        co_return nonEmptyText(co_await StorageService::getIncludeHolidaysMemory());
+        co_return nonEmptyText(co_await storage.getIncludeHolidaysMemory());
     }
     co_return std::nullopt;
 }
@@ -155,32 +153,33 @@ QCoro::Task<void> StorageService::init(QString preferencesPath)
 {
     openPreferences(std::move(preferencesPath));
     // Before anything reads the preferences: a restore or clear-all stopped after its commit.
-    co_await corvane::storage::completePendingPreferences(preferences());
+    co_await corvane::storage::completePendingPreferences(*_database, preferences());
     co_await _initializeDefaultData();
     co_await _migrateConfigToDatabase();
 }
 
 QCoro::Task<void> StorageService::_initializeDefaultData()
 {
-    co_await writeDefaultWhenAbsent(prefs::departments,
+    co_await writeDefaultWhenAbsent(*this, prefs::departments,
                                     {QStringLiteral("办公室"), QStringLiteral("人事部"),
                                      QStringLiteral("财务部"), QStringLiteral("技术部"),
                                      QStringLiteral("市场部")},
-                                    &StorageService::saveDepartments);
-    co_await writeDefaultWhenAbsent(prefs::positions,
+                                    OptionListKind::Departments);
+    co_await writeDefaultWhenAbsent(*this, prefs::positions,
                                     {QStringLiteral("主任"), QStringLiteral("副主任"), QStringLiteral("科长"),
                                      QStringLiteral("副科长"), QStringLiteral("科员"),
                                      QStringLiteral("职员")},
-                                    &StorageService::savePositions);
+                                    OptionListKind::Positions);
     co_await _migrateLeaveRecordsToDatabase();
     co_await writeDefaultWhenAbsent(
-        prefs::identities,
+        *this, prefs::identities,
         {QStringLiteral("在编"), QStringLiteral("聘用"), QStringLiteral("临时"), QStringLiteral("实习")},
-        &StorageService::saveIdentities);
-    co_await writeDefaultWhenAbsent(prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses(),
-                                    &StorageService::savePoliticalStatus);
-    co_await writeDefaultWhenAbsent(prefs::leaveTypes, corvane::storage::defaultLeaveTypes(),
-                                    &StorageService::saveLeaveTypes);
+        OptionListKind::Identities);
+    co_await writeDefaultWhenAbsent(*this, prefs::politicalStatus,
+                                    corvane::storage::defaultPoliticalStatuses(),
+                                    OptionListKind::PoliticalStatuses);
+    co_await writeDefaultWhenAbsent(*this, prefs::leaveTypes, corvane::storage::defaultLeaveTypes(),
+                                    OptionListKind::LeaveTypes);
 }
 
 QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
@@ -235,7 +234,7 @@ QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
             transaction.commit();
             return refusals;
         };
-        const Refusals refusals = co_await DatabaseService::instance().run<Refusals>(std::move(insertAll));
+        const Refusals refusals = co_await _database->run<Refusals>(std::move(insertAll));
         for (const auto& [index, error] : refusals)
             consoleLine(QStringLiteral("迁移记录失败: ") + ids[index] + QStringLiteral(", 错误: ") + error);
         consoleLine(QStringLiteral("成功迁移%1/%2条请休假记录到数据库")
@@ -243,7 +242,7 @@ QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
                         .arg(total));
         // Refused records are kept before the legacy list is emptied, so none is lost.
         if (!refusals.empty())
-            keepUnmigrated(legacy, refusals);
+            keepUnmigrated(store, legacy, refusals);
         store.setBoolean(prefs::leaveRecordsMigrated, true);
         store.setText(prefs::legacyLeaveRecords, QStringLiteral("[]"));
     } catch (const std::exception& error) {
@@ -259,7 +258,7 @@ QCoro::Task<void> StorageService::_migrateConfigToDatabase()
             co_return;
         }
         consoleLine(QStringLiteral("开始迁移配置数据到数据库..."));
-        co_await DatabaseService::instance().database();
+        co_await _database->database();
         // Every item is read first and then all are written in one transaction: a fresh
         // start commits once instead of once per item. Items are separate keys, so no read
         // depends on a write of another item. A write that fails is that item's failure only.
@@ -267,7 +266,7 @@ QCoro::Task<void> StorageService::_migrateConfigToDatabase()
         ItemTexts texts;
         for (int item = 0; item < int(std::size(kConfigItems)); ++item) {
             try {
-                if (const std::optional<QString> text = co_await configItemText(item))
+                if (const std::optional<QString> text = co_await configItemText(*this, item))
                     texts.emplace_back(item, *text);
             } catch (const std::exception& error) {
                 consoleLine(QString::fromUtf8(kConfigItems[item].failureLine) + errorText(error));
@@ -286,7 +285,7 @@ QCoro::Task<void> StorageService::_migrateConfigToDatabase()
             transaction.commit();
             return failures;
         };
-        const ItemTexts failures = co_await DatabaseService::instance().run(std::move(write));
+        const ItemTexts failures = co_await _database->run(std::move(write));
         for (const auto& [item, error] : failures)
             consoleLine(QString::fromUtf8(kConfigItems[item].failureLine) + error);
         const qsizetype count = qsizetype(texts.size()) - qsizetype(failures.size());

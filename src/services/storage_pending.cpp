@@ -71,12 +71,12 @@ Pending decodePending(const QString& text)
     return pending;
 }
 
-QCoro::Task<void> removePendingRow()
+QCoro::Task<void> removePendingRow(DatabaseService& database)
 {
     std::function<void(QSqlDatabase&)> job = [](QSqlDatabase& db) {
         execSql(db, QStringLiteral("DELETE FROM system_config WHERE key = ?"), {config::pendingPreferences});
     };
-    co_await DatabaseService::instance().run<void>(std::move(job));
+    co_await database.run<void>(std::move(job));
 }
 
 } // namespace
@@ -92,7 +92,7 @@ QString pendingPreferencesText(const PreferencesStore::Changes& changes, bool re
     return dumpJson(document);
 }
 
-QCoro::Task<void> finishPendingPreferences(PreferencesStore& store, QString text)
+QCoro::Task<void> finishPendingPreferences(DatabaseService& database, PreferencesStore& store, QString text)
 {
     const Pending pending = decodePending(text);
     try {
@@ -101,19 +101,18 @@ QCoro::Task<void> finishPendingPreferences(PreferencesStore& store, QString text
         throw PreferencesError(QStringLiteral("偏好设置未能写入，将在下次启动时补写: ") + error.message());
     }
     writeStep("preferences written");
-    co_await removePendingRow();
+    co_await removePendingRow(database);
     writeStep("pending row removed");
 }
 
-QCoro::Task<void> completePendingPreferences(PreferencesStore& store)
+QCoro::Task<void> completePendingPreferences(DatabaseService& database, PreferencesStore& store)
 {
     try {
-        const std::optional<QString> text =
-            co_await DatabaseService::instance().getSystemConfig(config::pendingPreferences);
+        const std::optional<QString> text = co_await database.getSystemConfig(config::pendingPreferences);
         if (!text)
             co_return;
         consoleLine(QStringLiteral("上次恢复或清空数据未完成，正在写入偏好设置"));
-        co_await finishPendingPreferences(store, *text);
+        co_await finishPendingPreferences(database, store, *text);
         consoleLine(QStringLiteral("偏好设置写入完成"));
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("写入未完成的偏好设置失败: ") + errorText(error));

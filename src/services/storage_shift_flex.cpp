@@ -13,7 +13,7 @@ using shift_flex::ShiftFlexChange;
 QCoro::Task<std::optional<QStringList>> StorageService::getShiftFlexMembers()
 {
     co_return shift_flex::decodeMemberList(
-        co_await DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers));
+        co_await _database->getSystemConfig(corvane::config::shiftFlexMembers));
 }
 
 QCoro::Task<ShiftFlexChange> StorageService::applyShiftFlexClick(QString id, bool ticked)
@@ -28,5 +28,5 @@ QCoro::Task<ShiftFlexChange> StorageService::applyShiftFlexClick(QString id, boo
             corvane::writeConfigValue(db, key, shift_flex::encodeMemberList(change.members));
         return change;
     };
-    co_return co_await DatabaseService::instance().run<ShiftFlexChange>(std::move(job));
+    co_return co_await _database->run<ShiftFlexChange>(std::move(job));
 }

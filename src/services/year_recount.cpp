@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
+#include "services/storage_service.h"
 
 #include <QSqlDatabase>
 
@@ -49,12 +50,12 @@ bool countsHolidays(const QString& leaveType)
     return leaveType == QStringLiteral("探亲假") || leaveType == QStringLiteral("产假");
 }
 
-QCoro::Task<Outcome> recountYear(int year)
+QCoro::Task<Outcome> recountYear(StorageService& storage, int year)
 {
     Outcome outcome;
     try {
         auto counting = std::make_shared<Counting>();
-        counting->calendar = co_await LeaveCalculationService::readLeaveCalendar();
+        counting->calendar = co_await LeaveCalculationService::readLeaveCalendar(storage);
         counting->first = QDate(year, 1, 1);
         counting->next = QDate(year + 1, 1, 1);
         // Counted as the worker reads them (the calendar reads nothing), newest created first.
@@ -72,8 +73,8 @@ QCoro::Task<Outcome> recountYear(int year)
                 counting->failure = corvane::errorText(error);
             }
         };
-        co_await DatabaseService::instance().visitLeaveRecordsBetween(counting->first, counting->next,
-                                                                      std::move(count));
+        co_await storage.database().visitLeaveRecordsBetween(counting->first, counting->next,
+                                                             std::move(count));
 
         outcome.failure = counting->failure;
         if (!counting->changes.empty()) {
@@ -89,7 +90,7 @@ QCoro::Task<Outcome> recountYear(int year)
                 }
                 transaction.commit();
             };
-            co_await DatabaseService::instance().run<void>(std::move(write));
+            co_await storage.database().run<void>(std::move(write));
             outcome.changed = int(counting->changes.size());
         }
     } catch (const std::exception& error) {

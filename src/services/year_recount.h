@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class StorageService;
+
 // The recount of the stored day counts of one year's leave records after the holiday
 // calendar or the data settings changed.
 namespace year_recount {
@@ -23,6 +25,6 @@ bool countsHolidays(const QString& leaveType);
 // microsecond). A count that fails at a record ends the count there: the changes counted
 // before it are written and the outcome carries the count's error. The writes are one
 // transaction: a failing write changes no record. Never raises.
-QCoro::Task<Outcome> recountYear(int year);
+QCoro::Task<Outcome> recountYear(StorageService& storage, int year);
 
 } // namespace year_recount

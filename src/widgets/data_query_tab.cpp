@@ -27,17 +27,19 @@
 
 using namespace data_query;
 
-DataQueryTab::DataQueryTab(DataQueryServices services, QWidget* parent)
+DataQueryTab::DataQueryTab(TabServices services, QWidget* parent)
     // Page keys move by 0.8 of the window's height, without animation.
     : TabPage(QStringLiteral("dataQueryTab"), newPageScrollArea(QStringLiteral("dataQueryScroll")),
               PageKeyMotion{}, parent)
     , _services(std::move(services))
+    , _operations(_services.queryOperations ? *_services.queryOperations
+                                            : QueryTabOperations::standard(_services))
     , _currentYear(corvane::Clock::today().year())
     , _data(std::make_shared<const QueryData>())
 {
     _buildLayout();
     _connectPanels();
-    QueryExports::attach(this, _services.fileChooser);
+    QueryExports::attach(this, _services);
     _applyState();
     _loadData(false);
 }
@@ -87,7 +89,7 @@ void DataQueryTab::_buildLayout()
         return input;
     };
     _statistics = new QueryStatisticsPanel(
-        _services, [this] { return !_results->isEmpty(); }, statisticsInput, this);
+        _operations, [this] { return !_results->isEmpty(); }, statisticsInput, this);
     // As wide as the page allows up to its largest width, centred.
     auto* statisticsRow = new QHBoxLayout;
     statisticsRow->addStretch(1);
@@ -95,7 +97,7 @@ void DataQueryTab::_buildLayout()
     statisticsRow->addStretch(1);
     column->addLayout(statisticsRow);
 
-    _results = new QueryResultsPanel(_services, this);
+    _results = new QueryResultsPanel(_operations, this);
     column->addWidget(_results);
     column->addStretch();
     // Qt never lets the page be taller than this; the table's budget keeps it inside.
@@ -179,7 +181,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
     // Held until the coroutine's end, whichever way it leaves.
     const std::unique_ptr<BusyGuard> busy = holdBusy();
     try {
-        QueryTabLists lists = co_await _services.loadLists();
+        QueryTabLists lists = co_await _operations.loadLists();
         if (!self)
             co_return;
         // The look-ups of half a million records take longer than a frame: they are built

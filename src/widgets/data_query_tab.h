@@ -36,7 +36,7 @@ class DataQueryTab final : public TabPage {
     Q_DISABLE_COPY_MOVE(DataQueryTab)
 
 public:
-    explicit DataQueryTab(DataQueryServices services, QWidget* parent = nullptr);
+    explicit DataQueryTab(TabServices services, QWidget* parent = nullptr);
     ~DataQueryTab() override;
 
     // Starts the reload of the tab's lists and returns at once; failures stay in the tab.
@@ -68,7 +68,6 @@ public:
     // The years of every loaded record's start and end, ascending; the current year alone
     // when there are none.
     QList<int> _getAvailableYears() const;
-    const DataQueryServices& services() const { return _services; }
     // The choices of the all-employees export, kept while the tab lives.
     std::optional<int> lastExportYear() const { return _lastExportYear; }
     void setLastExportYear(int year) { _lastExportYear = year; }
@@ -109,7 +108,8 @@ private:
     void _clearQuery();
     void _onRecordDeleted(const LeaveRecord& record);
 
-    DataQueryServices _services;
+    TabServices _services;
+    QueryTabOperations _operations;
     int _currentYear;
 
     // ---- state ----

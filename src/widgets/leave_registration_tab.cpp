@@ -85,8 +85,7 @@ void LeaveRegistrationTab::_buildLayout()
     _banner->hide();
     column->addWidget(_banner);
 
-    _previews =
-        new RegistrationPreviews([this] { return _services.today(); }, [this] { return _previewInputs(); });
+    _previews = new RegistrationPreviews(_services, [this] { return _previewInputs(); });
     connect(_previews, &RegistrationPreviews::linesChanged, this, &LeaveRegistrationTab::_applyState);
     _form = new LeaveFormCard(_previews);
     column->addWidget(_form, 0, Qt::AlignHCenter);
@@ -190,20 +189,20 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
         lists.employees = co_await _services.database->getEmployees();
         if (!self)
             co_return;
-        lists.leaveTypes = co_await StorageService::getLeaveTypes();
+        lists.leaveTypes = co_await _services.storage->getLeaveTypes();
         if (!self)
             co_return;
         co_await _loadTodayRecords();
         if (!self)
             co_return;
-        lists.includeHolidaysMemory = co_await StorageService::getIncludeHolidaysMemory();
+        lists.includeHolidaysMemory = co_await _services.storage->getIncludeHolidaysMemory();
         if (!self)
             co_return;
-        std::optional<QStringList> members = co_await StorageService::getShiftFlexMembers();
+        std::optional<QStringList> members = co_await _services.storage->getShiftFlexMembers();
         if (!self)
             co_return;
         lists.shiftFlexMemberIds = std::move(members).value_or(QStringList{});
-        corvane::Json infos = co_await StorageService::getParentalLeaveInfos();
+        corvane::Json infos = co_await _services.storage->getParentalLeaveInfos();
         if (!self)
             co_return;
         lists.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
@@ -230,13 +229,9 @@ void LeaveRegistrationTab::_showMessage(const QString& text, bool isSuccess)
 
 void LeaveRegistrationTab::_saveIncludeHolidaysMemory()
 {
-    // Runs on without being awaited; the storage service logs its own failures.
-    [](corvane::Json memory) -> QCoro::Task<void> {
-        try {
-            co_await StorageService::saveIncludeHolidaysMemory(std::move(memory));
-        } catch (const std::exception&) {
-        }
-    }(_state.includeHolidaysMemory());
+    // Runs on without being awaited; the save never fails and prints its own failures.
+    QCoro::Task<void> save = _services.storage->saveIncludeHolidaysMemory(_state.includeHolidaysMemory());
+    Q_UNUSED(save);
 }
 
 void LeaveRegistrationTab::refreshDropdownData()

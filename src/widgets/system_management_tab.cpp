@@ -18,12 +18,7 @@ constexpr int messageMs = 3000;
 
 } // namespace
 
-SystemManagementTab::SystemManagementTab(QWidget* parent)
-    : SystemManagementTab(SystemManagementServices{}, parent)
-{
-}
-
-SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWidget* parent)
+SystemManagementTab::SystemManagementTab(TabServices services, QWidget* parent)
     // The scroll views are the sub-tabs' own; the frame has none.
     : TabPage(QStringLiteral("systemManagementTab"), nullptr, PageKeyMotion{}, parent)
     , _subTabBar(new QTabBar)
@@ -55,7 +50,7 @@ SystemManagementTab::SystemManagementTab(SystemManagementServices services, QWid
     layout->addWidget(_subTabBar, 0, Qt::AlignHCenter);
 
     auto show = [this](const QString& text, bool isSuccess) { _showMessage(text, isSuccess); };
-    _employeeManagementTab = new EmployeeManagementTab(TabServices::standard(services.session), show);
+    _employeeManagementTab = new EmployeeManagementTab(services, show);
     _systemDataManagementSubTab = new SystemDataManagementSubTab(
         show, [this] { emit dataChanged(); }, [this] { refreshAllTabs(); }, services);
     _accountManagementTab = new AccountManagementTab(show, services.session);

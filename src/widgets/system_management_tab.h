@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/system_management/system_management_services.h"
 #include "widgets/tab_page.h"
+#include "widgets/tab_services.h"
 
 #include <QPointer>
 
@@ -23,8 +23,7 @@ class SystemManagementTab final : public TabPage {
     Q_DISABLE_COPY_MOVE(SystemManagementTab)
 
 public:
-    explicit SystemManagementTab(QWidget* parent = nullptr);
-    explicit SystemManagementTab(SystemManagementServices services, QWidget* parent = nullptr);
+    explicit SystemManagementTab(TabServices services, QWidget* parent = nullptr);
 
     // The selected sub-tab's scrolling page.
     QScrollArea* scrollArea() const;

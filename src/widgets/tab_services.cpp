@@ -1,12 +1,13 @@
 #include "widgets/tab_services.h"
 
 #include "core/clock.h"
-#include "services/database_service.h"
+#include "services/storage_service.h"
 
-TabServices TabServices::standard(SessionHandle session)
+TabServices TabServices::standard(StorageService& storage, SessionHandle session)
 {
     TabServices services;
-    services.database = &DatabaseService::instance();
+    services.database = &storage.database();
+    services.storage = &storage;
     services.fileChooser = FileChooser::standard();
     services.now = [] { return corvane::Clock::now(); };
     services.session = std::move(session);

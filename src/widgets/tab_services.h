@@ -4,33 +4,49 @@
 #include "services/session.h"
 #include "utils/file_chooser.h"
 #include "widgets/parental_leave_link.h"
+#include "widgets/snack_bar_host.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class DatabaseService;
+struct QueryTabOperations;
+class QWidget;
+class StorageService;
 
-// What a tab works with, handed to its constructor in one piece. The program hands the
-// process's own services (standard()); a test hands its fixture's database, a chooser that
-// answers with paths in its own directory, its clock and its signed-in user, and so has no
-// global to set or reset for the tab. The configuration lists and settings are read through
-// StorageService's operations, which work on this database and the preferences store
-// opened at start-up.
+// What every tab, sub-tab, panel and dialog works with, handed to its constructor in one
+// piece: the database and the storage over it (the configuration lists and settings, the
+// accounts), the file chooser, the clock, who is signed in, the parental-leave editor's
+// slot and the message host. The program hands its own (standard()); a test hands its
+// fixture's database and storage, a chooser that answers with paths in its own directory,
+// its clock and its signed-in user, and so has no global to set or reset for the tab.
 struct TabServices {
     DatabaseService* database = nullptr;
-    std::shared_ptr<FileChooser> fileChooser;
+    StorageService* storage = nullptr;
+    std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
     // The present moment.
     std::function<corvane::Moment()> now;
     // Who is signed in.
     SessionHandle session = std::make_shared<Session>();
     // The data sub-tab's parental-leave editor, for the tabs that open it.
     ParentalLeaveLink parentalLeave;
+    // A message over the requester's window (the snack bars of the data sub-tab and its
+    // dialogs).
+    std::function<void(const QWidget* requester, const QString& text, SnackStyle style)> showSnack =
+        [](const QWidget* requester, const QString& text, SnackStyle style) {
+            showSnackBar(requester, text, style, defaultSnackMs);
+        };
+
+    // The query tab's reads and writes; none: the standard ones over the storage (tests
+    // hand their own to hold a load or fail it).
+    std::shared_ptr<const QueryTabOperations> queryOperations;
 
     QDate today() const { return now().date(); }
 
-    // The database service of the process, the standard file chooser, the program's clock
-    // and the given session.
-    static TabServices standard(SessionHandle session);
+    // The storage's database, the standard file chooser, the program's clock and the
+    // given session.
+    static TabServices standard(StorageService& storage, SessionHandle session);
 };

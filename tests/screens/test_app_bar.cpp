@@ -43,7 +43,7 @@ Script manifestScript(const char* version, const char* file)
 
 std::optional<qint64> lastCheck()
 {
-    return StorageService::preferences().getInteger(prefs::lastVersionCheckTs);
+    return corvane::test::storage().preferences().getInteger(prefs::lastVersionCheckTs);
 }
 
 } // namespace
@@ -302,7 +302,7 @@ private slots:
         QFETCH(bool, runs);
         QVERIFY(_app->start());
         if (stored)
-            StorageService::preferences().setInteger(prefs::lastVersionCheckTs, signInMs + *stored);
+            corvane::test::storage().preferences().setInteger(prefs::lastVersionCheckTs, signInMs + *stored);
         auto getter = _app->setUpdateScript(Script{{"", {status(500)}}});
         QVERIFY(corvane::test::waitFor(
             AuthService::login(_app->session(), QStringLiteral("admin"), adminInitialPassword)));
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(!_app->session()->currentUser());
         QVERIFY(!_app->session()->isAdmin());
         if (!storeFails)
-            QVERIFY(!StorageService::preferences().getText(prefs::currentUser));
+            QVERIFY(!corvane::test::storage().preferences().getText(prefs::currentUser));
     }
 };
 

@@ -32,7 +32,7 @@ private:
     // An account stored as a restore would leave it, with its own type number and flags.
     void storeAccount(const QString& username, int accountType, bool isAdmin)
     {
-        auto accounts = corvane::test::waitFor(StorageService::getUserAccounts());
+        auto accounts = corvane::test::waitFor(corvane::test::storage().getUserAccounts());
         UserAccount account;
         account.id = QStringLiteral("1700000000000_") + username;
         account.username = username;
@@ -43,7 +43,7 @@ private:
         account.createTime = corvane::Clock::now();
         account.firstLogin = false;
         accounts.append(account);
-        corvane::test::waitFor(StorageService::saveUserAccounts(accounts));
+        corvane::test::waitFor(corvane::test::storage().saveUserAccounts(accounts));
     }
 
     // Signs the stored account in through the sign-in screen and waits for its tabs.

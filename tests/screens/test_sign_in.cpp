@@ -183,7 +183,8 @@ private slots:
         QFETCH(QString, passwordError);
         LoginScreen* login = startAtSignIn();
         QVERIFY(login);
-        StorageService::preferences().setText(corvane::prefs::savedUsername, QStringLiteral("someone"));
+        corvane::test::storage().preferences().setText(corvane::prefs::savedUsername,
+                                                       QStringLiteral("someone"));
         signIn(login, username, password);
         QTRY_VERIFY(child<QPushButton>(login, QStringLiteral("loginButton"))->isEnabled());
         QTRY_COMPARE(loginError(login), errorBox);
@@ -194,7 +195,7 @@ private slots:
         QVERIFY(!_app->session()->isLoggedIn());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), username);
         QCOMPARE(field(login, QStringLiteral("password"))->text(), password);
-        QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
+        QCOMPARE(corvane::test::storage().preferences().getText(corvane::prefs::savedUsername),
                  QStringLiteral("someone"));
     }
 
@@ -208,7 +209,7 @@ private slots:
         signIn(login, QStringLiteral("  clerk "), clerkPassword);
         QTRY_VERIFY(qobject_cast<MainScreen*>(_app->page()));
         QCOMPARE(_app->session()->currentUser(), QStringLiteral("clerk"));
-        QCOMPARE(StorageService::preferences().getText(corvane::prefs::savedUsername),
+        QCOMPARE(corvane::test::storage().preferences().getText(corvane::prefs::savedUsername),
                  QStringLiteral("clerk"));
 
         // The next visit shows it ticked; signing in unticked forgets it.
@@ -221,7 +222,7 @@ private slots:
         remember->click();
         signIn(login, QStringLiteral("clerk"), clerkPassword);
         QTRY_VERIFY(qobject_cast<MainScreen*>(_app->page()));
-        QVERIFY(!StorageService::preferences().contains(corvane::prefs::savedUsername));
+        QVERIFY(!corvane::test::storage().preferences().contains(corvane::prefs::savedUsername));
         _app->frame()->replaceRoute(routes::login);
         login = qobject_cast<LoginScreen*>(_app->page());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("admin"));
@@ -523,10 +524,11 @@ private slots:
         });
         answer.start();
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
-        const int status = runApplication(*qApp, [](SessionHandle) -> QCoro::Task<void> {
-            throw corvane::Error(QStringLiteral("偏好设置文件无法读取"));
-            co_return;
-        });
+        const int status = runApplication(*qApp, corvane::test::storage(),
+                                          [](StorageService&, SessionHandle) -> QCoro::Task<void> {
+                                              throw corvane::Error(QStringLiteral("偏好设置文件无法读取"));
+                                              co_return;
+                                          });
         QCOMPARE(status, 1);
         QCOMPARE(shown, QStringLiteral("启动失败：偏好设置文件无法读取"));
         QApplication::setQuitOnLastWindowClosed(true);

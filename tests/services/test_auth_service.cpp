@@ -92,18 +92,18 @@ private slots:
         QVERIFY(wait(AuthService::canRegisterLeave(_session)));
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
                  std::optional<QString>(QStringLiteral("")));
-        QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
+        QVERIFY(!corvane::test::storage().preferences().contains(prefs::currentUser));
 
         // A second start leaves existing accounts as they are.
         QVERIFY(wait(AuthService::changePassword(QStringLiteral("cx"), QStringLiteral("x"))));
         wait(AuthService::init(_session));
         QVERIFY(verifies(*storedAccount(QStringLiteral("cx")), QStringLiteral("x")));
-        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 2);
+        QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 2);
     }
 
     void missingInitialPasswordCreatesNoAccount()
     {
-        wait(StorageService::saveUserAccounts({}));
+        wait(corvane::test::storage().saveUserAccounts({}));
         _fixture->setInitialPasswords(
             {{QStringLiteral("admin"), QStringLiteral("only-admin-1")}, {QStringLiteral("cx"), QString()}});
         ConsoleCapture console;
@@ -173,7 +173,7 @@ private slots:
         QVERIFY((signInState(*_session) == SignInState{username, false, 2}));
         QVERIFY(storedAccount(QStringLiteral("cx"))->lastLoginTime);
         // Sign-in never writes the stored current user.
-        QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
+        QVERIFY(!corvane::test::storage().preferences().contains(prefs::currentUser));
     }
 
     void canRegisterLeaveByAccountType()
@@ -260,7 +260,7 @@ private slots:
     void createAccount()
     {
         QVERIFY(!wait(AuthService::createAccount(QStringLiteral("cx"), QStringLiteral("p"), 1)));
-        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 2);
+        QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 2);
         QVERIFY(wait(AuthService::createAccount(QStringLiteral("新管理员"), QString(), 0)));
         const auto created = storedAccount(QStringLiteral("新管理员"));
         QVERIFY(created->isAdmin);
@@ -290,7 +290,7 @@ private slots:
             QCOMPARE(error.message(), QStringLiteral("不能删除自己的账户！"));
         }
         QVERIFY(wait(AuthService::deleteAccount(_session, QStringLiteral("no-such-id"))));
-        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 3);
+        QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 3);
         QVERIFY(wait(AuthService::deleteAccount(_session, storedAccount(QStringLiteral("cx"))->id)));
         QVERIFY(!storedAccount(QStringLiteral("cx")));
     }
@@ -331,7 +331,7 @@ private slots:
 
     void unreadableAccountList()
     {
-        StorageService::preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
+        corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::login(_session, QStringLiteral("cx"),
                                                                                QStringLiteral("x"))));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::getAllAccounts()));

@@ -31,7 +31,8 @@ Json entries(const char* days)
 
 double earned()
 {
-    return wait(storedEarnedCompensatoryDays({QStringLiteral("E01"), QStringLiteral("张伟")},
+    return wait(storedEarnedCompensatoryDays(corvane::test::storage(),
+                                             {QStringLiteral("E01"), QStringLiteral("张伟")},
                                              OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));
 }
 
@@ -50,11 +51,11 @@ private slots:
 
     void changeOfTheListIsSeen()
     {
-        wait(StorageService::saveOvertimeRecords(entries("1.5")));
+        wait(corvane::test::storage().saveOvertimeRecords(entries("1.5")));
         QCOMPARE(earned(), 1.5);
         QCOMPARE(earned(), 1.5);
         // Saved through the service: same length, another value.
-        wait(StorageService::saveOvertimeRecords(entries("2.5")));
+        wait(corvane::test::storage().saveOvertimeRecords(entries("2.5")));
         QCOMPARE(earned(), 2.5);
         // Written by another connection to the file, as a second copy of the program would.
         const QString path = wait(DatabaseService::instance().getDatabasePath());
@@ -73,7 +74,7 @@ private slots:
         // copy still holds the list saved last), not the list decoded before.
         _files->exec(QStringLiteral("DELETE FROM system_config WHERE key = 'overtime_records'"));
         const QList<OvertimeRecord> kept =
-            OvertimeRecord::listFromJson(wait(StorageService::getOvertimeRecords()));
+            OvertimeRecord::listFromJson(wait(corvane::test::storage().getOvertimeRecords()));
         QCOMPARE(earned(),
                  earnedCompensatoryDays(kept, {QStringLiteral("E01"), QStringLiteral("张伟")},
                                         OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));

@@ -180,7 +180,8 @@ void TestDatabaseEmployees::resignationMovesEmployeeAndRecordsTogether()
     const QString suffix = corvane::test::waitFor(db().getNextResignedIdSuffix(QStringLiteral("001")));
     QCOMPARE(suffix, QStringLiteral("A"));
     QCOMPARE(corvane::test::waitFor(db().setEmployeeResigned(QStringLiteral("001"), QStringLiteral("001"),
-                                                             QStringLiteral("LZ001") + suffix)),
+                                                             QStringLiteral("LZ001") + suffix))
+                 .changed,
              1);
 
     const QList<Row> employees = _fixture->select(

@@ -23,7 +23,8 @@ LeaveDaysRequest leave(const QString& start, const QString& end, bool includeHol
 
 double count(const LeaveDaysRequest& request)
 {
-    return corvane::test::waitFor(LeaveCalculationService::calculateLeaveDays(request));
+    return corvane::test::waitFor(
+        LeaveCalculationService::calculateLeaveDays(corvane::test::storage(), request));
 }
 
 const QString holidayReadFailure = QStringLiteral("从数据库获取放假调休记录失败: ");
@@ -49,12 +50,12 @@ private:
 void TestLeaveDayCountService::init()
 {
     _fixture = std::make_unique<corvane::test::Fixture>();
-    StorageService::openPreferences(_fixture->preferencesPath());
+    corvane::test::storage().openPreferences(_fixture->preferencesPath());
 }
 
 void TestLeaveDayCountService::cleanup()
 {
-    StorageService::closePreferences();
+    corvane::test::storage().closePreferences();
     _fixture.reset();
 }
 
@@ -63,20 +64,21 @@ void TestLeaveDayCountService::countsWithTheStoredLists()
     // Monday 2024-05-06 to Saturday 2024-05-11 with the Wednesday off and Saturday mornings worked.
     const LeaveDaysRequest week = leave(QStringLiteral("2024-05-06"), QStringLiteral("2024-05-11"));
     QCOMPARE(count(week), 5.0);
-    corvane::test::waitFor(StorageService::saveHolidayRecords(corvane::parseJson(
+    corvane::test::waitFor(corvane::test::storage().saveHolidayRecords(corvane::parseJson(
         QStringLiteral(R"([{"id":"1","startDate":"2024-05-08","endDate":"2024-05-08","type":"休息日"}])"))));
-    corvane::test::waitFor(StorageService::saveWorkDays({QStringLiteral("周六-上午")}));
+    corvane::test::waitFor(corvane::test::storage().saveCustomWorkDays({QStringLiteral("周六-上午")}));
     QCOMPARE(count(week), 4.5);
     // A change saved later applies to the next count.
-    corvane::test::waitFor(StorageService::saveHolidayRecords(corvane::Json::array()));
+    corvane::test::waitFor(corvane::test::storage().saveHolidayRecords(corvane::Json::array()));
     QCOMPARE(count(week), 5.5);
-    const LeaveCalendar calendar = corvane::test::waitFor(LeaveCalculationService::readLeaveCalendar());
+    const LeaveCalendar calendar =
+        corvane::test::waitFor(LeaveCalculationService::readLeaveCalendar(corvane::test::storage()));
     QCOMPARE(LeaveCalculationService::calculateLeaveDays(calendar, week), 5.5);
 }
 
 void TestLeaveDayCountService::refusedHolidayDateReachesTheCaller()
 {
-    corvane::test::waitFor(StorageService::saveHolidayRecords(corvane::parseJson(
+    corvane::test::waitFor(corvane::test::storage().saveHolidayRecords(corvane::parseJson(
         QStringLiteral(R"([{"id":"1","startDate":"2024/10/01","endDate":"2024-10-07","type":"休息日"}])"))));
     QString raised;
     try {

@@ -38,14 +38,17 @@ private slots:
     void leaveTypesOfTheCurrentYear();
 
 private:
-    void store(const LeaveRecord& record) { corvane::test::waitFor(StorageService::addLeaveRecord(record)); }
+    void store(const LeaveRecord& record)
+    {
+        corvane::test::waitFor(corvane::test::storage().addLeaveRecord(record));
+    }
     std::unique_ptr<corvane::test::Fixture> _fixture;
 };
 
 void TestLeaveStatisticsService::init()
 {
     _fixture = std::make_unique<corvane::test::Fixture>();
-    StorageService::openPreferences(_fixture->preferencesPath());
+    corvane::test::storage().openPreferences(_fixture->preferencesPath());
     Employee employee;
     employee.id = QStringLiteral("E1");
     employee.name = QStringLiteral("张三");
@@ -57,7 +60,7 @@ void TestLeaveStatisticsService::init()
 
 void TestLeaveStatisticsService::cleanup()
 {
-    StorageService::closePreferences();
+    corvane::test::storage().closePreferences();
     _fixture.reset();
 }
 
@@ -68,8 +71,9 @@ void TestLeaveStatisticsService::annualLeaveOfStoredEmployee()
     store(leave(QStringLiteral("E1"), annual, QStringLiteral("2025-06-03"), 1, true));
     store(leave(QStringLiteral("E1"), annual, QStringLiteral("2024-06-03"), 5, false));
     store(leave(QStringLiteral("E1"), sick, QStringLiteral("2025-06-04"), 3, false));
-    const AnnualLeaveStats stats = corvane::test::waitFor(
-        LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QStringLiteral("E1"), 2025));
+    const AnnualLeaveStats stats =
+        corvane::test::waitFor(LeaveCalculationService::calculateEmployeeAnnualLeaveStats(
+            corvane::test::storage().database(), QStringLiteral("E1"), 2025));
     QCOMPARE(stats.quota, 10.0); // 227 months at 31 December 2025: 18 years
     QCOMPARE(stats.used, 2.5);
     QCOMPARE(stats.remaining, 7.5);
@@ -80,8 +84,8 @@ void TestLeaveStatisticsService::unknownEmployeeFails()
 {
     QString raised;
     try {
-        corvane::test::waitFor(
-            LeaveCalculationService::calculateEmployeeAnnualLeaveStats(QStringLiteral("E2"), 2025));
+        corvane::test::waitFor(LeaveCalculationService::calculateEmployeeAnnualLeaveStats(
+            corvane::test::storage().database(), QStringLiteral("E2"), 2025));
     } catch (const corvane::Error& error) {
         raised = error.message();
     }
@@ -95,7 +99,8 @@ void TestLeaveStatisticsService::leaveTypesOfTheCurrentYear()
     store(leave(QStringLiteral("E1"), sick, QStringLiteral("2025-03-10"), 2, true));
     store(leave(QStringLiteral("E1"), annual, QStringLiteral("2024-12-30"), 3, false));
     const LeaveTypeTotals totals =
-        corvane::test::waitFor(LeaveCalculationService::calculateEmployeeLeaveStats(QStringLiteral("E1")));
+        corvane::test::waitFor(LeaveCalculationService::calculateEmployeeLeaveStats(
+            corvane::test::storage().database(), QStringLiteral("E1")));
     QCOMPARE(totals.keys(), QStringList{sick});
     QCOMPARE(totals.value(sick), 0.0);
 }

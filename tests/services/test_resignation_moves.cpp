@@ -54,8 +54,8 @@ private slots:
         const Json overtime = Json::array(
             {owned("101", "张三"), owned(" 101 ", "张三"), owned("102", "李四"), owned("1010", "王五")});
         const Json parental = Json::array({owned("101", "张三"), owned("101a", "某")});
-        wait(StorageService::saveOvertimeRecords(overtime));
-        wait(StorageService::saveParentalLeaveInfos(parental));
+        wait(corvane::test::storage().saveOvertimeRecords(overtime));
+        wait(corvane::test::storage().saveParentalLeaveInfos(parental));
         wait(db.setSystemConfig(QStringLiteral("shiftFlexMembers"),
                                 QString::fromUtf8(R"(["102"," 101","1011",101])")));
     }
@@ -73,14 +73,14 @@ private:
     }
     QString mirror(const corvane::PreferenceKey& key) const
     {
-        return StorageService::preferences().getText(key).value_or(QString());
+        return corvane::test::storage().preferences().getText(key).value_or(QString());
     }
 };
 
 void TestResignationMoves::movesEveryEntryOfTheEmployeeInBothStores()
 {
-    QCOMPARE(wait(_fixture->database().setEmployeeResigned(QStringLiteral("101"), QStringLiteral("101"),
-                                                           QStringLiteral("LZ101A"))),
+    QCOMPARE(wait(corvane::test::storage().setEmployeeResigned(QStringLiteral("101"), QStringLiteral("101"),
+                                                               QStringLiteral("LZ101A"))),
              1);
     const Json overtime = corvane::parseJson(config("overtime_records"));
     QStringList owners;
@@ -110,8 +110,8 @@ void TestResignationMoves::failedResignationMovesNothing()
     const QString overtimeMirror = mirror(corvane::prefs::overtimeRecords);
     bool failed = false;
     try {
-        wait(_fixture->database().setEmployeeResigned(QStringLiteral("101"), QStringLiteral("101"),
-                                                      QStringLiteral("102")));
+        wait(corvane::test::storage().setEmployeeResigned(QStringLiteral("101"), QStringLiteral("101"),
+                                                          QStringLiteral("102")));
     } catch (const corvane::Error&) {
         failed = true;
     }

@@ -122,7 +122,7 @@ private slots:
             _fixture->exec(QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
                            {corvane::config::shiftFlexMembers, stored});
         const ShiftFlexChange change =
-            corvane::test::waitFor(StorageService::applyShiftFlexClick(id, ticked));
+            corvane::test::waitFor(corvane::test::storage().applyShiftFlexClick(id, ticked));
         QCOMPARE(int(change.outcome), outcome);
         QCOMPARE(change.members, members);
         QCOMPARE(

@@ -92,14 +92,14 @@ class TestStorageBackup : public QObject {
         data["parentalLeaveInfos"] =
             parseJson(QStringLiteral(R"([{"id":"p1","employeeId":"E1","active":true}])"));
         data["hidePoliticalStatus"] = true;
-        wait(StorageService::restoreDataWithDuplicates(data, true));
+        wait(corvane::test::storage().restoreDataWithDuplicates(data, true));
     }
 
     // Everything a restore may change: the whole-data object and the raw preferences.
     QString state()
     {
-        QString text = corvane::dumpJson(wait(StorageService::backupData()));
-        for (const auto& [key, value] : StorageService::preferences().snapshot())
+        QString text = corvane::dumpJson(wait(corvane::test::storage().backupData()));
+        for (const auto& [key, value] : corvane::test::storage().preferences().snapshot())
             text += u'\n' + key + u'=' + value.toString() + value.toStringList().join(u'|');
         return text;
     }
@@ -107,7 +107,7 @@ class TestStorageBackup : public QObject {
     // A backup of the seeded data with every store's part changed.
     Json changedBackup()
     {
-        Json data = wait(StorageService::backupData());
+        Json data = wait(corvane::test::storage().backupData());
         data["employees"] = Json::array({employeeRow(L("NEW"))});
         data["leaveRecords"] = Json::array({leaveRow("9", "NEW")});
         data["userAccounts"][0]["username"] = "renamed";
@@ -134,7 +134,7 @@ private slots:
 
     void backupThenRestore()
     {
-        const Json backup = wait(StorageService::backupData());
+        const Json backup = wait(corvane::test::storage().backupData());
         QStringList keys;
         for (const auto& [key, value] : backup.items())
             keys.append(L(key.c_str()));
@@ -150,16 +150,17 @@ private slots:
 
         // The same data refuses the restore, then overwriting reproduces it.
         const QString before = state();
-        QVERIFY(errorOf(StorageService::restoreData(backup)).startsWith(QStringLiteral("重复ID员工信息：")));
+        QVERIFY(errorOf(corvane::test::storage().restoreData(backup))
+                    .startsWith(QStringLiteral("重复ID员工信息：")));
         QCOMPARE(state(), before);
 
         wait(DatabaseService::instance().deleteEmployee(QStringLiteral("E2")));
-        wait(StorageService::deleteLeaveRecord(QStringLiteral("1")));
-        wait(StorageService::saveDepartments({}));
-        wait(StorageService::setHidePoliticalStatus(false));
-        wait(StorageService::saveUserAccounts({}));
-        wait(StorageService::restoreDataWithDuplicates(backup, true));
-        QCOMPARE(corvane::dumpJson(wait(StorageService::backupData())), corvane::dumpJson(backup));
+        wait(corvane::test::storage().deleteLeaveRecord(QStringLiteral("1")));
+        wait(corvane::test::storage().saveDepartments({}));
+        wait(corvane::test::storage().setHidePoliticalStatus(false));
+        wait(corvane::test::storage().saveUserAccounts({}));
+        wait(corvane::test::storage().restoreDataWithDuplicates(backup, true));
+        QCOMPARE(corvane::dumpJson(wait(corvane::test::storage().backupData())), corvane::dumpJson(backup));
     }
 
     // The streamed text is the text of the document built from the stored rows: every
@@ -172,10 +173,10 @@ private slots:
         Json half = leaveRow("4", "E4");
         half["days"] = 0.5;
         half["reason"] = "𝄞 a\r";
-        Json data = wait(StorageService::backupData());
+        Json data = wait(corvane::test::storage().backupData());
         data["employees"].push_back(odd);
         data["leaveRecords"].push_back(half);
-        wait(StorageService::restoreDataWithDuplicates(data, true));
+        wait(corvane::test::storage().restoreDataWithDuplicates(data, true));
         _fixture->exec(QStringLiteral("UPDATE leave_records SET edited_by = NULL WHERE id = '3'"));
 
         Json expected = Json::object();
@@ -213,7 +214,7 @@ private slots:
             records.push_back(row);
         }
         QCOMPARE(records.size(), size_t(4));
-        const QByteArray text = wait(StorageService::backupDataUtf8());
+        const QByteArray text = wait(corvane::test::storage().backupDataUtf8());
         Json rest = parseJson(text);
         rest.erase("employees");
         rest.erase("leaveRecords");
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(text, corvane::dumpJsonUtf8(expected));
         QVERIFY(text.contains(R"(,"edited_at":"2024-03-02T09:00:00.123456")"));
         QVERIFY(!text.contains("edited_by"));
-        QCOMPARE(corvane::dumpJsonUtf8(wait(StorageService::backupData())), text);
+        QCOMPARE(corvane::dumpJsonUtf8(wait(corvane::test::storage().backupData())), text);
     }
 
     void duplicateMessage()
@@ -230,7 +231,7 @@ private slots:
         data["employees"] = Json::array();
         for (int i = 1; i <= 12; ++i)
             data["employees"].push_back(employeeRow(QStringLiteral("D%1").arg(i)));
-        wait(StorageService::restoreDataWithDuplicates(data, true));
+        wait(corvane::test::storage().restoreDataWithDuplicates(data, true));
         data["employees"][1].erase("department");
 
         data["employees"].push_back(employeeRow(QStringLiteral("NEW")));
@@ -240,10 +241,10 @@ private slots:
                             .arg(i)
                             .arg(i == 2 ? QString() : QStringLiteral("办公室"));
         expected += QStringLiteral("\n...等12个重复ID员工");
-        QCOMPARE(errorOf(StorageService::restoreData(data)), expected);
+        QCOMPARE(errorOf(corvane::test::storage().restoreData(data)), expected);
         // The refusal is typed: the question lists the employees without the prefix.
         try {
-            wait(StorageService::restoreData(data));
+            wait(corvane::test::storage().restoreData(data));
             QFAIL("the restore was not refused");
         } catch (const DuplicateEmployeesError& error) {
             QCOMPARE(QStringLiteral("重复ID员工信息：") + error.list(), expected);
@@ -258,14 +259,14 @@ private slots:
         data["employees"] = Json::array({employeeRow(L("N1")), employeeRow(L("")), "[1]", 5, nullptr,
                                          corvane::dumpJson(employeeRow(L("N2"))).toStdString()});
         // An empty id is never a duplicate; texts holding an object are decoded; other kinds skipped.
-        wait(StorageService::restoreData(data));
+        wait(corvane::test::storage().restoreData(data));
         QCOMPARE(employeeIds(), texts({"", "N1", "N2"}));
 
         // Keeping: stored employees stay, new ids are added, the first of two wins.
         Json keep = Json::object();
         keep["employees"] = Json::array(
             {employeeRow(L("N1"), "改名"), employeeRow(L("K1"), "甲"), employeeRow(L("K1"), "乙")});
-        wait(StorageService::restoreDataWithDuplicates(keep, false));
+        wait(corvane::test::storage().restoreDataWithDuplicates(keep, false));
         QCOMPARE(employeeIds(), texts({"", "K1", "N1", "N2"}));
         for (const Employee& employee : wait(DatabaseService::instance().getEmployees())) {
             if (employee.id == u"N1")
@@ -279,9 +280,9 @@ private slots:
     {
         Json data = Json::object();
         data["hidePoliticalStatus"] = false;
-        const Json before = wait(StorageService::backupData());
-        wait(StorageService::restoreData(data));
-        Json after = wait(StorageService::backupData());
+        const Json before = wait(corvane::test::storage().backupData());
+        wait(corvane::test::storage().restoreData(data));
+        Json after = wait(corvane::test::storage().backupData());
         QCOMPARE(after["hidePoliticalStatus"].get<bool>(), false);
         after["hidePoliticalStatus"] = true;
         QCOMPARE(corvane::dumpJson(after), corvane::dumpJson(before));
@@ -289,8 +290,8 @@ private slots:
         data = Json::object();
         data["leaveTypes"] = Json::array({"调休", "年假"});
         data["employees"] = nullptr; // null leaves the section as it is
-        wait(StorageService::restoreData(data));
-        QCOMPARE(wait(StorageService::getLeaveTypes()), texts({"补休", "年假"}));
+        wait(corvane::test::storage().restoreData(data));
+        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), texts({"补休", "年假"}));
         QCOMPARE(employeeIds(), texts({"E1", "E2", "E3"}));
     }
 
@@ -306,7 +307,7 @@ private slots:
         Json data = Json::object();
         data["leaveRecords"] = Json::array({record});
         const QString before = corvane::Clock::now().toText();
-        wait(StorageService::restoreData(data));
+        wait(corvane::test::storage().restoreData(data));
         const auto rows = _fixture->select(QStringLiteral("SELECT * FROM leave_records"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value(QStringLiteral("employee_id")), QVariant(QStringLiteral("E2")));
@@ -477,10 +478,10 @@ private slots:
     {
         _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_restore BEFORE INSERT ON leave_records BEGIN "
                                       "SELECT RAISE(ABORT, 'refused'); END"));
-        Json data = wait(StorageService::backupData());
+        Json data = wait(corvane::test::storage().backupData());
         data["departments"] = Json::array({"新部门"});
         const QString before = state();
-        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
         QVERIFY2(error.contains(QStringLiteral("leaveRecords: refused")), qPrintable(error));
         QCOMPARE(state(), before);
     }
@@ -493,7 +494,7 @@ private slots:
         const Json data = changedBackup();
         const QString before = state();
         corvane::test::makeUnwritable(folder);
-        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
         QCOMPARE(state(), before);
         corvane::test::makeWritable(folder);
         QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(error));
@@ -506,7 +507,7 @@ private slots:
                                       "SELECT RAISE(ABORT, 'refused'); END"));
         const Json data = changedBackup();
         const QString before = state();
-        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
         QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
         QCOMPARE(state(), before);
     }
@@ -516,7 +517,7 @@ private slots:
         QFETCH(Json, data);
         QFETCH(QString, fragment);
         const QString before = state();
-        const QString error = errorOf(StorageService::restoreDataWithDuplicates(data, true));
+        const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
         QVERIFY2(error.contains(fragment), qPrintable(error));
         QCOMPARE(state(), before);
     }

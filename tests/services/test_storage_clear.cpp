@@ -27,7 +27,7 @@ namespace {
 QStringList usernames()
 {
     QStringList names;
-    for (const UserAccount& candidate : wait(StorageService::getUserAccounts()))
+    for (const UserAccount& candidate : wait(corvane::test::storage().getUserAccounts()))
         names.append(candidate.username);
     return names;
 }
@@ -62,32 +62,34 @@ class TestStorageClear : public QObject {
                                       "end_date, end_period, days, created_at) VALUES ('E1', '张三', "
                                       "'办公室', '事假', '2024-03-05', '上午', "
                                       "'2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
-        wait(StorageService::saveDepartments(texts({"办公室"})));
-        wait(StorageService::savePoliticalStatus(texts({"群众"})));
-        wait(StorageService::saveLeaveTypes(texts({"年假"})));
-        wait(StorageService::saveWorkdays(parseJson(QStringLiteral(R"({"周六":true})"))));
-        wait(StorageService::saveWorkDays(texts({"周六-上午"})));
-        wait(StorageService::saveHolidayRecords(parseJson(QStringLiteral(R"([{"id":"1"}])"))));
-        wait(StorageService::saveOvertimeRecords(parseJson(QStringLiteral(R"([{"id":"2"}])"))));
-        wait(StorageService::saveParentalLeaveInfos(parseJson(QStringLiteral(R"([{"id":"3"}])"))));
-        wait(StorageService::saveIncludeHolidaysMemory(parseJson(QStringLiteral(R"({"年假":true})"))));
-        wait(StorageService::setHidePoliticalStatus(true));
+        wait(corvane::test::storage().saveDepartments(texts({"办公室"})));
+        wait(corvane::test::storage().savePoliticalStatus(texts({"群众"})));
+        wait(corvane::test::storage().saveLeaveTypes(texts({"年假"})));
+        wait(corvane::test::storage().saveWorkdayMap(parseJson(QStringLiteral(R"({"周六":true})"))));
+        wait(corvane::test::storage().saveCustomWorkDays(texts({"周六-上午"})));
+        wait(corvane::test::storage().saveHolidayRecords(parseJson(QStringLiteral(R"([{"id":"1"}])"))));
+        wait(corvane::test::storage().saveOvertimeRecords(parseJson(QStringLiteral(R"([{"id":"2"}])"))));
+        wait(corvane::test::storage().saveParentalLeaveInfos(parseJson(QStringLiteral(R"([{"id":"3"}])"))));
+        wait(corvane::test::storage().saveIncludeHolidaysMemory(
+            parseJson(QStringLiteral(R"({"年假":true})"))));
+        wait(corvane::test::storage().setHidePoliticalStatus(true));
         wait(DatabaseService::instance().setSystemConfig(QStringLiteral("shiftFlexMembers"),
                                                          QStringLiteral(R"(["E1"])")));
-        StorageService::preferences().setText(prefs::savedUsername, QStringLiteral("admin"));
-        StorageService::preferences().setInteger(prefs::lastVersionCheckTs, 1);
+        corvane::test::storage().preferences().setText(prefs::savedUsername, QStringLiteral("admin"));
+        corvane::test::storage().preferences().setInteger(prefs::lastVersionCheckTs, 1);
     }
 
     // What a failed clear must leave as it was: the accounts and the five lists as read.
     QString readState()
     {
         QString state;
-        for (const UserAccount& user : wait(StorageService::getUserAccounts()))
+        for (const UserAccount& user : wait(corvane::test::storage().getUserAccounts()))
             state += corvane::dumpJson(user.toJson());
         for (const QStringList& list :
-             {wait(StorageService::getDepartments()), wait(StorageService::getPositions()),
-              wait(StorageService::getIdentities()), wait(StorageService::getPoliticalStatus()),
-              wait(StorageService::getLeaveTypes())})
+             {wait(corvane::test::storage().getDepartments()), wait(corvane::test::storage().getPositions()),
+              wait(corvane::test::storage().getIdentities()),
+              wait(corvane::test::storage().getPoliticalStatus()),
+              wait(corvane::test::storage().getLeaveTypes())})
             state += u'\n' + list.join(u'|');
         return state;
     }
@@ -106,7 +108,7 @@ private slots:
         const corvane::Moment now = corvane::test::localMoment(2025, 1, 2, 3, 4, 5, 678);
         corvane::test::TestClock clock(now);
         ConsoleCapture console;
-        wait(StorageService::clearAllData());
+        wait(corvane::test::storage().clearAllData());
         QVERIFY(console.contains(QStringLiteral("数据库数据清空成功")));
         QVERIFY(console.contains(QStringLiteral("所有数据清空成功")));
 
@@ -123,28 +125,28 @@ private slots:
         QCOMPARE(admin.securityAnswerHash, before.securityAnswerHash);
         QCOMPARE(admin.securitySalt, before.securitySalt);
 
-        QCOMPARE(wait(StorageService::getDepartments()), QStringList{});
-        QCOMPARE(wait(StorageService::getPositions()), QStringList{});
-        QCOMPARE(wait(StorageService::getIdentities()), QStringList{});
-        QCOMPARE(wait(StorageService::getPoliticalStatus()), kDefaultStatuses);
-        QCOMPARE(wait(StorageService::getLeaveTypes()), kDefaultLeaveTypes);
+        QCOMPARE(wait(corvane::test::storage().getDepartments()), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getPositions()), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getIdentities()), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getPoliticalStatus()), kDefaultStatuses);
+        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), kDefaultLeaveTypes);
         QCOMPARE(
-            corvane::dumpJson(wait(StorageService::getWorkdays())),
+            corvane::dumpJson(wait(corvane::test::storage().getWorkdayMap())),
             L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"));
-        QCOMPARE(wait(StorageService::getWorkDays()), QStringList{});
-        QCOMPARE(wait(StorageService::getHolidayRecords()).size(), size_t(0));
-        QCOMPARE(wait(StorageService::getOvertimeRecords()).size(), size_t(0));
-        QCOMPARE(wait(StorageService::getParentalLeaveInfos()).size(), size_t(0));
-        QCOMPARE(wait(StorageService::getIncludeHolidaysMemory()).size(), size_t(0));
-        QVERIFY(!wait(StorageService::getHidePoliticalStatus()));
+        QCOMPARE(wait(corvane::test::storage().getCustomWorkDays()), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getHolidayRecords()).size(), size_t(0));
+        QCOMPARE(wait(corvane::test::storage().getOvertimeRecords()).size(), size_t(0));
+        QCOMPARE(wait(corvane::test::storage().getParentalLeaveInfos()).size(), size_t(0));
+        QCOMPARE(wait(corvane::test::storage().getIncludeHolidaysMemory()).size(), size_t(0));
+        QVERIFY(!wait(corvane::test::storage().getHidePoliticalStatus()));
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("shiftFlexMembers"))),
                  std::nullopt);
         QCOMPARE(wait(DatabaseService::instance().getAllEmployees()).size(), 0);
-        QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 0);
+        QCOMPARE(wait(corvane::test::storage().getLeaveRecords()).size(), 0);
         // The lists live in the preferences only; system_config holds what a new database holds.
         QCOMPARE(_fixture->configKeys(), texts({"default_username", "hide_political_status"}));
         QStringList entries;
-        for (const auto& [key, value] : StorageService::preferences().snapshot())
+        for (const auto& [key, value] : corvane::test::storage().preferences().snapshot())
             entries.append(key);
         entries.sort();
         QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status", "positions",
@@ -163,11 +165,11 @@ private slots:
 
     void withoutAdministrator()
     {
-        QList<UserAccount> accounts = wait(StorageService::getUserAccounts());
+        QList<UserAccount> accounts = wait(corvane::test::storage().getUserAccounts());
         accounts.removeIf([](const UserAccount& a) { return a.username == u"admin"; });
-        wait(StorageService::saveUserAccounts(accounts));
+        wait(corvane::test::storage().saveUserAccounts(accounts));
         ConsoleCapture console;
-        wait(StorageService::clearAllData());
+        wait(corvane::test::storage().clearAllData());
         QVERIFY(console.contains(QStringLiteral("未找到管理员账户，将在清空后重新创建")));
         QCOMPARE(usernames(), QStringList{});
         _fixture->reopenPreferences();
@@ -194,7 +196,7 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("重置管理员密码失败: ")));
         QCOMPARE(unchanged.passwordHash, kept.first().passwordHash);
         QCOMPARE(unchanged.firstLogin, false);
-        wait(StorageService::clearAllData());
+        wait(corvane::test::storage().clearAllData());
         QVERIFY(wait(AuthService::isSamePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
     }
 
@@ -222,12 +224,12 @@ private slots:
         }
         _fixture->reinstallDatabase(environment);
         const QString before = readState();
-        const auto preferencesBefore = StorageService::preferences().snapshot();
+        const auto preferencesBefore = corvane::test::storage().preferences().snapshot();
 
         ConsoleCapture console;
         QString error;
         try {
-            wait(StorageService::clearAllData());
+            wait(corvane::test::storage().clearAllData());
         } catch (const std::exception& e) {
             error = corvane::errorText(e);
         }
@@ -235,8 +237,8 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("数据库清空失败: ")));
         QVERIFY(console.contains(QStringLiteral("清空数据过程中出错: ")));
         QCOMPARE(readState(), before);
-        QCOMPARE(StorageService::preferences().snapshot().size(), preferencesBefore.size());
-        QCOMPARE(StorageService::preferences().getText(prefs::savedUsername),
+        QCOMPARE(corvane::test::storage().preferences().snapshot().size(), preferencesBefore.size());
+        QCOMPARE(corvane::test::storage().preferences().getText(prefs::savedUsername),
                  std::optional<QString>(QStringLiteral("admin")));
     }
 };

@@ -60,29 +60,29 @@ Json listJson(const QStringList& list)
 Json readValue(const QString& key)
 {
     if (key == u"departments")
-        return listJson(wait(StorageService::getDepartments()));
+        return listJson(wait(corvane::test::storage().getDepartments()));
     if (key == u"positions")
-        return listJson(wait(StorageService::getPositions()));
+        return listJson(wait(corvane::test::storage().getPositions()));
     if (key == u"political_status")
-        return listJson(wait(StorageService::getPoliticalStatuses()));
+        return listJson(wait(corvane::test::storage().getPoliticalStatus()));
     if (key == u"leave_types")
-        return listJson(wait(StorageService::getLeaveTypes()));
+        return listJson(wait(corvane::test::storage().getLeaveTypes()));
     if (key == u"workdays")
-        return wait(StorageService::getWorkdays());
+        return wait(corvane::test::storage().getWorkdayMap());
     if (key == u"custom_work_days")
-        return listJson(wait(StorageService::getWorkDays()));
+        return listJson(wait(corvane::test::storage().getCustomWorkDays()));
     if (key == u"holiday_records")
-        return wait(StorageService::getHolidayRecords());
+        return wait(corvane::test::storage().getHolidayRecords());
     if (key == u"overtime_records")
-        return wait(StorageService::getOvertimeRecords());
+        return wait(corvane::test::storage().getOvertimeRecords());
     if (key == u"parental_leave_infos")
-        return wait(StorageService::getParentalLeaveInfos());
+        return wait(corvane::test::storage().getParentalLeaveInfos());
     if (key == u"include_holidays_memory")
-        return wait(StorageService::getIncludeHolidaysMemory());
+        return wait(corvane::test::storage().getIncludeHolidaysMemory());
     if (key == u"hide_political_status")
-        return wait(StorageService::getHidePoliticalStatus());
+        return wait(corvane::test::storage().getHidePoliticalStatus());
     if (key == u"current_user") {
-        const auto user = wait(StorageService::getCurrentUser());
+        const auto user = wait(corvane::test::storage().getCurrentUser());
         return user ? corvane::toJson(*user) : Json(nullptr);
     }
     qFatal("unknown key");
@@ -92,19 +92,19 @@ Json readValue(const QString& key)
 void saveValue(const QString& key, const Json& value)
 {
     if (key == u"departments")
-        return wait(StorageService::saveDepartments(corvane::stringList(value)));
+        return wait(corvane::test::storage().saveDepartments(corvane::stringList(value)));
     if (key == u"leave_types")
-        return wait(StorageService::saveLeaveTypes(corvane::stringList(value)));
+        return wait(corvane::test::storage().saveLeaveTypes(corvane::stringList(value)));
     if (key == u"workdays")
-        return wait(StorageService::saveWorkdays(value));
+        return wait(corvane::test::storage().saveWorkdayMap(value));
     if (key == u"custom_work_days")
-        return wait(StorageService::saveWorkDays(corvane::stringList(value)));
+        return wait(corvane::test::storage().saveCustomWorkDays(corvane::stringList(value)));
     if (key == u"holiday_records")
-        return wait(StorageService::saveHolidayRecords(value));
+        return wait(corvane::test::storage().saveHolidayRecords(value));
     if (key == u"parental_leave_infos")
-        return wait(StorageService::saveParentalLeaveInfos(value));
+        return wait(corvane::test::storage().saveParentalLeaveInfos(value));
     if (key == u"hide_political_status")
-        return wait(StorageService::setHidePoliticalStatus(value.get<bool>()));
+        return wait(corvane::test::storage().setHidePoliticalStatus(value.get<bool>()));
     qFatal("unknown key");
 }
 
@@ -134,7 +134,7 @@ class TestStorageConfig : public QObject {
     void setPreference(const QString& key, const Json& value)
     {
         const corvane::PreferenceKey& entry = preferenceKey(key);
-        auto& store = StorageService::preferences();
+        auto& store = corvane::test::storage().preferences();
         if (value.is_null())
             store.remove(entry);
         else if (entry.kind == corvane::PreferenceKind::TextList)
@@ -297,24 +297,25 @@ private slots:
 
     void saveWritesBothStores()
     {
-        wait(StorageService::saveLeaveTypes(texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""})));
+        wait(
+            corvane::test::storage().saveLeaveTypes(texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""})));
         const QStringList expected = texts({"补休", "年假", "丧假"});
         QCOMPARE(databaseText(QStringLiteral("leave_types")),
                  std::optional<QString>(corvane::dumpJson(corvane::toJson(expected))));
-        QCOMPARE(StorageService::preferences().getTextList(prefs::leaveTypes),
+        QCOMPARE(corvane::test::storage().preferences().getTextList(prefs::leaveTypes),
                  std::optional<QStringList>(expected));
-        QCOMPARE(wait(StorageService::getLeaveTypes()), expected);
+        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), expected);
 
-        wait(StorageService::saveDepartments(texts({"b", "", "b"}))); // stored as passed
-        QCOMPARE(wait(StorageService::getDepartments()), texts({"b", "", "b"}));
+        wait(corvane::test::storage().saveDepartments(texts({"b", "", "b"}))); // stored as passed
+        QCOMPARE(wait(corvane::test::storage().getDepartments()), texts({"b", "", "b"}));
 
-        wait(StorageService::setHidePoliticalStatus(true));
+        wait(corvane::test::storage().setHidePoliticalStatus(true));
         QCOMPARE(databaseText(QStringLiteral("hide_political_status")),
                  std::optional<QString>(QStringLiteral("true")));
-        QCOMPARE(StorageService::preferences().getBoolean(prefs::hidePoliticalStatus),
+        QCOMPARE(corvane::test::storage().preferences().getBoolean(prefs::hidePoliticalStatus),
                  std::optional<bool>(true));
 
-        QVERIFY_THROWS_EXCEPTION(corvane::TypeError, wait(StorageService::saveWorkdays(
+        QVERIFY_THROWS_EXCEPTION(corvane::TypeError, wait(corvane::test::storage().saveWorkdayMap(
                                                          parseJson(QStringLiteral(R"({"周一":1})")))));
     }
 
@@ -359,38 +360,40 @@ private slots:
         QVERIFY(console.contains(line));
         QCOMPARE(corvane::dumpJson(readValue(key)), corvane::dumpJson(readAfter));
         const auto& entry = preferenceKey(key);
-        QVERIFY(StorageService::preferences().contains(entry));
+        QVERIFY(corvane::test::storage().preferences().contains(entry));
     }
 
     void currentUserAndMemoryGoOnWhenTheDatabaseFails()
     {
         makeDatabaseReadOnly();
         ConsoleCapture console;
-        wait(StorageService::setCurrentUser(QStringLiteral("甲")));
+        wait(corvane::test::storage().setCurrentUser(QStringLiteral("甲")));
         QVERIFY(console.contains(QStringLiteral("保存当前用户到数据库失败: ")));
-        QCOMPARE(StorageService::preferences().getText(prefs::currentUser),
+        QCOMPARE(corvane::test::storage().preferences().getText(prefs::currentUser),
                  std::optional<QString>(QStringLiteral("甲")));
-        wait(StorageService::clearCurrentUser());
+        wait(corvane::test::storage().clearCurrentUser());
         QVERIFY(console.contains(QStringLiteral("从数据库清除当前用户失败: ")));
-        QVERIFY(!StorageService::preferences().contains(prefs::currentUser));
+        QVERIFY(!corvane::test::storage().preferences().contains(prefs::currentUser));
 
-        wait(StorageService::saveIncludeHolidaysMemory(parseJson(QStringLiteral(R"({"年假":true})"))));
+        wait(corvane::test::storage().saveIncludeHolidaysMemory(
+            parseJson(QStringLiteral(R"({"年假":true})"))));
         QVERIFY(console.contains(QStringLiteral("保存包含假日记忆失败: ")));
-        QVERIFY(!StorageService::preferences().contains(prefs::includeHolidaysMemory));
+        QVERIFY(!corvane::test::storage().preferences().contains(prefs::includeHolidaysMemory));
     }
 
     void clearCurrentUser()
     {
-        wait(StorageService::setCurrentUser(QStringLiteral("甲")));
-        QCOMPARE(wait(StorageService::getCurrentUser()), std::optional<QString>(QStringLiteral("甲")));
-        wait(StorageService::clearCurrentUser());
-        QCOMPARE(wait(StorageService::getCurrentUser()), std::nullopt);
+        wait(corvane::test::storage().setCurrentUser(QStringLiteral("甲")));
+        QCOMPARE(wait(corvane::test::storage().getCurrentUser()),
+                 std::optional<QString>(QStringLiteral("甲")));
+        wait(corvane::test::storage().clearCurrentUser());
+        QCOMPARE(wait(corvane::test::storage().getCurrentUser()), std::nullopt);
         QCOMPARE(databaseText(QStringLiteral("current_user")), std::optional<QString>(QStringLiteral("")));
     }
 
     void userAccountsRoundTrip()
     {
-        QCOMPARE(wait(StorageService::getUserAccounts()).size(), 0);
+        QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 0);
         UserAccount first;
         first.id = QStringLiteral("1_1");
         first.username = QStringLiteral("张三");
@@ -398,23 +401,23 @@ private slots:
         UserAccount second = first;
         second.id = QStringLiteral("2_2");
         second.username = QStringLiteral("李四");
-        wait(StorageService::saveUserAccounts({first, second}));
-        const QList<UserAccount> read = wait(StorageService::getUserAccounts());
+        wait(corvane::test::storage().saveUserAccounts({first, second}));
+        const QList<UserAccount> read = wait(corvane::test::storage().getUserAccounts());
         QCOMPARE(read.size(), 2);
         QCOMPARE(read[0].username, QStringLiteral("张三"));
         QCOMPARE(read[1].username, QStringLiteral("李四"));
 
-        StorageService::preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
-        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(StorageService::getUserAccounts()));
+        corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(corvane::test::storage().getUserAccounts()));
     }
 
     void deleteLeaveRecord()
     {
         ConsoleCapture console;
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError,
-                                 wait(StorageService::deleteLeaveRecord(QStringLiteral("abc"))));
+                                 wait(corvane::test::storage().deleteLeaveRecord(QStringLiteral("abc"))));
         QVERIFY(console.contains(QStringLiteral("删除请假记录失败: ")));
-        wait(StorageService::deleteLeaveRecord(QStringLiteral("424242"))); // no such row: no failure
+        wait(corvane::test::storage().deleteLeaveRecord(QStringLiteral("424242"))); // no such row: no failure
     }
 };
 

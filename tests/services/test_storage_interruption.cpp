@@ -43,7 +43,7 @@ public:
 QStringList usernames()
 {
     QStringList names;
-    for (const UserAccount& account : wait(StorageService::getUserAccounts()))
+    for (const UserAccount& account : wait(corvane::test::storage().getUserAccounts()))
         names.append(account.username);
     return names;
 }
@@ -60,9 +60,9 @@ class TestStorageInterruption : public QObject {
     // system_config and the raw preferences.
     QString state()
     {
-        QString text = corvane::dumpJson(wait(StorageService::backupData()));
+        QString text = corvane::dumpJson(wait(corvane::test::storage().backupData()));
         text += u'\n' + _fixture->configKeys().join(u',');
-        for (const auto& [key, value] : StorageService::preferences().snapshot())
+        for (const auto& [key, value] : corvane::test::storage().preferences().snapshot())
             text += u'\n' + key + u'=' + value.toString() + value.toStringList().join(u'|');
         return text;
     }
@@ -84,8 +84,11 @@ class TestStorageInterruption : public QObject {
         return failed;
     }
 
-    static QCoro::Task<void> restoreFile() { return StorageService::restoreDataWithDuplicates(file(), true); }
-    static QCoro::Task<void> clearAll() { return StorageService::clearAllData(); }
+    static QCoro::Task<void> restoreFile()
+    {
+        return corvane::test::storage().restoreDataWithDuplicates(file(), true);
+    }
+    static QCoro::Task<void> clearAll() { return corvane::test::storage().clearAllData(); }
 
     // The file restored: every part differs from the seeded data.
     static Json file()
@@ -118,10 +121,10 @@ class TestStorageInterruption : public QObject {
             "start_period, end_date, end_period, days, created_at) VALUES (1, 'E1', '张三', '办公室', "
             "'事假', "
             "'2024-03-05', '上午', '2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
-        wait(StorageService::saveDepartments(texts({"办公室"})));
-        wait(StorageService::saveLeaveTypes(texts({"病假"})));
-        wait(StorageService::setHidePoliticalStatus(true));
-        StorageService::preferences().setText(prefs::savedUsername, QStringLiteral("clerk1"));
+        wait(corvane::test::storage().saveDepartments(texts({"办公室"})));
+        wait(corvane::test::storage().saveLeaveTypes(texts({"病假"})));
+        wait(corvane::test::storage().setHidePoliticalStatus(true));
+        corvane::test::storage().preferences().setText(prefs::savedUsername, QStringLiteral("clerk1"));
         _fixture->startStorage();
     }
 
@@ -136,7 +139,7 @@ class TestStorageInterruption : public QObject {
     QStringList recordIds()
     {
         QStringList ids;
-        for (const LeaveRecord& record : wait(StorageService::getLeaveRecords()))
+        for (const LeaveRecord& record : wait(corvane::test::storage().getLeaveRecords()))
             ids.append(record.id);
         return ids;
     }
@@ -147,7 +150,7 @@ class TestStorageInterruption : public QObject {
         const auto row = wait(DatabaseService::instance().getSystemConfig(corvane::config::keyOf(key)));
         if (row)
             QCOMPARE(corvane::stringList(parseJson(*row)), expected);
-        QCOMPARE(StorageService::preferences().getTextList(key).value_or(QStringList{}), expected);
+        QCOMPARE(corvane::test::storage().preferences().getTextList(key).value_or(QStringList{}), expected);
     }
 
     static void addSteps(std::initializer_list<std::pair<const char*, bool>> steps)
@@ -198,8 +201,9 @@ private slots:
         compareList(prefs::departments, texts({"新部门"}));
         compareList(prefs::positions, texts({"新职务"}));
         compareList(prefs::leaveTypes, texts({"年假", "丧假"}));
-        QVERIFY(!wait(StorageService::getHidePoliticalStatus()));
-        QCOMPARE(StorageService::preferences().getBoolean(prefs::hidePoliticalStatus), std::optional(false));
+        QVERIFY(!wait(corvane::test::storage().getHidePoliticalStatus()));
+        QCOMPARE(corvane::test::storage().preferences().getBoolean(prefs::hidePoliticalStatus),
+                 std::optional(false));
         QVERIFY(!_fixture->configKeys().contains(corvane::config::pendingPreferences));
     }
 
@@ -230,8 +234,8 @@ private slots:
         QVERIFY(corvane::test::storedAccount(QStringLiteral("admin"))->firstLogin);
         compareList(prefs::departments, {});
         compareList(prefs::leaveTypes, corvane::test::defaultLeaveTypes());
-        QVERIFY(!wait(StorageService::getHidePoliticalStatus()));
-        QVERIFY(!StorageService::preferences().contains(prefs::savedUsername));
+        QVERIFY(!wait(corvane::test::storage().getHidePoliticalStatus()));
+        QVERIFY(!corvane::test::storage().preferences().contains(prefs::savedUsername));
         QVERIFY(!_fixture->configKeys().contains(corvane::config::pendingPreferences));
     }
 };

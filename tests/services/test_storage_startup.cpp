@@ -65,7 +65,7 @@ private slots:
     {
         ConsoleCapture first;
         _fixture->startStorage();
-        auto& store = StorageService::preferences();
+        auto& store = corvane::test::storage().preferences();
         const std::pair<const corvane::PreferenceKey*, QStringList> defaults[] = {
             {&prefs::departments, kDefaultDepartments}, {&prefs::positions, kDefaultPositions},
             {&prefs::identities, kDefaultIdentities},   {&prefs::politicalStatus, kDefaultStatuses},
@@ -101,12 +101,12 @@ private slots:
 
     void emptiedListStaysEmpty()
     {
-        StorageService::preferences().setTextList(prefs::departments, {});
+        corvane::test::storage().preferences().setTextList(prefs::departments, {});
         _fixture->startStorage();
-        QCOMPARE(StorageService::preferences().getTextList(prefs::departments),
+        QCOMPARE(corvane::test::storage().preferences().getTextList(prefs::departments),
                  std::optional<QStringList>(QStringList{}));
-        QCOMPARE(wait(StorageService::getDepartments()), QStringList{});
-        QCOMPARE(wait(StorageService::getPositions()), kDefaultPositions);
+        QCOMPARE(wait(corvane::test::storage().getDepartments()), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getPositions()), kDefaultPositions);
     }
 
     // The defaults written at a start whose database cannot be written live in the
@@ -121,7 +121,7 @@ private slots:
         _fixture->startStorage();
         QVERIFY(console.contains(QStringLiteral("保存部门列表到数据库失败: ")));
         QVERIFY(console.contains(QStringLiteral("保存请假类型列表到数据库失败: ")));
-        QCOMPARE(wait(StorageService::getLeaveTypes()), kDefaultLeaveTypes);
+        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), kDefaultLeaveTypes);
         QVERIFY(console.contains(QStringLiteral("迁移部门列表失败: ")));
         QVERIFY(console.contains(QStringLiteral("成功迁移0项配置数据到数据库")));
     }
@@ -168,7 +168,7 @@ private slots:
             "start_period, end_date, end_period, days, created_at) VALUES "
             "(2, 'E9', '李四', '财务部', '病假', '2024-01-02', '上午', '2024-01-02', '下午', 1, "
             "'2024-01-01T00:00:00.000')"));
-        StorageService::preferences().setText(prefs::legacyLeaveRecords, corvane::dumpJson(legacy));
+        corvane::test::storage().preferences().setText(prefs::legacyLeaveRecords, corvane::dumpJson(legacy));
 
         ConsoleCapture console;
         _fixture->startStorage();
@@ -178,7 +178,7 @@ private slots:
                                  QStringLiteral(", 错误: ")));
         QCOMPARE(leaveRecordIds(), tableIds);
 
-        auto& store = StorageService::preferences();
+        auto& store = corvane::test::storage().preferences();
         QCOMPARE(store.getBoolean(prefs::leaveRecordsMigrated), std::optional<bool>(true));
         QCOMPARE(store.getText(prefs::legacyLeaveRecords), std::optional<QString>(QStringLiteral("[]")));
         // The refused records are kept as they were written.
@@ -196,23 +196,24 @@ private slots:
 
     void legacyTextThatIsNoJson()
     {
-        StorageService::preferences().setText(prefs::legacyLeaveRecords, QStringLiteral("[{"));
+        corvane::test::storage().preferences().setText(prefs::legacyLeaveRecords, QStringLiteral("[{"));
         for (int start = 0; start < 2; ++start) {
             ConsoleCapture console;
             _fixture->startStorage();
             QVERIFY(console.contains(QStringLiteral("迁移请休假记录到数据库失败: ")));
-            QVERIFY(!StorageService::preferences().contains(prefs::leaveRecordsMigrated));
-            QCOMPARE(StorageService::preferences().getText(prefs::legacyLeaveRecords),
+            QVERIFY(!corvane::test::storage().preferences().contains(prefs::leaveRecordsMigrated));
+            QCOMPARE(corvane::test::storage().preferences().getText(prefs::legacyLeaveRecords),
                      std::optional<QString>(QStringLiteral("[{")));
             _fixture->reopenPreferences();
         }
-        QCOMPARE(StorageService::preferences().getBoolean(prefs::configMigrated), std::optional<bool>(true));
+        QCOMPARE(corvane::test::storage().preferences().getBoolean(prefs::configMigrated),
+                 std::optional<bool>(true));
     }
 
     // The configuration copy writes what the reads give, from either store.
     void configurationCopyFromThePreferences()
     {
-        auto& store = StorageService::preferences();
+        auto& store = corvane::test::storage().preferences();
         for (const auto* key :
              {&prefs::departments, &prefs::positions, &prefs::identities, &prefs::politicalStatus})
             store.setTextList(*key, {});

@@ -41,7 +41,8 @@ private:
     void store(const QList<Stored>& records);
     void holidays(const char* json)
     {
-        corvane::test::waitFor(StorageService::saveHolidayRecords(parseJson(QString::fromUtf8(json))));
+        corvane::test::waitFor(
+            corvane::test::storage().saveHolidayRecords(parseJson(QString::fromUtf8(json))));
     }
     QStringList rows() const
     {
@@ -59,12 +60,12 @@ void TestYearRecount::init()
     _fixture = std::make_unique<corvane::test::Fixture>();
     _clock = std::make_unique<corvane::test::TestClock>(
         corvane::Moment(QDateTime(QDate(2025, 6, 15), QTime(10, 0))));
-    StorageService::openPreferences(_fixture->preferencesPath());
+    corvane::test::storage().openPreferences(_fixture->preferencesPath());
 }
 
 void TestYearRecount::cleanup()
 {
-    StorageService::closePreferences();
+    corvane::test::storage().closePreferences();
     _clock.reset();
     _fixture.reset();
 }
@@ -96,7 +97,8 @@ void TestYearRecount::writesOnlyChangedCounts()
          "2025-05-07T00:00:00.000"}, // another date form: 1
     });
     const QStringList before = rows();
-    const year_recount::Outcome outcome = corvane::test::waitFor(year_recount::recountYear(2025));
+    const year_recount::Outcome outcome =
+        corvane::test::waitFor(year_recount::recountYear(corvane::test::storage(), 2025));
     QVERIFY(!outcome.failure);
     QCOMPARE(outcome.changed, 5);
     QStringList expected = before;
@@ -122,7 +124,8 @@ void TestYearRecount::countFailureKeepsTheEarlierChanges()
         {3, "事假", "2025-10-02", "2025-10-03", 5, "2025-05-03T00:00:00.000"}, // newest: 0
     });
     const QStringList before = rows();
-    const year_recount::Outcome outcome = corvane::test::waitFor(year_recount::recountYear(2025));
+    const year_recount::Outcome outcome =
+        corvane::test::waitFor(year_recount::recountYear(corvane::test::storage(), 2025));
     QVERIFY(outcome.failure);
     QVERIFY2(outcome.failure->contains(QStringLiteral("国庆")), qPrintable(*outcome.failure));
     QCOMPARE(outcome.changed, 1);
@@ -141,7 +144,8 @@ void TestYearRecount::failingWriteChangesNothing()
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON leave_records WHEN OLD.id = 1 BEGIN "
                        "SELECT RAISE(ABORT, 'refused'); END"));
     const QStringList before = rows();
-    const year_recount::Outcome outcome = corvane::test::waitFor(year_recount::recountYear(2025));
+    const year_recount::Outcome outcome =
+        corvane::test::waitFor(year_recount::recountYear(corvane::test::storage(), 2025));
     QVERIFY2(outcome.failure && outcome.failure->contains(QStringLiteral("refused")),
              qPrintable(outcome.failure.value_or(QString())));
     QCOMPARE(rows(), before);

@@ -50,7 +50,7 @@ signals:
     void opened();
 };
 
-QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, DataQueryServices real, bool fail)
+QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, QueryTabOperations real, bool fail)
 {
     if (gate)
         co_await qCoro(gate.data(), &Gate::opened);
@@ -60,7 +60,7 @@ QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, DataQueryServices real,
 }
 
 // The real lists with more records after the stored ones.
-QCoro::Task<QueryTabLists> loadWithMore(DataQueryServices real, QList<LeaveRecord> more)
+QCoro::Task<QueryTabLists> loadWithMore(QueryTabOperations real, QList<LeaveRecord> more)
 {
     QueryTabLists lists = co_await real.loadLists();
     lists.leaveRecords += more;
@@ -131,14 +131,21 @@ class TestDataQueryTab final : public QObject {
               record(u"E02"_s, u"张三"_s, u"病假"_s, {2023, 12, 29}, {2023, 12, 29}, 0.5, today.addDays(-60)),
               record(u"E04"_s, u"王五"_s, u"事假"_s, {2024, 3, 4}, {2024, 3, 4}, 1, today.addDays(-30))}) {
             _clock->set(Moment(QDateTime(r.on, QTime(8, 30))));
-            wait(StorageService::addLeaveRecord(r.record));
+            wait(corvane::test::storage().addLeaveRecord(r.record));
         }
         _clock->set(Moment(QDateTime(today, QTime(9, 0))));
     }
 
-    void openTab(std::optional<DataQueryServices> services = std::nullopt, bool waitForLoad = true)
+    TabServices tabServices() const { return TabServices::standard(corvane::test::storage(), _session); }
+
+    QueryTabOperations standardOperations() const { return QueryTabOperations::standard(tabServices()); }
+
+    void openTab(std::optional<QueryTabOperations> operations = std::nullopt, bool waitForLoad = true)
     {
-        _tab = std::make_unique<DataQueryTab>(services.value_or(DataQueryServices::standard(_session)));
+        TabServices services = tabServices();
+        if (operations)
+            services.queryOperations = std::make_shared<const QueryTabOperations>(*operations);
+        _tab = std::make_unique<DataQueryTab>(services);
         _tab->resize(1400, 900);
         _tab->show();
         // The largest fixture (349,500 records) takes about five seconds to load under the
@@ -207,8 +214,8 @@ private slots:
     void firstLoadShowsOnlyTheIndicatorAndAFailedLoadKeepsTheLists()
     {
         auto* gate = new Gate;
-        DataQueryServices services = DataQueryServices::standard(_session);
-        const DataQueryServices real = services;
+        QueryTabOperations services = standardOperations();
+        const QueryTabOperations real = services;
         bool fail = false;
         services.loadLists = [&gate, real, &fail] { return heldLoad(gate, real, fail); };
         openTab(services, false);
@@ -486,7 +493,7 @@ private slots:
         clickRowButton(row, LeaveRecordsTable::DeleteAction);
         if (!deleted) {
             // A round trip through the database worker first: any question would be open by then.
-            QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 4);
+            QCOMPARE(wait(corvane::test::storage().getLeaveRecords()).size(), 4);
             QVERIFY(!visibleWindow(u"yesNoDialog"_s));
             return;
         }
@@ -499,12 +506,12 @@ private slots:
         QTRY_COMPARE(status(), u"删除成功"_s);
         QTRY_VERIFY(resultsEmptyShown());
         QCOMPARE(today.count(), todayCalls);
-        QCOMPARE(wait(StorageService::getLeaveRecords()).size(), 3);
+        QCOMPARE(wait(corvane::test::storage().getLeaveRecords()).size(), 3);
     }
 
     void aFailedDeleteKeepsTheRecord()
     {
-        DataQueryServices services = DataQueryServices::standard(_session);
+        QueryTabOperations services = standardOperations();
         services.deleteLeaveRecord = &failingDelete;
         openTab(services);
         search();
@@ -593,8 +600,8 @@ private slots:
         many.reserve(records);
         for (int at = 0; at < records; ++at)
             many.append(someone.at(at % employees));
-        DataQueryServices services = DataQueryServices::standard(_session);
-        const DataQueryServices real = services;
+        QueryTabOperations services = standardOperations();
+        const QueryTabOperations real = services;
         services.loadLists = [real, many] { return loadWithMore(real, many); };
         openTab(services);
         QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);

@@ -88,7 +88,7 @@ private:
     }
     void storeHolidays(const char* json)
     {
-        wait(StorageService::saveHolidayRecords(parseJson(QString::fromUtf8(json))));
+        wait(corvane::test::storage().saveHolidayRecords(parseJson(QString::fromUtf8(json))));
     }
     QStringList snacks() const
     {
@@ -164,7 +164,7 @@ void TestDataSubTabCalendar::yearFilterAndRemovalBySharedId()
     QCOMPARE(banner(), QStringLiteral("已从列表移除，点击“保存”后才会写入数据并刷新统计"));
     press(dialog, "holidaySaveButton");
     QTRY_VERIFY(!visibleWindow(QStringLiteral("holidayDialog")));
-    QCOMPARE(wait(StorageService::getHolidayRecords()).size(), size_t(2));
+    QCOMPARE(wait(corvane::test::storage().getHolidayRecords()).size(), size_t(2));
 }
 
 void TestDataSubTabCalendar::closingDiscardsWhatWasNotSaved()
@@ -174,7 +174,7 @@ void TestDataSubTabCalendar::closingDiscardsWhatWasNotSaved()
     data()->holidays().reload();
     // The entry without id and type is repaired and written back at load.
     QTRY_COMPARE(count("holidays"), QStringLiteral("1 项"));
-    const Json stored = wait(StorageService::getHolidayRecords());
+    const Json stored = wait(corvane::test::storage().getHolidayRecords());
     QVERIFY(stored[0]["id"].get<std::string>().ends_with("_0"));
     QCOMPARE(stored[0]["type"].get<std::string>(), std::string("工作日"));
     QWidget* dialog = openCard("holidaysCard", "holidayDialog");
@@ -184,7 +184,8 @@ void TestDataSubTabCalendar::closingDiscardsWhatWasNotSaved()
     QTest::keyClick(dialog, Qt::Key_Escape); // counts as "关闭"
     QTRY_VERIFY(!visibleWindow(QStringLiteral("holidayDialog")));
     QTRY_COMPARE(count("holidays"), QStringLiteral("1 项"));
-    QCOMPARE(corvane::dumpJson(wait(StorageService::getHolidayRecords())), corvane::dumpJson(stored));
+    QCOMPARE(corvane::dumpJson(wait(corvane::test::storage().getHolidayRecords())),
+             corvane::dumpJson(stored));
 }
 
 void TestDataSubTabCalendar::saveRecountsTheYear()
@@ -270,7 +271,7 @@ void TestDataSubTabCalendar::holidayFileRoundTrip()
     QTRY_COMPARE(snacks().value(2), QStringLiteral("成功导入1条放假调休记录"));
     QCOMPARE(_chooser->lastTitle, QString());
     QCOMPARE(rows(dialog, "holidayRows"), QStringList{QStringLiteral("2024-02-10 至 2024-02-17/类型休息日")});
-    QCOMPARE(wait(StorageService::getHolidayRecords()).size(), size_t(2)); // stored only by "保存"
+    QCOMPARE(wait(corvane::test::storage().getHolidayRecords()).size(), size_t(2)); // stored only by "保存"
     press(dialog, "holidayCloseButton");
 }
 
@@ -294,7 +295,7 @@ void TestDataSubTabCalendar::workDaysAddRefuseRemoveAndSave()
     QTRY_COMPARE_WITH_TIMEOUT(
         banner(), QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"),
         kFileWorkWait);
-    QCOMPARE(wait(StorageService::getWorkDays()), QStringList());
+    QCOMPARE(wait(corvane::test::storage().getCustomWorkDays()), QStringList());
     QCOMPARE(count("workDays"), QStringLiteral("0 项"));
     QCOMPARE(_dataUpdates, 1);
     data()->loadSettings();
@@ -306,13 +307,13 @@ void TestDataSubTabCalendar::workDaysAddRefuseRemoveAndSave()
     press(dialog, "workDayCancelButton");
     QTRY_VERIFY(!visibleWindow(QStringLiteral("workDayDialog")));
     QCOMPARE(count("workDays"), QStringLiteral("5 项"));
-    QCOMPARE(wait(StorageService::getWorkDays()), QStringList());
+    QCOMPARE(wait(corvane::test::storage().getCustomWorkDays()), QStringList());
 }
 
 void TestDataSubTabCalendar::storedTextsWithoutPeriod()
 {
     openData();
-    wait(StorageService::saveWorkDays({QStringLiteral("周六"), QStringLiteral("周日-")}));
+    wait(corvane::test::storage().saveCustomWorkDays({QStringLiteral("周六"), QStringLiteral("周日-")}));
     data()->loadSettings();
     QTRY_COMPARE(count("workDays"), QStringLiteral("2 项"));
     QWidget* dialog = openCard("workDaysCard", "workDayDialog");
@@ -320,7 +321,7 @@ void TestDataSubTabCalendar::storedTextsWithoutPeriod()
              QStringList({QStringLiteral("周六/时间段: 全天"), QStringLiteral("周日/时间段: ")}));
     // A whole-day default of the dialog saves with its dash.
     press(dialog, "workDaySaveButton");
-    QTRY_COMPARE(wait(StorageService::getWorkDays()),
+    QTRY_COMPARE(wait(corvane::test::storage().getCustomWorkDays()),
                  QStringList({QStringLiteral("周六-全天"), QStringLiteral("周日-")}));
 }
 

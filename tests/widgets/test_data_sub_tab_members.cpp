@@ -318,7 +318,7 @@ void TestDataSubTabMembers::registrationAdditionSurvivesSave()
     data()->loadShiftFlexMembers();
     QTRY_COMPARE(count(), QStringLiteral("1 项"));
     // The registration tab's checkbox adds E2 behind the sub-tab's back.
-    wait(StorageService::applyShiftFlexClick(QStringLiteral("E2"), true));
+    wait(corvane::test::storage().applyShiftFlexClick(QStringLiteral("E2"), true));
     QCOMPARE(count(), QStringLiteral("1 项"));
     QWidget* dialog = openMembers();
     QVERIFY(dialog);

@@ -43,7 +43,7 @@ private:
         resigned.isResigned = true;
         resigned.originalId = u"E3"_s;
         openTab({staffMember(u"E1"_s, u"甲"_s), resigned});
-        wait(StorageService::saveParentalLeaveInfos(corvane::parseJson(stored)));
+        wait(corvane::test::storage().saveParentalLeaveInfos(corvane::parseJson(stored)));
         data()->parentalLeave().reload();
         QTRY_COMPARE(data()->parentalLeave().infos().size(), qsizetype(corvane::parseJson(stored).size()));
     }
@@ -89,7 +89,7 @@ private:
         auto* strip = child<QWidget>(dialog, u"parentalErrorLine"_s);
         return strip->isVisible() ? child<QLabel>(dialog, u"parentalErrorText"_s)->text() : QString();
     }
-    QString storedJson() { return corvane::dumpJson(wait(StorageService::getParentalLeaveInfos())); }
+    QString storedJson() { return corvane::dumpJson(wait(corvane::test::storage().getParentalLeaveInfos())); }
     QString lastSnack() const { return _snacks.isEmpty() ? QString() : _snacks.last().text; }
     static QString msNow() { return QString::number(corvane::Clock::currentMsecsSinceEpoch()); }
 };
@@ -178,7 +178,7 @@ void TestDataSubTabParental::loadRepairsAndTheFormAddsEditsRemovesSaves()
     QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
     QCOMPARE(banner(), u"育儿假信息保存成功"_s);
     QCOMPARE(_dataUpdates, 1);
-    const corvane::Json stored = wait(StorageService::getParentalLeaveInfos());
+    const corvane::Json stored = wait(corvane::test::storage().getParentalLeaveInfos());
     QCOMPARE(stored.size(), size_t(2));
     QCOMPARE(stored[0]["id"].get<std::string>(), std::string("9"));
     QCOMPARE(stored[0]["active"].get<bool>(), true);

@@ -82,7 +82,7 @@ private:
     }
     QPushButton* card(const char* name) { return child<QPushButton>(data(), QString::fromLatin1(name)); }
     // Everything a whole-data file holds, as its text.
-    QString state() { return QString::fromUtf8(wait(StorageService::backupDataUtf8())); }
+    QString state() { return QString::fromUtf8(wait(corvane::test::storage().backupDataUtf8())); }
     QString writeFile(const char* name, const QByteArray& bytes)
     {
         const QString path = filePath(QString::fromUtf8(name));
@@ -310,7 +310,7 @@ void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
     QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("数据清空成功"), kFileWorkWait);
     QVERIFY(_snacks.size() >= 1);
     QCOMPARE(_snacks.first().text, QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"));
-    const QList<UserAccount> left = wait(StorageService::getUserAccounts());
+    const QList<UserAccount> left = wait(corvane::test::storage().getUserAccounts());
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().username, QStringLiteral("admin"));
     QVERIFY(left.first().firstLogin);

@@ -88,11 +88,11 @@ private slots:
         QTest::addRow("change password")
             << opens<PasswordDialog>([](QWidget* w) { return new PasswordDialog(u"cx"_s, w); }) << true;
         QTest::addRow("option list") << opens<OptionListDialog>([](QWidget* w) {
-            return new OptionListDialog(u"部门"_s, {u"办公室"_s}, SystemManagementServices{}, w);
+            return new OptionListDialog(u"部门"_s, {u"办公室"_s}, TabServices{}, w);
         }) << true;
-        QTest::addRow("working days") << opens<WorkDayDialog>([](QWidget* w) {
-            return new WorkDayDialog({}, SystemManagementServices{}, w);
-        }) << true;
+        QTest::addRow("working days")
+            << opens<WorkDayDialog>([](QWidget* w) { return new WorkDayDialog({}, TabServices{}, w); })
+            << true;
         QTest::addRow("shift and flexible-work members") << opens<ShiftFlexDialog>([](QWidget* w) {
             return new ShiftFlexDialog(
                 twoNamesakes(), {}, [](QStringList) -> QCoro::Task<void> { co_return; }, w);

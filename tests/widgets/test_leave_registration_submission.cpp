@@ -101,7 +101,7 @@ private:
 LeaveRecord TestLeaveRegistrationSubmission::store(const QList<LeaveRecord>& records)
 {
     for (const LeaveRecord& record : records)
-        wait(StorageService::addLeaveRecord(record));
+        wait(corvane::test::storage().addLeaveRecord(record));
     const QString lastId = storedRecords().last().value(u"id"_s).toString();
     for (const LeaveRecord& record : wait(DatabaseService::instance().getAllLeaveRecords())) {
         if (record.id == lastId)
@@ -220,7 +220,7 @@ void TestLeaveRegistrationSubmission::parentalEntitlement()
 {
     QFETCH(QString, infos);
     QFETCH(QString, message);
-    wait(StorageService::saveParentalLeaveInfos(parseJson(infos)));
+    wait(corvane::test::storage().saveParentalLeaveInfos(parseJson(infos)));
     _tab->refreshDropdownData();
     QTRY_VERIFY(!_tab->isBusy());
 
@@ -241,7 +241,7 @@ void TestLeaveRegistrationSubmission::parentalEntitlement()
 void TestLeaveRegistrationSubmission::compensatoryConfirmation()
 {
     // 1.5 days earned last year, nothing taken; 2 days asked.
-    wait(StorageService::saveOvertimeRecords(
+    wait(corvane::test::storage().saveOvertimeRecords(
         OvertimeRecord::listToJson({overtime(u"E01"_s, u"张三"_s, u"2023-06-03"_s, 1.5)})));
     fillLeave(u"E01"_s, u"补休"_s, QDate(2024, 3, 5), QDate(2024, 3, 6));
     QCOMPARE(line(u"leaveDaysField"_s)->text(), u"2.0"_s);
@@ -272,7 +272,7 @@ void TestLeaveRegistrationSubmission::employeeWithoutNameEarnsNothingFromNameles
     // E06 is stored without a name; its record carries the name it was registered under, so
     // the form passes its name check. An entry of someone else, also without a name, must
     // not count for E06.
-    wait(StorageService::saveOvertimeRecords(
+    wait(corvane::test::storage().saveOvertimeRecords(
         OvertimeRecord::listToJson({overtime(u"X9"_s, QString(), u"2023-06-03"_s, 3)})));
     const LeaveRecord record =
         store({storedLeave(u"E06"_s, u"孙七"_s, u"补休"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)});

@@ -136,7 +136,7 @@ void TestLeaveRegistrationTab::refusalsWriteNothing()
     QFETCH(QString, type);
     QFETCH(bool, revocation);
     QFETCH(QString, message);
-    wait(StorageService::addLeaveRecord(
+    wait(corvane::test::storage().addLeaveRecord(
         storedLeave(u"E01"_s, u"张三"_s, u"病假"_s, QDate(2024, 3, 5), QDate(2024, 3, 6), 2)));
     const QList<Row> before = storedRecords();
     fillLeave(u"E01"_s, type, revocation ? QDate(2024, 3, 6) : QDate(2024, 3, 6),
@@ -152,7 +152,7 @@ void TestLeaveRegistrationTab::refusalsWriteNothing()
 
 void TestLeaveRegistrationTab::editAndDeleteFromTodaysTable()
 {
-    wait(StorageService::addLeaveRecord(
+    wait(corvane::test::storage().addLeaveRecord(
         storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 7), 3)));
     _tab->refreshTodayRecords();
     auto* table = child<LeaveRecordsTable>(_tab.get(), u"todayRecordsTable"_s);
@@ -191,7 +191,7 @@ void TestLeaveRegistrationTab::editAndDeleteFromTodaysTable()
 
 void TestLeaveRegistrationTab::editOfRecordDeletedMeanwhileKeepsTheForm()
 {
-    wait(StorageService::addLeaveRecord(
+    wait(corvane::test::storage().addLeaveRecord(
         storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
     const QList<LeaveRecord> stored = wait(DatabaseService::instance().getAllLeaveRecords());
     _tab->editLeaveRecord(stored.first());
@@ -209,7 +209,7 @@ void TestLeaveRegistrationTab::editOfRecordDeletedMeanwhileKeepsTheForm()
 
 void TestLeaveRegistrationTab::editSubmittedThenCancelledSavesWhatWasSubmitted()
 {
-    wait(StorageService::addLeaveRecord(
+    wait(corvane::test::storage().addLeaveRecord(
         storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
     _tab->editLeaveRecord(wait(DatabaseService::instance().getAllLeaveRecords()).first());
     QTRY_VERIFY(_tab->isEditMode());
@@ -314,7 +314,7 @@ void TestLeaveRegistrationTab::shiftFlexTickKeepsMembersStoredElsewhere()
 void TestLeaveRegistrationTab::renamedEmployeeStillConflicts()
 {
     // Stored under an earlier spelling of the name: the search by id alone still finds it.
-    wait(StorageService::addLeaveRecord(
+    wait(corvane::test::storage().addLeaveRecord(
         storedLeave(u"E01"_s, u"张叁"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
     fillLeave(u"E01"_s, u"病假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5));
     submit();
@@ -333,9 +333,9 @@ void TestLeaveRegistrationTab::countStillRunningNeverWritesIntoAClearedForm()
     QCOMPARE(line(u"leaveDaysField"_s)->text(), QString());
     // The same count started now has its reads queued behind those of the running one, so
     // when it ends the running one has ended too.
-    QCOMPARE(wait(LeaveCalculationService::calculateLeaveDays({Moment::fromDate(QDate(2024, 3, 5)), kFullDay,
-                                                               Moment::fromDate(QDate(2024, 3, 6)), kMorning,
-                                                               false})),
+    QCOMPARE(wait(LeaveCalculationService::calculateLeaveDays(
+                 corvane::test::storage(), {Moment::fromDate(QDate(2024, 3, 5)), kFullDay,
+                                            Moment::fromDate(QDate(2024, 3, 6)), kMorning, false})),
              1.5);
     QCOMPARE(line(u"leaveDaysField"_s)->text(), QString());
 }
@@ -350,7 +350,7 @@ void TestLeaveRegistrationTab::parentalButtonOpensTheSharedEditor()
     QVERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
 
     QWidget host;
-    SystemManagementServices services;
+    TabServices services = TabServices::standard(corvane::test::storage(), std::make_shared<Session>());
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     *_parentalLeave = new ParentalLeaveEditor(
         services, [](const QString&, bool) {}, &host);

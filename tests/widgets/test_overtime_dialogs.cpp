@@ -505,11 +505,13 @@ private slots:
                 R"({"id":"1","employeeId":"E001","employeeName":"张三","startDateTime":"2024-03-05T08:00","endDateTime":"2024-03-05T18:00","overtimeDays":1.0,"compensatoryDays":1.0,"reason":"甲"})"),
             record(
                 R"({"id":"2","employeeId":"E004","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"乙","createdAt":"2024-03-06T20:00:00.000"})")};
-        test::wait(StorageService::saveOvertimeRecords(OvertimeRecord::listToJson(stored)));
+        test::wait(corvane::test::storage().saveOvertimeRecords(OvertimeRecord::listToJson(stored)));
         auto openStored = [this] {
-            OvertimeListServices s = defaultOvertimeListServices([this](const QString& text, bool success) {
-                _messages.append({text, success});
-            });
+            OvertimeListServices s = defaultOvertimeListServices(
+                TabServices::standard(corvane::test::storage(), std::make_shared<Session>()),
+                [this](const QString& text, bool success) {
+                    _messages.append({text, success});
+                });
             test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), std::move(s)));
             return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
         };
@@ -528,7 +530,7 @@ private slots:
         click(dialog, "saveButton");
         QTRY_COMPARE(lastMessage(), u"加(值)班记录已保存"_s);
         QTRY_VERIFY(!guard); // closed, and deleted once closed
-        QCOMPARE(dumpJson(test::wait(StorageService::getOvertimeRecords())),
+        QCOMPARE(dumpJson(test::wait(corvane::test::storage().getOvertimeRecords())),
                  u"[{\"id\":\"2\",\"employeeId\":\"E004\",\"employeeName\":\"李四\",\"startDateTime\":\"2024-"
                  u"03-06T08:00:00.000\","
                  "\"endDateTime\":\"2024-03-06T18:00:00.000\",\"overtimeDays\":0.5,\"compensatoryDays\":0.5,"
@@ -537,7 +539,7 @@ private slots:
 
         // A database that refuses the write: the dialog stays open with its working copy and
         // says why; the stored list is the one saved before.
-        const QString before = dumpJson(test::wait(StorageService::getOvertimeRecords()));
+        const QString before = dumpJson(test::wait(corvane::test::storage().getOvertimeRecords()));
         DatabaseEnvironment readOnly = storage.environment();
         readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
         storage.reinstallDatabase(readOnly);
@@ -550,7 +552,7 @@ private slots:
         QVERIFY(dialog->workingCopy().isEmpty());
         expectSaveFailureShown(dialog, lastMessage());
         QVERIFY(lastMessage().size() > u"保存失败："_s.size());
-        QCOMPARE(dumpJson(test::wait(StorageService::getOvertimeRecords())), before);
+        QCOMPARE(dumpJson(test::wait(corvane::test::storage().getOvertimeRecords())), before);
         click(dialog, "cancelButton");
     }
 

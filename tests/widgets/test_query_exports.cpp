@@ -95,7 +95,7 @@ class TestQueryExports : public QObject {
     // Opens the tab on what is stored and waits for its first load.
     void openTab()
     {
-        DataQueryServices services = DataQueryServices::standard(std::make_shared<Session>());
+        TabServices services = TabServices::standard(corvane::test::storage(), std::make_shared<Session>());
         services.fileChooser = _chooser;
         _tab = std::make_unique<DataQueryTab>(services);
         _tab->resize(1400, 900);

@@ -101,9 +101,9 @@ void TestRegistrationLayout::dropDownItemsShowTheirText()
 // the edit and delete buttons of today's records and the form's last button come into view.
 void TestRegistrationLayout::narrowWindowScrollsAcross()
 {
-    wait(StorageService::addLeaveRecord(storedLeave(QStringLiteral("E03"), QStringLiteral("李四"),
-                                                    QStringLiteral("事假"), QDate(2024, 3, 5),
-                                                    QDate(2024, 3, 7), 3)));
+    wait(corvane::test::storage().addLeaveRecord(storedLeave(QStringLiteral("E03"), QStringLiteral("李四"),
+                                                             QStringLiteral("事假"), QDate(2024, 3, 5),
+                                                             QDate(2024, 3, 7), 3)));
     _tab->refreshTodayRecords();
     auto* table = child<LeaveRecordsTable>(_tab.get(), QStringLiteral("todayRecordsTable"));
     QTRY_COMPARE(table->model()->rowCount(), 1);

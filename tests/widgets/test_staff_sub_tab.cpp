@@ -203,7 +203,7 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     QVERIFY(!_tab->messageIsSuccess());
     QCOMPARE(field("employeeName")->text(), QStringLiteral("王五"));
     QTRY_VERIFY(!staff()->loading());
-    QCOMPARE(wait(StorageService::getDepartments()).last(), QStringLiteral("新部门"));
+    QCOMPARE(wait(corvane::test::storage().getDepartments()).last(), QStringLiteral("新部门"));
 
     // Another case is another id.
     typeInto(field("employeeId"), QStringLiteral("emp001"));
@@ -265,9 +265,9 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
     openTab({staffMember(QStringLiteral("101"), QStringLiteral("张三")),
              staffMember(QStringLiteral("LZ1012A"), QStringLiteral("赵六"))});
     storeOneDayLeave(QStringLiteral("101"), QStringLiteral("张三"));
-    wait(StorageService::saveOvertimeRecords(
+    wait(corvane::test::storage().saveOvertimeRecords(
         Json::array({Json{{"employeeId", "101"}, {"employeeName", "张三"}}})));
-    wait(StorageService::saveParentalLeaveInfos(
+    wait(corvane::test::storage().saveParentalLeaveInfos(
         Json::array({Json{{"employeeId", "101"}, {"childName", "小明"}}})));
     wait(DatabaseService::instance().setSystemConfig(QStringLiteral("shiftFlexMembers"),
                                                      QStringLiteral("[\"101\"]")));
@@ -282,8 +282,9 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
     const QList<LeaveRecord> records = wait(DatabaseService::instance().getAllLeaveRecords());
     QCOMPARE(records.first().employeeId, QStringLiteral("LZ101A"));
     QCOMPARE(records.first().employeeName, QStringLiteral("张三(已离职)"));
-    QVERIFY(wait(StorageService::getOvertimeRecords()).dump().find("LZ101A") != std::string::npos);
-    QVERIFY(wait(StorageService::getParentalLeaveInfos()).dump().find("LZ101A") != std::string::npos);
+    QVERIFY(wait(corvane::test::storage().getOvertimeRecords()).dump().find("LZ101A") != std::string::npos);
+    QVERIFY(wait(corvane::test::storage().getParentalLeaveInfos()).dump().find("LZ101A") !=
+            std::string::npos);
     QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("shiftFlexMembers"))),
              std::optional<QString>(QStringLiteral("[\"LZ101A\"]")));
 

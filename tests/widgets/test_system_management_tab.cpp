@@ -28,6 +28,7 @@
 
 using namespace corvane::test;
 using system_management::OptionListKind;
+using system_management::optionListSaveKey;
 
 // The tab's banner, as its sub-tabs report in it.
 class SystemManagementTabProbe {
@@ -324,7 +325,7 @@ void TestSystemManagementTab::deleteAccount()
         if (a.username == QStringLiteral("cx"))
             a.id = adminId;
     }
-    wait(StorageService::saveUserAccounts(all));
+    wait(corvane::test::storage().saveUserAccounts(all));
     accounts()->loadAccounts();
     QTRY_VERIFY(!accounts()->shownAccounts().isEmpty());
     QTRY_COMPARE(accountNames().size(), 3);
@@ -343,7 +344,7 @@ void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
 {
     openTab();
     selectSubTab(1);
-    wait(StorageService::saveDepartments({QStringLiteral("技术部")}));
+    wait(corvane::test::storage().saveDepartments({QStringLiteral("技术部")}));
     data()->loadSettings();
     QTRY_COMPARE(count("departments"), QStringLiteral("1 项"));
     OptionListDialog* dialog = openList(OptionListKind::Departments);
@@ -362,12 +363,12 @@ void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
     QCOMPARE(dialog->workingCopy(), QStringList({QStringLiteral("  "), QStringLiteral("技术部")}));
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionCancelButton")));
     QTRY_VERIFY(!visibleWindow(QStringLiteral("optionListDialog")));
-    QCOMPARE(wait(StorageService::getDepartments()), QStringList({QStringLiteral("技术部")}));
+    QCOMPARE(wait(corvane::test::storage().getDepartments()), QStringList({QStringLiteral("技术部")}));
 
     // With an empty stored list the political statuses start from the four shown defaults.
     const QStringList shown{QStringLiteral("中共党员"), QStringLiteral("共青团员"),
                             QStringLiteral("民主党派"), QStringLiteral("群众")};
-    wait(StorageService::savePoliticalStatus({}));
+    wait(corvane::test::storage().savePoliticalStatus({}));
     data()->loadSettings();
     QTRY_COMPARE(data()->shownList(OptionListKind::PoliticalStatuses), shown);
     QCOMPARE(count("politicalStatuses"), QStringLiteral("4 项"));
@@ -376,7 +377,7 @@ void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
     QTRY_COMPARE(banner(), QStringLiteral("政治面貌设置保存成功"));
     QVERIFY(_tab->messageIsSuccess());
     QCOMPARE(_dataUpdates, 1);
-    QCOMPARE(wait(StorageService::getPoliticalStatus()), shown);
+    QCOMPARE(wait(corvane::test::storage().getPoliticalStatus()), shown);
 }
 
 void TestSystemManagementTab::leaveTypesCountAsSavedUntilTheNextLoad()
@@ -395,7 +396,7 @@ void TestSystemManagementTab::leaveTypesCountAsSavedUntilTheNextLoad()
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
     QTRY_COMPARE(banner(), QStringLiteral("请休假类型设置保存成功"));
     QCOMPARE(count("leaveTypes"), QStringLiteral("4 项"));
-    QCOMPARE(wait(StorageService::getLeaveTypes()),
+    QCOMPARE(wait(corvane::test::storage().getLeaveTypes()),
              QStringList({QStringLiteral("补休"), QStringLiteral("病假"), QStringLiteral("丧假")}));
     data()->loadSettings();
     QTRY_COMPARE(count("leaveTypes"), QStringLiteral("3 项"));
@@ -405,7 +406,7 @@ void TestSystemManagementTab::listExportWritesTheFile()
 {
     openTab();
     _clock->set(corvane::Moment(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0))));
-    wait(StorageService::saveDepartments({}));
+    wait(corvane::test::storage().saveDepartments({}));
     data()->loadSettings();
     QTRY_COMPARE(count("departments"), QStringLiteral("0 项"));
     OptionListDialog* dialog = openList(OptionListKind::Departments);
@@ -456,7 +457,7 @@ void TestSystemManagementTab::listImport()
     QFETCH(QStringList, entries);
     QFETCH(QString, snack);
     openTab();
-    wait(StorageService::savePositions({QStringLiteral("经理")}));
+    wait(corvane::test::storage().savePositions({QStringLiteral("经理")}));
     data()->loadSettings();
     QTRY_COMPARE(count("positions"), QStringLiteral("1 项"));
     OptionListDialog* dialog = openList(OptionListKind::Positions);
@@ -468,7 +469,7 @@ void TestSystemManagementTab::listImport()
     QCOMPARE(_chooser->lastTitle, QString());
     QCOMPARE(dialog->workingCopy(), entries);
     // The import stores nothing.
-    QCOMPARE(wait(StorageService::getPositions()), QStringList({QStringLiteral("经理")}));
+    QCOMPARE(wait(corvane::test::storage().getPositions()), QStringList({QStringLiteral("经理")}));
 }
 
 CORVANE_GUI_TEST_MAIN(TestSystemManagementTab)

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "exchange/xlsx_workbook.h"
 #include "services/leave_calculation_service.h"
+#include "services/storage_service.h"
 #include "widgets/data_query/query_workbook_rules.h"
 #include "widgets/data_query/yearly_workbook_rules.h"
 #include "widgets/data_query_tab.h"
@@ -43,12 +44,18 @@ QCoro::Task<void> runOffThread(std::function<void()> work)
 
 } // namespace
 
-QueryExportServices QueryExportServices::standard()
+QueryExportServices QueryExportServices::standard(StorageService& storage)
 {
     QueryExportServices services;
-    services.readLeaveCalendar = &LeaveCalculationService::readLeaveCalendar;
-    services.annualLeaveStats = &LeaveCalculationService::calculateEmployeeAnnualLeaveStats;
-    services.leaveStats = &LeaveCalculationService::calculateEmployeeLeaveStats;
+    StorageService* store = &storage;
+    services.readLeaveCalendar = [store] { return LeaveCalculationService::readLeaveCalendar(*store); };
+    services.annualLeaveStats = [store](QString employeeId, int year) {
+        return LeaveCalculationService::calculateEmployeeAnnualLeaveStats(store->database(),
+                                                                          std::move(employeeId), year);
+    };
+    services.leaveStats = [store](QString employeeId) {
+        return LeaveCalculationService::calculateEmployeeLeaveStats(store->database(), std::move(employeeId));
+    };
     return services;
 }
 
@@ -59,7 +66,7 @@ QueryExports::QueryExports(QueryExportHost host, QWidget* tab)
 {
 }
 
-QueryExports* QueryExports::attach(DataQueryTab* tab, std::shared_ptr<FileChooser> fileChooser)
+QueryExports* QueryExports::attach(DataQueryTab* tab, const TabServices& services)
 {
     QueryExportHost host;
     host.loadedLists = [tab] {
@@ -76,7 +83,8 @@ QueryExports* QueryExports::attach(DataQueryTab* tab, std::shared_ptr<FileChoose
         tab->setLastExportYear(choice.year);
         tab->setExportIncludeDetails(choice.includeDetails);
     };
-    host.fileChooser = std::move(fileChooser);
+    host.fileChooser = services.fileChooser;
+    host.services = QueryExportServices::standard(*services.storage);
     auto* exports = new QueryExports(std::move(host), tab);
     connect(tab, &DataQueryTab::exportQueryResultsRequested, exports, &QueryExports::exportQueryResults);
     connect(tab, &DataQueryTab::exportAllEmployeesRequested, exports, &QueryExports::exportAllEmployees);

@@ -15,6 +15,7 @@
 #include "widgets/busy_guard.h"
 #include "widgets/data_query/export_all_dialog.h"
 #include "widgets/data_query/query_search_rules.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -37,13 +38,14 @@ struct QueryExportLists {
     QStringList shiftFlexMemberIds;
 };
 
-// The service reads of the exports; standard() gives the leave calculation service's.
+// The service reads of the exports; standard() gives the leave calculation service's over
+// the tab's storage.
 struct QueryExportServices {
     std::function<QCoro::Task<LeaveCalendar>()> readLeaveCalendar;
     std::function<QCoro::Task<AnnualLeaveStats>(QString employeeId, int year)> annualLeaveStats;
     std::function<QCoro::Task<LeaveTypeTotals>(QString employeeId)> leaveStats;
 
-    static QueryExportServices standard();
+    static QueryExportServices standard(StorageService& storage);
 };
 
 // What the exports need of the query tab. Every function is called on the user-interface
@@ -62,7 +64,7 @@ struct QueryExportHost {
     std::function<bool()> exportIncludeDetails;
     std::function<void(ExportAllChoice)> rememberExportChoice;
     std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
-    QueryExportServices services = QueryExportServices::standard();
+    QueryExportServices services;
 };
 
 // The two exports of one tab; a child of the tab.
@@ -73,7 +75,7 @@ class QueryExports final : public QObject {
 public:
     QueryExports(QueryExportHost host, QWidget* tab);
     // The exports of the query tab, wired to its two buttons.
-    static QueryExports* attach(DataQueryTab* tab, std::shared_ptr<FileChooser> fileChooser);
+    static QueryExports* attach(DataQueryTab* tab, const TabServices& services);
 
     // The buttons' actions: they start the flow and return at once; every outcome is
     // shown in the tab's status box.

@@ -17,7 +17,7 @@
 
 using namespace data_query;
 
-QueryResultsPanel::QueryResultsPanel(DataQueryServices services, QWidget* dialogParent)
+QueryResultsPanel::QueryResultsPanel(QueryTabOperations services, QWidget* dialogParent)
     : QFrame(dialogParent)
     , _services(std::move(services))
     , _dialogParent(dialogParent)

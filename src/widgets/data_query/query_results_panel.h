@@ -27,7 +27,7 @@ class QueryResultsPanel final : public QFrame {
 public:
     // `dialogParent`: the widget the delete question opens over (the tab), and the card's
     // parent until a layout takes it.
-    QueryResultsPanel(DataQueryServices services, QWidget* dialogParent);
+    QueryResultsPanel(QueryTabOperations services, QWidget* dialogParent);
 
     const std::vector<int>& results() const { return _results; }
     bool isEmpty() const { return _results.empty(); }
@@ -65,7 +65,7 @@ private:
     void _onHeaderClicked(int column);
     QCoro::Task<void> _deleteRecord(LeaveRecord record);
 
-    DataQueryServices _services;
+    QueryTabOperations _services;
     QWidget* _dialogParent;
     std::shared_ptr<const data_query::QueryData> _data;
     std::vector<int> _results; // positions into _data's records, in table order

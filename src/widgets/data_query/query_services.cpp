@@ -9,53 +9,52 @@
 
 namespace {
 
-QCoro::Task<QueryTabLists> loadQueryTabLists()
+QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage)
 {
     QueryTabLists lists;
-    lists.employees = co_await DatabaseService::instance().getEmployees();
-    lists.leaveRecords = co_await StorageService::getLeaveRecords();
-    lists.leaveTypes = co_await StorageService::getLeaveTypes();
-    lists.departments = co_await StorageService::getDepartments();
-    lists.positions = co_await StorageService::getPositions();
-    lists.identities = co_await StorageService::getIdentities();
-    lists.politicalStatuses = co_await StorageService::getPoliticalStatuses();
+    lists.employees = co_await storage.database().getEmployees();
+    lists.leaveRecords = co_await storage.getLeaveRecords();
+    lists.leaveTypes = co_await storage.getLeaveTypes();
+    lists.departments = co_await storage.getDepartments();
+    lists.positions = co_await storage.getPositions();
+    lists.identities = co_await storage.getIdentities();
+    lists.politicalStatuses = co_await storage.getPoliticalStatus();
     // A member list that cannot be read or decoded is an empty one, without a message.
     try {
-        lists.shiftFlexMemberIds = (co_await StorageService::getShiftFlexMembers()).value_or(QStringList());
+        lists.shiftFlexMemberIds = (co_await storage.getShiftFlexMembers()).value_or(QStringList());
     } catch (const std::exception&) {
         lists.shiftFlexMemberIds.clear();
     }
-    lists.parentalLeaveInfos =
-        ParentalLeaveInfo::listFromJson(co_await StorageService::getParentalLeaveInfos());
+    lists.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(co_await storage.getParentalLeaveInfos());
     co_return lists;
 }
 
-QCoro::Task<QueryStatisticsReads> readQueryStatistics(QDate today)
+QCoro::Task<QueryStatisticsReads> readQueryStatistics(StorageService& storage, QDate today)
 {
     QueryStatisticsReads reads;
-    reads.calendar = co_await LeaveCalculationService::readLeaveCalendar();
-    reads.overtime = co_await compensatory_balance::storedOvertimeIndex();
+    reads.calendar = co_await LeaveCalculationService::readLeaveCalendar(storage);
+    reads.overtime = co_await compensatory_balance::storedOvertimeIndex(storage);
     LeaveRecordQuery query;
     query.leaveTypes = QStringList{leave_registration::kCompensatoryLeave};
     query.startDate = corvane::Moment::fromDate(QDate(today.year() - 1, 1, 1));
     query.endDate = corvane::Moment::fromDate(QDate(today.year(), 12, 31));
-    reads.compensatoryRecords = co_await DatabaseService::instance().queryLeaveRecordsKept(query);
+    reads.compensatoryRecords = co_await storage.database().queryLeaveRecordsKept(query);
     co_return reads;
-}
-
-QCoro::Task<void> deleteStoredLeaveRecord(QString id)
-{
-    co_await StorageService::deleteLeaveRecord(std::move(id));
 }
 
 } // namespace
 
-DataQueryServices DataQueryServices::standard(SessionHandle session)
+QueryTabOperations QueryTabOperations::standard(const TabServices& services)
 {
-    DataQueryServices services;
-    services.loadLists = &loadQueryTabLists;
-    services.readStatistics = &readQueryStatistics;
-    services.deleteLeaveRecord = &deleteStoredLeaveRecord;
-    services.canRegisterLeave = [session] { return AuthService::canRegisterLeave(session); };
-    return services;
+    QueryTabOperations operations;
+    StorageService* storage = services.storage;
+    operations.loadLists = [storage] { return loadQueryTabLists(*storage); };
+    operations.readStatistics = [storage](QDate today) { return readQueryStatistics(*storage, today); };
+    operations.deleteLeaveRecord = [storage](QString id) {
+        return storage->deleteLeaveRecord(std::move(id));
+    };
+    operations.canRegisterLeave = [session = services.session] {
+        return AuthService::canRegisterLeave(session);
+    };
+    return operations;
 }

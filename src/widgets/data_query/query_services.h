@@ -7,7 +7,7 @@
 #include "services/compensatory_balance.h"
 #include "services/leave_calendar.h"
 #include "services/session.h"
-#include "utils/file_chooser.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -39,15 +39,14 @@ struct QueryStatisticsReads {
     QList<LeaveRecord> compensatoryRecords;
 };
 
-// The service operations the query tab uses, handed to it in one piece. standard() gives
-// the real ones; tests replace single operations to hold a load or fail it.
-struct DataQueryServices {
+// The service operations the query tab and its panels use. standard() gives the real ones
+// over the tab's services; tests hand their own in TabServices::queryOperations to hold a
+// load or fail it.
+struct QueryTabOperations {
     std::function<QCoro::Task<QueryTabLists>()> loadLists;
     std::function<QCoro::Task<QueryStatisticsReads>(QDate today)> readStatistics;
     std::function<QCoro::Task<void>(QString id)> deleteLeaveRecord;
     std::function<QCoro::Task<bool>()> canRegisterLeave;
-    // The save chooser of the two workbook exports.
-    std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
 
-    static DataQueryServices standard(SessionHandle session);
+    static QueryTabOperations standard(const TabServices& services);
 };

@@ -16,7 +16,7 @@
 
 using namespace data_query;
 
-QueryStatisticsPanel::QueryStatisticsPanel(DataQueryServices services, std::function<bool()> hasResults,
+QueryStatisticsPanel::QueryStatisticsPanel(QueryTabOperations services, std::function<bool()> hasResults,
                                            ReadInput readInput, QWidget* parent)
     : QFrame(parent)
     , _services(std::move(services))

@@ -26,7 +26,7 @@ public:
     // the day and its cancel flag.
     using ReadInput = std::function<data_query::StatisticsInput()>;
 
-    QueryStatisticsPanel(DataQueryServices services, std::function<bool()> hasResults, ReadInput readInput,
+    QueryStatisticsPanel(QueryTabOperations services, std::function<bool()> hasResults, ReadInput readInput,
                          QWidget* parent = nullptr);
     ~QueryStatisticsPanel() override;
 
@@ -49,7 +49,7 @@ signals:
 private:
     QCoro::Task<void> _compute(quint64 generation, quint64 inputs);
 
-    DataQueryServices _services;
+    QueryTabOperations _services;
     std::function<bool()> _hasResults;
     ReadInput _readInput;
     // The newest request, the newest change of the inputs, the request shown, and whether a

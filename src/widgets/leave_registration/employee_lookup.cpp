@@ -63,7 +63,7 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, b
     QPointer<LeaveRegistrationTab> self(this);
     std::optional<QStringList> members;
     try {
-        members = co_await StorageService::getShiftFlexMembers();
+        members = co_await _services.storage->getShiftFlexMembers();
     } catch (const std::exception&) {
         co_return; // the state set by the lookup stays
     }

@@ -72,7 +72,7 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersForEdit(QString employeeI
     QPointer<LeaveRegistrationTab> self(this);
     std::optional<QStringList> members;
     try {
-        members = co_await StorageService::getShiftFlexMembers();
+        members = co_await _services.storage->getShiftFlexMembers();
     } catch (const std::exception&) {
         co_return;
     }

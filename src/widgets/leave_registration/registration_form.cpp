@@ -150,7 +150,8 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
     QPointer<LeaveRegistrationTab> self(this);
     const qint64 count = _state.startCount();
     try {
-        const double days = co_await LeaveCalculationService::calculateLeaveDays(_state.countRequest());
+        const double days =
+            co_await LeaveCalculationService::calculateLeaveDays(*_services.storage, _state.countRequest());
         if (!self || !_state.isCurrentCount(count))
             co_return;
         _leaveDaysEdit->setText(daysFieldText(days));
@@ -167,11 +168,11 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
 QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
 {
     QPointer<LeaveRegistrationTab> self(this);
-    OvertimeListServices services = defaultOvertimeListServices([self](const QString& text, bool isSuccess) {
-        if (self)
-            self->_showMessage(text, isSuccess);
-    });
-    services.fileChooser = _services.fileChooser;
+    OvertimeListServices services =
+        defaultOvertimeListServices(_services, [self](const QString& text, bool isSuccess) {
+            if (self)
+                self->_showMessage(text, isSuccess);
+        });
     try {
         co_await OvertimeListDialog::openWithStoredList(this, _state.employees(), std::move(services));
     } catch (const std::exception& error) {

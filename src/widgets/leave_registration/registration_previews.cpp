@@ -35,9 +35,9 @@ QLabel* previewLine(const QString& name, QRgb colour)
 
 } // namespace
 
-RegistrationPreviews::RegistrationPreviews(std::function<QDate()> today, ReadForm readForm, QWidget* parent)
+RegistrationPreviews::RegistrationPreviews(TabServices services, ReadForm readForm, QWidget* parent)
     : QWidget(parent)
-    , _today(std::move(today))
+    , _services(std::move(services))
     , _readForm(std::move(readForm))
 {
     setObjectName(QStringLiteral("registrationPreviews"));
@@ -105,6 +105,7 @@ QCoro::Task<double> RegistrationPreviews::_daysOrCount()
         co_return days;
     try {
         days = co_await LeaveCalculationService::calculateLeaveDays(
+            *_services.storage,
             {corvane::Moment::fromDate(*inputs.form.startDate), inputs.startPeriod,
              corvane::Moment::fromDate(*inputs.form.endDate), inputs.endPeriod, inputs.includeHolidays});
     } catch (const std::exception&) {
@@ -121,12 +122,14 @@ QCoro::Task<void> RegistrationPreviews::recalculateParentalPreview()
     const PreviewInputs inputs = _readForm();
     const PreviewForm& form = inputs.form;
     try {
-        const ParentalPreviewStart start = parentalPreviewStart(form, inputs.parentalLeaveInfos, _today());
+        const ParentalPreviewStart start =
+            parentalPreviewStart(form, inputs.parentalLeaveInfos, _services.today());
         if (start.done) {
             _applyPreviewLines(*start.done);
             co_return;
         }
-        const QList<LeaveRecord> own = co_await ownLeaveRecords(form.typed, start.usedQuery);
+        const QList<LeaveRecord> own =
+            co_await ownLeaveRecords(*_services.database, form.typed, start.usedQuery);
         if (!current())
             co_return;
         const double used = signedDaysSum(own, _readForm().editedId);
@@ -149,13 +152,14 @@ QCoro::Task<void> RegistrationPreviews::recalculateCompensatoryPreview()
     if (!compensatoryPreviewRuns(form))
         co_return;
     try {
-        const QDate today = _today();
+        const QDate today = _services.today();
         const double earned = co_await storedEarnedCompensatoryDays(
-            form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
+            *_services.storage, form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
         if (!current())
             co_return;
         const QList<LeaveRecord> own = co_await ownLeaveRecords(
-            form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
+            *_services.database, form.typed,
+            ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
         if (!current())
             co_return;
         const double taken = signedDaysSum(own, _readForm().editedId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/leave_registration/leave_form_state.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -21,7 +22,7 @@ class RegistrationPreviews final : public QWidget {
 public:
     using ReadForm = std::function<leave_registration::PreviewInputs()>;
 
-    RegistrationPreviews(std::function<QDate()> today, ReadForm readForm, QWidget* parent = nullptr);
+    RegistrationPreviews(TabServices services, ReadForm readForm, QWidget* parent = nullptr);
 
     const leave_registration::PreviewLinesState& lines() const { return _lines; }
 
@@ -43,7 +44,7 @@ private:
     // The days of the field, or the count when the field holds no positive number.
     QCoro::Task<double> _daysOrCount();
 
-    std::function<QDate()> _today;
+    TabServices _services;
     ReadForm _readForm;
     leave_registration::PreviewLinesState _lines;
     qint64 _parentalPreviewGeneration = 0;

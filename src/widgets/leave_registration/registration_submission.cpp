@@ -89,7 +89,8 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     const std::optional<QString> skipId = _state.editedId();
     const bool editing = skipId.has_value();
     const Owner owner{employee.id, employee.name};
-    const QList<LeaveRecord> own = co_await ownLeaveRecords(owner, ownRecordsQuery(owner));
+    const QList<LeaveRecord> own =
+        co_await ownLeaveRecords(*_services.database, owner, ownRecordsQuery(owner));
     if (!self)
         co_return;
     if (const auto conflict = findConflict(own, draft.span, draft.isRevocation, skipId)) {
@@ -111,7 +112,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     }
     if (!draft.isRevocation && draft.leaveType == kAnnualLeave) {
         const AnnualLeaveStats stats = co_await LeaveCalculationService::calculateEmployeeAnnualLeaveStats(
-            employee.id, draft.span.startDate.year());
+            *_services.database, employee.id, draft.span.startDate.year());
         if (!self)
             co_return;
         if (const auto refusal = annualQuotaRefusal(stats, draft.days, skipId)) {
@@ -134,8 +135,8 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
 
     const QString editor = _services.session->currentUser().value_or(QString());
     if (which == SubmissionCase::Edit) {
-        const int changed =
-            co_await StorageService::updateLeaveRecord(buildEditedRecord(draft, employee, *skipId), editor);
+        const int changed = co_await _services.storage->updateLeaveRecord(
+            buildEditedRecord(draft, employee, *skipId), editor);
         if (!self)
             co_return;
         if (changed == 0) {
@@ -144,7 +145,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             co_return;
         }
     } else {
-        co_await StorageService::addLeaveRecord(buildNewRecord(draft, employee, editor, _services.now()));
+        co_await _services.storage->addLeaveRecord(buildNewRecord(draft, employee, editor, _services.now()));
         if (!self)
             co_return;
     }
@@ -157,10 +158,11 @@ QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, do
     QPointer<LeaveRegistrationTab> self(this);
     const QDate today = _services.today();
     const Owner owner{employee.id, employee.name};
-    const double earned =
-        co_await storedEarnedCompensatoryDays(owner, OvertimeMatch::IdOrName, balanceWindow(today));
-    const QList<LeaveRecord> taken = co_await ownLeaveRecords(
-        owner, ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
+    const double earned = co_await storedEarnedCompensatoryDays(
+        *_services.storage, owner, OvertimeMatch::IdOrName, balanceWindow(today));
+    const QList<LeaveRecord> taken =
+        co_await ownLeaveRecords(*_services.database, owner,
+                                 ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
     if (!self)
         co_return false;
     if (!exceedsBalance(days, earned - signedDaysSum(taken, skipId)))

@@ -26,7 +26,7 @@ QCoro::Task<void> LeaveRegistrationTab::_onTreatAsShiftFlexChanged(bool value)
         // worker, so members stored elsewhere meanwhile survive.
         std::optional<QStringList> stored;
         try {
-            const ShiftFlexChange change = co_await StorageService::applyShiftFlexClick(id, value);
+            const ShiftFlexChange change = co_await _services.storage->applyShiftFlexClick(id, value);
             if (!self)
                 co_return;
             stored = change.members;

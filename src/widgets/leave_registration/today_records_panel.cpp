@@ -61,7 +61,7 @@ QCoro::Task<void> TodayRecordsPanel::_deleteLeaveRecord(LeaveRecord record)
         co_return;
     const BusyGuard busy(this, [this](bool on) { emit busyChanged(on); });
     try {
-        co_await StorageService::deleteLeaveRecord(record.id);
+        co_await _services.storage->deleteLeaveRecord(record.id);
         if (!self)
             co_return;
         emit recordDeleted(record);

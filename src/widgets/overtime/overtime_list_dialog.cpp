@@ -37,14 +37,17 @@ QPushButton* outlinedButton(const QString& text, const QString& objectName)
 
 } // namespace
 
-OvertimeListServices defaultOvertimeListServices(std::function<void(const QString&, bool)> showMessage)
+OvertimeListServices defaultOvertimeListServices(const TabServices& tab,
+                                                 std::function<void(const QString&, bool)> showMessage)
 {
     OvertimeListServices services;
-    services.load = [] { return StorageService::getOvertimeRecords(); };
-    services.save = [](corvane::Json records) {
-        return StorageService::saveOvertimeRecords(std::move(records));
+    StorageService* storage = tab.storage;
+    services.load = [storage] { return storage->getOvertimeRecords(); };
+    services.save = [storage](corvane::Json records) {
+        return storage->saveOvertimeRecords(std::move(records));
     };
     services.showMessage = std::move(showMessage);
+    services.fileChooser = tab.fileChooser;
     return services;
 }
 

@@ -5,6 +5,7 @@
 #include "models/overtime_record.h"
 #include "utils/file_chooser.h"
 #include "widgets/button_closed_dialog.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -28,9 +29,10 @@ struct OvertimeListServices {
     std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
 };
 
-// The services of the registration tab: the stored list of StorageService
-// (getOvertimeRecords / saveOvertimeRecords), the standard file chooser and the given banner.
-OvertimeListServices defaultOvertimeListServices(std::function<void(const QString&, bool)> showMessage);
+// The dialog's services from the tab's: the stored list of its storage
+// (getOvertimeRecords / saveOvertimeRecords), its file chooser and the given banner.
+OvertimeListServices defaultOvertimeListServices(const TabServices& tab,
+                                                 std::function<void(const QString&, bool)> showMessage);
 
 // "加(值)班列表": lists, searches, adds, edits, deletes, exports and imports overtime
 // records on a working copy of the stored list, which only "保存" writes back.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -18,7 +18,7 @@ class QWidget;
 struct DataActionContext {
     // Parents the actions; their questions and choosers open over it.
     QWidget* host = nullptr;
-    SystemManagementServices services;
+    TabServices services;
     std::function<void(const QString&, bool)> showMessage;
     std::function<void()> dataUpdated;
     std::function<void()> refreshAllTabs;

@@ -35,65 +35,64 @@ QDateTime localNow()
     return corvane::Clock::now().dateTime();
 }
 
-QCoro::Task<std::function<QByteArray()>> personnelBackup()
+QCoro::Task<std::function<QByteArray()>> personnelBackup(StorageService& storage)
 {
-    auto employees =
-        std::make_shared<QList<Employee>>(co_await DatabaseService::instance().getAllEmployees());
+    auto employees = std::make_shared<QList<Employee>>(co_await storage.database().getAllEmployees());
     co_return [employees] { return personnelCsv(*employees); };
 }
 
-QCoro::Task<std::function<QByteArray()>> leaveRecordBackup()
+QCoro::Task<std::function<QByteArray()>> leaveRecordBackup(StorageService& storage)
 {
-    auto records = std::make_shared<QList<LeaveRecord>>(co_await StorageService::getLeaveRecords());
+    auto records = std::make_shared<QList<LeaveRecord>>(co_await storage.getLeaveRecords());
     const QDateTime now = localNow();
     co_return [records, now] { return leaveRecordCsv(*records, now); };
 }
 
-QCoro::Task<int> deleteEmployees()
+QCoro::Task<int> deleteEmployees(StorageService& storage)
 {
-    co_return co_await DatabaseService::instance().deleteAllEmployees();
+    co_return co_await storage.database().deleteAllEmployees();
 }
 
-QCoro::Task<int> deleteLeaveRecords()
+QCoro::Task<int> deleteLeaveRecords(StorageService& storage)
 {
-    co_return co_await DatabaseService::instance().deleteAllLeaveRecords();
+    co_return co_await storage.database().deleteAllLeaveRecords();
 }
 
-QCoro::Task<DataSettings> readDataSettings()
+QCoro::Task<DataSettings> readDataSettings(StorageService& storage)
 {
     DataSettings s;
-    s.departments = co_await StorageService::getDepartments();
-    s.positions = co_await StorageService::getPositions();
-    s.identities = co_await StorageService::getIdentities();
-    s.politicalStatuses = co_await StorageService::getPoliticalStatus();
-    s.leaveTypes = co_await StorageService::getLeaveTypes();
-    s.workdays = co_await StorageService::getWorkdays();
-    s.holidayRecords = co_await StorageService::getHolidayRecords();
-    s.shiftFlexMemberIds = shift_flex::decodeMemberList(co_await DatabaseService::instance().getSystemConfig(
-                                                            corvane::config::shiftFlexMembers))
+    s.departments = co_await storage.getDepartments();
+    s.positions = co_await storage.getPositions();
+    s.identities = co_await storage.getIdentities();
+    s.politicalStatuses = co_await storage.getPoliticalStatus();
+    s.leaveTypes = co_await storage.getLeaveTypes();
+    s.workdays = co_await storage.getWorkdayMap();
+    s.holidayRecords = co_await storage.getHolidayRecords();
+    s.shiftFlexMemberIds = shift_flex::decodeMemberList(
+                               co_await storage.database().getSystemConfig(corvane::config::shiftFlexMembers))
                                .value_or(QStringList());
-    s.overtimeRecords = co_await StorageService::getOvertimeRecords();
-    s.parentalLeaveInfos = co_await StorageService::getParentalLeaveInfos();
+    s.overtimeRecords = co_await storage.getOvertimeRecords();
+    s.parentalLeaveInfos = co_await storage.getParentalLeaveInfos();
     co_return s;
 }
 
-QCoro::Task<std::function<QByteArray()>> dataSettingsBackup()
+QCoro::Task<std::function<QByteArray()>> dataSettingsBackup(StorageService& storage)
 {
-    auto settings = std::make_shared<DataSettings>(co_await readDataSettings());
+    auto settings = std::make_shared<DataSettings>(co_await readDataSettings(storage));
     co_return [settings] { return dataSettingsCsv(*settings, DataSettingsForm::Backup); };
 }
 
 // The seven stores the clear empties; the weekly pattern, members, overtime and parental
 // entitlements stay.
-QCoro::Task<int> emptySettingsStores()
+QCoro::Task<int> emptySettingsStores(StorageService& storage)
 {
-    co_await StorageService::saveDepartments({});
-    co_await StorageService::savePositions({});
-    co_await StorageService::saveIdentities({});
-    co_await StorageService::savePoliticalStatus({});
-    co_await StorageService::saveLeaveTypes({});
-    co_await StorageService::saveWorkdays(corvane::Json::object());
-    co_await StorageService::saveHolidayRecords(corvane::Json::array());
+    co_await storage.saveDepartments({});
+    co_await storage.savePositions({});
+    co_await storage.saveIdentities({});
+    co_await storage.savePoliticalStatus({});
+    co_await storage.saveLeaveTypes({});
+    co_await storage.saveWorkdayMap(corvane::Json::object());
+    co_await storage.saveHolidayRecords(corvane::Json::array());
     co_return 0;
 }
 
@@ -111,7 +110,7 @@ QCoro::Task<void> DataFileActions::exportPersonnelInfo()
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        DatabaseService& database = DatabaseService::instance();
+        DatabaseService& database = *_context.services.database;
         auto employees = std::make_shared<QList<Employee>>(co_await database.getAllEmployees());
         if (employees->isEmpty()) {
             co_await database.insertDefaultEmployees();
@@ -156,7 +155,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
             co_return;
         }
         auto stored =
-            std::make_shared<QList<Employee>>(co_await DatabaseService::instance().getAllEmployees());
+            std::make_shared<QList<Employee>>(co_await _context.services.database->getAllEmployees());
         auto split = co_await offUiThread([outcome, stored] {
             return std::make_shared<PersonnelSplit>(splitByStoredIds(outcome->employees, *stored));
         });
@@ -187,7 +186,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
             }
         }
         const qsizetype count = toWrite.size();
-        co_await DatabaseService::instance().batchInsertEmployees(std::move(toWrite));
+        co_await _context.services.database->batchInsertEmployees(std::move(toWrite));
         if (!self)
             co_return;
         _context.showMessage(QStringLiteral("成功导入 ") + QString::number(count) +
@@ -218,7 +217,8 @@ QCoro::Task<void> DataFileActions::exportLeaveRecords()
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        auto records = std::make_shared<QList<LeaveRecord>>(co_await StorageService::getLeaveRecords());
+        auto records =
+            std::make_shared<QList<LeaveRecord>>(co_await _context.services.storage->getLeaveRecords());
         if (!self)
             co_return;
         if (records->isEmpty()) {
@@ -252,7 +252,7 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
         const QString source = *path;
         auto bytes = std::make_shared<QByteArray>(
             co_await offUiThread([source] { return corvane::readWholeFile(source); }));
-        DatabaseService& database = DatabaseService::instance();
+        DatabaseService& database = *_context.services.database;
         auto stored = std::make_shared<QList<LeaveRecord>>(co_await database.getAllLeaveRecords());
         const corvane::Moment now = corvane::Clock::now();
         auto outcome = co_await offUiThread([bytes, stored, now] {
@@ -331,7 +331,7 @@ QCoro::Task<void> DataFileActions::exportDataSettings()
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        auto settings = std::make_shared<DataSettings>(co_await readDataSettings());
+        auto settings = std::make_shared<DataSettings>(co_await readDataSettings(*_context.services.storage));
         if (!self)
             co_return;
         const std::optional<QString> path =
@@ -370,26 +370,26 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         // Each kind the file fills replaces its store; one it leaves empty keeps its data.
         DataSettings& s = outcome->settings;
         if (!s.departments.isEmpty())
-            co_await StorageService::saveDepartments(s.departments);
+            co_await _context.services.storage->saveDepartments(s.departments);
         if (!s.positions.isEmpty())
-            co_await StorageService::savePositions(s.positions);
+            co_await _context.services.storage->savePositions(s.positions);
         if (!s.identities.isEmpty())
-            co_await StorageService::saveIdentities(s.identities);
+            co_await _context.services.storage->saveIdentities(s.identities);
         if (!s.politicalStatuses.isEmpty())
-            co_await StorageService::savePoliticalStatus(s.politicalStatuses);
+            co_await _context.services.storage->savePoliticalStatus(s.politicalStatuses);
         if (!s.leaveTypes.isEmpty())
-            co_await StorageService::saveLeaveTypes(s.leaveTypes);
+            co_await _context.services.storage->saveLeaveTypes(s.leaveTypes);
         if (!s.workdays.empty())
-            co_await StorageService::saveWorkdays(s.workdays);
+            co_await _context.services.storage->saveWorkdayMap(s.workdays);
         if (!s.holidayRecords.empty())
-            co_await StorageService::saveHolidayRecords(s.holidayRecords);
+            co_await _context.services.storage->saveHolidayRecords(s.holidayRecords);
         if (!s.shiftFlexMemberIds.isEmpty())
-            co_await DatabaseService::instance().setSystemConfig(
+            co_await _context.services.database->setSystemConfig(
                 corvane::config::shiftFlexMembers, shift_flex::encodeMemberList(s.shiftFlexMemberIds));
         if (!s.overtimeRecords.empty())
-            co_await StorageService::saveOvertimeRecords(s.overtimeRecords);
+            co_await _context.services.storage->saveOvertimeRecords(s.overtimeRecords);
         if (!s.parentalLeaveInfos.empty())
-            co_await StorageService::saveParentalLeaveInfos(s.parentalLeaveInfos);
+            co_await _context.services.storage->saveParentalLeaveInfos(s.parentalLeaveInfos);
         if (!self)
             co_return;
         _context.showMessage(dataSettingsImportedText(s), true);
@@ -438,9 +438,10 @@ QCoro::Task<std::optional<QString>> DataFileActions::_saveExportFile(QString def
 
 // ---- clearing one kind ----
 
-QCoro::Task<void> DataFileActions::_clearKind(KindClearTexts texts,
-                                              QCoro::Task<std::function<QByteArray()>> (*backup)(),
-                                              QCoro::Task<int> (*remove)())
+QCoro::Task<void>
+DataFileActions::_clearKind(KindClearTexts texts,
+                            QCoro::Task<std::function<QByteArray()>> (*backup)(StorageService&),
+                            QCoro::Task<int> (*remove)(StorageService&))
 {
     QPointer<DataFileActions> self(this);
     const std::optional<bool> confirmed =
@@ -452,7 +453,8 @@ QCoro::Task<void> DataFileActions::_clearKind(KindClearTexts texts,
     _showBackupNotice();
     // Nothing is deleted without its copy.
     try {
-        co_await _writeAutomaticBackup(texts.backupPrefix, QStringLiteral(".csv"), co_await backup());
+        co_await _writeAutomaticBackup(texts.backupPrefix, QStringLiteral(".csv"),
+                                       co_await backup(*_context.services.storage));
     } catch (const std::exception& error) {
         if (self)
             _refuseClear(texts.backupFailure, corvane::errorText(error));
@@ -461,7 +463,7 @@ QCoro::Task<void> DataFileActions::_clearKind(KindClearTexts texts,
     if (!self)
         co_return;
     try {
-        co_await remove();
+        co_await remove(*_context.services.storage);
         if (!self)
             co_return;
         _context.showMessage(texts.cleared, true);

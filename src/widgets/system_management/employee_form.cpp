@@ -312,10 +312,10 @@ QCoro::Task<void> EmployeeForm::loadPresetOptions()
 {
     QPointer<EmployeeForm> self(this);
     try {
-        QStringList departments = co_await StorageService::getDepartments();
-        QStringList positions = co_await StorageService::getPositions();
-        QStringList identities = co_await StorageService::getIdentities();
-        QStringList statuses = co_await StorageService::getPoliticalStatus();
+        QStringList departments = co_await _services.storage->getDepartments();
+        QStringList positions = co_await _services.storage->getPositions();
+        QStringList identities = co_await _services.storage->getIdentities();
+        QStringList statuses = co_await _services.storage->getPoliticalStatus();
         if (!self)
             co_return;
         _options = {std::move(departments), std::move(positions), std::move(identities), std::move(statuses)};
@@ -452,19 +452,15 @@ QCoro::Task<void> EmployeeForm::addNewOptionsBeforeSave()
     struct Step {
         FormField* field;
         QStringList* copy;
-        QCoro::Task<QStringList> (*read)();
-        QCoro::Task<void> (*save)(QStringList);
+        OptionListKind list;
         const char* failure;
     };
     const Step steps[] = {
-        {_departmentEdit, &_options.departments, &StorageService::getDepartments,
-         &StorageService::saveDepartments, "保存部门列表失败"},
-        {_positionEdit, &_options.positions, &StorageService::getPositions, &StorageService::savePositions,
-         "保存职位列表失败"},
-        {_identityEdit, &_options.identities, &StorageService::getIdentities, &StorageService::saveIdentities,
-         "保存身份列表失败"},
-        {_politicalStatusEdit, &_options.politicalStatuses, &StorageService::getPoliticalStatus,
-         &StorageService::savePoliticalStatus, "保存政治面貌列表失败"},
+        {_departmentEdit, &_options.departments, OptionListKind::Departments, "保存部门列表失败"},
+        {_positionEdit, &_options.positions, OptionListKind::Positions, "保存职位列表失败"},
+        {_identityEdit, &_options.identities, OptionListKind::Identities, "保存身份列表失败"},
+        {_politicalStatusEdit, &_options.politicalStatuses, OptionListKind::PoliticalStatuses,
+         "保存政治面貌列表失败"},
     };
     for (const Step& step : steps) {
         const QString text = step.field->text();
@@ -473,13 +469,13 @@ QCoro::Task<void> EmployeeForm::addNewOptionsBeforeSave()
         try {
             // Appended to the list as stored now, so that changes saved meanwhile in the
             // data sub-tab's dialogs are not undone.
-            const QStringList stored = co_await step.read();
+            const QStringList stored = co_await _services.storage->getOptionList(step.list);
             if (!self)
                 co_return;
             const QStringList extended = withNewOption(stored, text).value_or(stored);
             *step.copy = extended;
             if (extended != stored)
-                co_await step.save(extended);
+                co_await _services.storage->saveOptionList(step.list, extended);
         } catch (const std::exception& error) {
             if (!self)
                 co_return;

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "services/database_service.h"
+#include "services/storage_service.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/system_management/employee_form.h"
 #include "widgets/system_management/employee_form_rules.h"
@@ -260,7 +261,7 @@ QCoro::Task<void> EmployeeManagementTab::_resignEmployee(Employee employee)
         const QString id = employee.id;
         const QString suffix = co_await _services.database->getNextResignedIdSuffix(id);
         const QString newId = QStringLiteral("LZ") + id + suffix;
-        const int changed = co_await _services.database->setEmployeeResigned(id, id, newId);
+        const int changed = co_await _services.storage->setEmployeeResigned(id, id, newId);
         if (!self)
             co_return;
         if (changed == 0) {

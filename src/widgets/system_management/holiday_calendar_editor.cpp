@@ -16,7 +16,7 @@
 
 using namespace system_management;
 
-HolidayCalendarEditor::HolidayCalendarEditor(SystemManagementServices services,
+HolidayCalendarEditor::HolidayCalendarEditor(TabServices services,
                                              std::function<void(const QString&, bool)> showMessage,
                                              QWidget* host)
     : QObject(host)
@@ -37,9 +37,9 @@ QCoro::Task<void> HolidayCalendarEditor::load()
 {
     QPointer<HolidayCalendarEditor> self(this);
     try {
-        corvane::Json records = co_await StorageService::getHolidayRecords();
+        corvane::Json records = co_await _services.storage->getHolidayRecords();
         if (repairHolidayRecords(records, corvane::Clock::currentMsecsSinceEpoch()))
-            co_await StorageService::saveHolidayRecords(records);
+            co_await _services.storage->saveHolidayRecords(records);
         if (!self)
             co_return;
         _records = std::move(records);
@@ -110,7 +110,7 @@ QCoro::Task<void> HolidayCalendarEditor::save()
 {
     QPointer<HolidayCalendarEditor> self(this);
     try {
-        co_await StorageService::saveHolidayRecords(_records);
+        co_await _services.storage->saveHolidayRecords(_records);
     } catch (const std::exception& error) {
         if (self)
             _showMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
@@ -126,7 +126,8 @@ QCoro::Task<void> HolidayCalendarEditor::save()
 QCoro::Task<bool> HolidayCalendarEditor::recountCurrentYear()
 {
     QPointer<HolidayCalendarEditor> self(this);
-    const year_recount::Outcome outcome = co_await year_recount::recountYear(corvane::Clock::today().year());
+    const year_recount::Outcome outcome =
+        co_await year_recount::recountYear(*_services.storage, corvane::Clock::today().year());
     if (!outcome.failure)
         co_return true;
     if (self)

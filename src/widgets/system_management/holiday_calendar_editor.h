@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -35,8 +35,8 @@ class HolidayCalendarEditor final : public QObject {
 
 public:
     // `host` parents the editor and its dialog.
-    HolidayCalendarEditor(SystemManagementServices services,
-                          std::function<void(const QString&, bool)> showMessage, QWidget* host);
+    HolidayCalendarEditor(TabServices services, std::function<void(const QString&, bool)> showMessage,
+                          QWidget* host);
 
     const corvane::Json& records() const { return _records; }
     const HolidayFormState& form() const { return _form; }
@@ -68,7 +68,7 @@ signals:
 private:
     void _scheduleErrorClear();
 
-    SystemManagementServices _services;
+    TabServices _services;
     std::function<void(const QString&, bool)> _showMessage;
     QWidget* _host;
     corvane::Json _records = corvane::Json::array();

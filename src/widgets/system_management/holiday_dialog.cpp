@@ -99,8 +99,7 @@ private:
 
 } // namespace
 
-HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, SystemManagementServices services,
-                             QWidget* parent)
+HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, TabServices services, QWidget* parent)
     : QDialog(parent)
     , _editor(editor)
     , _services(std::move(services))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -24,7 +24,7 @@ class HolidayDialog final : public QDialog {
     Q_DISABLE_COPY_MOVE(HolidayDialog)
 
 public:
-    HolidayDialog(HolidayCalendarEditor* editor, SystemManagementServices services, QWidget* parent);
+    HolidayDialog(HolidayCalendarEditor* editor, TabServices services, QWidget* parent);
 
     // Pushes the editor's fields into the controls.
     void refresh();
@@ -37,7 +37,7 @@ private:
     QCoro::Task<void> _exchangeFile(bool exporting);
 
     QPointer<HolidayCalendarEditor> _editor;
-    SystemManagementServices _services;
+    TabServices _services;
     HolidayListModel* _model;
     QLineEdit* _start;
     QLineEdit* _end;

@@ -106,7 +106,7 @@ Buttons buildButtons(QDialog* dialog, const QString& prefix, const QString& dism
     return buttons;
 }
 
-ExchangeReport snackReport(QWidget* dialog, SystemManagementServices services)
+ExchangeReport snackReport(QWidget* dialog, TabServices services)
 {
     return [dialog, services = std::move(services)](const QString& text, bool success) {
         if (!text.isEmpty())

@@ -5,7 +5,7 @@
 
 #include "widgets/file_exchange.h"
 #include "widgets/row_actions_delegate.h"
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QAbstractTableModel>
 #include <QCoroTask>
@@ -97,6 +97,6 @@ Buttons buildButtons(QDialog* dialog, const QString& prefix, const QString& dism
 
 // What a file exchange of the dialog reports, as a snack bar over it: the success or the
 // error style; an empty text shows nothing.
-ExchangeReport snackReport(QWidget* dialog, SystemManagementServices services);
+ExchangeReport snackReport(QWidget* dialog, TabServices services);
 
 } // namespace list_dialog

@@ -68,7 +68,7 @@ private:
     QStringList _list;
 };
 
-OptionListDialog::OptionListDialog(const QString& title, QStringList list, SystemManagementServices services,
+OptionListDialog::OptionListDialog(const QString& title, QStringList list, TabServices services,
                                    QWidget* parent)
     : QDialog(parent)
     , _title(title)

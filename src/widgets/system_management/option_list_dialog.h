@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/file_exchange.h"
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -19,8 +19,7 @@ class OptionListDialog final : public QDialog {
     Q_DISABLE_COPY_MOVE(OptionListDialog)
 
 public:
-    OptionListDialog(const QString& title, QStringList list, SystemManagementServices services,
-                     QWidget* parent = nullptr);
+    OptionListDialog(const QString& title, QStringList list, TabServices services, QWidget* parent = nullptr);
 
     const QStringList& workingCopy() const;
 
@@ -34,7 +33,7 @@ private:
     void _add();
 
     QString _title;
-    SystemManagementServices _services;
+    TabServices _services;
     OptionListModel* _model;
     QLineEdit* _newEntry;
     QTableView* _rows;

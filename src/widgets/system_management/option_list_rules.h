@@ -4,6 +4,7 @@
 // a card shows for an empty stored list and the weekly pattern's pairs.
 
 #include "models/calendar_entries.h"
+#include "models/option_list_kind.h"
 
 #include <QList>
 #include <QString>
@@ -14,11 +15,8 @@
 
 namespace system_management {
 
-enum class OptionListKind { Departments, Positions, Identities, PoliticalStatuses, LeaveTypes };
-
-inline constexpr OptionListKind kOptionListKinds[] = {
-    OptionListKind::Departments, OptionListKind::Positions, OptionListKind::Identities,
-    OptionListKind::PoliticalStatuses, OptionListKind::LeaveTypes};
+using ::kOptionListKinds;
+using ::OptionListKind;
 
 // The card's title ("部门" ...), also the file's first line and the name's stem.
 QString optionListTitle(OptionListKind kind);

@@ -138,8 +138,7 @@ QPushButton* dialogButton(const char* text, const char* name, quint32 colour)
 
 } // namespace
 
-ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, SystemManagementServices services,
-                                         QWidget* parent)
+ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, TabServices services, QWidget* parent)
     : ButtonClosedDialog(parent)
     , _editor(editor)
     , _services(std::move(services))

@@ -3,7 +3,7 @@
 #include "models/employee.h"
 #include "widgets/button_closed_dialog.h"
 #include "widgets/system_management/parental_leave_rules.h"
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -27,7 +27,7 @@ class ParentalLeaveDialog final : public ButtonClosedDialog {
     Q_DISABLE_COPY_MOVE(ParentalLeaveDialog)
 
 public:
-    ParentalLeaveDialog(ParentalLeaveEditor* editor, SystemManagementServices services, QWidget* parent);
+    ParentalLeaveDialog(ParentalLeaveEditor* editor, TabServices services, QWidget* parent);
 
     // Pushes the editor's list and fields into the controls.
     void refresh();
@@ -44,7 +44,7 @@ private:
     QCoro::Task<void> _save();
 
     QPointer<ParentalLeaveEditor> _editor;
-    SystemManagementServices _services;
+    TabServices _services;
     ParentalListModel* _model;
     QFrame* _errorStrip = nullptr;
     QLabel* _errorText = nullptr;

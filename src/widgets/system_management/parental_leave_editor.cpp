@@ -16,7 +16,7 @@
 
 using namespace system_management;
 
-ParentalLeaveEditor::ParentalLeaveEditor(SystemManagementServices services,
+ParentalLeaveEditor::ParentalLeaveEditor(TabServices services,
                                          std::function<void(const QString&, bool)> showMessage, QWidget* host)
     : QObject(host)
     , _services(std::move(services))
@@ -36,10 +36,10 @@ QCoro::Task<void> ParentalLeaveEditor::load()
     QPointer<ParentalLeaveEditor> self(this);
     try {
         QList<ParentalLeaveInfo> infos =
-            ParentalLeaveInfo::listFromJson(co_await StorageService::getParentalLeaveInfos());
+            ParentalLeaveInfo::listFromJson(co_await _services.storage->getParentalLeaveInfos());
         const corvane::Moment now = corvane::Clock::now();
         if (repairParentalLeaveInfos(infos, now.toUsecsSinceEpoch() / 1000, now.date()))
-            co_await StorageService::saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos));
+            co_await _services.storage->saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos));
         if (!self)
             co_return;
         _infos = std::move(infos);
@@ -54,7 +54,7 @@ QCoro::Task<void> ParentalLeaveEditor::loadEmployees()
 {
     QPointer<ParentalLeaveEditor> self(this);
     try {
-        QList<Employee> employees = co_await DatabaseService::instance().getEmployees();
+        QList<Employee> employees = co_await _services.database->getEmployees();
         if (!self)
             co_return;
         _employees = std::move(employees);
@@ -142,7 +142,7 @@ QCoro::Task<void> ParentalLeaveEditor::save()
     QPointer<ParentalLeaveEditor> self(this);
     try {
         // A write that reached only the preferences copy is a failure too.
-        co_await StorageService::saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(_infos));
+        co_await _services.storage->saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(_infos));
         if (self)
             _showMessage(QStringLiteral("育儿假信息保存成功"), true);
     } catch (const std::exception& error) {
@@ -153,7 +153,7 @@ QCoro::Task<void> ParentalLeaveEditor::save()
 
 namespace {
 
-ExchangeReport snackReport(QWidget* over, const SystemManagementServices& services)
+ExchangeReport snackReport(QWidget* over, const TabServices& services)
 {
     return [over, show = services.showSnack](const QString& text, bool success) {
         show(over, text, success ? SnackStyle::Success : SnackStyle::Error);

@@ -3,7 +3,7 @@
 #include "models/employee.h"
 #include "models/parental_leave_info.h"
 #include "widgets/system_management/parental_leave_rules.h"
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -38,8 +38,8 @@ class ParentalLeaveEditor final : public QObject {
 
 public:
     // `host` parents the editor and its dialog.
-    ParentalLeaveEditor(SystemManagementServices services,
-                        std::function<void(const QString&, bool)> showMessage, QWidget* host);
+    ParentalLeaveEditor(TabServices services, std::function<void(const QString&, bool)> showMessage,
+                        QWidget* host);
 
     const QList<ParentalLeaveInfo>& infos() const { return _infos; }
     const QList<Employee>& employees() const { return _employees; }
@@ -78,7 +78,7 @@ private:
     // Takes an addition (`append`) or an update, or shows its refusal.
     bool _take(const system_management::ParentalChange& change, bool append);
 
-    SystemManagementServices _services;
+    TabServices _services;
     std::function<void(const QString&, bool)> _showMessage;
     QWidget* _host;
     QList<ParentalLeaveInfo> _infos;

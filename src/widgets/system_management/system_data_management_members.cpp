@@ -26,7 +26,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadShiftFlexMembers()
     QPointer<SystemDataManagementSubTab> self(this);
     try {
         const std::optional<QString> stored =
-            co_await DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers);
+            co_await _services.database->getSystemConfig(corvane::config::shiftFlexMembers);
         // Missing, empty or not a list: the copy stays as it is.
         if (!stored || stored->isEmpty())
             co_return;
@@ -53,12 +53,12 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
     {
         BusyGuard opening(this, [this](bool on) { _shiftFlexDialogOpening = on; });
         try {
-            employees = co_await DatabaseService::instance().getEmployees();
+            employees = co_await _services.database->getEmployees();
         } catch (const std::exception&) {
             co_return; // the dialog does not open
         }
         try {
-            stored = co_await DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers);
+            stored = co_await _services.database->getSystemConfig(corvane::config::shiftFlexMembers);
         } catch (const std::exception& error) {
             if (self)
                 _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
@@ -80,8 +80,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList 
 {
     QPointer<SystemDataManagementSubTab> self(this);
     try {
-        co_await DatabaseService::instance().setSystemConfig(corvane::config::shiftFlexMembers,
-                                                             shift_flex::encodeMemberList(ids));
+        co_await _services.database->setSystemConfig(corvane::config::shiftFlexMembers,
+                                                     shift_flex::encodeMemberList(ids));
         if (!self)
             co_return;
         _shiftFlexMemberIds = std::move(ids);

@@ -50,40 +50,6 @@ icons::Kind cardIcon(OptionListKind kind)
     return icons::Kind::Pencil;
 }
 
-QCoro::Task<QStringList> readList(OptionListKind kind)
-{
-    switch (kind) {
-    case OptionListKind::Departments:
-        return StorageService::getDepartments();
-    case OptionListKind::Positions:
-        return StorageService::getPositions();
-    case OptionListKind::Identities:
-        return StorageService::getIdentities();
-    case OptionListKind::PoliticalStatuses:
-        return StorageService::getPoliticalStatus();
-    case OptionListKind::LeaveTypes:
-        return StorageService::getLeaveTypes();
-    }
-    return StorageService::getDepartments();
-}
-
-QCoro::Task<void> saveList(OptionListKind kind, QStringList list)
-{
-    switch (kind) {
-    case OptionListKind::Departments:
-        return StorageService::saveDepartments(std::move(list));
-    case OptionListKind::Positions:
-        return StorageService::savePositions(std::move(list));
-    case OptionListKind::Identities:
-        return StorageService::saveIdentities(std::move(list));
-    case OptionListKind::PoliticalStatuses:
-        return StorageService::savePoliticalStatus(std::move(list));
-    case OptionListKind::LeaveTypes:
-        return StorageService::saveLeaveTypes(std::move(list));
-    }
-    return StorageService::saveDepartments(std::move(list));
-}
-
 // One action card: its place in the grid of nine, its texts and what it runs.
 struct ActionCard {
     const char* name;
@@ -117,7 +83,7 @@ QLabel* transparentLabel(QLabel* label)
 
 SystemDataManagementSubTab::SystemDataManagementSubTab(
     std::function<void(const QString&, bool)> onShowMessage, std::function<void()> onDataUpdated,
-    std::function<void()> onRefreshAllTabs, SystemManagementServices services, QWidget* parent)
+    std::function<void()> onRefreshAllTabs, TabServices services, QWidget* parent)
     : SubTabPage(QStringLiteral("systemDataManagementSubTab"), 0.8, parent)
     , _onShowMessage(std::move(onShowMessage))
     , _onDataUpdated(std::move(onDataUpdated))
@@ -460,8 +426,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()
     try {
         QMap<OptionListKind, QStringList> lists;
         for (OptionListKind kind : kOptionListKinds)
-            lists.insert(kind, displayedOptionList(kind, co_await readList(kind)));
-        const QStringList workDays = co_await StorageService::getWorkDays();
+            lists.insert(kind, displayedOptionList(kind, co_await _services.storage->getOptionList(kind)));
+        const QStringList workDays = co_await _services.storage->getCustomWorkDays();
         if (!self)
             co_return;
         _lists = std::move(lists);
@@ -488,7 +454,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveSettings(OptionListKind kind,
 {
     QPointer<SystemDataManagementSubTab> self(this);
     try {
-        co_await saveList(kind, list);
+        co_await _services.storage->saveOptionList(kind, list);
         if (!self)
             co_return;
         // The list as saved from the dialog (leave types before normalising) until the next load.
@@ -520,7 +486,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveWorkDays(QList<WorkDayPair> p
 {
     QPointer<SystemDataManagementSubTab> self(this);
     try {
-        co_await StorageService::saveWorkDays(workDayTexts(pairs));
+        co_await _services.storage->saveCustomWorkDays(workDayTexts(pairs));
         if (!self)
             co_return;
         _workDaySettings = std::move(pairs);

@@ -2,7 +2,7 @@
 
 #include "widgets/system_management/option_list_rules.h"
 #include "widgets/system_management/sub_tab_page.h"
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -32,7 +32,7 @@ class SystemDataManagementSubTab final : public SubTabPage {
 public:
     SystemDataManagementSubTab(std::function<void(const QString&, bool)> onShowMessage,
                                std::function<void()> onDataUpdated, std::function<void()> onRefreshAllTabs,
-                               SystemManagementServices services, QWidget* parent = nullptr);
+                               TabServices services, QWidget* parent = nullptr);
 
     // Reloads the five lists and the weekly pattern; returns at once.
     void loadSettings();
@@ -92,7 +92,7 @@ private:
     std::function<void(const QString&, bool)> _onShowMessage;
     std::function<void()> _onDataUpdated;
     std::function<void()> _onRefreshAllTabs;
-    SystemManagementServices _services;
+    TabServices _services;
 
     QMap<system_management::OptionListKind, QStringList> _lists;
     QList<system_management::WorkDayPair> _workDaySettings;

@@ -41,7 +41,7 @@ QCoro::Task<void> WholeDataActions::exportData()
         }
         // The compact text written while the rows are read is the file: no document of every
         // record is decoded on this thread and encoded again.
-        QByteArray bytes = co_await StorageService::backupDataUtf8();
+        QByteArray bytes = co_await _context.services.storage->backupDataUtf8();
         const QString target = *path;
         co_await offUiThread([bytes = std::move(bytes), target]() mutable {
             corvane::writeWholeFile(target, bytes);
@@ -71,7 +71,7 @@ QCoro::Task<void> WholeDataActions::importData()
             file = co_await offUiThread([source] { return corvane::readWholeFile(source); });
             auto data = co_await offUiThread(
                 [file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
-            co_await StorageService::restoreData(std::move(*data));
+            co_await _context.services.storage->restoreData(std::move(*data));
             if (!self)
                 co_return;
             _context.showMessage(QStringLiteral("全部数据导入成功"), true);
@@ -105,7 +105,7 @@ QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString 
         // holding a second copy of a large document through the first attempt.
         auto data =
             co_await offUiThread([file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
-        co_await StorageService::restoreDataWithDuplicates(std::move(*data), overwrite);
+        co_await _context.services.storage->restoreDataWithDuplicates(std::move(*data), overwrite);
         if (!self)
             co_return;
         _context.showMessage(overwrite ? QStringLiteral("导入成功（覆盖原有数据）")
@@ -136,7 +136,7 @@ QCoro::Task<void> WholeDataActions::clearData()
     _showBackupNotice();
     // Nothing is deleted without its copy.
     try {
-        QByteArray text = co_await StorageService::backupDataUtf8();
+        QByteArray text = co_await _context.services.storage->backupDataUtf8();
         co_await _writeAutomaticBackup(
             wholeDataPrefix, wholeDataExtension,
             [text = std::move(text)]() mutable { return std::exchange(text, {}); });
@@ -148,7 +148,7 @@ QCoro::Task<void> WholeDataActions::clearData()
     if (!self)
         co_return;
     try {
-        co_await StorageService::clearAllData();
+        co_await _context.services.storage->clearAllData();
         if (!self)
             co_return;
         _context.showMessage(QStringLiteral("数据清空成功"), true);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The whole-data JSON file of the data sub-tab: its name and its reading (its bytes are
-// StorageService::backupDataUtf8()).
+// the storage's backupDataUtf8()).
 
 #include "core/json.h"
 

@@ -75,7 +75,7 @@ private:
     QList<WorkDayPair> _pairs;
 };
 
-WorkDayDialog::WorkDayDialog(QList<WorkDayPair> copy, SystemManagementServices services, QWidget* parent)
+WorkDayDialog::WorkDayDialog(QList<WorkDayPair> copy, TabServices services, QWidget* parent)
     : QDialog(parent)
     , _services(std::move(services))
     , _model(new WorkDayListModel(std::move(copy), this))

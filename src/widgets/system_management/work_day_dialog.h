@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/system_management/option_list_rules.h"
-#include "widgets/system_management/system_management_services.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -19,8 +19,7 @@ class WorkDayDialog final : public QDialog {
     Q_DISABLE_COPY_MOVE(WorkDayDialog)
 
 public:
-    WorkDayDialog(QList<system_management::WorkDayPair> copy, SystemManagementServices services,
-                  QWidget* parent);
+    WorkDayDialog(QList<system_management::WorkDayPair> copy, TabServices services, QWidget* parent);
 
     const QList<system_management::WorkDayPair>& workingCopy() const;
 
@@ -34,7 +33,7 @@ private:
     void _add();
     void _refresh();
 
-    SystemManagementServices _services;
+    TabServices _services;
     WorkDayListModel* _model;
     QComboBox* _day;
     QComboBox* _period;

@@ -2,8 +2,11 @@
 
 #include "core/clock.h"
 #include "core/sql.h"
+#include "services/auth_service.h"
+#include "services/storage_service.h"
 #include "wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
 
@@ -21,12 +24,18 @@ Fixture::Fixture()
         throw std::runtime_error("Fixture: cannot create its folders");
     if (!QDir::setCurrent(workingDirectory()))
         throw std::runtime_error("Fixture: cannot enter the working directory");
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment()));
+    static const bool removedAtExit = [] {
+        // The worker thread ends while the application object still exists.
+        qAddPostRoutine([] { DatabaseService::removeInstance(); });
+        return true;
+    }();
+    Q_UNUSED(removedAtExit);
+    DatabaseService::instance().reopenWith(environment());
 }
 
 Fixture::~Fixture()
 {
-    DatabaseService::removeInstance();
+    DatabaseService::instance().reopenWith(environment());
     QDir::setCurrent(_previousDirectory);
 }
 
@@ -62,9 +71,18 @@ DatabaseEnvironment Fixture::environment() const
 
 DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment)
 {
-    DatabaseService::removeInstance();
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(std::move(environment)));
+    database().reopenWith(std::move(environment));
     return database();
+}
+
+StorageService& storage()
+{
+    static StorageService* const shared = [] {
+        auto* made = new StorageService(DatabaseService::instance());
+        AuthService::useStorage(*made);
+        return made;
+    }();
+    return *shared;
 }
 
 QList<Row> Fixture::select(const QString& sql, const QVariantList& values) const

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+class StorageService;
+
 namespace corvane::test {
 
 // Each test's own world. Construct one per test (in init(), destroy in cleanup(), or as a
@@ -21,9 +23,11 @@ namespace corvane::test {
 //   documents/       the Documents folder, beside work/ and not inside it (the database copy
 //                    rule compares path text)
 //   preferences.ini  a fresh preferences file path (nothing is written there by the fixture)
-// and a fresh DatabaseService installed as DatabaseService::instance(), removed again at the
-// end. The service's environment uses these folders with the real write probe and repair;
-// pass a changed environment() to reinstallDatabase() to inject others.
+// and the process's one DatabaseService (DatabaseService::instance()) reopened on these
+// folders, its connection closed again at the end: coroutines an earlier test left running
+// find a live service, never a destroyed one. The service's environment uses these folders
+// with the real write probe and repair; pass a changed environment() to reinstallDatabase()
+// to inject others.
 class Fixture {
 public:
     Fixture();
@@ -40,7 +44,7 @@ public:
     // The environment of this fixture's folders, with the system's probe and repair.
     DatabaseEnvironment environment() const;
     DatabaseService& database() const { return DatabaseService::instance(); }
-    // Replaces the installed service with a fresh one on the given environment.
+    // Reopens the service on the given environment, as a fresh service would open.
     DatabaseService& reinstallDatabase(DatabaseEnvironment environment);
 
     // Runs SQL on the service's own connection (opening it first) and waits.
@@ -71,5 +75,9 @@ public:
 private:
     std::shared_ptr<std::atomic<qint64>> _usecs;
 };
+
+// The process's one storage service, over DatabaseService::instance(), with the account
+// service using it. A fixture's preferences are opened on it by StorageFixture.
+StorageService& storage();
 
 } // namespace corvane::test

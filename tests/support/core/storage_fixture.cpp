@@ -20,7 +20,7 @@ void signOut() {}
 
 std::optional<UserAccount> storedAccount(const QString& username)
 {
-    for (const UserAccount& candidate : wait(StorageService::getUserAccounts())) {
+    for (const UserAccount& candidate : wait(storage().getUserAccounts())) {
         if (candidate.username == username)
             return candidate;
     }
@@ -53,7 +53,7 @@ void makeWritable(const QString& folder)
 
 StorageFixture::StorageFixture()
 {
-    StorageService::openPreferences(preferencesPath());
+    storage().openPreferences(preferencesPath());
     setInitialPasswords(
         {{QStringLiteral("admin"), adminPassword()}, {QStringLiteral("cx"), queryPassword()}});
     signOut();
@@ -61,7 +61,7 @@ StorageFixture::StorageFixture()
 
 StorageFixture::~StorageFixture()
 {
-    StorageService::closePreferences();
+    storage().closePreferences();
     InitialCredentials::setSource({});
     signOut();
 }
@@ -77,13 +77,13 @@ void StorageFixture::setInitialPasswords(const QMap<QString, QString>& passwords
 
 void StorageFixture::startStorage()
 {
-    corvane::test::waitFor(StorageService::init(preferencesPath()));
+    corvane::test::waitFor(storage().init(preferencesPath()));
 }
 
 void StorageFixture::reopenPreferences()
 {
-    StorageService::closePreferences();
-    StorageService::openPreferences(preferencesPath());
+    storage().closePreferences();
+    storage().openPreferences(preferencesPath());
 }
 
 } // namespace corvane::test
@@ -102,9 +102,9 @@ QString StorageFixture::movePreferencesToOwnFolder()
 {
     const QString folder = rootPath(QStringLiteral("prefs"));
     QDir().mkpath(folder);
-    const auto snapshot = StorageService::preferences().snapshot();
-    StorageService::openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
-    StorageService::preferences().restore(snapshot);
+    const auto snapshot = storage().preferences().snapshot();
+    storage().openPreferences(QDir(folder).filePath(QStringLiteral("p.ini")));
+    storage().preferences().restore(snapshot);
     return folder;
 }
 

@@ -61,7 +61,7 @@ public:
     // Replaces the injected initial passwords; an account left out has none.
     void setInitialPasswords(const QMap<QString, QString>& passwords);
 
-    // Runs StorageService::init on the fixture's preferences file (opening it afresh).
+    // Runs the storage's init on the fixture's preferences file (opening it afresh).
     void startStorage();
     // Closes and reopens the preferences store, as the next start of the program does.
     void reopenPreferences();

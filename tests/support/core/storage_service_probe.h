@@ -8,7 +8,10 @@
 // The storage service's own steps of start-up and of clearing, for tests and the benchmark.
 class StorageServiceProbe {
 public:
-    static QCoro::Task<void> initializeDefaultData() { return StorageService::_initializeDefaultData(); }
+    static QCoro::Task<void> initializeDefaultData(StorageService& storage)
+    {
+        return storage._initializeDefaultData();
+    }
     static QList<UserAccount> resetAdminPasswordIfPresent(QList<UserAccount> accounts)
     {
         return StorageService::_resetAdminPasswordIfPresent(std::move(accounts));

@@ -24,9 +24,10 @@ AppFixture::AppFixture()
         return std::nullopt;
     });
     const QString preferences = _files->preferencesPath();
-    _startup = std::make_unique<Startup>([preferences](SessionHandle session) {
-        return prepareStoresAndAccounts(std::move(session), preferences);
-    });
+    _startup = std::make_unique<Startup>(
+        corvane::test::storage(), [preferences](StorageService& storage, SessionHandle session) {
+            return prepareStoresAndAccounts(storage, std::move(session), preferences);
+        });
 }
 
 AppFixture::~AppFixture()
@@ -34,7 +35,7 @@ AppFixture::~AppFixture()
     _startup.reset();
     // Pages dropped by the test are deleted before their database goes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    StorageService::closePreferences();
+    corvane::test::storage().closePreferences();
     InitialCredentials::setSource({});
     VersionUpdateService::setHttpGetter(nullptr);
     UrlLauncher::setCurrent(nullptr);

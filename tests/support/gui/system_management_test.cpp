@@ -44,8 +44,7 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     _chooser = std::make_shared<FixedChooser>();
     _snacks.clear();
     _dataUpdates = 0;
-    SystemManagementServices services;
-    services.session = _session;
+    TabServices services = TabServices::standard(corvane::test::storage(), _session);
     _parentalLeave = std::make_shared<QPointer<ParentalLeaveEditor>>();
     services.parentalLeave = _parentalLeave;
     services.fileChooser = _otherChooser ? _otherChooser : std::shared_ptr<FileChooser>(_chooser);

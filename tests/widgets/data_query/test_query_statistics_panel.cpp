@@ -75,7 +75,7 @@ private slots:
                                storedLeave(u"E02"_s, u"李四"_s, u"事假"_s, day, day, 1)});
         std::vector<std::unique_ptr<Gate>> gates;
         int resumed = 0;
-        DataQueryServices services;
+        QueryTabOperations services;
         services.readStatistics = [&gates, &resumed](QDate) {
             gates.push_back(std::make_unique<Gate>());
             return heldReads(gates.back().get(), &resumed);
