@@ -78,7 +78,7 @@ EmployeeSearchPanel::EmployeeSearchPanel(QWidget* parent)
     connect(header2, &QHeaderView::sectionClicked, this, [this](int section) { _onHeaderClicked(section); });
 
     auto* actions = new RowActionsDelegate({{QStringLiteral("编辑"), theme::primary, icons::Kind::Pencil},
-                                            {QStringLiteral("离职"), theme::warning, icons::Kind::Person},
+                                            {QStringLiteral("离职"), theme::warning, icons::Kind::PersonOff},
                                             {QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
                                            iconButtonsPlacement, _table);
     // A second resignation would overwrite the id kept from before the first.
