@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 BusyIndicator::BusyIndicator(int diameter, qreal stroke, QColor colour, QWidget* parent)
     : QWidget(parent)
     , _diameter(diameter)
@@ -52,9 +54,16 @@ BusyButton::BusyButton(const QString& caption, int indicatorSize, QColor indicat
 
 void BusyButton::setBusy(bool busy)
 {
+    // The caption goes, the button keeps the width it had with it. Its current width would
+    // not do: a button not laid out yet has an arbitrary one, which would then hold its
+    // layout wide for good.
+    if (busy && !_busy) {
+        _restingMinimumWidth = minimumWidth();
+        setMinimumWidth(std::max(_restingMinimumWidth, sizeHint().width()));
+    } else if (!busy && _busy) {
+        setMinimumWidth(_restingMinimumWidth);
+    }
     _busy = busy;
-    if (busy)
-        setMinimumWidth(width()); // the caption goes, the button keeps its width
     setEnabled(!busy);
     setText(busy ? QString() : _caption);
     _indicator->setVisible(busy);

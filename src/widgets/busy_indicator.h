@@ -52,4 +52,6 @@ private:
     QString _caption;
     BusyIndicator* _indicator;
     bool _busy = false;
+    // The minimum width set from outside, given back when the busy state ends.
+    int _restingMinimumWidth = 0;
 };

@@ -16,6 +16,7 @@
 #include "widgets/theme.h"
 
 #include <QCoroFuture>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -25,7 +26,15 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 using namespace data_query;
+
+namespace {
+
+constexpr int kCardMaxWidth = 1200;
+
+} // namespace
 
 DataQueryTab::DataQueryTab(TabServices services, QWidget* parent)
     // Page keys move by 0.8 of the window's height, without animation.
@@ -66,12 +75,12 @@ void DataQueryTab::_buildLayout()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    auto* title = new QLabel(QStringLiteral("数据查询"));
-    title->setObjectName(QStringLiteral("dataQueryTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(
+    _title = new QLabel(QStringLiteral("数据查询"));
+    _title->setObjectName(QStringLiteral("dataQueryTitle"));
+    _title->setAlignment(Qt::AlignCenter);
+    _title->setStyleSheet(
         QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
-    column->addWidget(title);
+    column->addWidget(_title);
 
     _form = new QueryFormPanel(_currentYear, this);
     column->addWidget(_form->card(), 0, Qt::AlignHCenter);
@@ -90,12 +99,7 @@ void DataQueryTab::_buildLayout()
     };
     _statistics = new QueryStatisticsPanel(
         _operations, [this] { return !_results->isEmpty(); }, statisticsInput, this);
-    // As wide as the page allows up to its largest width, centred.
-    auto* statisticsRow = new QHBoxLayout;
-    statisticsRow->addStretch(1);
-    statisticsRow->addWidget(_statistics, 1000);
-    statisticsRow->addStretch(1);
-    column->addLayout(statisticsRow);
+    column->addWidget(_statistics, 0, Qt::AlignHCenter);
 
     _results = new QueryResultsPanel(_operations, this);
     column->addWidget(_results);
@@ -105,6 +109,32 @@ void DataQueryTab::_buildLayout()
 
     scrollArea()->setWidget(content);
     _pages->addWidget(scrollArea());
+    scrollArea()->viewport()->installEventFilter(this);
+    _fitCardWidths();
+}
+
+bool DataQueryTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollArea()->viewport() && event->type() == QEvent::Resize)
+        _fitCardWidths();
+    return TabPage::eventFilter(watched, event);
+}
+
+void DataQueryTab::_fitCardWidths()
+{
+    // The results card keeps its 1200 and makes the page scroll sideways in a narrow window;
+    // the two cards above follow the visible width instead, so that their right ends (the
+    // export buttons among them) stay in view. Narrower than that, they sit at the page's
+    // left edge, where the page starts; the title stays centred over them.
+    auto* column = static_cast<QBoxLayout*>(scrollArea()->widget()->layout());
+    const QMargins margins = column->contentsMargins();
+    const int room = scrollArea()->viewport()->width() - margins.left() - margins.right();
+    const Qt::Alignment side = room < kCardMaxWidth ? Qt::AlignLeft : Qt::AlignHCenter;
+    for (QWidget* card : {static_cast<QWidget*>(_title), static_cast<QWidget*>(_form->card()),
+                          static_cast<QWidget*>(_statistics)}) {
+        card->setFixedWidth(std::clamp(room, card->minimumSizeHint().width(), kCardMaxWidth));
+        column->setAlignment(card, side);
+    }
 }
 
 void DataQueryTab::_connectPanels()

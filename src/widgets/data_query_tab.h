@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QStackedWidget;
 class QueryFormPanel;
 class QueryResultsPanel;
@@ -90,6 +91,9 @@ signals:
     // A statistics computation has been shown (the grid or its absence).
     void statisticsShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _buildLayout();
     void _connectPanels();
@@ -97,6 +101,9 @@ private:
     void _applyState();
     // The heights of the statistics and results stacks, and the table's share of the page.
     void _fitPageHeights();
+    // The title and the query and statistics cards as wide as the visible page allows, at
+    // most 1200.
+    void _fitCardWidths();
     QCoro::Task<void> _loadData(bool announce);
     // Shows positions into the loaded records; the statistics follow.
     void _setResults(std::vector<int> results);
@@ -122,6 +129,7 @@ private:
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;
+    QLabel* _title = nullptr;
     QueryFormPanel* _form = nullptr;
     QueryStatisticsPanel* _statistics = nullptr;
     QueryResultsPanel* _results = nullptr;

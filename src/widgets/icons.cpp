@@ -51,6 +51,18 @@ void draw(QPainter& p, Kind kind, const QColor& colour)
         p.drawEllipse(QPointF(12, 8), 4, 4);
         p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
         break;
+    case Kind::PersonAdd:
+        // The person moved left, a plus at the upper right.
+        p.drawEllipse(QPointF(10, 8), 4, 4);
+        p.drawArc(QRectF(2.5, 14, 15, 12), 0, 180 * 16);
+        p.drawLine(QPointF(19, 6), QPointF(19, 12));
+        p.drawLine(QPointF(16, 9), QPointF(22, 9));
+        break;
+    case Kind::PersonOff:
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
     case Kind::Group:
         // Two people, the one behind smaller and to the right.
         p.drawEllipse(QPointF(9, 8.5), 3.5, 3.5);

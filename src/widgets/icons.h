@@ -11,6 +11,8 @@ enum class Kind {
     CheckCircle,
     Error,
     Person,
+    PersonAdd,
+    PersonOff,
     Group,
     Lock,
     Eye,

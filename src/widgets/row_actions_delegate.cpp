@@ -82,6 +82,13 @@ QSize RowActionsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
 bool RowActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                      const QStyleOptionViewItem& option, const QModelIndex& index)
 {
+    // A press on a button is the button's: passed on, it would make the cell current, and
+    // the view scrolls a current cell fully into view a moment later.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (actionAt(option.rect, mouse->position().toPoint()) >= 0)
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const int action =

@@ -3,19 +3,25 @@
 #include "gui/gui_test.h"
 
 #include "core/wait.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/common_rules.h"
 #include "widgets/common_widgets.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/row_actions_delegate.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 using namespace corvane::test;
@@ -114,6 +120,68 @@ private slots:
         QVERIFY(!table->view()->wordWrap());
         QCOMPARE(table->view()->textElideMode(), Qt::ElideRight);
         QCOMPARE(model->flags(model->index(0, 0)) & Qt::ItemIsSelectable, Qt::ItemFlags());
+    }
+
+    void busyButtonKeepsItsCaptionWidthOnly()
+    {
+        // Made busy before it was ever laid out, then idle again, inside a row that can narrow.
+        QWidget row;
+        auto* layout = new QHBoxLayout(&row);
+        auto* button = new BusyButton(QStringLiteral("查询"), 18, Qt::white);
+        button->setMinimumWidth(60);
+        layout->addWidget(button);
+        layout->addStretch();
+        const int captionWidth = button->sizeHint().width();
+        button->setBusy(true);
+        QCOMPARE(button->minimumWidth(), std::max(60, captionWidth));
+        QVERIFY(button->text().isEmpty());
+        button->setBusy(false);
+        QCOMPARE(button->minimumWidth(), 60);
+        QCOMPARE(button->text(), QStringLiteral("查询"));
+        row.resize(300, 60);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        button->setBusy(true);
+        button->setBusy(true); // twice: the first minimum is the one given back
+        QCOMPARE(button->width(), captionWidth);
+        button->setBusy(false);
+        QCOMPARE(button->minimumWidth(), 60);
+        QVERIFY(row.minimumSizeHint().width() < 300);
+    }
+
+    void clickingARowButtonLeavesTheTableWhereItWas()
+    {
+        // A table narrower than its columns, its button column partly in view: the view's
+        // own habit of bringing a clicked cell into view, late, must not apply to buttons.
+        QStandardItemModel model(3, 3);
+        QTableView view;
+        view.setModel(&model);
+        view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.horizontalHeader()->setStretchLastSection(false);
+        for (int column = 0; column < 3; ++column)
+            view.horizontalHeader()->resizeSection(column, 200);
+        auto* actions = new RowActionsDelegate({{QStringLiteral("编辑"), 0xFF165DFF, icons::Kind::Pencil},
+                                                {QStringLiteral("删除"), 0xFFF53F3F, icons::Kind::Delete}},
+                                               iconButtonsPlacement, &view);
+        view.setItemDelegateForColumn(2, actions);
+        QList<int> triggered;
+        connect(actions, &RowActionsDelegate::actionTriggered, this,
+                [&triggered](int row, int) { triggered.append(row); });
+        view.resize(500, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.horizontalScrollBar()->maximum() > 0);
+        const int before = view.horizontalScrollBar()->value();
+        const QRect cell = view.visualRect(model.index(1, 2));
+        QVERIFY(cell.right() > view.viewport()->width()); // the cell is cut at the right
+        const QPoint point = actions->buttonRect(cell, 0).center();
+        QVERIFY(view.viewport()->rect().contains(point));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+        QCOMPARE(triggered, QList<int>{1});
+        QTest::qWait(QApplication::doubleClickInterval() + 300);
+        QCOMPARE(view.horizontalScrollBar()->value(), before);
+        QCOMPARE(view.verticalScrollBar()->value(), 0);
     }
 
     void actionButtonsCallOnceWithTheRow()

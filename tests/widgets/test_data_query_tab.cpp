@@ -266,6 +266,39 @@ private slots:
         QVERIFY(!child<QWidget>(_tab.get(), u"statisticsCard"_s)->isVisible());
     }
 
+    void cardsFollowTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("cardWidth"); // 0: the page's width less its margins
+        QTest::newRow("wide window: 1200, centred") << 1400 << 1200;
+        QTest::newRow("1000 px window: narrower, in view") << 1000 << 0;
+        QTest::newRow("1200 px window: narrower than 1200") << 1200 << 0;
+    }
+    void cardsFollowTheWindowWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, cardWidth);
+        openTab();
+        search();
+        _tab->resize(windowWidth, 700);
+        QWidget* viewport = _tab->scrollArea()->viewport();
+        QWidget* statistics = child<QWidget>(_tab.get(), u"statisticsCard"_s);
+        QTRY_VERIFY(statistics->isVisible());
+        const auto expected = [&] { return cardWidth > 0 ? cardWidth : viewport->width() - 48; };
+        for (QWidget* card :
+             {child<QWidget>(_tab.get(), u"dataQueryTitle"_s), static_cast<QWidget*>(form()), statistics}) {
+            QTRY_COMPARE(card->width(), expected());
+            const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+            // Centred in the visible page, both ends in view.
+            QCOMPARE(shown.left(), (viewport->width() - expected()) / 2);
+            QVERIFY2(shown.right() < viewport->width(), qPrintable(QString::number(shown.right())));
+        }
+        const QWidget* exportAll = form()->exportAllEmployees;
+        QVERIFY(exportAll->mapTo(viewport, QPoint(exportAll->width(), 0)).x() <= viewport->width());
+        // The results card keeps its width and the page scrolls sideways to it.
+        QVERIFY(child<QWidget>(_tab.get(), u"resultsCard"_s)->width() >= 1200);
+    }
+
     void conditionsOfTheForm_data()
     {
         QTest::addColumn<QString>("days");

@@ -109,8 +109,10 @@ void TestDataSubTabCalendar::holidayFormAddsAndRefuses()
     QVERIFY(child<QLabel>(dialog, QStringLiteral("holidayStartError"))->isVisible());
     QCOMPARE(child<QLabel>(dialog, QStringLiteral("holidayEndError"))->text(),
              QStringLiteral("开始日期和结束日期至少选择一个"));
-    // Only the end date: one day.
+    // Only the end date: one day. Picking it answers both complaints.
     pick(dialog, "holidayEndField", QDate(2024, 5, 1));
+    QVERIFY(!child<QLabel>(dialog, QStringLiteral("holidayStartError"))->isVisible());
+    QVERIFY(!child<QLabel>(dialog, QStringLiteral("holidayEndError"))->isVisible());
     choose(dialog, "holidayTypeCombo", QStringLiteral("休息日"));
     press(dialog, "holidayAddButton");
     QCOMPARE(rows(dialog, "holidayRows"), QStringList{QStringLiteral("2024-05-01 至 2024-05-01/类型休息日")});

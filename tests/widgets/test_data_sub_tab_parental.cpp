@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <atomic>
+
 using namespace corvane::test;
 using namespace Qt::StringLiterals;
 
@@ -34,6 +36,7 @@ private slots:
     void closingDropsWhatWasNotSavedAndKeepsTheForm();
     void fileExportAndImport();
     void failedSaveIsShownAndTheDialogCloses();
+    void rowsPaintWithoutFontWarnings();
 
 private:
     // The tab with the entries stored and loaded; an employee E1 甲 and a resigned LZE3A 丙.
@@ -301,6 +304,33 @@ void TestDataSubTabParental::failedSaveIsShownAndTheDialogCloses()
     QCOMPARE(_dataUpdates, 1);
     // The reload shows what storage holds: the database copy, which still has the entry.
     QTRY_COMPARE(data()->parentalLeave().infos().size(), qsizetype(1));
+}
+
+namespace {
+std::atomic<int> fontWarnings{0};
+void countFontWarnings(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(u"QFont::"_s))
+        ++fontWarnings;
+}
+} // namespace
+
+void TestDataSubTabParental::rowsPaintWithoutFontWarnings()
+{
+    // The rows' detail lines are drawn smaller than the view's font, which the style sheet
+    // gives in pixels.
+    openWith(uR"([{"id":"1","employeeId":"E1","employeeName":"甲","childName":"小红",)"
+             uR"("birthDate":"2023-01-01","startDate":"2023-01-01","endDate":"2030-01-01",)"
+             uR"("quota":"5","active":true}])"_s);
+    QWidget* dialog = openDialog();
+    QVERIFY(dialog);
+    fontWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countFontWarnings);
+    const QImage image = child<QTableView>(dialog, u"parentalRows"_s)->viewport()->grab().toImage();
+    qInstallMessageHandler(previous);
+    QVERIFY(!image.isNull());
+    QCOMPARE(fontWarnings.load(), 0);
+    press(dialog, "Close");
 }
 
 CORVANE_GUI_TEST_MAIN(TestDataSubTabParental)

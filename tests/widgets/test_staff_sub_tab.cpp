@@ -7,6 +7,7 @@
 #include "services/database_service.h"
 #include "services/storage_service.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/system_management/employee_list_rules.h"
 #include "widgets/system_management/employee_management_tab.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <utility>
 
 using namespace corvane::test;
 using corvane::Json;
@@ -70,6 +73,7 @@ private slots:
     void editingChangesTheStoredEmployee();
     void resigningMovesRecordsAndGivesTheNextLetter();
     void deletingKeepsTheLeaveRecords();
+    void onlyDepartmentAndRemarksCutTheirTexts();
 
 private:
     QLineEdit* field(const char* name)
@@ -323,6 +327,38 @@ void TestStaffSubTab::deletingKeepsTheLeaveRecords()
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().employeeId, QStringLiteral("E1"));
     QCOMPARE(records.first().employeeName, QStringLiteral("张三"));
+}
+
+void TestStaffSubTab::onlyDepartmentAndRemarksCutTheirTexts()
+{
+    // Long texts in every column, and three-digit years and months.
+    Employee wide =
+        staffMember(QStringLiteral("EMP-2024-000001"), QStringLiteral("欧阳司马诸葛慕容"), QDate(1930, 1, 1));
+    wide.position = QStringLiteral("高级软件架构设计工程师");
+    wide.identity = QStringLiteral("劳务派遣合同制人员");
+    wide.politicalStatus = QStringLiteral("中国共产党预备党员");
+    wide.workInterruptionMonths = 480;
+    wide.department = QStringLiteral("信息技术与数字化转型管理中心");
+    wide.remarks = QStringLiteral("这是一段很长很长的备注文字，表格里放不下");
+    openTab({wide, staffMember(QStringLiteral("E2"), QStringLiteral("李四"))});
+    enterSearchMode();
+    QTRY_COMPARE(table()->model()->rowCount(), 2);
+    QHeaderView* header = table()->horizontalHeader();
+    // The view's own measure of its cells, as a table sized to its contents would use.
+    const QAbstractItemView* view = table();
+    for (int column = 0; column < system_management::ActionsColumn; ++column) {
+        const QString name = table()->model()->headerData(column, Qt::Horizontal).toString();
+        const bool cut =
+            column == system_management::DepartmentColumn || column == system_management::RemarksColumn;
+        if (cut) {
+            QVERIFY2(header->sectionSize(column) < view->sizeHintForColumn(column), qPrintable(name));
+            QCOMPARE(table()->model()->index(0, column).data(Qt::ToolTipRole).toString(),
+                     table()->model()->index(0, column).data().toString());
+        } else {
+            QVERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column), qPrintable(name));
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column), qPrintable(name));
+        }
+    }
 }
 
 CORVANE_GUI_TEST_MAIN(TestStaffSubTab)

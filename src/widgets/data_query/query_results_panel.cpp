@@ -1,6 +1,7 @@
 #include "widgets/data_query/query_results_panel.h"
 
 #include "core/errors.h"
+#include "widgets/column_fit.h"
 #include "widgets/data_query/query_card_parts.h"
 #include "widgets/data_query/query_results_model.h"
 #include "widgets/leave_records_table.h"
@@ -15,7 +16,19 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 using namespace data_query;
+
+namespace {
+
+// Fixed widths: measuring the contents of half a million rows would take seconds. 部门 and
+// 说明 are cut at 120; the employees' columns widen to their texts.
+constexpr int kColumnWidths[QueryResultsModel::ColumnCount] = {110, 90,  60,  120, 130, 150, 150, 70,
+                                                               120, 100, 100, 120, 90,  150, 100};
+
+} // namespace
 
 QueryResultsPanel::QueryResultsPanel(QueryTabOperations services, QWidget* dialogParent)
     : QFrame(dialogParent)
@@ -74,12 +87,8 @@ void QueryResultsPanel::_connectTable()
             _deleteRecord(record);
     });
     QHeaderView* header = _view->horizontalHeader();
-    // Fixed widths: measuring the contents of half a million rows would take seconds. 部门 and
-    // 说明 are cut at 120.
-    const int widths[QueryResultsModel::ColumnCount] = {110, 90,  60,  120, 130, 150, 150, 70,
-                                                        120, 100, 100, 120, 90,  150, 100};
     for (int column = 0; column < QueryResultsModel::ColumnCount; ++column)
-        header->resizeSection(column, widths[column]);
+        header->resizeSection(column, kColumnWidths[column]);
     header->setStretchLastSection(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -87,9 +96,33 @@ void QueryResultsPanel::_connectTable()
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { _onHeaderClicked(column); });
 }
 
+void QueryResultsPanel::_fitColumns()
+{
+    // A record's name and the cells taken from its employee are the staff's texts: measuring
+    // the loaded employees, not every record, keeps a load of many records quick. Set once
+    // per load, so a search or a sort never moves the columns.
+    const std::pair<int, QString Employee::*> columns[] = {
+        {QueryResultsModel::EmployeeId, &Employee::id},
+        {QueryResultsModel::EmployeeName, &Employee::name},
+        {QueryResultsModel::Gender, &Employee::gender},
+        {QueryResultsModel::Position, &Employee::position},
+        {QueryResultsModel::Identity, &Employee::identity},
+        {QueryResultsModel::PoliticalStatus, &Employee::politicalStatus}};
+    for (const auto& [column, field] : columns) {
+        QSet<QString> texts;
+        for (const Employee& employee : _data->employees())
+            texts.insert(employee.*field);
+        _view->horizontalHeader()->resizeSection(
+            column, std::max(kColumnWidths[column], wholeTextWidth(_view, column, texts)));
+    }
+}
+
 void QueryResultsPanel::setResults(std::shared_ptr<const QueryData> data, std::vector<int> results)
 {
+    const bool newLoad = data != _data;
     _data = std::move(data);
+    if (newLoad)
+        _fitColumns();
     _results = std::move(results);
     _model->setResults(_data, _results);
     _view->fitHeightToRows();

@@ -60,6 +60,8 @@ protected:
 
 private:
     void _connectTable();
+    // Widens the columns of the employees' own texts to the widest of the loaded staff.
+    void _fitColumns();
     // The count and "暂无查询结果" or the table, for the results held.
     void _showCount();
     void _onHeaderClicked(int column);

@@ -126,7 +126,7 @@ void AccountManagementTab::_buildLayout()
         QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     header->addWidget(heading);
     header->addStretch(1);
-    auto* add = new QPushButton(icons::icon(icons::Kind::Person, QColor::fromRgba(theme::primary), 18),
+    auto* add = new QPushButton(icons::icon(icons::Kind::PersonAdd, QColor::fromRgba(theme::primary), 18),
                                 QStringLiteral("添加账户"));
     add->setObjectName(QStringLiteral("addAccountButton"));
     add->setStyleSheet(QStringLiteral("QPushButton#addAccountButton { background: transparent; color: %1;"

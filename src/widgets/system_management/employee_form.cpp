@@ -106,7 +106,7 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
         {_identityEdit, &_options.identities}};
     for (const auto& [combo, options] : combos) {
         QAction* pick = combo->lineEdit()->addAction(
-            icons::icon(icons::Kind::Search, QColor::fromRgba(theme::secondaryText), 18),
+            icons::icon(icons::Kind::DropDown, QColor::fromRgba(theme::secondaryText), 18),
             QLineEdit::TrailingPosition);
         pick->setObjectName(combo->lineEdit()->objectName() + QStringLiteral("Options"));
         pick->setToolTip(QStringLiteral("从预设选项中选择"));
@@ -116,7 +116,7 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
     }
 
     QAction* calendar = _hireDateEdit->lineEdit()->addAction(
-        icons::icon(icons::Kind::EditNote, QColor::fromRgba(theme::primary), 18),
+        icons::icon(icons::Kind::Calendar, QColor::fromRgba(theme::primary), 18),
         QLineEdit::TrailingPosition);
     calendar->setObjectName(QStringLiteral("hireDatePick"));
     connect(calendar, &QAction::triggered, this, [this] {
@@ -208,7 +208,7 @@ void EmployeeForm::applyState(bool loading)
     _modeButton->setVisible(!editing);
     _modeButton->setText(_isSearchMode ? QStringLiteral("切换为添加模式") : QStringLiteral("切换为搜索模式"));
     _modeButton->setIcon(
-        icons::icon(_isSearchMode ? icons::Kind::Person : icons::Kind::Search, Qt::white, 18));
+        icons::icon(_isSearchMode ? icons::Kind::PersonAdd : icons::Kind::Search, Qt::white, 18));
     _mainButton->setCaption(_isSearchMode ? QStringLiteral("搜索")
                                           : (editing ? QStringLiteral("更新") : QStringLiteral("添加")));
     _secondButton->setText(_isSearchMode ? QStringLiteral("清空条件")

@@ -1,5 +1,6 @@
 #include "widgets/system_management/employee_search_panel.h"
 
+#include "widgets/column_fit.h"
 #include "widgets/icons.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/system_management/employee_table_model.h"
@@ -12,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace system_management;
 
@@ -78,7 +81,7 @@ EmployeeSearchPanel::EmployeeSearchPanel(QWidget* parent)
     connect(header2, &QHeaderView::sectionClicked, this, [this](int section) { _onHeaderClicked(section); });
 
     auto* actions = new RowActionsDelegate({{QStringLiteral("编辑"), theme::primary, icons::Kind::Pencil},
-                                            {QStringLiteral("离职"), theme::warning, icons::Kind::Person},
+                                            {QStringLiteral("离职"), theme::warning, icons::Kind::PersonOff},
                                             {QStringLiteral("删除"), theme::error, icons::Kind::Delete}},
                                            iconButtonsPlacement, _table);
     // A second resignation would overwrite the id kept from before the first.
@@ -103,6 +106,22 @@ void EmployeeSearchPanel::takeEmployees(QList<Employee> employees)
     _sortColumnIndex = 0;
     _sortAscending = true;
     sortEmployees(_allEmployees, 0, true);
+    _fitColumns();
+}
+
+void EmployeeSearchPanel::_fitColumns()
+{
+    // Measured over every employee, not the rows shown, so the columns keep their widths
+    // from one search to the next. 部门 and 备注 keep theirs and cut their texts.
+    QHeaderView* header = _table->horizontalHeader();
+    for (int column = 0; column < ActionsColumn; ++column) {
+        if (column == DepartmentColumn || column == RemarksColumn)
+            continue;
+        QSet<QString> texts;
+        for (const Employee& employee : _allEmployees)
+            texts.insert(EmployeeTableModel::cellText(employee, column));
+        header->resizeSection(column, std::max(columnWidths[column], wholeTextWidth(_table, column, texts)));
+    }
 }
 
 void EmployeeSearchPanel::search(const EmployeeConditions& conditions, bool showResigned)

@@ -39,6 +39,8 @@ signals:
 
 private:
     void _onHeaderClicked(int column);
+    // Widens the columns that show their texts whole to the widest of all employees.
+    void _fitColumns();
 
     QList<Employee> _allEmployees;
     QList<Employee> _filteredEmployees;

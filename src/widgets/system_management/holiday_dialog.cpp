@@ -272,6 +272,9 @@ QCoro::Task<void> HolidayDialog::_selectDate(bool start)
         co_return;
     const QString text = chosen->toString(QStringLiteral("yyyy-MM-dd"));
     (start ? _editor->form().startDate : _editor->form().endDate) = text;
+    // A picked date meets the "at least one" check: its complaint goes at once.
+    _startError->hide();
+    _endError->hide();
     refresh();
 }
 

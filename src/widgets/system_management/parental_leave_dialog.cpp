@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace system_management;
@@ -111,8 +112,12 @@ public:
             painter->setPen(QColor::fromRgba(theme::warning));
             painter->drawText(left + boldMetrics.horizontalAdvance(shownTitle), baseline, mark);
         }
+        // The style sheet sets sizes in pixels, which leaves the point size at -1.
         QFont small = option.font;
-        small.setPointSizeF(option.font.pointSizeF() * 0.9);
+        if (small.pixelSize() > 0)
+            small.setPixelSize(std::max(1, qRound(small.pixelSize() * 0.9)));
+        else
+            small.setPointSizeF(small.pointSizeF() * 0.9);
         const QFontMetrics smallMetrics(small);
         painter->setFont(small);
         painter->setPen(QColor::fromRgba(theme::secondaryText));

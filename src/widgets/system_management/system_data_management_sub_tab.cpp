@@ -37,15 +37,15 @@ icons::Kind cardIcon(OptionListKind kind)
 {
     switch (kind) {
     case OptionListKind::Departments:
-        return icons::Kind::AdminPanel;
+        return icons::Kind::Building;
     case OptionListKind::Positions:
-        return icons::Kind::EditNote;
+        return icons::Kind::Briefcase;
     case OptionListKind::Identities:
         return icons::Kind::Person;
     case OptionListKind::PoliticalStatuses:
-        return icons::Kind::Shield;
+        return icons::Kind::Flag;
     case OptionListKind::LeaveTypes:
-        return icons::Kind::Settings;
+        return icons::Kind::Calendar;
     }
     return icons::Kind::Pencil;
 }
