@@ -9,6 +9,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/system_management/employee_management_tab.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -72,6 +73,14 @@ private slots:
     void deletingKeepsTheLeaveRecords();
 
 private:
+    // The tab over the employees, its table's model checked through every load, search and
+    // sort that follows.
+    void openStaff(const QList<Employee>& employees)
+    {
+        openTab(employees);
+        new QAbstractItemModelTester(table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     table());
+    }
     QLineEdit* field(const char* name)
     {
         return child<QLineEdit>(staff(), QString::fromLatin1(name) + QStringLiteral("Field"));
@@ -116,10 +125,10 @@ private:
 
 void TestStaffSubTab::searchModeShowsTheNonResignedAndAppliesConditionsOnTheNextTrigger()
 {
-    openTab({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
-             staffMember(QStringLiteral("EMP002"), QStringLiteral("李四")),
-             staffMember(QStringLiteral("X003"), QStringLiteral("张六")),
-             resigned(QStringLiteral("LZEMP004A"), QStringLiteral("张五"))});
+    openStaff({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
+               staffMember(QStringLiteral("EMP002"), QStringLiteral("李四")),
+               staffMember(QStringLiteral("X003"), QStringLiteral("张六")),
+               resigned(QStringLiteral("LZEMP004A"), QStringLiteral("张五"))});
     QVERIFY(!child<QWidget>(staff(), QStringLiteral("employeeResultCard"))->isVisible());
     // Text typed in add mode becomes a condition only at the next search.
     typeInto(field("employeeName"), QStringLiteral("张"));
@@ -163,8 +172,8 @@ void TestStaffSubTab::searchModeShowsTheNonResignedAndAppliesConditionsOnTheNext
 
 void TestStaffSubTab::showResignedAndClearConditions()
 {
-    openTab({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
-             resigned(QStringLiteral("LZEMP002A"), QStringLiteral("李四"))});
+    openStaff({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
+               resigned(QStringLiteral("LZEMP002A"), QStringLiteral("李四"))});
     enterSearchMode();
     auto* box = child<QCheckBox>(staff(), QStringLiteral("showResignedBox"));
     clickButton(box);
@@ -184,7 +193,7 @@ void TestStaffSubTab::showResignedAndClearConditions()
 
 void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
 {
-    openTab({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三"))});
+    openStaff({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三"))});
     // The checks run on saving and show under their fields.
     typeInto(field("breakMonths"), QStringLiteral("-3"));
     clickButton(button("employeeMainButton"));
@@ -222,7 +231,7 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
 {
     Employee odd = staffMember(QStringLiteral("EMP001"), QStringLiteral("张三"));
     odd.gender = QStringLiteral("未知");
-    openTab({odd});
+    openStaff({odd});
     enterSearchMode();
     clickRowButton(table(), 0, 0);
     QVERIFY(!staff()->inSearchMode());
@@ -262,8 +271,8 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
 
 void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
 {
-    openTab({staffMember(QStringLiteral("101"), QStringLiteral("张三")),
-             staffMember(QStringLiteral("LZ1012A"), QStringLiteral("赵六"))});
+    openStaff({staffMember(QStringLiteral("101"), QStringLiteral("张三")),
+               staffMember(QStringLiteral("LZ1012A"), QStringLiteral("赵六"))});
     storeOneDayLeave(QStringLiteral("101"), QStringLiteral("张三"));
     wait(StorageService::saveOvertimeRecords(
         Json::array({Json{{"employeeId", "101"}, {"employeeName", "张三"}}})));
@@ -306,8 +315,8 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
 
 void TestStaffSubTab::deletingKeepsTheLeaveRecords()
 {
-    openTab({staffMember(QStringLiteral("E1"), QStringLiteral("张三")),
-             staffMember(QStringLiteral("E2"), QStringLiteral("李四"))});
+    openStaff({staffMember(QStringLiteral("E1"), QStringLiteral("张三")),
+               staffMember(QStringLiteral("E2"), QStringLiteral("李四"))});
     storeOneDayLeave(QStringLiteral("E1"), QStringLiteral("张三"));
     enterSearchMode();
     // "取消" asks nothing more and changes nothing.
