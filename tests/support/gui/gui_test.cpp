@@ -45,7 +45,7 @@ void runQueuedFrames()
 void settleStartedWork()
 {
     runQueuedFrames();
-    waitFor(DatabaseService::instance().getDatabasePath());
+    (void)corvane::test::waitFor(DatabaseService::instance().getDatabasePath());
     runQueuedFrames();
 }
 
