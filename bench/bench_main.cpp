@@ -1,7 +1,5 @@
 #include "bench.h"
 
-#include "core/large_pages.h"
-
 #include <QApplication>
 #include <QTextStream>
 
@@ -47,8 +45,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char* argv[])
 {
-    // As the program itself starts (its main), so that the figures are the program's.
-    corvane::restartWithLargeHeapPages(argv);
+    // As the program starts by default: small heap pages. The large ones are measured by
+    // starting it with GLIBC_TUNABLES=glibc.malloc.hugetlb=1.
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QTextStream out(stdout);
