@@ -4,8 +4,6 @@
 #include "services/database_service.h"
 #include "services/storage_service.h"
 
-#include "core/large_pages.h"
-
 #include <QApplication>
 #include <QTextStream>
 
@@ -61,11 +59,11 @@ StorageService& benchStorage()
 
 int main(int argc, char* argv[])
 {
-    // As the program itself starts (its main), so that the figures are the program's.
-    corvane::restartWithLargeHeapPages(argv);
+    // As the program starts by default: small heap pages. The large ones are measured by
+    // starting it with GLIBC_TUNABLES=glibc.malloc.hugetlb=1.
     QApplication app(argc, argv);
     // The worker thread ends while the application object still exists.
-    qAddPostRoutine([] { DatabaseService::instance().reopenWith(DatabaseEnvironment::system()); });
+    qAddPostRoutine([] { DatabaseService::removeInstance(); });
     QStringList args = app.arguments().mid(1);
     QTextStream out(stdout);
     auto& all = corvane::bench::sections();

@@ -7,10 +7,15 @@
 #include "services/storage_service.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 int main(int argc, char* argv[])
 {
-    corvane::restartWithLargeHeapPages(argv);
+    // The large heap pages only where the installation file beside the program asks for them.
+    if (corvane::largeHeapPagesRequested(QDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath())
+                                             .filePath(QStringLiteral("corvane-install.json"))))
+        corvane::restartWithLargeHeapPages(argv);
     corvane::restrictNewFileModes();
     QApplication app(argc, argv);
     setupApplication(app);

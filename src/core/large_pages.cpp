@@ -1,5 +1,9 @@
 #include "core/large_pages.h"
 
+#include "core/json.h"
+
+#include <QFile>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,5 +73,19 @@ void restartWithLargeHeapPages(char** argv)
 #else
 void restartWithLargeHeapPages(char**) {}
 #endif
+
+bool largeHeapPagesRequested(const QString& installFilePath)
+{
+    QFile file(installFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        const Json settings = parseJson(file.readAll());
+        return settings.is_object() && settings.contains("largeHeapPages") &&
+               settings["largeHeapPages"].is_boolean() && settings["largeHeapPages"].get<bool>();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 } // namespace corvane

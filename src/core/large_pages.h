@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 
 namespace corvane {
@@ -19,7 +21,13 @@ void preferLargePages(const void* data, std::size_t bytes);
 // without, 0.15 to 0.45 s with). The second start takes the variable out again, so that
 // programs started from here see the environment the user gave. Nothing happens where the
 // user set the option already, off glibc on Linux, or when the new start fails. Call it
-// first in main(), before any thread exists.
+// first in main(), before any thread exists, and only where the installation asks for it:
+// the second start doubles the start-up and gets in the way of debuggers and profilers.
 void restartWithLargeHeapPages(char** argv);
+
+// Whether the installation file asks for the heap on large pages: "largeHeapPages": true
+// in its object. Off for a missing or unreadable file, text that is not a JSON object and
+// any other value. Reads nothing but the file, so it may come before the application object.
+bool largeHeapPagesRequested(const QString& installFilePath);
 
 } // namespace corvane

@@ -68,7 +68,7 @@ corvane::CsvFileKind<corvane::Json> holidayCsvKind(std::function<qint64()> nowMs
 {
     corvane::CsvFileKind<corvane::Json> kind;
     kind.form = calendarForm({QStringLiteral("开始日期"), QStringLiteral("结束日期"), QStringLiteral("类型")},
-                             holidayCsvFormatMessage);
+                             kHolidayCsvFormatMessage);
     kind.toRow = [](const corvane::Json& entry) {
         return QStringList{holidayText(entry, "startDate"), holidayText(entry, "endDate"),
                            holidayText(entry, "type")};
@@ -97,7 +97,7 @@ corvane::CsvFileKind<corvane::Json> holidayCsvKind(std::function<qint64()> nowMs
 corvane::CsvFileKind<WorkDayPair> workDayCsvKind()
 {
     corvane::CsvFileKind<WorkDayPair> kind;
-    kind.form = calendarForm({QStringLiteral("星期"), QStringLiteral("时间段")}, workDayCsvFormatMessage);
+    kind.form = calendarForm({QStringLiteral("星期"), QStringLiteral("时间段")}, kWorkDayCsvFormatMessage);
     kind.toRow = [](const WorkDayPair& pair) { return QStringList{pair.day, pair.period}; };
     kind.fromRow = [](const QStringList& row, qsizetype position) -> std::optional<WorkDayPair> {
         const std::optional<QStringList> cells = leadingCells(row, 2);

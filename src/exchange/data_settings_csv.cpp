@@ -1,4 +1,5 @@
 #include "exchange/data_settings_csv.h"
+#include "services/parental_entitlement_internal.h"
 
 #include "core/text.h"
 #include "core/time_text.h"
@@ -128,8 +129,8 @@ const corvane::CsvFileForm& dataSettingsCsvForm()
                                            .lineEnds = corvane::CsvLineEnds::Between,
                                            .bomOnRead = corvane::csv::Bom::Keep,
                                            .headerTest = corvane::CsvHeaderTest::SomeCell,
-                                           .emptyRefusal = dataSettingsCsvEmptyMessage,
-                                           .headerRefusal = dataSettingsCsvFormatMessage};
+                                           .emptyRefusal = kDataSettingsCsvEmptyMessage,
+                                           .headerRefusal = kDataSettingsCsvFormatMessage};
     return form;
 }
 

@@ -33,12 +33,12 @@ struct DataSettings {
 
 const QStringList& dataSettingsCsvHeader();
 
-inline const QString dataSettingsCsvEmptyMessage = QStringLiteral("CSV文件为空");
-inline const QString dataSettingsCsvFormatMessage =
+inline const QString kDataSettingsCsvEmptyMessage = QStringLiteral("CSV文件为空");
+inline const QString kDataSettingsCsvFormatMessage =
     QStringLiteral("导入失败文件格式不正确请确保是导出的数据设置CSV文件");
 
-// The file's form: a reader refuses an empty file (dataSettingsCsvEmptyMessage) and a header
-// naming no kind or holding an LF (dataSettingsCsvFormatMessage), and keeps the byte-order
+// The file's form: a reader refuses an empty file (kDataSettingsCsvEmptyMessage) and a header
+// naming no kind or holding an LF (kDataSettingsCsvFormatMessage), and keeps the byte-order
 // mark, which the header test removes from its cells.
 const corvane::CsvFileForm& dataSettingsCsvForm();
 

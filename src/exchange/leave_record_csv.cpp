@@ -1,4 +1,5 @@
 #include "exchange/leave_record_csv.h"
+#include "exchange/leave_record_csv_internal.h"
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -12,6 +13,12 @@
 namespace system_management {
 
 namespace {
+
+// The text as a real number; 0 when it is not one.
+double _parseDouble(const QString& text)
+{
+    return corvane::parseReal(text).value_or(0.0);
+}
 
 using corvane::Moment;
 using corvane::trimText;
@@ -240,7 +247,7 @@ const corvane::CsvFileForm& leaveRecordCsvForm()
                                            .bomOnRead = corvane::csv::Bom::Strip,
                                            .headerTest = corvane::CsvHeaderTest::Search,
                                            .isHeader = isHeaderRow,
-                                           .headerRefusal = leaveRecordCsvFormatMessage};
+                                           .headerRefusal = kLeaveRecordCsvFormatMessage};
     return form;
 }
 
@@ -263,11 +270,6 @@ QByteArray leaveRecordCsv(const QList<LeaveRecord>& records, const QDateTime& no
                      r.isRevoked ? QStringLiteral("是") : QStringLiteral("否")});
     }
     return corvane::writeCsvRows(leaveRecordCsvForm(), rows);
-}
-
-double _parseDouble(const QString& text)
-{
-    return corvane::parseReal(text).value_or(0.0);
 }
 
 std::optional<Moment> _parseDate(const QString& text)

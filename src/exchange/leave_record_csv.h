@@ -20,12 +20,12 @@ namespace system_management {
 
 const QStringList& leaveRecordCsvHeader();
 
-inline const QString leaveRecordCsvFormatMessage =
+inline const QString kLeaveRecordCsvFormatMessage =
     QStringLiteral("导入失败文件格式不正确请确保是导出的请休假记录CSV文件");
 
 // The file's form: the 13 header cells, CR LF between rows; a reader takes as its header
 // the first row that names the record id, the employee id and the leave type among at least
-// 11 cells (else leaveRecordCsvFormatMessage), and finds its columns there by their texts.
+// 11 cells (else kLeaveRecordCsvFormatMessage), and finds its columns there by their texts.
 const corvane::CsvFileForm& leaveRecordCsvForm();
 
 // "请休假记录_" + yyyyMMdd_HHmmss of the local time + ".csv".
@@ -33,15 +33,6 @@ QString leaveRecordCsvFileName(const QDateTime& localTime);
 
 // The whole file for these records, in list order, written at `now`.
 QByteArray leaveRecordCsv(const QList<LeaveRecord>& records, const QDateTime& now);
-
-// The text as a real number; 0 when it is not one.
-double _parseDouble(const QString& text);
-// "y-m-d" (three parts, each an integer; month and day carried into the neighbouring
-// months or years), else "y/m/d" the same way, else an ISO 8601 date or date-time.
-// nullopt for any other text.
-std::optional<corvane::Moment> _parseDate(const QString& text);
-// "date h:m:s" (missing or unreadable pieces 0) or "date" alone; `now` when nothing reads.
-corvane::Moment _parseDateTime(const QString& text, const corvane::Moment& now);
 
 struct LeaveRecordCsvOutcome {
     std::optional<QString> refusal; // no header row: nothing was read

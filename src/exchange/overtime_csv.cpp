@@ -91,8 +91,8 @@ const corvane::CsvFileForm& csvForm()
                                            .lineEnds = corvane::CsvLineEnds::Between,
                                            .bomOnRead = corvane::csv::Bom::Keep,
                                            .headerTest = corvane::CsvHeaderTest::LeadingCells,
-                                           .emptyRefusal = emptyCsvMessage,
-                                           .headerRefusal = headerMismatchMessage};
+                                           .emptyRefusal = kEmptyCsvMessage,
+                                           .headerRefusal = kHeaderMismatchMessage};
     return form;
 }
 

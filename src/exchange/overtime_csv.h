@@ -32,8 +32,8 @@ QString defaultExportFileName(const corvane::Moment& now);
 // A moment that cannot be read is written as `now`, in its date cell and its time cell.
 QByteArray exportCsv(const QList<const OvertimeRecord*>& records, const corvane::Moment& now);
 
-inline const QString emptyCsvMessage = QStringLiteral("CSV为空");
-inline const QString headerMismatchMessage = QStringLiteral("CSV表头不匹配");
+inline const QString kEmptyCsvMessage = QStringLiteral("CSV为空");
+inline const QString kHeaderMismatchMessage = QStringLiteral("CSV表头不匹配");
 
 // The refusal is "CSV为空" or "CSV表头不匹配"; the records are one new record per data row.
 using ImportOutcome = corvane::CsvImport<OvertimeRecord>;

@@ -149,7 +149,7 @@ corvane::CsvImport<ParentalLeaveInfo> importCsv(const QByteArray& bytes, const s
     corvane::CsvFileRows read = corvane::readCsvRows(csvForm(), bytes);
     const CsvColumns columns = csvColumns(read.header);
     if (!columns.employeeName || (!columns.startDate && !columns.endDate))
-        return {csvColumnsMessage, {}};
+        return {kCsvColumnsMessage, {}};
     const corvane::CsvFileKind<ParentalLeaveInfo> kind = csvKind(columns, nowMs, today);
     corvane::CsvImport<ParentalLeaveInfo> outcome;
     outcome.records.reserve(read.rows.size());

@@ -27,7 +27,7 @@ const QStringList& csvHeader();
 // dropped on reading; every header passes, the columns decide (csvColumns).
 const corvane::CsvFileForm& csvForm();
 
-inline const QString csvColumnsMessage = QStringLiteral("文件格式不正确请确保CSV包含姓名和开始/结束日期列");
+inline const QString kCsvColumnsMessage = QStringLiteral("文件格式不正确请确保CSV包含姓名和开始/结束日期列");
 
 // Where each field stands in a file's header; none when no header cell names it.
 struct CsvColumns {
@@ -62,7 +62,7 @@ QString csvFileName(const QDateTime& localTime);
 // its text, an absent value empty) and "是" or "否"; the id is not written.
 QByteArray exportCsv(const QList<ParentalLeaveInfo>& infos);
 
-// The entries of a whole file in file order, or the refusal csvColumnsMessage when no
+// The entries of a whole file in file order, or the refusal kCsvColumnsMessage when no
 // column gives the name or neither a start nor an end date column exists. Invalid UTF-8
 // raises FormatError.
 corvane::CsvImport<ParentalLeaveInfo> importCsv(const QByteArray& bytes, const std::function<qint64()>& nowMs,

@@ -32,8 +32,8 @@ corvane::CsvFileKind<Employee> personnelCsvKind(QDate today)
     kind.form.format.lineEnd = QStringLiteral("\n");
     kind.form.headerTest = corvane::CsvHeaderTest::Exact;
     kind.form.dropBlankRows = true;
-    kind.form.noRowsRefusal = personnelCsvEmptyMessage;
-    kind.form.headerRefusal = personnelCsvHeaderMessage;
+    kind.form.noRowsRefusal = kPersonnelCsvEmptyMessage;
+    kind.form.headerRefusal = kPersonnelCsvHeaderMessage;
     kind.toRow = [](const Employee& e) {
         QStringList cells{e.id,
                           e.name,

@@ -20,16 +20,16 @@ namespace system_management {
 
 const QStringList& personnelCsvHeader();
 
-inline const QString personnelCsvEmptyMessage = QStringLiteral("CSV文件为空或格式不正确");
-inline const QString personnelCsvHeaderMessage = QStringLiteral("CSV文件表头与预期格式不匹配");
+inline const QString kPersonnelCsvEmptyMessage = QStringLiteral("CSV文件为空或格式不正确");
+inline const QString kPersonnelCsvHeaderMessage = QStringLiteral("CSV文件表头与预期格式不匹配");
 
 // "人员信息_" + yyyyMMdd_HHmmss of the local time + ".csv".
 QString personnelCsvFileName(const QDateTime& localTime);
 
 // The file kind. A resigned employee's line carries two more cells, "是" and the original
 // id, which the reader takes back. A reader drops blank lines, which take no line number;
-// a file without a line after the header gives personnelCsvEmptyMessage, a header other
-// than the ten names personnelCsvHeaderMessage, and a line that Employee::fromCsvRow cannot
+// a file without a line after the header gives kPersonnelCsvEmptyMessage, a header other
+// than the ten names kPersonnelCsvHeaderMessage, and a line that Employee::fromCsvRow cannot
 // read "导入失败解析第 N 行时出错: " + its message (the header being line 1). `today` is the
 // reference day of the working years read.
 corvane::CsvFileKind<Employee> personnelCsvKind(QDate today);

@@ -1,4 +1,5 @@
 #include "services/parental_entitlement.h"
+#include "services/parental_entitlement_internal.h"
 
 #include "core/moment.h"
 #include "core/text.h"

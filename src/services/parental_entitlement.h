@@ -17,9 +17,6 @@ namespace parental_leave {
 
 using own_records::Owner;
 
-// A day text read with yyyy-MM-dd after trimming; none for anything else.
-std::optional<QDate> _parseDateStr(const QString& text);
-
 // The entitlement of the typed employee that is active (by id first, then by name), and
 // else one of any state that has a window start (the lapsed one a late entry may use).
 // The registration form takes any entry of the name; the query statistics only entries

@@ -1,4 +1,5 @@
 #include "services/shift_flex_members.h"
+#include "services/shift_flex_members_internal.h"
 
 #include "core/json.h"
 #include "core/text.h"

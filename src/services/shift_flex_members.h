@@ -20,12 +20,8 @@ std::optional<QStringList> decodeMemberList(const std::optional<QString>& stored
 std::optional<QStringList> parseMemberList(const QString& storedText);
 QString encodeMemberList(const QStringList& members);
 
-// The membership test: both sides trimmed, without regard to case; never for an empty id.
-bool _isShiftFlexMember(const QStringList& members, const QString& id);
 // Whether an entry equals the id without regard to case, entries and id as they are.
 bool isListedAsStored(const QStringList& members, const QString& id);
-// The box is ticked, or the trimmed typed id is a member.
-bool _isShiftFlexActiveForCurrent(bool treatAsShiftFlex, const QStringList& members, const QString& idText);
 
 // A click on a member checkbox for a trimmed, non-empty id, decided over a list.
 struct ShiftFlexChange {

@@ -1,5 +1,6 @@
 #include "widgets/leave_registration_tab.h"
 #include "widgets/busy_guard.h"
+#include "widgets/leave_registration/leave_registration_rules_internal.h"
 
 #include "core/console.h"
 #include "core/errors.h"

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -66,6 +67,36 @@ class TestLargePages : public QObject {
     Q_OBJECT
 
 private slots:
+    // Off unless the installation file plainly says true.
+    void requestedOnlyByTheInstallFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-" for no file
+        QTest::addColumn<bool>("requested");
+        QTest::addRow("no file") << QByteArray("-") << false;
+        QTest::addRow("asked") << QByteArray(R"({"initialPasswords": {}, "largeHeapPages": true})") << true;
+        QTest::addRow("declined") << QByteArray(R"({"largeHeapPages": false})") << false;
+        QTest::addRow("not mentioned") << QByteArray(R"({"initialPasswords": {"admin": "x"}})") << false;
+        QTest::addRow("a text, not a flag") << QByteArray(R"({"largeHeapPages": "true"})") << false;
+        QTest::addRow("a number, not a flag") << QByteArray(R"({"largeHeapPages": 1})") << false;
+        QTest::addRow("not JSON") << QByteArray("largeHeapPages=true") << false;
+        QTest::addRow("not an object") << QByteArray("[true]") << false;
+        QTest::addRow("empty file") << QByteArray() << false;
+    }
+    void requestedOnlyByTheInstallFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, requested);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("corvane-install.json"));
+        if (content != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(corvane::largeHeapPagesRequested(path), requested);
+    }
+
     // The restarted process sees the environment the user gave, and its heap takes large
     // pages unless the user chose otherwise.
     void restartKeepsTheUsersEnvironment_data()

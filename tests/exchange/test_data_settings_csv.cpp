@@ -128,11 +128,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected"); // the refusal, or a summary of what was read
-        QTest::addRow("no row") << QByteArray() << dataSettingsCsvEmptyMessage;
+        QTest::addRow("no row") << QByteArray() << kDataSettingsCsvEmptyMessage;
         QTest::addRow("bare LF line ends: one header row with LFs")
-            << file(u"部门,职位\n办公室,科员\n"_s) << dataSettingsCsvFormatMessage;
+            << file(u"部门,职位\n办公室,科员\n"_s) << kDataSettingsCsvFormatMessage;
         QTest::addRow("a leave-record file: no kind named")
-            << file(u"导出时间,2024-06-01 10:00:00\r\n\r\n员工编号,姓名"_s) << dataSettingsCsvFormatMessage;
+            << file(u"导出时间,2024-06-01 10:00:00\r\n\r\n员工编号,姓名"_s) << kDataSettingsCsvFormatMessage;
         QTest::addRow("unreadable holiday date")
             << file(
                    u"部门,放假调休\r\n办公室,2024-10-01至2024-10-07:休息日\r\n,2024-13-45至2024-10-07:休息日"_s)

@@ -6,6 +6,7 @@
 #include "core/sample_file.h"
 #include "core/text.h"
 #include "exchange/leave_record_csv.h"
+#include "exchange/leave_record_csv_internal.h"
 
 #include <QTest>
 
@@ -161,7 +162,7 @@ private slots:
             << u"导入第 2 行失败: 无法识别的日期格式: 2024-03-05T08:00;导入第 3 行失败: 无法识别的日期格式: "_s;
         QTest::addRow("ten header cells: no header")
             << u"员工编号,姓名,部门,请假类型,开始日期,开始时段,结束日期,结束时段,天数,记录ID\nA1"_s
-            << QString() << leaveRecordCsvFormatMessage;
+            << QString() << kLeaveRecordCsvFormatMessage;
     }
     void readsRows()
     {

@@ -96,17 +96,17 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: a failure is raised
         const QString fails;
         const QByteArray row = "\r\nE1,张三,2024-03-05,08:00,2024-03-05,18:00,1,1,事由"_ba;
-        QTest::addRow("empty file") << QByteArray() << overtime::emptyCsvMessage;
-        QTest::addRow("only a line end") << "\r\n"_ba << overtime::headerMismatchMessage;
+        QTest::addRow("empty file") << QByteArray() << overtime::kEmptyCsvMessage;
+        QTest::addRow("only a line end") << "\r\n"_ba << overtime::kHeaderMismatchMessage;
         QTest::addRow("header in another order")
             << QStringLiteral(
                    "姓名,员工ID,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数,原因/事项")
                    .toUtf8()
-            << overtime::headerMismatchMessage;
+            << overtime::kHeaderMismatchMessage;
         QTest::addRow("eight header cells")
             << QStringLiteral("员工ID,姓名,开始日期,开始时间,结束日期,结束时间,加(值)班天数,可补休天数")
                    .toUtf8()
-            << overtime::headerMismatchMessage;
+            << overtime::kHeaderMismatchMessage;
         QTest::addRow("row of eight cells")
             << file(row + "\r\nE2,李四,2024-03-05,08:00,2024-03-05,18:00,1,1"_ba) << fails;
         QTest::addRow("blank line between rows") << file(row + "\r\n"_ba + row) << fails;

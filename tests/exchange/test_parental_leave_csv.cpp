@@ -129,7 +129,7 @@ private slots:
         QFETCH(QStringList, entries);
         const CsvImport<ParentalLeaveInfo> read = import(csv::utf8Bom() + file.toUtf8());
         QCOMPARE(read.refusal,
-                 refused ? std::optional<QString>(parental_leave::csvColumnsMessage) : std::nullopt);
+                 refused ? std::optional<QString>(parental_leave::kCsvColumnsMessage) : std::nullopt);
         QCOMPARE(texts(read.records), entries);
     }
 

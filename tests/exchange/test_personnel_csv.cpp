@@ -106,9 +106,9 @@ private slots:
                     ",,,,,,,2020-01-02,0,")
             << u"||2020-01-02|0||否|"_s;
         QTest::addRow("eleventh header cell")
-            << (header + ",\nA,a,,,,,,2015-07-01,0,") << personnelCsvHeaderMessage;
-        QTest::addRow("header alone") << (header + "\n\n") << personnelCsvEmptyMessage;
-        QTest::addRow("empty file") << QByteArray() << personnelCsvEmptyMessage;
+            << (header + ",\nA,a,,,,,,2015-07-01,0,") << kPersonnelCsvHeaderMessage;
+        QTest::addRow("header alone") << (header + "\n\n") << kPersonnelCsvEmptyMessage;
+        QTest::addRow("empty file") << QByteArray() << kPersonnelCsvEmptyMessage;
         QTest::addRow("blank lines do not count in a line number")
             << (header + "\n\nA,a,,,,,,2015-07-01,0,\n\nB,b,,,,,,2015-07-01,x,")
             << u"导入失败解析第 3 行时出错: "_s;

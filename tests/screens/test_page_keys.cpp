@@ -154,8 +154,9 @@ private slots:
             page = [area] { return double(area->viewport()->height()); };
         } else {
             auto* query = main->findChild<DataQueryTab*>();
-            // Its reload on selection changes the page's height: measure once it is done.
-            QTest::qWait(20);
+            // Its reload on selection changes the page's height: measure once it is done. The
+            // reload starts after the next frame.
+            runQueuedFrames();
             QTRY_VERIFY(!query->isLoading());
             area = query->scrollArea();
             page = [frame] { return 0.8 * frame->height(); };
@@ -223,7 +224,7 @@ private slots:
         frame->resize(1366, 768);
         child<QTabBar>(main, u"mainTabBar"_s)->setCurrentIndex(1);
         auto* query = main->findChild<DataQueryTab*>();
-        QTest::qWait(20);
+        runQueuedFrames(); // the reload on selection starts after the next frame
         QTRY_VERIFY(!query->isLoading());
         QScrollArea* area = query->scrollArea();
         auto* filler = new QWidget;

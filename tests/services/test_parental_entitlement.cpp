@@ -1,5 +1,6 @@
 #include "core/json.h"
 #include "services/parental_entitlement.h"
+#include "services/parental_entitlement_internal.h"
 
 #include <QTest>
 

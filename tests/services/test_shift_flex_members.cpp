@@ -1,6 +1,7 @@
 #include "core/fixture.h"
 #include "core/wait.h"
 #include "services/config_keys.h"
+#include "services/shift_flex_members_internal.h"
 #include "services/storage_service.h"
 
 #include <QTest>

@@ -11,6 +11,7 @@
 #include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -51,7 +52,15 @@ private:
         clickButton(child<QPushButton>(data(), QString::fromLatin1(card)));
         (void)QTest::qWaitFor([dialog] { return visibleWindow(QString::fromLatin1(dialog)) != nullptr; },
                               5000);
-        return visibleWindow(QString::fromLatin1(dialog));
+        QWidget* shown = visibleWindow(QString::fromLatin1(dialog));
+        // The models of its lists checked through the loads, adds, removals and filters that
+        // follow.
+        if (shown) {
+            for (QTableView* rows : shown->findChildren<QTableView*>())
+                new QAbstractItemModelTester(rows->model(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest, shown);
+        }
+        return shown;
     }
     QString count(const char* key)
     {

@@ -282,9 +282,11 @@ void TestDataSubTabParental::fileExportAndImport()
     QVERIFY(lastSnack().startsWith(u"导出失败: "_s));
     // A cancelled chooser says nothing.
     _chooser->path.reset();
+    const int asked = _chooser->requests;
     press(dialog, "Import");
     press(dialog, "Export");
-    QTest::qWait(50);
+    QTRY_COMPARE(_chooser->requests, asked + 2);
+    settleStartedWork();
     QCOMPARE(_snacks.size(), before + 1);
     press(dialog, "Close");
 }

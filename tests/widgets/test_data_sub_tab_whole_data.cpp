@@ -375,7 +375,7 @@ void TestDataSubTabWholeData::busyRefusesTaps()
     for (const char* name :
          {"importDataSettingsButton", "exportDataSettingsButton", "clearDataSettingsButton"})
         clickButton(card(name));
-    QTest::qWait(50);
+    settleStartedWork();
     QCOMPARE(gate->requests, 1);
     QVERIFY(!visibleWindow(QStringLiteral("clearAllDialog")));
     // Cancelling the save dialog frees the cards.

@@ -10,6 +10,7 @@
 #include "widgets/system_management/employee_list_rules.h"
 #include "widgets/system_management/employee_management_tab.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -76,6 +77,14 @@ private slots:
     void onlyDepartmentAndRemarksCutTheirTexts();
 
 private:
+    // The tab over the employees, its table's model checked through every load, search and
+    // sort that follows.
+    void openStaff(const QList<Employee>& employees)
+    {
+        openTab(employees);
+        new QAbstractItemModelTester(table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     table());
+    }
     QLineEdit* field(const char* name)
     {
         return child<QLineEdit>(staff(), QString::fromLatin1(name) + QStringLiteral("Field"));
@@ -120,10 +129,10 @@ private:
 
 void TestStaffSubTab::searchModeShowsTheNonResignedAndAppliesConditionsOnTheNextTrigger()
 {
-    openTab({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
-             staffMember(QStringLiteral("EMP002"), QStringLiteral("李四")),
-             staffMember(QStringLiteral("X003"), QStringLiteral("张六")),
-             resigned(QStringLiteral("LZEMP004A"), QStringLiteral("张五"))});
+    openStaff({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
+               staffMember(QStringLiteral("EMP002"), QStringLiteral("李四")),
+               staffMember(QStringLiteral("X003"), QStringLiteral("张六")),
+               resigned(QStringLiteral("LZEMP004A"), QStringLiteral("张五"))});
     QVERIFY(!child<QWidget>(staff(), QStringLiteral("employeeResultCard"))->isVisible());
     // Text typed in add mode becomes a condition only at the next search.
     typeInto(field("employeeName"), QStringLiteral("张"));
@@ -167,8 +176,8 @@ void TestStaffSubTab::searchModeShowsTheNonResignedAndAppliesConditionsOnTheNext
 
 void TestStaffSubTab::showResignedAndClearConditions()
 {
-    openTab({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
-             resigned(QStringLiteral("LZEMP002A"), QStringLiteral("李四"))});
+    openStaff({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三")),
+               resigned(QStringLiteral("LZEMP002A"), QStringLiteral("李四"))});
     enterSearchMode();
     auto* box = child<QCheckBox>(staff(), QStringLiteral("showResignedBox"));
     clickButton(box);
@@ -188,7 +197,7 @@ void TestStaffSubTab::showResignedAndClearConditions()
 
 void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
 {
-    openTab({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三"))});
+    openStaff({staffMember(QStringLiteral("EMP001"), QStringLiteral("张三"))});
     // The checks run on saving and show under their fields.
     typeInto(field("breakMonths"), QStringLiteral("-3"));
     clickButton(button("employeeMainButton"));
@@ -226,7 +235,7 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
 {
     Employee odd = staffMember(QStringLiteral("EMP001"), QStringLiteral("张三"));
     odd.gender = QStringLiteral("未知");
-    openTab({odd});
+    openStaff({odd});
     enterSearchMode();
     clickRowButton(table(), 0, 0);
     QVERIFY(!staff()->inSearchMode());
@@ -266,8 +275,8 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
 
 void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
 {
-    openTab({staffMember(QStringLiteral("101"), QStringLiteral("张三")),
-             staffMember(QStringLiteral("LZ1012A"), QStringLiteral("赵六"))});
+    openStaff({staffMember(QStringLiteral("101"), QStringLiteral("张三")),
+               staffMember(QStringLiteral("LZ1012A"), QStringLiteral("赵六"))});
     storeOneDayLeave(QStringLiteral("101"), QStringLiteral("张三"));
     wait(corvane::test::storage().saveOvertimeRecords(
         Json::array({Json{{"employeeId", "101"}, {"employeeName", "张三"}}})));
@@ -311,8 +320,8 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
 
 void TestStaffSubTab::deletingKeepsTheLeaveRecords()
 {
-    openTab({staffMember(QStringLiteral("E1"), QStringLiteral("张三")),
-             staffMember(QStringLiteral("E2"), QStringLiteral("李四"))});
+    openStaff({staffMember(QStringLiteral("E1"), QStringLiteral("张三")),
+               staffMember(QStringLiteral("E2"), QStringLiteral("李四"))});
     storeOneDayLeave(QStringLiteral("E1"), QStringLiteral("张三"));
     enterSearchMode();
     // "取消" asks nothing more and changes nothing.

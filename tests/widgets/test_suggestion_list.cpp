@@ -6,6 +6,7 @@
 #include "widgets/employee_completer.h"
 #include "widgets/suggestion_list.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QScrollArea>
@@ -19,11 +20,25 @@ using namespace corvane::test;
 
 namespace {
 
+// Employees E0, E1 ... with the names, from the first number on.
+QList<Employee> employeesNamed(const QStringList& names, int first = 0)
+{
+    QList<Employee> employees;
+    for (const QString& who : names) {
+        Employee employee;
+        employee.id = QStringLiteral("E") + QString::number(first + employees.size());
+        employee.name = who;
+        employees.append(employee);
+    }
+    return employees;
+}
+
 // A scrolling page with a looked-up name field above a plain field, as in the forms.
 struct Page {
     std::unique_ptr<QScrollArea> area = std::make_unique<QScrollArea>();
     QLineEdit* name = nullptr;
     QLineEdit* other = nullptr;
+    EmployeeCompleter* suggestions = nullptr;
 
     Page()
     {
@@ -40,16 +55,12 @@ struct Page {
         area->setWidget(content);
         area->setWidgetResizable(true);
         area->resize(400, 600);
-        auto* suggestions = new EmployeeCompleter(name, EmployeeCompleter::Names, area.get());
-        QList<Employee> employees;
-        for (const QString& who :
-             {QStringLiteral("张三"), QStringLiteral("张三丰"), QStringLiteral("李四")}) {
-            Employee employee;
-            employee.id = QStringLiteral("E") + QString::number(employees.size());
-            employee.name = who;
-            employees.append(employee);
-        }
-        suggestions->setEmployees(employees);
+        suggestions = new EmployeeCompleter(name, EmployeeCompleter::Names, area.get());
+        // Its model checked through every load the test makes.
+        new QAbstractItemModelTester(suggestions->completer()->model(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest, suggestions);
+        suggestions->setEmployees(
+            employeesNamed({QStringLiteral("张三"), QStringLiteral("张三丰"), QStringLiteral("李四")}));
         guardSuggestions(suggestions->completer());
         area->show();
         area->activateWindow();
@@ -109,6 +120,29 @@ private slots:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(list, &wheel);
         QTRY_VERIFY(bar->value() > 0);
+    }
+
+    // The list reloaded while it is open: the rows shown and the employee picked are the new
+    // list's, never the one at the same row of the old list.
+    void reloadWhileListOpen()
+    {
+        Page page;
+        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        typeInto(page.name, QStringLiteral("张"));
+        QAbstractItemView* list = listOf();
+        QTRY_VERIFY(list && list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 2);
+
+        page.suggestions->setEmployees(
+            employeesNamed({QStringLiteral("李四"), QStringLiteral("张飞"), QStringLiteral("张良")}, 10));
+        QStringList picked;
+        QObject::connect(page.suggestions, &EmployeeCompleter::employeePicked, page.suggestions,
+                         [&picked](const Employee& employee) { picked.append(employee.id); });
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("张良"));
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(picked, QStringList{QStringLiteral("E12")});
     }
 };
 

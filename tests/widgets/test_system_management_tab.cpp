@@ -11,6 +11,7 @@
 #include "widgets/system_management/option_list_dialog.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -108,7 +109,12 @@ private:
     OptionListDialog* openList(OptionListKind kind)
     {
         child<QPushButton>(data(), optionListSaveKey(kind) + QStringLiteral("Card"))->click();
-        return qobject_cast<OptionListDialog*>(openWindow("optionListDialog"));
+        auto* dialog = qobject_cast<OptionListDialog*>(openWindow("optionListDialog"));
+        // Its rows' model checked through the adds, removals and imports that follow.
+        if (dialog)
+            new QAbstractItemModelTester(child<QTableView>(dialog, QStringLiteral("optionRows"))->model(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest, dialog);
+        return dialog;
     }
     QString count(const char* key)
     {

@@ -1,4 +1,5 @@
 #include "widgets/data_query/query_search_rules.h"
+#include "widgets/data_query/query_search_rules_internal.h"
 
 #include "core/background_pool.h"
 #include "core/day_tolerance.h"

@@ -38,10 +38,6 @@ struct DaysCondition {
 // operators, a plus sign, an exponent, a unit).
 std::optional<DaysCondition> parseDaysCondition(const QString& text);
 
-// The condition text and a record's days; raises std::invalid_argument for an invalid
-// text instead of answering.
-bool _evaluateNumericCondition(const QString& text, double days);
-
 // ---- Conditions ----
 
 struct QueryConditions {

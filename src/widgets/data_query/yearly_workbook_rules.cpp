@@ -1,4 +1,5 @@
 #include "widgets/data_query/yearly_workbook_rules.h"
+#include "widgets/data_query/yearly_workbook_rules_internal.h"
 
 #include "services/leave_calculation_service.h"
 #include "services/leave_statistics.h"

@@ -30,9 +30,6 @@ struct YearlyWorkbookInput {
 // The suggested file name "全部员工请休假数据_yyyyMMdd_HHmmss.xlsx".
 QString yearlyWorkbookFileName(const corvane::Moment& now);
 
-// Whole working years at 31 December of the year, the interruption deducted; never below 0.
-int _calculateWorkingYearsAtYear(QDate joinDate, int workInterruptionMonths, int year);
-
 // Writes both sheets, row by row. Raises the writer's error, naming the record for a detail
 // row it refuses, and the day count's error.
 void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink& book);

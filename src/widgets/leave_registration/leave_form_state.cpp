@@ -1,4 +1,6 @@
 #include "widgets/leave_registration/leave_form_state.h"
+#include "services/shift_flex_members_internal.h"
+#include "widgets/leave_registration/leave_registration_rules_internal.h"
 
 #include "core/text.h"
 #include "services/shift_flex_members.h"

@@ -1,4 +1,5 @@
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/leave_registration/leave_registration_rules_internal.h"
 
 #include "core/day_tolerance.h"
 #include "core/text.h"

@@ -36,18 +36,6 @@ inline const QStringList kPeriods = {kFullDay, kMorning, kAfternoon};
 
 // ---- Periods and dates ----
 
-// Ordering code of a leave period: "上午" 1, "下午" 2, "全天" 3, any other text 0.
-int _periodToNumber(const QString& period);
-inline bool _isSameDay(QDate a, QDate b)
-{
-    return a == b;
-}
-
-// The same-day order check: passes unless both dates are set, fall on one day and the end
-// period's code is below the start period's. A failure empties both dates with
-// kDateOrderError.
-bool _validateDateAndPeriod(std::optional<QDate> startDate, std::optional<QDate> endDate,
-                            const QString& startPeriod, const QString& endPeriod);
 // The pickers' own order check: a start after the end, or an end before the start, empties
 // both dates with kDateOrderError.
 bool startDateFits(QDate chosen, std::optional<QDate> endDate);
@@ -81,10 +69,6 @@ QString previewNumberText(double value);
 
 // "探亲假" and "产假" always count non-working days.
 bool alwaysIncludesHolidays(const QString& leaveType);
-// The checkbox is enabled for a chosen type other than those two; the same types are the
-// ones whose choice the IncludeHolidaysMemory remembers.
-bool _isIncludeHolidaysEnabled(const std::optional<QString>& leaveType);
-
 // A change of the leave type: those two types tick it; others take the remembered choice
 // (false when none); a shift/flexible-work employee ticks it whatever the type.
 bool includeHolidaysOnTypeChange(const QString& leaveType, std::optional<bool> remembered,

@@ -1,4 +1,5 @@
 #include "widgets/leave_registration/leave_submission_rules.h"
+#include "widgets/leave_registration/leave_registration_rules_internal.h"
 
 #include "core/day_tolerance.h"
 #include "core/text.h"
@@ -25,6 +26,8 @@ bool crossYearRefused(bool isRevocation, bool shiftFlexActive, const QString& le
 
 // ---- Overlap ----
 
+namespace {
+
 bool _isTimePeriodOverlap(const QString& startPeriod1, const QString& endPeriod1, const QString& startPeriod2,
                           const QString& endPeriod2)
 {
@@ -46,6 +49,8 @@ bool _isDateRangeOverlap(QDate start1, QDate end1, const QString& startPeriod1, 
         return _isTimePeriodOverlap(startPeriod1, endPeriod1, startPeriod2, endPeriod2);
     return true;
 }
+
+} // namespace
 
 bool spansOverlap(const LeaveSpan& a, const LeaveSpan& b)
 {

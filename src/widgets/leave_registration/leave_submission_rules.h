@@ -34,12 +34,8 @@ bool crossYearRefused(bool isRevocation, bool shiftFlexActive, const QString& le
 
 // ---- Overlap ----
 
-bool _isTimePeriodOverlap(const QString& startPeriod1, const QString& endPeriod1, const QString& startPeriod2,
-                          const QString& endPeriod2);
 // Ranges that share a day overlap whatever their periods, except two single-day ranges on
 // the same day, which overlap by their half days.
-bool _isDateRangeOverlap(QDate start1, QDate end1, const QString& startPeriod1, const QString& endPeriod1,
-                         QDate start2, QDate end2, const QString& startPeriod2, const QString& endPeriod2);
 bool spansOverlap(const LeaveSpan& a, const LeaveSpan& b);
 LeaveSpan spanOf(const LeaveRecord& record);
 

@@ -27,11 +27,16 @@ QList<qsizetype> applyFilter(const QList<OvertimeRecord>& working, const QString
     return visible;
 }
 
+namespace {
+
+// yyyy-MM-dd HH:mm of a moment text; one the date-time reader refuses shows `now`.
 QString _fmtDT(const QString& momentText, const Moment& now)
 {
     const Moment shown = corvane::parseIsoMoment(momentText).value_or(now);
     return shown.dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
+
+} // namespace
 
 RowTexts rowTexts(const OvertimeRecord& record, const Moment& now)
 {

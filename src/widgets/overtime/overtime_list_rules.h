@@ -13,9 +13,6 @@ namespace overtime {
 // An empty query keeps every entry.
 QList<qsizetype> applyFilter(const QList<OvertimeRecord>& working, const QString& searchText);
 
-// yyyy-MM-dd HH:mm of a moment text; one the date-time reader refuses shows `now`.
-QString _fmtDT(const QString& momentText, const corvane::Moment& now);
-
 // What one row of the list shows.
 struct RowTexts {
     QString title;  // employeeId, a blank, employeeName

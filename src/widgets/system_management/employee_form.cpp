@@ -1,4 +1,5 @@
 #include "widgets/system_management/employee_form.h"
+#include "widgets/system_management/employee_form_rules_internal.h"
 
 #include "core/clock.h"
 #include "core/errors.h"

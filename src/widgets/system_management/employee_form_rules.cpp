@@ -1,4 +1,5 @@
 #include "widgets/system_management/employee_form_rules.h"
+#include "widgets/system_management/employee_form_rules_internal.h"
 
 #include "core/text.h"
 #include "services/leave_calculation_service.h"

@@ -38,11 +38,6 @@ QList<FormCheck> checkEmployeeForm(const EmployeeFormInput& input);
 // (blanks around allowed), else 0.
 int integerOrZero(const QString& text);
 
-// Whole working years from the date to `today`, less the months of interruption, rounded
-// toward zero; never below 0.
-int _calculateWorkingYears(QDate date, int breakMonths, QDate today);
-int _calculateAnnualLeaveQuota(int workingYears);
-
 // The banner of a refused new id: 员工ID "<id>" 已存在请使用其他ID.
 QString duplicateIdMessage(const QString& id);
 // Whether an employee id is taken, compared exactly (case included).

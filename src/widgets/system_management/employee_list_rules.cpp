@@ -1,4 +1,5 @@
 #include "widgets/system_management/employee_list_rules.h"
+#include "widgets/system_management/employee_list_rules_internal.h"
 
 #include "core/text.h"
 

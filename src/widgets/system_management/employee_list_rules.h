@@ -26,10 +26,6 @@ struct EmployeeConditions {
     QString remarks;
 };
 
-// An integer against ">=n", "<=n", ">n", "<n" or "n" (blanks around the number allowed);
-// n in decimal digits with an optional sign. Anything else is false.
-bool _evaluateNumericCondition(int value, const QString& condition);
-
 // The conditions prepared once for a whole list: trimmed, the substring ones lower-cased.
 class EmployeeFilter {
 public:

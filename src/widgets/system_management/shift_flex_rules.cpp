@@ -78,6 +78,10 @@ MemberSort nextSort(MemberSort current, MemberColumn clicked)
     return {clicked, true};
 }
 
+namespace {
+
+// Texts by UTF-16 code units (no collation; a text before its own continuations); numbers
+// by value. Negative, zero or positive.
 int _compareString(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseSensitive);
@@ -87,6 +91,8 @@ int _compareNum(int a, int b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
+
+} // namespace
 
 void sortMembers(QList<int>& rows, const QList<Employee>& employees, MemberSort sort)
 {

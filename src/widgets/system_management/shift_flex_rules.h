@@ -54,11 +54,6 @@ struct MemberSort {
 // again reverses the direction.
 MemberSort nextSort(MemberSort current, MemberColumn clicked);
 
-// Texts by UTF-16 code units (no collation; a text before its own continuations); numbers
-// by value. Negative, zero or positive.
-int _compareString(const QString& a, const QString& b);
-int _compareNum(int a, int b);
-
 // Sorts positions in `employees` by the column; a descending sort reverses the column's
 // comparison, and equal keys go by id ascending either way.
 void sortMembers(QList<int>& rows, const QList<Employee>& employees, MemberSort sort);

@@ -1,5 +1,8 @@
 #include "gui_test.h"
 
+#include "core/wait.h"
+#include "services/database_service.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -37,6 +40,13 @@ void runQueuedFrames()
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void settleStartedWork()
+{
+    runQueuedFrames();
+    (void)corvane::test::waitFor(DatabaseService::instance().getDatabasePath());
+    runQueuedFrames();
 }
 
 void clickButton(QAbstractButton* button)

@@ -33,6 +33,13 @@ void typeInto(QLineEdit* field, const QString& text);
 // before this call) has run.
 void runQueuedFrames();
 
+// Returns once the work started so far has been handled as far as its first answer from the
+// database: the frames queued so far, one round trip through the database worker (its jobs
+// run in order, so every job posted before has answered) and the frames queued meanwhile.
+// Comes before asserting that an action did nothing, which a fixed wait proves only when the
+// action is quick.
+void settleStartedWork();
+
 // Clicks a button that must be visible and enabled.
 void clickButton(QAbstractButton* button);
 

@@ -3,6 +3,7 @@
 
 #include "core/record_fixtures.h"
 #include "widgets/data_query/query_search_rules.h"
+#include "widgets/data_query/query_search_rules_internal.h"
 
 #include <QTest>
 

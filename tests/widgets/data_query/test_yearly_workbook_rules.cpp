@@ -3,6 +3,7 @@
 #include "core/workbook_reader.h"
 #include "exchange/xlsx_workbook.h"
 #include "widgets/data_query/yearly_workbook_rules.h"
+#include "widgets/data_query/yearly_workbook_rules_internal.h"
 
 #include <QTemporaryDir>
 #include <QTest>

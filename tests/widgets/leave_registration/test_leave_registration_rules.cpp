@@ -1,6 +1,7 @@
 #include "core/json.h"
 #include "core/record_fixtures.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/leave_registration/leave_registration_rules_internal.h"
 
 #include <QTest>
 

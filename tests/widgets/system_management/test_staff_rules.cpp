@@ -3,7 +3,9 @@
 
 #include "core/storage_fixture.h"
 #include "widgets/system_management/employee_form_rules.h"
+#include "widgets/system_management/employee_form_rules_internal.h"
 #include "widgets/system_management/employee_list_rules.h"
+#include "widgets/system_management/employee_list_rules_internal.h"
 
 #include <QtTest>
 
