@@ -11,6 +11,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   fonts-noto-cjk
   sqlite3 libsqlite3-dev python3 python3-openpyxl
+  postgresql libpq-dev libqt6sql6-psql
   xvfb xauth imagemagick xdotool openssl
 )
 

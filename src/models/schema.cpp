@@ -1,5 +1,7 @@
 #include "models/schema.h"
 
+#include <QByteArray>
+
 namespace corvane::schema {
 
 namespace {
@@ -43,20 +45,20 @@ constexpr Column kLeaveRecordColumns[] = {
 };
 static_assert(std::size(kLeaveRecordColumns) == LeaveRecordColumnCount);
 
-const char* const kOtherTables[] = {
-    "CREATE TABLE workdays (\n"
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  date TEXT NOT NULL UNIQUE,\n"
-    "  type TEXT NOT NULL\n"
-    ")",
-    "CREATE TABLE leave_types (\n"
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  name TEXT NOT NULL UNIQUE\n"
-    ")",
-    "CREATE TABLE system_config (\n"
-    "  key TEXT PRIMARY KEY,\n"
-    "  value TEXT NOT NULL\n"
-    ")",
+constexpr Column kWorkdayColumns[] = {
+    {"id", Integer, false, nullptr, "PRIMARY KEY AUTOINCREMENT", nullptr},
+    {"date", Text, true, nullptr, "UNIQUE", nullptr},
+    {"type", Text, true, nullptr, nullptr, nullptr},
+};
+
+constexpr Column kLeaveTypeColumns[] = {
+    {"id", Integer, false, nullptr, "PRIMARY KEY AUTOINCREMENT", nullptr},
+    {"name", Text, true, nullptr, "UNIQUE", nullptr},
+};
+
+constexpr Column kSystemConfigColumns[] = {
+    {"key", Text, false, nullptr, "PRIMARY KEY", nullptr},
+    {"value", Text, true, nullptr, nullptr, nullptr},
 };
 
 constexpr Index kIndexes[] = {
@@ -138,9 +140,39 @@ const Table& leaveRecords()
     return table;
 }
 
+const Table& workdays()
+{
+    static const Table table{"workdays", kWorkdayColumns, nullptr};
+    return table;
+}
+
+const Table& leaveTypes()
+{
+    static const Table table{"leave_types", kLeaveTypeColumns, nullptr};
+    return table;
+}
+
+const Table& systemConfig()
+{
+    static const Table table{"system_config", kSystemConfigColumns, nullptr};
+    return table;
+}
+
+std::span<const Table* const> tables()
+{
+    static const Table* const all[] = {&employees(), &leaveRecords(), &workdays(), &leaveTypes(),
+                                       &systemConfig()};
+    return all;
+}
+
 std::span<const char* const> otherTables()
 {
-    return kOtherTables;
+    static const QByteArray statements[] = {workdays().createStatement().toUtf8(),
+                                            leaveTypes().createStatement().toUtf8(),
+                                            systemConfig().createStatement().toUtf8()};
+    static const char* const texts[] = {statements[0].constData(), statements[1].constData(),
+                                        statements[2].constData()};
+    return texts;
 }
 
 QString Index::createStatement() const

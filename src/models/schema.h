@@ -1,8 +1,8 @@
 #pragma once
 
-// The columns of the two record tables, written once: CREATE TABLE, the structure check, the
-// whole-data restore's column list and renames, and the row readers and writers all read
-// them from here.
+// The columns of every table, written once: CREATE TABLE (in SQLite's and the server's
+// dialect), the structure check, the whole-data restore's column list and renames, and the
+// row readers and writers all read them from here.
 
 #include <QString>
 #include <QStringList>
@@ -89,6 +89,12 @@ struct Table {
 
 const Table& employees();
 const Table& leaveRecords();
+const Table& workdays();
+const Table& leaveTypes();
+const Table& systemConfig();
+
+// Every table in creation order: the two record tables, then the three others.
+std::span<const Table* const> tables();
 
 // The other tables' CREATE TABLE statements, in creation order after the two above.
 std::span<const char* const> otherTables();

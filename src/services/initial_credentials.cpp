@@ -2,11 +2,11 @@
 
 #include "core/console.h"
 #include "core/json.h"
+#include "services/installation_settings.h"
 #include "services/password_hash.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -37,27 +37,22 @@ QString InitialCredentials::defaultFilePath()
 InitialCredentials::Source InitialCredentials::fileSource(QString filePath)
 {
     return [filePath](const QString& username) -> std::optional<QString> {
-        QFile file(filePath);
-        if (!file.exists()) {
+        std::optional<corvane::Json> installation;
+        try {
+            installation = corvane::readInstallationFile(filePath);
+        } catch (const corvane::InstallationError& error) {
+            corvane::consoleLine(error.message());
+            return std::nullopt;
+        }
+        if (!installation) {
             corvane::consoleLine(QStringLiteral("未找到安装设置文件: ") + filePath);
             return std::nullopt;
         }
-        if (!file.open(QIODevice::ReadOnly)) {
-            corvane::consoleLine(QStringLiteral("无法读取安装设置文件: ") + filePath);
+        const corvane::Json& settings = *installation;
+        const auto section = settings.find("initialPasswords");
+        if (section == settings.end() || !section->is_object())
             return std::nullopt;
-        }
-        corvane::Json settings;
-        try {
-            settings = corvane::parseJson(file.readAll());
-        } catch (const std::exception&) {
-            // The parser's message quotes the text around the fault, which may be a password.
-            corvane::consoleLine(QStringLiteral("安装设置文件不是有效的 JSON: ") + filePath);
-            return std::nullopt;
-        }
-        if (!settings.is_object() || !settings.contains("initialPasswords") ||
-            !settings["initialPasswords"].is_object())
-            return std::nullopt;
-        const corvane::Json& passwords = settings["initialPasswords"];
+        const corvane::Json& passwords = *section;
         const auto it = passwords.find(username.toStdString());
         if (it == passwords.end() || !it->is_string())
             return std::nullopt;
