@@ -85,8 +85,8 @@ void LeaveRegistrationTab::_buildLayout()
     _banner->hide();
     column->addWidget(_banner);
 
-    _previews =
-        new RegistrationPreviews([this] { return _services.today(); }, [this] { return _previewInputs(); });
+    _previews = new RegistrationPreviews(
+        *_services.database, [this] { return _services.today(); }, [this] { return _previewInputs(); });
     connect(_previews, &RegistrationPreviews::linesChanged, this, &LeaveRegistrationTab::_applyState);
     _form = new LeaveFormCard(_previews);
     column->addWidget(_form, 0, Qt::AlignHCenter);

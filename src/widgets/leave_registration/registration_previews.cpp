@@ -35,8 +35,10 @@ QLabel* previewLine(const QString& name, QRgb colour)
 
 } // namespace
 
-RegistrationPreviews::RegistrationPreviews(std::function<QDate()> today, ReadForm readForm, QWidget* parent)
+RegistrationPreviews::RegistrationPreviews(DatabaseService& database, std::function<QDate()> today,
+                                           ReadForm readForm, QWidget* parent)
     : QWidget(parent)
+    , _database(database)
     , _today(std::move(today))
     , _readForm(std::move(readForm))
 {
@@ -150,15 +152,13 @@ QCoro::Task<void> RegistrationPreviews::recalculateCompensatoryPreview()
         co_return;
     try {
         const QDate today = _today();
-        const double earned = co_await storedEarnedCompensatoryDays(
-            form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
+        const StoredBalance balance = co_await storedBalance(
+            _database, form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today),
+            ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
         if (!current())
             co_return;
-        const QList<LeaveRecord> own = co_await ownLeaveRecords(
-            form.typed, ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
-        if (!current())
-            co_return;
-        const double taken = signedDaysSum(own, _readForm().editedId);
+        const double earned = balance.earned;
+        const double taken = signedDaysSum(balance.taken, _readForm().editedId);
         const double days = co_await _daysOrCount();
         if (!current())
             co_return;

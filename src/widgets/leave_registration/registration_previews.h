@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class DatabaseService;
 class QLabel;
 
 // The live previews under the registration form: the parental-leave preview and the
@@ -21,7 +22,8 @@ class RegistrationPreviews final : public QWidget {
 public:
     using ReadForm = std::function<leave_registration::PreviewInputs()>;
 
-    RegistrationPreviews(std::function<QDate()> today, ReadForm readForm, QWidget* parent = nullptr);
+    RegistrationPreviews(DatabaseService& database, std::function<QDate()> today, ReadForm readForm,
+                         QWidget* parent = nullptr);
 
     const leave_registration::PreviewLinesState& lines() const { return _lines; }
 
@@ -43,6 +45,7 @@ private:
     // The days of the field, or the count when the field holds no positive number.
     QCoro::Task<double> _daysOrCount();
 
+    DatabaseService& _database;
     std::function<QDate()> _today;
     ReadForm _readForm;
     leave_registration::PreviewLinesState _lines;
