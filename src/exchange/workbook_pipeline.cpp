@@ -16,8 +16,8 @@ namespace {
 
 // Small enough that the writer starts early and little is held, large enough that the
 // locking is rare.
-constexpr std::size_t kBatchSteps = 512;
-constexpr std::size_t kQueuedBatches = 4;
+constexpr std::size_t kBatchSteps = 1024;
+constexpr std::size_t kQueuedBatches = 8;
 
 // One call of the builder on its sink, in order.
 struct Step {
@@ -77,6 +77,22 @@ public:
         _room.notify_all();
         _ready.wait(locked, [this] { return _finished; });
     }
+    // A written batch goes back to the builder, which empties it and fills it again: the
+    // cells are freed on the thread that made them, not on the writer's.
+    void giveBack(Batch&& batch)
+    {
+        const std::lock_guard<std::mutex> locked(_lock);
+        _spent.push_back(std::move(batch));
+    }
+    std::optional<Batch> takeSpent()
+    {
+        const std::lock_guard<std::mutex> locked(_lock);
+        if (_spent.empty())
+            return std::nullopt;
+        std::optional<Batch> batch(std::move(_spent.back()));
+        _spent.pop_back();
+        return batch;
+    }
     bool stopped() const { return _stopped.load(std::memory_order_relaxed); }
     // What the builder raised, after finish.
     std::exception_ptr failure() const
@@ -90,6 +106,7 @@ private:
     std::condition_variable _ready; // a batch, or the end
     std::condition_variable _room;  // space in the queue, or the stop
     std::deque<Batch> _queue;
+    std::vector<Batch> _spent;
     std::atomic<bool> _stopped{false};
     bool _finished = false;
     std::exception_ptr _failure;
@@ -118,8 +135,14 @@ public:
         if (_batch.steps.empty())
             return;
         _channel.push(std::move(_batch));
-        _batch = Batch{};
-        _batch.steps.reserve(kBatchSteps);
+        if (std::optional<Batch> spent = _channel.takeSpent()) {
+            _batch = std::move(*spent);
+            _batch.cells.clear();
+            _batch.steps.clear();
+        } else {
+            _batch = Batch{};
+            _batch.steps.reserve(kBatchSteps);
+        }
     }
 
 private:
@@ -185,8 +208,10 @@ void writeWhileBuilding(WorkbookSink& book, const std::function<void(WorkbookSin
         return;
     }
     try {
-        while (const std::optional<Batch> batch = channel.pop())
+        while (std::optional<Batch> batch = channel.pop()) {
             writeBatch(book, *batch);
+            channel.giveBack(std::move(*batch));
+        }
     } catch (...) {
         // The builder uses this frame: it ends before the error leaves.
         channel.stopAndWait();
