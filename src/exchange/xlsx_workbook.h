@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <initializer_list>
 #include <span>
 
@@ -66,6 +67,11 @@ public:
 // line. The xlsx workbook below is the one the program writes; a benchmark records the cells.
 class WorkbookSink {
 public:
+    // What a refused row raises instead of the writer's own error: that error again, saying
+    // where the row came from. Kept with the row, since the writing may happen later on
+    // another thread (writeWhileBuilding).
+    using Refusal = std::function<void(const WorkbookError& error)>;
+
     virtual ~WorkbookSink() = default;
     // A new sheet at the end; the following rows go to it.
     virtual void addSheet(const QString& name) = 0;
@@ -74,6 +80,18 @@ public:
     void appendRow(std::initializer_list<WorkbookCell> cells)
     {
         appendRow(std::span<const WorkbookCell>(cells.begin(), cells.size()));
+    }
+    // The same row with its refusal, which gets the writer's error when the row is refused
+    // (the error itself is raised when the refusal returns).
+    virtual void appendRowFrom(std::span<const WorkbookCell> cells, const Refusal& refusal)
+    {
+        try {
+            appendRow(cells);
+        } catch (const WorkbookError& error) {
+            if (refusal)
+                refusal(error);
+            throw;
+        }
     }
     // An empty line: a row of one empty text cell.
     virtual void appendEmptyRow() = 0;

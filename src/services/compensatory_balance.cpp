@@ -177,15 +177,38 @@ std::shared_ptr<const OvertimeOwnerIndex> decodeStoredOvertime(QSqlDatabase& db,
 
 } // namespace
 
+namespace {
+
+// The earned days from the kept decoding, inside a job; none where the storage service's own
+// reading applies, or when the read fails (that reading then reports it).
+std::optional<double> keptEarnedDays(QSqlDatabase& db, DecodedOvertime& decoded, const Owner& owner,
+                                     OvertimeMatch match, const BalanceWindow& window)
+{
+    try {
+        const std::shared_ptr<const OvertimeOwnerIndex> index = decodeStoredOvertime(db, decoded);
+        if (index)
+            return index->earnedCompensatoryDays(owner, match, window);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<double> earnedFromStorage(StorageService& storage, Owner owner, OvertimeMatch match,
+                                      BalanceWindow window)
+{
+    const QList<OvertimeRecord> entries =
+        OvertimeRecord::listFromJson(co_await storage.getOvertimeRecords());
+    co_return compensatory_balance::earnedCompensatoryDays(entries, owner, match, window);
+}
+
+} // namespace
+
 QCoro::Task<double> storedEarnedCompensatoryDays(StorageService& storage, Owner owner, OvertimeMatch match,
                                                  BalanceWindow window)
 {
-    std::function<std::optional<double>(QSqlDatabase&)> job =
-        [decoded = decodedOvertime(), owner, match, window](QSqlDatabase& db) -> std::optional<double> {
-        const std::shared_ptr<const OvertimeOwnerIndex> index = decodeStoredOvertime(db, *decoded);
-        if (!index)
-            return std::nullopt;
-        return index->earnedCompensatoryDays(owner, match, window);
+    std::function<std::optional<double>(QSqlDatabase&)> job = [decoded = decodedOvertime(), owner, match,
+                                                               window](QSqlDatabase& db) {
+        return keptEarnedDays(db, *decoded, owner, match, window);
     };
     std::optional<double> earned;
     try {
@@ -194,8 +217,31 @@ QCoro::Task<double> storedEarnedCompensatoryDays(StorageService& storage, Owner 
     }
     if (earned)
         co_return *earned;
-    const QList<OvertimeRecord> entries = OvertimeRecord::listFromJson(co_await storage.getOvertimeRecords());
-    co_return compensatory_balance::earnedCompensatoryDays(entries, owner, match, window);
+    co_return co_await earnedFromStorage(storage, std::move(owner), match, window);
+}
+
+QCoro::Task<StoredBalance> storedBalance(StorageService& storage, Owner owner, OvertimeMatch match,
+                                         BalanceWindow window, LeaveRecordQuery takenQuery)
+{
+    struct Read {
+        std::optional<double> earned;
+        QList<LeaveRecord> taken;
+    };
+    std::function<Read(QSqlDatabase&)> job = [decoded = decodedOvertime(), owner, match, window,
+                                              takenQuery = std::move(takenQuery)](QSqlDatabase& db) {
+        Read read;
+        read.earned = keptEarnedDays(db, *decoded, owner, match, window);
+        read.taken = own_records::readOwnLeaveRecords(db, owner, takenQuery);
+        return read;
+    };
+    Read read = co_await storage.database().run(std::move(job));
+    StoredBalance balance;
+    if (read.earned)
+        balance.earned = *read.earned;
+    else
+        balance.earned = co_await earnedFromStorage(storage, std::move(owner), match, window);
+    balance.taken = std::move(read.taken);
+    co_return balance;
 }
 
 QCoro::Task<std::shared_ptr<const OvertimeOwnerIndex>> storedOvertimeIndex(StorageService& storage)

@@ -6,6 +6,7 @@
 
 #include "core/moment.h"
 #include "models/overtime_record.h"
+#include "services/database_service.h"
 #include "services/own_records.h"
 
 #include <QCoroTask>
@@ -73,6 +74,17 @@ bool exceedsBalance(double days, double balance);
 // neither decodes the whole list again nor walks it on the user-interface thread.
 QCoro::Task<double> storedEarnedCompensatoryDays(StorageService& storage, Owner owner, OvertimeMatch match,
                                                  BalanceWindow window);
+// What an owner's balance is made of: the days earned inside the window, as
+// storedEarnedCompensatoryDays gives them, and the owner's records that take from it, as
+// own_records::ownLeaveRecords gives them for `takenQuery`.
+struct StoredBalance {
+    double earned = 0;
+    QList<LeaveRecord> taken;
+};
+// Both read in one job on the database worker, so that a preview waits for one round trip.
+// Raises what the records' read raises.
+QCoro::Task<StoredBalance> storedBalance(StorageService& storage, Owner owner, OvertimeMatch match,
+                                         BalanceWindow window, LeaveRecordQuery takenQuery);
 // The stored overtime list decoded and grouped by owner, from the same kept decoding.
 QCoro::Task<std::shared_ptr<const OvertimeOwnerIndex>> storedOvertimeIndex(StorageService& storage);
 

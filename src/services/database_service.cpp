@@ -475,22 +475,31 @@ QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate n
 
 namespace {
 
+// Whether the type and date filters may pick the index that SQLite uses for the search.
+enum class FilterIndex { Allowed, NotUsed };
+
 // The type and date filters of a leave-record search, appended to `condition`.
-void appendTypeAndDateFilters(const LeaveRecordQuery& query, QString& condition, QVariantList& values)
+
+void appendTypeAndDateFilters(const LeaveRecordQuery& query, QString& condition, QVariantList& values,
+                              FilterIndex index = FilterIndex::Allowed)
 {
+    // A unary plus keeps a term off the indexes: one employee's few rows are found by the id,
+    // not among every record of the type and period.
+    const QString column = index == FilterIndex::Allowed ? QString() : QStringLiteral("+");
     if (query.leaveTypes && !query.leaveTypes->isEmpty()) {
         QStringList marks;
         marks.fill(QStringLiteral("?"), query.leaveTypes->size());
-        condition += QStringLiteral(" AND leave_type IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        condition += QStringLiteral(" AND ") + column + QStringLiteral("leave_type IN (") +
+                     marks.join(QLatin1Char(',')) + QLatin1Char(')');
         for (const QString& type : *query.leaveTypes)
             values.append(type);
     }
     if (query.startDate) {
-        condition += QStringLiteral(" AND end_date >= ?");
+        condition += QStringLiteral(" AND ") + column + QStringLiteral("end_date >= ?");
         values.append(query.startDate->dateText());
     }
     if (query.endDate) {
-        condition += QStringLiteral(" AND start_date <= ?");
+        condition += QStringLiteral(" AND ") + column + QStringLiteral("start_date <= ?");
         values.append(query.endDate->dateText());
     }
 }
@@ -522,12 +531,17 @@ std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const Le
     return {leaveRecordSearch(condition), values};
 }
 
+QList<LeaveRecord> DatabaseService::readLeaveRecordsMatching(const QSqlDatabase& db,
+                                                             const LeaveRecordQuery& query)
+{
+    const auto [sql, values] = leaveRecordsStatement(query);
+    return corvane::readLeaveRecordsInParallel(db, sql, values);
+}
+
 QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query)
 {
-    auto [sql, values] = leaveRecordsStatement(query);
-    return run<QList<LeaveRecord>>([sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
-        return corvane::readLeaveRecordsInParallel(db, sql, values);
-    });
+    return run<QList<LeaveRecord>>(
+        [query = std::move(query)](QSqlDatabase& db) { return readLeaveRecordsMatching(db, query); });
 }
 
 struct DatabaseService::KeptSearch {
@@ -559,17 +573,24 @@ std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const
 {
     QString condition = QStringLiteral("lr.employee_id = ? COLLATE NOCASE");
     QVariantList values{employeeId};
-    appendTypeAndDateFilters(filters, condition, values);
+    appendTypeAndDateFilters(filters, condition, values, FilterIndex::NotUsed);
     return {leaveRecordSearch(condition), values};
+}
+
+QList<LeaveRecord> DatabaseService::readOwnLeaveRecords(const QSqlDatabase& db, const QString& employeeId,
+                                                        const LeaveRecordQuery& filters)
+{
+    const auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters);
+    return readLeaveRecords(db, sql, values);
 }
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::queryOwnLeaveRecords(QString employeeId,
                                                                       LeaveRecordQuery filters)
 {
-    auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters);
-    return run<QList<LeaveRecord>>([sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
-        return readLeaveRecords(db, sql, values);
-    });
+    return run<QList<LeaveRecord>>(
+        [employeeId = std::move(employeeId), filters = std::move(filters)](QSqlDatabase& db) {
+            return readOwnLeaveRecords(db, employeeId, filters);
+        });
 }
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate day)

@@ -151,6 +151,11 @@ public:
     // The statement of that search with its values, so that its query plan can be read.
     static std::pair<QString, QVariantList> ownLeaveRecordsStatement(const QString& employeeId,
                                                                      const LeaveRecordQuery& filters);
+    // The reads of queryLeaveRecords and queryOwnLeaveRecords themselves, for a job that
+    // reads more beside them in the same round trip.
+    static QList<LeaveRecord> readLeaveRecordsMatching(const QSqlDatabase& db, const LeaveRecordQuery& query);
+    static QList<LeaveRecord> readOwnLeaveRecords(const QSqlDatabase& db, const QString& employeeId,
+                                                  const LeaveRecordQuery& filters);
     // The records registered or last changed on the day: the edit time decides, or without
     // one the creation time. Latest change first.
     QCoro::Task<QList<LeaveRecord>> getLeaveRecordsChangedOn(QDate day);

@@ -26,8 +26,12 @@ QCoro::Task<std::vector<CustomWorkDay>> LeaveCalculationService::_getWorkDaySett
 
 QCoro::Task<LeaveCalendar> LeaveCalculationService::readLeaveCalendar(StorageService& storage)
 {
-    const corvane::Json holidayRecords = co_await _getHolidayRecords(storage);
-    std::vector<CustomWorkDay> customWorkDays = co_await _getWorkDaySettings(storage);
+    // Both reads start at once (a task runs until its first wait): the worker takes the second
+    // right after the first instead of waiting for this thread in between.
+    QCoro::Task<corvane::Json> holidays = _getHolidayRecords(storage);
+    QCoro::Task<std::vector<CustomWorkDay>> workDays = _getWorkDaySettings(storage);
+    const corvane::Json holidayRecords = co_await std::move(holidays);
+    std::vector<CustomWorkDay> customWorkDays = co_await std::move(workDays);
     co_return LeaveCalendar(holidayRecords, std::move(customWorkDays));
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <functional>
+
 namespace own_records {
 
 LeaveRecordQuery ownRecordsQuery(const Owner& owner, const std::optional<QString>& leaveType,
@@ -47,13 +49,22 @@ double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QStr
     return sum;
 }
 
+QList<LeaveRecord> readOwnLeaveRecords(const QSqlDatabase& db, const Owner& owner,
+                                       const LeaveRecordQuery& query)
+{
+    return ownRecords(owner.id.isEmpty() ? DatabaseService::readLeaveRecordsMatching(db, query)
+                                         : DatabaseService::readOwnLeaveRecords(db, owner.id, query),
+                      owner);
+}
+
 QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(DatabaseService& database, Owner owner,
                                                 LeaveRecordQuery query)
 {
-    const QList<LeaveRecord> rows = owner.id.isEmpty()
-                                        ? co_await database.queryLeaveRecords(std::move(query))
-                                        : co_await database.queryOwnLeaveRecords(owner.id, std::move(query));
-    co_return ownRecords(rows, owner);
+    std::function<QList<LeaveRecord>(QSqlDatabase&)> job = [owner = std::move(owner),
+                                                            query = std::move(query)](QSqlDatabase& db) {
+        return readOwnLeaveRecords(db, owner, query);
+    };
+    co_return co_await database.run(std::move(job));
 }
 
 } // namespace own_records

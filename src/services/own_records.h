@@ -35,8 +35,11 @@ QList<LeaveRecord> ownRecords(const QList<LeaveRecord>& rows, const Owner& owner
 double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QString>& skipId = std::nullopt);
 
 // The own records for a search built by ownRecordsQuery: by id through the indexed search,
-// by name through the LIKE search, then filtered by ownRecords.
+// by name through the LIKE search, then filtered by ownRecords; one job on the worker.
 QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(DatabaseService& database, Owner owner,
                                                 LeaveRecordQuery query);
+// The same read inside a worker job, for a job that reads more beside it.
+QList<LeaveRecord> readOwnLeaveRecords(const QSqlDatabase& db, const Owner& owner,
+                                       const LeaveRecordQuery& query);
 
 } // namespace own_records

@@ -8,6 +8,7 @@
 #include "services/compensatory_balance.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
+#include "services/own_records.h"
 #include "services/storage_service.h"
 
 #include <QSqlDatabase>
@@ -79,6 +80,71 @@ private slots:
                  earnedCompensatoryDays(kept, {QStringLiteral("E01"), QStringLiteral("张伟")},
                                         OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));
         QCOMPARE(earned(), 2.5);
+    }
+
+    // The combined read gives what the two separate reads give, in one job, for an owner by
+    // id and one by name alone, and with the decoded list gone (the storage service's reading).
+    void balanceReadsBothInOneJob_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("listInTable");
+        QTest::addColumn<double>("earned");
+        QTest::addColumn<int>("taken");
+        QTest::addRow("by id, other case")
+            << QStringLiteral("e01") << QStringLiteral("张伟") << true << 1.5 << 2;
+        QTest::addRow("by name without id") << QString() << QStringLiteral("张伟") << true << 1.5 << 2;
+        QTest::addRow("nobody") << QStringLiteral("E99") << QString() << true << 0.0 << 0;
+        QTest::addRow("list only in the preferences")
+            << QStringLiteral("E01") << QStringLiteral("张伟") << false << 1.5 << 2;
+    }
+    void balanceReadsBothInOneJob()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(bool, listInTable);
+        QFETCH(double, earned);
+        QFETCH(int, taken);
+        wait(StorageService::saveOvertimeRecords(entries("1.5")));
+        DatabaseService& database = DatabaseService::instance();
+        // Two of E01's compensatory records in the window (one a revocation), one of another
+        // type, one before the window and one of somebody else.
+        const auto add = [&](const char* employeeId, const char* type, QDate day, bool revoked) {
+            LeaveRecord record;
+            record.employeeId = QString::fromUtf8(employeeId);
+            record.employeeName =
+                record.employeeId == QStringLiteral("E01") ? QStringLiteral("张伟") : QStringLiteral("李娜");
+            record.leaveType = QString::fromUtf8(type);
+            record.startDate = Moment::fromDate(day);
+            record.endDate = Moment::fromDate(day);
+            record.days = 1;
+            record.isRevoked = revoked;
+            wait(database.insertLeaveRecord(record));
+        };
+        add("E01", "补休", QDate(2025, 3, 4), false);
+        add("E01", "补休", QDate(2024, 5, 6), true);
+        add("E01", "事假", QDate(2025, 3, 5), false);
+        add("E01", "补休", QDate(2023, 12, 29), false);
+        add("E02", "补休", QDate(2025, 3, 4), false);
+        if (!listInTable)
+            _files->exec(QStringLiteral("DELETE FROM system_config WHERE key = 'overtime_records'"));
+
+        const own_records::Owner owner{id, name};
+        const BalanceWindow window = balanceWindow(QDate(2025, 6, 15));
+        const LeaveRecordQuery query =
+            own_records::ownRecordsQuery(owner, QStringLiteral("补休"), 2024, 2025);
+        const qint64 before = database.roundTrips();
+        const StoredBalance balance =
+            wait(storedBalance(database, owner, OvertimeMatch::TypedIdElseName, window, query));
+        if (listInTable)
+            QCOMPARE(database.roundTrips() - before, 1);
+        QCOMPARE(balance.earned, earned);
+        QCOMPARE(balance.taken.size(), taken);
+        QCOMPARE(balance.earned,
+                 wait(storedEarnedCompensatoryDays(owner, OvertimeMatch::TypedIdElseName, window)));
+        const QList<LeaveRecord> separate = wait(own_records::ownLeaveRecords(owner, query));
+        QCOMPARE(balance.taken.size(), separate.size());
+        QCOMPARE(own_records::signedDaysSum(balance.taken), own_records::signedDaysSum(separate));
     }
 
 private:

@@ -504,6 +504,17 @@ void TestDatabaseOpen::structureCheckAddsTheIndexes_data()
     QTest::addRow("one employee's records by id")
         << QStringLiteral("idx_leave_records_employee_id_nocase")
         << QStringLiteral("leave_records(employee_id COLLATE NOCASE)") << own << ownValues << 1;
+    // With a type and a period too (the compensatory balance), the id still picks the rows:
+    // the type's index would read every record of the type and period.
+    LeaveRecordQuery ownCompensatory;
+    ownCompensatory.leaveTypes = QStringList{QStringLiteral("事假")};
+    ownCompensatory.startDate = corvane::Moment::fromDate(QDate(2023, 1, 1));
+    ownCompensatory.endDate = corvane::Moment::fromDate(QDate(2024, 12, 31));
+    const auto [ownTyped, ownTypedValues] =
+        DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), ownCompensatory);
+    QTest::addRow("one employee's records of a type and period by id")
+        << QStringLiteral("idx_leave_records_employee_id_nocase")
+        << QStringLiteral("leave_records(employee_id COLLATE NOCASE)") << ownTyped << ownTypedValues << 1;
     // One type over two years, as the query tab's statistics read the compensatory leave.
     LeaveRecordQuery compensatory;
     compensatory.leaveTypes = QStringList{QStringLiteral("事假")};

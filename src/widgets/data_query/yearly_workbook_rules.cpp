@@ -1,6 +1,7 @@
 #include "widgets/data_query/yearly_workbook_rules.h"
 #include "widgets/data_query/yearly_workbook_rules_internal.h"
 
+#include "exchange/workbook_pipeline.h"
 #include "services/leave_calculation_service.h"
 #include "services/leave_statistics.h"
 #include "widgets/data_query/workbook_rules.h"
@@ -27,7 +28,9 @@ int _calculateWorkingYearsAtYear(QDate joinDate, int workInterruptionMonths, int
         0, LeaveCalculationService::workingYearsAt(joinDate, QDate(year, 12, 31), workInterruptionMonths));
 }
 
-void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink& book)
+namespace {
+
+void buildYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink& book)
 {
     const int year = input.year;
     const std::array<int, 1> years{year};
@@ -81,12 +84,19 @@ void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink
     for (const qsizetype position : detailOrder(input.leaveRecords, inYear)) {
         const LeaveRecord& record = input.leaveRecords.at(position);
         const double days = year_figures::partDaysInYear(input.calendar, record, year, false);
-        try {
-            book.appendRow(detailRow(record, employees.of(record.employeeId), days));
-        } catch (const corvane::WorkbookError& error) {
-            rethrowForRecord(error, record);
-        }
+        book.appendRowFrom(
+            detailRow(record, employees.of(record.employeeId), days),
+            [&record](const corvane::WorkbookError& error) { rethrowForRecord(error, record); });
     }
+}
+
+} // namespace
+
+void writeYearlyWorkbook(const YearlyWorkbookInput& input, corvane::WorkbookSink& book)
+{
+    // The rows are counted and made on a pool thread while this one writes them.
+    corvane::writeWhileBuilding(book,
+                                [&input](corvane::WorkbookSink& rows) { buildYearlyWorkbook(input, rows); });
 }
 
 } // namespace data_query

@@ -153,16 +153,13 @@ QCoro::Task<void> RegistrationPreviews::recalculateCompensatoryPreview()
         co_return;
     try {
         const QDate today = _services.today();
-        const double earned = co_await storedEarnedCompensatoryDays(
-            *_services.storage, form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today));
-        if (!current())
-            co_return;
-        const QList<LeaveRecord> own = co_await ownLeaveRecords(
-            *_services.database, form.typed,
+        const StoredBalance balance = co_await storedBalance(
+            *_services.storage, form.typed, OvertimeMatch::TypedIdElseName, balanceWindow(today),
             ownRecordsQuery(form.typed, kCompensatoryLeave, today.year() - 1, today.year()));
         if (!current())
             co_return;
-        const double taken = signedDaysSum(own, _readForm().editedId);
+        const double earned = balance.earned;
+        const double taken = signedDaysSum(balance.taken, _readForm().editedId);
         const double days = co_await _daysOrCount();
         if (!current())
             co_return;

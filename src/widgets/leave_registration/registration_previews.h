@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class DatabaseService;
 class QLabel;
 
 // The live previews under the registration form: the parental-leave preview and the

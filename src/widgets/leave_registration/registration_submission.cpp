@@ -158,14 +158,12 @@ QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, do
     QPointer<LeaveRegistrationTab> self(this);
     const QDate today = _services.today();
     const Owner owner{employee.id, employee.name};
-    const double earned = co_await storedEarnedCompensatoryDays(
-        *_services.storage, owner, OvertimeMatch::IdOrName, balanceWindow(today));
-    const QList<LeaveRecord> taken =
-        co_await ownLeaveRecords(*_services.database, owner,
-                                 ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
+    const StoredBalance balance =
+        co_await storedBalance(*_services.storage, owner, OvertimeMatch::IdOrName, balanceWindow(today),
+                               ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
     if (!self)
         co_return false;
-    if (!exceedsBalance(days, earned - signedDaysSum(taken, skipId)))
+    if (!exceedsBalance(days, balance.earned - signedDaysSum(balance.taken, skipId)))
         co_return true;
     const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(this);
     co_return self&& answer.value_or(false);

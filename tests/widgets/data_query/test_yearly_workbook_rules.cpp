@@ -220,6 +220,28 @@ private slots:
         QCOMPARE(rows.at(8).mid(4), figures);
     }
 
+    // A detail row that the writer refuses names its record, though the rows are made on
+    // another thread than the one writing them.
+    void refusedReasonNamesItsRecord()
+    {
+        YearlyWorkbookInput input = baseInput();
+        for (int day = 0; day < 3000; ++day)
+            input.leaveRecords.append(leave(u"A09"_s, u"事假"_s, QDate(2025, 1, 1).addDays(day % 300),
+                                            QDate(2025, 1, 1).addDays(day % 300), 1));
+        LeaveRecord longReason = leave(u"B10"_s, u"事假"_s, QDate(2025, 3, 3), QDate(2025, 3, 3), 1);
+        longReason.reason = QString(32768, u'长');
+        input.leaveRecords.append(longReason);
+        XlsxWorkbook book;
+        try {
+            writeYearlyWorkbook(input, book);
+            QFAIL("the long reason was written");
+        } catch (const WorkbookError& error) {
+            const QString start =
+                u"请假记录（ID %1，B10 记录上的B10，2025-03-03）无法写入，"_s.arg(longReason.id);
+            QVERIFY2(error.message().startsWith(start), qPrintable(error.message()));
+        }
+    }
+
     void fileNameHasAFourDigitYear()
     {
         QCOMPARE(yearlyWorkbookFileName(test::localMoment(2031, 11, 12, 23, 59, 58)),
