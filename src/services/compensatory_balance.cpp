@@ -196,8 +196,7 @@ std::optional<double> keptEarnedDays(QSqlDatabase& db, DecodedOvertime& decoded,
 QCoro::Task<double> earnedFromStorage(StorageService& storage, Owner owner, OvertimeMatch match,
                                       BalanceWindow window)
 {
-    const QList<OvertimeRecord> entries =
-        OvertimeRecord::listFromJson(co_await storage.getOvertimeRecords());
+    const QList<OvertimeRecord> entries = OvertimeRecord::listFromJson(co_await storage.getOvertimeRecords());
     co_return compensatory_balance::earnedCompensatoryDays(entries, owner, match, window);
 }
 

@@ -105,7 +105,7 @@ private slots:
         QFETCH(bool, listInTable);
         QFETCH(double, earned);
         QFETCH(int, taken);
-        wait(StorageService::saveOvertimeRecords(entries("1.5")));
+        wait(corvane::test::storage().saveOvertimeRecords(entries("1.5")));
         DatabaseService& database = DatabaseService::instance();
         // Two of E01's compensatory records in the window (one a revocation), one of another
         // type, one before the window and one of somebody else.
@@ -134,15 +134,15 @@ private slots:
         const LeaveRecordQuery query =
             own_records::ownRecordsQuery(owner, QStringLiteral("补休"), 2024, 2025);
         const qint64 before = database.roundTrips();
-        const StoredBalance balance =
-            wait(storedBalance(database, owner, OvertimeMatch::TypedIdElseName, window, query));
+        const StoredBalance balance = wait(
+            storedBalance(corvane::test::storage(), owner, OvertimeMatch::TypedIdElseName, window, query));
         if (listInTable)
             QCOMPARE(database.roundTrips() - before, 1);
         QCOMPARE(balance.earned, earned);
         QCOMPARE(balance.taken.size(), taken);
-        QCOMPARE(balance.earned,
-                 wait(storedEarnedCompensatoryDays(owner, OvertimeMatch::TypedIdElseName, window)));
-        const QList<LeaveRecord> separate = wait(own_records::ownLeaveRecords(owner, query));
+        QCOMPARE(balance.earned, wait(storedEarnedCompensatoryDays(corvane::test::storage(), owner,
+                                                                   OvertimeMatch::TypedIdElseName, window)));
+        const QList<LeaveRecord> separate = wait(own_records::ownLeaveRecords(database, owner, query));
         QCOMPARE(balance.taken.size(), separate.size());
         QCOMPARE(own_records::signedDaysSum(balance.taken), own_records::signedDaysSum(separate));
     }
