@@ -3,9 +3,11 @@
 #include "widgets/theme.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -52,7 +54,18 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
-    auto* textLabel = new QLabel(text);
+    // A label wraps at spaces and between Chinese characters only: a long unbroken run of
+    // other letters (a 300-letter name) gets break chances (zero-width spaces), or it would be
+    // cut at the edge.
+    QString shown;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;
+        if (run > 24 && !c.isLowSurrogate())
+            shown += QChar(0x200B);
+        shown += c;
+    }
+    auto* textLabel = new QLabel(shown);
     textLabel->setObjectName(QStringLiteral("dialogText"));
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setWordWrap(true);
@@ -65,6 +78,38 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     return buttons;
 }
 
+namespace {
+
+// A press on a field's caption puts the cursor into the field, so what is typed next goes
+// where the user aimed.
+class CaptionFocus final : public QObject {
+public:
+    CaptionFocus(QLabel* caption, QWidget* field)
+        : QObject(caption)
+        , _field(field)
+    {
+        caption->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !_field)
+            return QObject::eventFilter(watched, event);
+        QWidget* target = _field;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        if (target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus))
+            target->setFocus(Qt::MouseFocusReason);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> _field;
+};
+
+} // namespace
+
 QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* below, int bottomMargin)
 {
     auto* box = new QWidget;
@@ -73,6 +118,7 @@ QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* below
     layout->setSpacing(4);
     auto* caption = new QLabel(label);
     caption->setProperty("role", QStringLiteral("fieldLabel"));
+    new CaptionFocus(caption, field);
     layout->addWidget(caption);
     layout->addWidget(field);
     if (below)
