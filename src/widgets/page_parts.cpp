@@ -69,6 +69,9 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     textLabel->setObjectName(QStringLiteral("dialogText"));
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setWordWrap(true);
+    // The window's height is taken for the text's preferred width: held to the dialog's
+    // widest, it counts every wrapped line.
+    textLabel->setMaximumWidth(560 - 24 - 24);
     textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::secondaryText)));
     layout->addWidget(buildDialogTitle(title));
     layout->addWidget(textLabel);
