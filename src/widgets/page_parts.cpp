@@ -54,18 +54,7 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
-    // A label wraps at spaces and between Chinese characters only: a long unbroken run of
-    // other letters (a 300-letter name) gets break chances (zero-width spaces), or it would be
-    // cut at the edge.
-    QString shown;
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;
-        if (run > 24 && !c.isLowSurrogate())
-            shown += QChar(0x200B);
-        shown += c;
-    }
-    auto* textLabel = new QLabel(shown);
+    auto* textLabel = new QLabel(text);
     textLabel->setObjectName(QStringLiteral("dialogText"));
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setWordWrap(true);
