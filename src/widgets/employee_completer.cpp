@@ -1,5 +1,7 @@
 #include "widgets/employee_completer.h"
 
+#include "widgets/suggestion_list.h"
+
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QCompleter>
@@ -53,6 +55,7 @@ EmployeeCompleter::EmployeeCompleter(QLineEdit* field, Shows shows, QObject* par
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _completer->setWidget(field);
     _completer->popup()->setObjectName(field->objectName() + QStringLiteral("Suggestions"));
+    guardSuggestions(_completer);
     // Set as the field's completer the popup would write the completion into the field on
     // its own; the owner fills the fields itself from the picked row.
     connect(field, &QLineEdit::textEdited, _completer, [this](const QString& text) {

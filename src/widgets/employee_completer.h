@@ -10,8 +10,8 @@ class QLineEdit;
 
 // The employee suggestions under a text field: one row per employee (so namesakes stay
 // apart), matched anywhere in the id or the name without regard to case. The list opens
-// while the user types; picking a row reports its employee and leaves the field to the
-// owner.
+// while the user types and is guarded (guardSuggestions): the next click goes where it is
+// aimed. Picking a row reports its employee and leaves the field to the owner.
 class EmployeeCompleter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmployeeCompleter)

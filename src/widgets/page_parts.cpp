@@ -3,9 +3,11 @@
 #include "widgets/theme.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -56,6 +58,9 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     textLabel->setObjectName(QStringLiteral("dialogText"));
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setWordWrap(true);
+    // The window's height is taken for the text's preferred width: held to the dialog's
+    // widest, it counts every wrapped line.
+    textLabel->setMaximumWidth(560 - 24 - 24);
     textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::secondaryText)));
     layout->addWidget(buildDialogTitle(title));
     layout->addWidget(textLabel);
@@ -65,6 +70,38 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     return buttons;
 }
 
+namespace {
+
+// A press on a field's caption puts the cursor into the field, so what is typed next goes
+// where the user aimed.
+class CaptionFocus final : public QObject {
+public:
+    CaptionFocus(QLabel* caption, QWidget* field)
+        : QObject(caption)
+        , _field(field)
+    {
+        caption->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !_field)
+            return QObject::eventFilter(watched, event);
+        QWidget* target = _field;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        if (target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus))
+            target->setFocus(Qt::MouseFocusReason);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> _field;
+};
+
+} // namespace
+
 QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* below, int bottomMargin)
 {
     auto* box = new QWidget;
@@ -73,6 +110,7 @@ QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* below
     layout->setSpacing(4);
     auto* caption = new QLabel(label);
     caption->setProperty("role", QStringLiteral("fieldLabel"));
+    new CaptionFocus(caption, field);
     layout->addWidget(caption);
     layout->addWidget(field);
     if (below)

@@ -23,7 +23,8 @@ QLabel* buildDialogTitle(const QString& title);
 QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, const QString& title,
                                 const QString& text);
 
-// A field with its caption above it and, when given, a line under it (an error line).
+// A field with its caption above it and, when given, a line under it (an error line). A
+// press on the caption puts the cursor into the field.
 // `bottomMargin` keeps the rows of a form apart; a box with one is topped up with a stretch,
 // so the caption stays above the field when the row is taller.
 QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* below = nullptr,

@@ -2,13 +2,15 @@
 // where the user aims.
 
 #include "gui/gui_test.h"
+#include "gui/system_management_test.h"
 
 #include "widgets/employee_completer.h"
-#include "widgets/suggestion_list.h"
+#include "widgets/system_management/parental_leave_editor.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -61,7 +63,6 @@ struct Page {
                                      QAbstractItemModelTester::FailureReportingMode::QtTest, suggestions);
         suggestions->setEmployees(
             employeesNamed({QStringLiteral("张三"), QStringLiteral("张三丰"), QStringLiteral("李四")}));
-        guardSuggestions(suggestions->completer());
         area->show();
         area->activateWindow();
     }
@@ -69,39 +70,90 @@ struct Page {
     QPoint inWindow(QWidget* widget) const { return widget->mapTo(area->window(), widget->rect().center()); }
 };
 
-QAbstractItemView* listOf()
+QAbstractItemView* listOf(const QLineEdit* field = nullptr)
 {
+    const QString name =
+        (field ? field->objectName() : QStringLiteral("nameField")) + QStringLiteral("Suggestions");
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QStringLiteral("nameFieldSuggestions"))
+        if (window->objectName() == name)
             return qobject_cast<QAbstractItemView*>(window);
     }
     return nullptr;
 }
 
+// Where the click after the list is aimed.
+enum class Place { PageField, ParentalQuotaField, ParentalQuotaCaption };
+
 } // namespace
 
-class TestSuggestionList final : public QObject {
+Q_DECLARE_METATYPE(Place)
+
+class TestSuggestionList final : public SystemManagementTest {
     Q_OBJECT
 
 private slots:
+    void cleanup() { closeTab(); }
+
+    void clickAfterListReachesTarget_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("typed");
+        QTest::addRow("a field below on a scrolling page") << Place::PageField << QStringLiteral("张");
+        QTest::addRow("parental leave: the quota field")
+            << Place::ParentalQuotaField << QStringLiteral("张三");
+        QTest::addRow("parental leave: the quota field's caption")
+            << Place::ParentalQuotaCaption << QStringLiteral("张三");
+    }
+
     void clickAfterListReachesTarget()
     {
-        Page page;
-        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
-        typeInto(page.name, QStringLiteral("张"));
-        QAbstractItemView* list = listOf();
+        QFETCH(Place, place);
+        QFETCH(QString, typed);
+        std::unique_ptr<Page> page;
+        QWidget* window = nullptr;
+        QLineEdit* name = nullptr;
+        QLineEdit* other = nullptr;
+        QWidget* aim = nullptr;
+        if (place == Place::PageField) {
+            page = std::make_unique<Page>();
+            window = page->area.get();
+            name = page->name;
+            aim = other = page->other;
+        } else {
+            openTab({staffMember(QStringLiteral("E1"), QStringLiteral("张三")),
+                     staffMember(QStringLiteral("E2"), QStringLiteral("张三丰"))});
+            (*_parentalLeave)->openDialog();
+            QTRY_VERIFY((window = visibleWindow(QStringLiteral("parentalLeaveDialog"))));
+            QTRY_COMPARE((*_parentalLeave)->employees().size(), qsizetype(2));
+            name = child<QLineEdit>(window, QStringLiteral("parentalEmployeeNameField"));
+            aim = other = child<QLineEdit>(window, QStringLiteral("parentalQuotaField"));
+            if (place == Place::ParentalQuotaCaption) {
+                aim = nullptr;
+                for (QLabel* label : window->findChildren<QLabel*>()) {
+                    if (label->text() == QStringLiteral("每周年额度(天)"))
+                        aim = label;
+                }
+                QVERIFY(aim);
+            }
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        typeInto(name, typed);
+        QAbstractItemView* list = listOf(name);
         QVERIFY(list);
         QTRY_VERIFY(list->isVisible());
 
-        QTest::mouseClick(page.area->windowHandle(), Qt::LeftButton, {}, page.inWindow(page.other));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          aim->mapTo(window, aim->rect().center()));
         QTRY_VERIFY(!list->isVisible());
-        QTRY_COMPARE(QApplication::focusWidget(), page.other);
+        QTRY_COMPARE(QApplication::focusWidget(), other);
         // The next keys land in the clicked field, not in the name field. (The offscreen
         // platform leaves the closed list the active window, so they go to the focus widget.)
         for (char c : {'1', '0'})
             QTest::keyClick(QApplication::focusWidget(), c);
-        QCOMPARE(page.other->text(), QStringLiteral("10"));
-        QCOMPARE(page.name->text(), QStringLiteral("张"));
+        QCOMPARE(other->text(), QStringLiteral("10"));
+        QCOMPARE(name->text(), typed);
+        if (place != Place::PageField)
+            QCOMPARE(std::as_const(**_parentalLeave).form().form.quota, QStringLiteral("10"));
     }
 
     void wheelScrollsPageWhileListOpen()

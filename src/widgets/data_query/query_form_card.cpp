@@ -5,7 +5,6 @@
 #include "widgets/date_time_pickers.h"
 #include "widgets/employee_completer.h"
 #include "widgets/icons.h"
-#include "widgets/suggestion_list.h"
 #include "widgets/theme.h"
 
 #include <QCheckBox>
@@ -244,10 +243,8 @@ QueryFormCard::QueryFormCard(QWidget* parent)
 
     _idSuggestions = new EmployeeCompleter(employeeId, EmployeeCompleter::Ids, this);
     _nameSuggestions = new EmployeeCompleter(employeeName, EmployeeCompleter::Names, this);
-    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions}) {
-        guardSuggestions(suggestions->completer());
+    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions})
         connect(suggestions, &EmployeeCompleter::employeePicked, this, &QueryFormCard::employeePicked);
-    }
 }
 
 QSize QueryFormCard::sizeHint() const

@@ -6,7 +6,6 @@
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
-#include "widgets/suggestion_list.h"
 #include "widgets/theme.h"
 
 #include <QAbstractItemView>
@@ -198,10 +197,8 @@ LeaveFormCard::LeaveFormCard(QWidget* previews, QWidget* parent)
 
     _idSuggestions = new EmployeeCompleter(employeeId->lineEdit(), EmployeeCompleter::Ids, this);
     _nameSuggestions = new EmployeeCompleter(employeeName->lineEdit(), EmployeeCompleter::Names, this);
-    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions}) {
-        guardSuggestions(suggestions->completer());
+    for (EmployeeCompleter* suggestions : {_idSuggestions, _nameSuggestions})
         connect(suggestions, &EmployeeCompleter::employeePicked, this, &LeaveFormCard::employeePicked);
-    }
 }
 
 QSize LeaveFormCard::sizeHint() const

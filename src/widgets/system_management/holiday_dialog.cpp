@@ -56,6 +56,7 @@ namespace {
 
 const QString kBothEmpty = QStringLiteral("开始日期和结束日期至少选择一个");
 const QString kWorkDay = QStringLiteral("工作日");
+constexpr int kRowHeight = 52;
 
 QPushButton* actionButton(const char* text, const char* name, QRgb colour)
 {
@@ -118,6 +119,10 @@ HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, TabServices services
     resize(500, 800);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildDialogTitle(QStringLiteral("放假调休设置")));
+    // The form, the filter and the list scroll together where the screen is too low for
+    // them; the buttons below stay on screen.
+    QVBoxLayout* body = addScrollingColumn(layout);
+    body->setSpacing(layout->spacing());
 
     auto* form = new QFrame;
     form->setObjectName(QStringLiteral("holidayForm"));
@@ -186,7 +191,7 @@ HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, TabServices services
     auto* note = new QLabel(QStringLiteral("单日可以在开始日期或结束日期只设一个"));
     note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::secondaryText)));
     formLayout->addWidget(note);
-    layout->addWidget(form);
+    body->addWidget(form);
 
     auto* filterRow = new QHBoxLayout;
     _filter->setObjectName(QStringLiteral("holidayYearFilter"));
@@ -210,17 +215,20 @@ HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, TabServices services
     });
     filterRow->addWidget(_year);
     filterRow->addStretch(1);
-    layout->addLayout(filterRow);
+    body->addLayout(filterRow);
 
     _rows->setObjectName(QStringLiteral("holidayRows"));
     _rows->setModel(_model);
-    RowActionsDelegate* remove = list_dialog::setUpTable(_rows, 52);
+    RowActionsDelegate* remove = list_dialog::setUpTable(_rows, kRowHeight);
     connect(remove, &RowActionsDelegate::actionTriggered, this, [this](int row, int) {
         const int position = int(_model->positionAt(row));
         if (_editor && position >= 0)
             _editor->removeRecord(position);
     });
-    layout->addWidget(_rows, 1);
+    // It fills the rest of the body and scrolls its own rows; a few rows stay in view
+    // however low the dialog is.
+    _rows->setMinimumHeight(3 * kRowHeight + 2 * _rows->frameWidth());
+    body->addWidget(_rows, 1);
 
     const list_dialog::Buttons buttons = list_dialog::buildButtons(
         this, QStringLiteral("holiday"), QStringLiteral("关闭"), QStringLiteral("Close"),

@@ -168,7 +168,11 @@ ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, TabService
             _editor->form().errorText.clear();
         refresh();
     });
+    // Outside the scrolling column: a message stays in view wherever the column is scrolled.
     layout->addWidget(_errorStrip);
+    // The form and the list scroll together; the buttons below stay on screen.
+    QVBoxLayout* column = addScrollingColumn(layout);
+    column->setSpacing(layout->spacing());
 
     // The form card.
     auto* form = new QFrame;
@@ -251,7 +255,7 @@ ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, TabService
     submitRow->addWidget(_submitButton);
     submitRow->addStretch(1);
     formLayout->addLayout(submitRow);
-    layout->addWidget(form);
+    column->addWidget(form);
 
     // The list with its switch.
     auto* listHeader = new QHBoxLayout;
@@ -266,7 +270,7 @@ ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, TabService
         refresh();
     });
     listHeader->addWidget(_activeOnly);
-    layout->addLayout(listHeader);
+    column->addLayout(listHeader);
 
     _rows->setObjectName(QStringLiteral("parentalRows"));
     _rows->setModel(_model);
@@ -285,7 +289,11 @@ ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, TabService
         } else
             _remove(position);
     });
-    layout->addWidget(_rows, 1);
+    // Sized to its rows, so the one scroll bar of the column moves the form and the list.
+    _rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(_rows);
+    column->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     QPushButton* exportButton = dialogButton("导出CSV", "parentalExportButton", theme::primary);
@@ -367,6 +375,7 @@ void ParentalLeaveDialog::refresh()
                      parentalRowDetails(info), info.active()});
     }
     _model->setRows(std::move(rows));
+    _rows->setFixedHeight(int(_model->rowCount()) * kRowHeight + 2 * _rows->frameWidth());
 }
 
 QCoro::Task<void> ParentalLeaveDialog::_selectBirthDate()
