@@ -147,7 +147,8 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
     try {
         const QString source = *path;
         auto outcome = co_await offUiThread([source] {
-            return std::make_shared<PersonnelCsvOutcome>(readPersonnelCsv(corvane::readWholeFile(source)));
+            return std::make_shared<PersonnelCsvOutcome>(
+                readPersonnelCsv(corvane::readImportFile(source, corvane::kMaxCsvImportBytes)));
         });
         if (!self)
             co_return;
@@ -250,8 +251,8 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
             co_return;
         }
         const QString source = *path;
-        auto bytes = std::make_shared<QByteArray>(
-            co_await offUiThread([source] { return corvane::readWholeFile(source); }));
+        auto bytes = std::make_shared<QByteArray>(co_await offUiThread(
+            [source] { return corvane::readImportFile(source, corvane::kMaxCsvImportBytes); }));
         DatabaseService& database = DatabaseService::instance();
         auto stored = std::make_shared<QList<LeaveRecord>>(co_await database.getAllLeaveRecords());
         const corvane::Moment now = corvane::Clock::now();
@@ -358,8 +359,9 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         const QString source = *path;
         const QDate today = corvane::Clock::today();
         auto outcome = co_await offUiThread([source, today] {
-            return std::make_shared<DataSettingsCsvOutcome>(readDataSettingsCsv(
-                corvane::readWholeFile(source), &corvane::Clock::currentMsecsSinceEpoch, today));
+            return std::make_shared<DataSettingsCsvOutcome>(
+                readDataSettingsCsv(corvane::readImportFile(source, corvane::kMaxCsvImportBytes),
+                                    &corvane::Clock::currentMsecsSinceEpoch, today));
         });
         if (!self)
             co_return;

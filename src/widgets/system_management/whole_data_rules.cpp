@@ -14,7 +14,11 @@ corvane::Json readWholeDataFile(const QByteArray& bytes)
 {
     const QByteArray bom = corvane::csv::utf8Bom();
     // The parser checks the UTF-8 of every text it reads; outside texts only ASCII is JSON.
-    corvane::Json value = corvane::parseJson(bytes.startsWith(bom) ? bytes.sliced(bom.size()) : bytes);
+    // The text after the mark is read where it lies: a copy of a large file would double it.
+    const QByteArray text = bytes.startsWith(bom) ? QByteArray::fromRawData(bytes.constData() + bom.size(),
+                                                                            bytes.size() - bom.size())
+                                                  : bytes;
+    corvane::Json value = corvane::parseJson(text);
     if (value.is_string())
         value = corvane::parseJson(corvane::jsonString(value));
     if (!value.is_object())
