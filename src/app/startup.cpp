@@ -18,6 +18,19 @@
 #include <memory>
 #include <vector>
 
+namespace {
+
+// A database that opens but cannot be written would refuse every entry of the session while
+// the program looked ready: the start fails with the reason on screen instead.
+QCoro::Task<void> requireWritableDatabase()
+{
+    const QString refusal = co_await DatabaseService::instance().writeRefusal();
+    if (!refusal.isEmpty())
+        throw corvane::IoError(QStringLiteral("数据库文件可能是只读的: ") + refusal);
+}
+
+} // namespace
+
 QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString preferencesPath)
 {
     // The database's folder and the preferences' folder each serve one running program: a
@@ -39,6 +52,7 @@ QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString prefer
     }
     co_await StorageService::init(preferencesPath);
     co_await AuthService::init(std::move(session));
+    co_await requireWritableDatabase();
 }
 
 Startup::Startup(StartupStep step, QObject* parent)

@@ -17,7 +17,9 @@ class QMessageBox;
 using StartupStep = std::function<QCoro::Task<void>(SessionHandle)>;
 
 // The program's own steps: the stores (defaults, one-time moves), then the built-in
-// accounts and a cleared sign-in state. An empty path: the program's own preferences file.
+// accounts and a cleared sign-in state; a database that cannot be written then fails the
+// start with "数据库文件可能是只读的: " and the reason. An empty path: the program's own
+// preferences file.
 QCoro::Task<void> prepareStoresAndAccounts(SessionHandle session, QString preferencesPath = {});
 
 // Start-up as a coroutine run from the event loop. A failing step must not end the

@@ -531,6 +531,38 @@ private slots:
         QCOMPARE(shown, QStringLiteral("启动失败：偏好设置文件无法读取"));
         QApplication::setQuitOnLastWindowClosed(true);
     }
+
+    // A database that opens but refuses writes ends the start with SQLite's reason on screen,
+    // as any failed start does; nothing of the frame opens.
+    void startOnUnwritableDatabaseShowsWhy()
+    {
+        waitFor(DatabaseService::instance().database()); // the file exists, as at any later start
+        DatabaseEnvironment readOnly = _app->files().environment();
+        readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+        _app->files().reinstallDatabase(readOnly);
+        QString shown;
+        bool frameShown = false;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            frameShown = frameShown || visibleWindow(QStringLiteral("corvaneApp")) != nullptr;
+            if (auto* box = qobject_cast<QMessageBox*>(visibleWindow(QStringLiteral("startupFailureBox")))) {
+                shown = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answer.start();
+        QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
+        const QString preferences = _app->files().preferencesPath();
+        const int status = runApplication(*qApp, [preferences](SessionHandle session) {
+            return prepareStoresAndAccounts(std::move(session), preferences);
+        });
+        QApplication::setQuitOnLastWindowClosed(true);
+        QCOMPARE(status, 1);
+        QVERIFY2(shown.startsWith(QStringLiteral("启动失败：数据库文件可能是只读的: ")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("readonly")), qPrintable(shown));
+        QVERIFY(!frameShown);
+    }
 };
 
 CORVANE_GUI_TEST_MAIN(TestSignIn)
