@@ -65,6 +65,14 @@ QStringList plainCells(const CsvFileForm& form, const QString& trimmedLine)
 
 } // namespace
 
+qint64 maxCsvImportBytes()
+{
+    // Measured: an overtime or parental-leave import peaks at about 25 MiB plus 19-21 times
+    // the file's size (the records are JSON objects), which stays within six times the size
+    // plus 200 MB up to about 12 MiB.
+    return qint64(10) * 1024 * 1024;
+}
+
 QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows)
 {
     QString text;

@@ -76,7 +76,7 @@ struct CsvFileForm {
 // The largest CSV file an import reads. An import holds the file's bytes, its text and the
 // records made from it at once; a record costs many times its row in the file, so a larger
 // file is refused by its size before it is read (readImportFile).
-inline constexpr qint64 kMaxCsvImportBytes = qint64(1) << 40;
+qint64 maxCsvImportBytes();
 
 // One data row of a read file and its position there (the header's is 0).
 struct CsvFileRow {

@@ -235,7 +235,7 @@ QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
         return ExchangeMessage{QStringLiteral("导入成功，共%1条").arg(count), true};
     };
     co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"),
-                                  corvane::kMaxCsvImportBytes, take, _services.showMessage);
+                                  corvane::maxCsvImportBytes(), take, _services.showMessage);
 }
 
 QCoro::Task<void> OvertimeListDialog::_save()

@@ -148,7 +148,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
         const QString source = *path;
         auto outcome = co_await offUiThread([source] {
             return std::make_shared<PersonnelCsvOutcome>(
-                readPersonnelCsv(corvane::readImportFile(source, corvane::kMaxCsvImportBytes)));
+                readPersonnelCsv(corvane::readImportFile(source, corvane::maxCsvImportBytes())));
         });
         if (!self)
             co_return;
@@ -252,7 +252,7 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
         }
         const QString source = *path;
         auto bytes = std::make_shared<QByteArray>(co_await offUiThread(
-            [source] { return corvane::readImportFile(source, corvane::kMaxCsvImportBytes); }));
+            [source] { return corvane::readImportFile(source, corvane::maxCsvImportBytes()); }));
         DatabaseService& database = DatabaseService::instance();
         auto stored = std::make_shared<QList<LeaveRecord>>(co_await database.getAllLeaveRecords());
         const corvane::Moment now = corvane::Clock::now();
@@ -360,7 +360,7 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         const QDate today = corvane::Clock::today();
         auto outcome = co_await offUiThread([source, today] {
             return std::make_shared<DataSettingsCsvOutcome>(
-                readDataSettingsCsv(corvane::readImportFile(source, corvane::kMaxCsvImportBytes),
+                readDataSettingsCsv(corvane::readImportFile(source, corvane::maxCsvImportBytes()),
                                     &corvane::Clock::currentMsecsSinceEpoch, today));
         });
         if (!self)

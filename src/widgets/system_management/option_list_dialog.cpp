@@ -161,5 +161,5 @@ QCoro::Task<void> OptionListDialog::importFromCsv()
     };
     const ExchangeReport report = list_dialog::snackReport(this, _services);
     co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"),
-                                  corvane::kMaxCsvImportBytes, take, report);
+                                  corvane::maxCsvImportBytes(), take, report);
 }

@@ -198,5 +198,5 @@ QCoro::Task<void> ParentalLeaveEditor::importInfos(QWidget* over)
         };
     };
     co_await importParsedFromChosenFile(over, _services.fileChooser, QStringLiteral("csv"),
-                                        corvane::kMaxCsvImportBytes, parse, snackReport(over, _services));
+                                        corvane::maxCsvImportBytes(), parse, snackReport(over, _services));
 }

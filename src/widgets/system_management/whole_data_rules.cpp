@@ -10,6 +10,13 @@ QString wholeDataFileName(const QDateTime& localTime)
     return wholeDataPrefix + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + wholeDataExtension;
 }
 
+qint64 maxWholeDataBytes()
+{
+    // A restore peaks at about five times the file's size (2.0 GB for 390 MB), below six
+    // times plus 200 MB at any size: the bound only keeps out what no workplace writes.
+    return qint64(4) * 1024 * 1024 * 1024;
+}
+
 corvane::Json readWholeDataFile(const QByteArray& bytes)
 {
     const QByteArray bom = corvane::csv::utf8Bom();

@@ -23,6 +23,6 @@ corvane::Json readWholeDataFile(const QByteArray& bytes);
 
 // The largest whole-data file a restore reads: it holds the file's bytes and its decoded
 // document at once, and a larger file is refused by its size before it is read.
-inline constexpr qint64 maxWholeDataBytes = qint64(1) << 40;
+qint64 maxWholeDataBytes();
 
 } // namespace system_management

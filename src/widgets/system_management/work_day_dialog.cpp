@@ -188,6 +188,6 @@ QCoro::Task<void> WorkDayDialog::_importWorkDays()
             QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条工作日设置"), true};
     };
     co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"),
-                                  corvane::kMaxCsvImportBytes, take,
+                                  corvane::maxCsvImportBytes(), take,
                                   list_dialog::snackReport(this, _services));
 }
