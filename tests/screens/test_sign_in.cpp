@@ -536,7 +536,8 @@ private slots:
     // as any failed start does; nothing of the frame opens.
     void startOnUnwritableDatabaseShowsWhy()
     {
-        waitFor(DatabaseService::instance().database()); // the file exists, as at any later start
+        corvane::test::waitFor(
+            DatabaseService::instance().database()); // the file exists, as at any later start
         DatabaseEnvironment readOnly = _app->files().environment();
         readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
         _app->files().reinstallDatabase(readOnly);

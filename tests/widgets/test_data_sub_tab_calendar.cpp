@@ -432,6 +432,6 @@ void TestDataSubTabCalendar::exportKeepsTheListAsPressed()
     }
     QTRY_VERIFY(snacks().value(0).endsWith(*_chooser->path));
     const QByteArray written = corvane::readWholeFile(*_chooser->path);
-    QVERIFY2(written.startsWith(corvane::csv::utf8Bom() + firstRows), written.constData());
+    QVERIFY2(written.startsWith(QByteArray(corvane::csv::utf8Bom() + firstRows)), written.constData());
     QCOMPARE(written.count('\n'), lines);
 }
