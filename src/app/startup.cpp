@@ -64,6 +64,7 @@ QCoro::Task<bool> Startup::run()
     if (failure.isNull()) {
         _frame = std::make_unique<CorvaneApp>(TabServices::standard(_storage, _session));
         _frame->show();
+        co_await _warnWhenUnwritable();
         co_return true;
     }
 
@@ -79,6 +80,28 @@ QCoro::Task<bool> Startup::run()
     co_await qCoro(_failure.get(), &QDialog::finished);
     QCoreApplication::exit(1);
     co_return false;
+}
+
+QCoro::Task<void> Startup::_warnWhenUnwritable()
+{
+    // A database that opens but cannot be written would refuse every entry while the
+    // program looks ready: the user is told why at once, and can still read what is stored.
+    QString refusal;
+    try {
+        refusal = co_await _storage.database().writeRefusal();
+    } catch (const std::exception& error) {
+        refusal = corvane::errorText(error);
+    }
+    if (refusal.isEmpty() || !_frame)
+        co_return;
+    const QString text = QStringLiteral("数据库文件可能是只读的: ") + refusal;
+    corvane::consoleLine(text);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Corvane"), text, QMessageBox::Ok,
+                                _frame.get());
+    box->setObjectName(QStringLiteral("startupWarningBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 int runApplication(QApplication& app, StorageService& storage, StartupStep step)

@@ -41,6 +41,9 @@ public:
     const SessionHandle& session() const { return _session; }
 
 private:
+    // A database that cannot be written is said so over the frame, which stays open.
+    QCoro::Task<void> _warnWhenUnwritable();
+
     StorageService& _storage;
     StartupStep _step;
     SessionHandle _session = std::make_shared<Session>();

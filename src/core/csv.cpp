@@ -74,13 +74,20 @@ QString write(const Rows& rows, const Format& format)
     return out;
 }
 
-Rows read(const QString& text, const Format& format)
+RowReader::RowReader(QStringView text, const Format& format)
+    : _p(text.data())
+    , _end(text.data() + text.size())
+    , _format(format)
 {
-    const QChar field = format.fieldDelimiter;
-    const QChar quote = format.textDelimiter;
-    const bool crLfOnly = format.rowEndsAtCrLfOnly;
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
+}
+
+bool RowReader::next(QStringList& row)
+{
+    const QChar field = _format.fieldDelimiter;
+    const QChar quote = _format.textDelimiter;
+    const bool crLfOnly = _format.rowEndsAtCrLfOnly;
+    const QChar*& p = _p;
+    const QChar* const end = _end;
     // Where a row ends: at LF (a CR before it is trimmed from the cell), or at CR LF alone.
     const auto atRowEnd = [&](const QChar* at) {
         return crLfOnly ? (*at == u'\r' && at + 1 < end && at[1] == u'\n') : *at == u'\n';
@@ -88,8 +95,11 @@ Rows read(const QString& text, const Format& format)
     const auto cellLength = [&](const QChar* begin, const QChar* at) {
         return (!crLfOnly && at < end && *at == u'\n') ? withoutLineEndCr(begin, at) : (at - begin);
     };
-    Rows rows;
-    QStringList row;
+    row = QStringList();
+    if (p >= end)
+        return false;
+    // Rows of a file mostly have as many cells as the one before.
+    row.reserve(_lastCells);
     while (p < end) {
         // One cell, starting at p.
         QString cell;
@@ -131,13 +141,17 @@ Rows read(const QString& text, const Format& format)
             continue;
         }
         p += crLfOnly ? 2 : 1; // the row ends
-        const qsizetype cells = row.size();
-        rows.append(std::move(row));
-        // Rows of a file mostly have as many cells as the one before.
-        row = QStringList();
-        row.reserve(cells);
+        break;
     }
-    if (!row.isEmpty())
+    _lastCells = row.size();
+    return true;
+}
+
+Rows read(const QString& text, const Format& format)
+{
+    Rows rows;
+    RowReader reader(text, format);
+    for (QStringList row; reader.next(row);)
         rows.append(std::move(row));
     return rows;
 }

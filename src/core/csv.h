@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace corvane::csv {
 
@@ -37,6 +38,21 @@ QString write(const Rows& rows, const Format& format = {});
 // character. Characters between a closing delimiter and the end of the cell are kept;
 // a quoted cell that is never closed takes the rest of the text. "" gives no row.
 Rows read(const QString& text, const Format& format = {});
+
+// The rows of read(), one at a time, so that a large file's rows need not all be held at
+// once. The text must outlive the reader.
+class RowReader {
+public:
+    RowReader(QStringView text, const Format& format);
+    // The next row into `row` (replacing what it held); false once the text is used up.
+    bool next(QStringList& row);
+
+private:
+    const QChar* _p;
+    const QChar* _end;
+    Format _format;
+    qsizetype _lastCells = 0;
+};
 
 // The UTF-8 byte-order mark, EF BB BF.
 QByteArray utf8Bom();

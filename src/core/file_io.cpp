@@ -11,15 +11,45 @@
 
 namespace corvane {
 
-QByteArray readWholeFile(const QString& path)
+namespace {
+
+QByteArray readOpenFile(QFile& file, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IoError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw IoError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
     return bytes;
+}
+
+void openForReading(QFile& file, const QString& path)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw IoError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    openForReading(file, path);
+    return readOpenFile(file, path);
+}
+
+QByteArray readImportFile(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    openForReading(file, path);
+    if (file.size() > maxBytes) {
+        throw IoError(QStringLiteral("文件过大（%1 MB，最大 %2 MB），无法导入")
+                          .arg(megabytes(file.size()), megabytes(maxBytes)));
+    }
+    return readOpenFile(file, path);
 }
 
 void writeWholeFile(const QString& path, const QByteArray& bytes)

@@ -8,6 +8,11 @@ namespace corvane {
 // The whole file's bytes; raises IoError with the system's reason when it cannot be read.
 QByteArray readWholeFile(const QString& path);
 
+// The whole file's bytes for an import whose memory grows with the file: a file of more than
+// `maxBytes` is refused by its size, before it is read, with IoError("文件过大（… MB，最大
+// … MB），无法导入").
+QByteArray readImportFile(const QString& path, qint64 maxBytes);
+
 // Replaces the file with the bytes through QSaveFile: afterwards the file is complete, or
 // the previous one is unchanged. Raises IoError with the system's reason.
 void writeWholeFile(const QString& path, const QByteArray& bytes);

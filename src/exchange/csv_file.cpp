@@ -65,6 +65,14 @@ QStringList plainCells(const CsvFileForm& form, const QString& trimmedLine)
 
 } // namespace
 
+qint64 maxCsvImportBytes()
+{
+    // Measured: an overtime or parental-leave import peaks at about 25 MiB plus 19-21 times
+    // the file's size (the records are JSON objects), which stays within six times the size
+    // plus 200 MB up to about 12 MiB.
+    return qint64(10) * 1024 * 1024;
+}
+
 QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows)
 {
     QString text;
@@ -96,51 +104,106 @@ QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows)
     return csv::encodeUtf8WithBom(text);
 }
 
-CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes)
+std::optional<QString> readCsvRows(const CsvFileForm& form, const QByteArray& bytes,
+                                   const CsvHeaderCheck& check, const CsvRowSink& sink)
 {
     const QString text = csv::decodeUtf8(bytes, form.bomOnRead);
     if (text.isEmpty() && form.emptyRefusal)
-        return {form.emptyRefusal, {}, {}};
+        return form.emptyRefusal;
 
-    CsvFileRows read;
     if (form.cells == CsvCells::Quoted) {
-        csv::Rows rows = csv::read(text, form.format);
-        if (form.dropBlankRows)
-            rows.removeIf(
-                [](const QStringList& row) { return row.size() == 1 && trimText(row.first()).isEmpty(); });
-        if (form.noRowsRefusal && rows.size() < 2)
-            return {form.noRowsRefusal, {}, {}};
+        csv::RowReader reader(text, form.format);
+        const auto nextRow = [&](QStringList& row) {
+            while (reader.next(row)) {
+                if (!form.dropBlankRows || row.size() != 1 || !trimText(row.first()).isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        // The header and the row after it are read before either is judged: a file without
+        // room for a data row has its own refusal, given before the header test.
+        QStringList header;
+        QStringList next;
+        const bool hasHeader = nextRow(header);
+        bool more = hasHeader && nextRow(next);
+        if (form.noRowsRefusal && !more)
+            return form.noRowsRefusal;
         qsizetype headerAt = 0;
         if (form.headerTest == CsvHeaderTest::Search) {
-            while (headerAt < rows.size() && !headerPasses(form, rows.at(headerAt), QString()))
+            if (!hasHeader)
+                return form.headerRefusal;
+            while (!headerPasses(form, header, QString())) {
+                if (!more)
+                    return form.headerRefusal;
+                header = std::move(next);
                 ++headerAt;
-            if (headerAt == rows.size())
-                return {form.headerRefusal, {}, {}};
-        } else {
-            const QStringList header = rows.value(0);
-            if (!headerPasses(form, header, header.join(form.format.fieldDelimiter)))
-                return {form.headerRefusal, {}, {}};
+                more = nextRow(next);
+            }
+        } else if (!headerPasses(form, header, header.join(form.format.fieldDelimiter))) {
+            return form.headerRefusal;
         }
-        if (headerAt < rows.size())
-            read.header = std::move(rows[headerAt]);
-        read.rows.reserve(rows.size());
-        for (qsizetype r = headerAt + 1; r < rows.size(); ++r)
-            read.rows.append({r, std::move(rows[r])});
-        return read;
+        if (check) {
+            if (std::optional<QString> refusal = check(header))
+                return refusal;
+        }
+        for (qsizetype position = headerAt + 1; more; ++position) {
+            sink({position, std::move(next)});
+            more = nextRow(next);
+        }
+        return std::nullopt;
     }
 
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype l = 1; l < lines.size(); ++l) {
-        const QString line = trimText(lines.at(l));
-        if (!line.isEmpty())
-            read.rows.append({l, plainCells(form, line)});
+    // Plain lines are taken one at a time from the text; no list of every line is made.
+    const QStringView all(text);
+    const auto lineAt = [&](qsizetype from, qsizetype* after) {
+        qsizetype stop = all.indexOf(u'\n', from);
+        if (stop < 0)
+            stop = all.size();
+        *after = stop + 1;
+        return trimText(all.sliced(from, stop - from).toString());
+    };
+    qsizetype dataFrom = 0;
+    const QString headerLine = [&] {
+        const qsizetype stop = all.indexOf(u'\n');
+        dataFrom = stop < 0 ? all.size() + 1 : stop + 1;
+        return all.first(stop < 0 ? all.size() : stop).toString();
+    }();
+    if (form.noRowsRefusal) {
+        bool anyRow = false;
+        for (qsizetype at = dataFrom; !anyRow && at <= all.size();)
+            anyRow = !lineAt(at, &at).isEmpty();
+        if (!anyRow)
+            return form.noRowsRefusal;
     }
-    if (form.noRowsRefusal && read.rows.isEmpty())
-        return {form.noRowsRefusal, {}, {}};
-    const QString header = lines.value(0);
-    read.header = plainCells(form, trimText(header));
-    if (!headerPasses(form, read.header, header))
-        return {form.headerRefusal, {}, {}};
+    const QStringList header = plainCells(form, trimText(headerLine));
+    if (!headerPasses(form, header, headerLine))
+        return form.headerRefusal;
+    if (check) {
+        if (std::optional<QString> refusal = check(header))
+            return refusal;
+    }
+    qsizetype position = 1;
+    for (qsizetype at = dataFrom; at <= all.size(); ++position) {
+        const QString line = lineAt(at, &at);
+        if (!line.isEmpty())
+            sink({position, plainCells(form, line)});
+    }
+    return std::nullopt;
+}
+
+CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes)
+{
+    CsvFileRows read;
+    const auto keepHeader = [&read](const QStringList& header) -> std::optional<QString> {
+        read.header = header;
+        return std::nullopt;
+    };
+    read.refusal =
+        readCsvRows(form, bytes, keepHeader, [&read](CsvFileRow&& row) { read.rows.append(std::move(row)); });
+    if (read.refusal) {
+        read.header.clear();
+        read.rows.clear();
+    }
     return read;
 }
 

@@ -73,6 +73,11 @@ struct CsvFileForm {
     QString headerRefusal = {};
 };
 
+// The largest CSV file an import reads. An import holds the file's bytes, its text and the
+// records made from it at once; a record costs many times its row in the file, so a larger
+// file is refused by its size before it is read (readImportFile).
+qint64 maxCsvImportBytes();
+
 // One data row of a read file and its position there (the header's is 0).
 struct CsvFileRow {
     qsizetype position = 0;
@@ -96,6 +101,15 @@ public:
 QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows);
 // The data rows of a file, or the form's refusal. Invalid UTF-8 raises FormatError.
 CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes);
+
+// The same, with each data row handed to `sink` as soon as it is read, so that a large file's
+// rows are never all held at once. `check`, when set, sees the header row once it has passed
+// the form's test and before any data row, and may refuse the file. Gives the form's or the
+// check's refusal (no row handed over then), or none.
+using CsvHeaderCheck = std::function<std::optional<QString>(const QStringList& header)>;
+using CsvRowSink = std::function<void(CsvFileRow&& row)>;
+std::optional<QString> readCsvRows(const CsvFileForm& form, const QByteArray& bytes,
+                                   const CsvHeaderCheck& check, const CsvRowSink& sink);
 
 // A file kind: its form and how a record becomes a row and back.
 template <typename Record> struct CsvFileKind {
@@ -132,19 +146,19 @@ QByteArray exportCsvFile(const CsvFileKind<Record>& kind, const Records& records
 template <typename Record>
 CsvImport<Record> importCsvFile(const CsvFileKind<Record>& kind, const QByteArray& bytes)
 {
-    CsvFileRows read = readCsvRows(kind.form, bytes);
     CsvImport<Record> outcome;
-    outcome.refusal = std::move(read.refusal);
-    outcome.records.reserve(read.rows.size());
+    // Rows become records as they are read: the file's rows are never all held beside them.
+    const auto take = [&kind, &outcome](CsvFileRow&& row) {
+        if (std::optional<Record> record = kind.fromRow(row.cells, row.position))
+            outcome.records.append(std::move(*record));
+    };
     try {
-        for (const CsvFileRow& row : read.rows) {
-            if (std::optional<Record> record = kind.fromRow(row.cells, row.position))
-                outcome.records.append(std::move(*record));
-        }
+        outcome.refusal = readCsvRows(kind.form, bytes, {}, take);
     } catch (const CsvRefusal& refusal) {
         outcome.refusal = refusal.message();
-        outcome.records.clear();
     }
+    if (outcome.refusal)
+        outcome.records.clear();
     return outcome;
 }
 

@@ -7,7 +7,9 @@
 #include "models/overtime_record.h"
 
 #include <QHash>
-#include <QSet>
+#include <QMultiHash>
+
+#include <algorithm>
 
 #include <tuple>
 
@@ -160,21 +162,28 @@ bool isDup(const OvertimeRecord& a, const OvertimeRecord& b)
     return dupKey(a) == dupKey(b);
 }
 
-qsizetype mergeImported(QList<OvertimeRecord>& working, const QList<OvertimeRecord>& imported)
+qsizetype mergeImported(QList<OvertimeRecord>& working, QList<OvertimeRecord> imported)
 {
-    // A hash set of the compared values skips exactly the rows that comparing each
-    // imported record with every entry would skip, without the quadratic cost.
-    QSet<DupKey> seen;
+    // A hash of the compared values finds the entries that may be the same record, and only
+    // those are compared in full: exactly the rows that comparing each imported record with
+    // every entry would skip, without the quadratic cost. Only hashes are kept, so a large
+    // import does not hold a second copy of every compared text.
+    QMultiHash<size_t, qsizetype> seen;
     seen.reserve(working.size() + imported.size());
-    for (const OvertimeRecord& entry : working)
-        seen.insert(dupKey(entry));
+    for (qsizetype i = 0; i < working.size(); ++i)
+        seen.insert(qHash(dupKey(working.at(i))), i);
+    const auto known = [&](const DupKey& key, size_t hash) {
+        const auto [from, to] = seen.equal_range(hash);
+        return std::any_of(from, to, [&](qsizetype at) { return dupKey(working.at(at)) == key; });
+    };
     qsizetype appended = 0;
-    for (const OvertimeRecord& record : imported) {
-        DupKey key = dupKey(record);
-        if (seen.contains(key))
+    for (OvertimeRecord& record : imported) {
+        const DupKey key = dupKey(record);
+        const size_t hash = qHash(key);
+        if (known(key, hash))
             continue;
-        seen.insert(std::move(key));
-        working.append(record);
+        seen.insert(hash, working.size());
+        working.append(std::move(record));
         ++appended;
     }
     return appended;

@@ -49,7 +49,8 @@ ImportOutcome importCsv(const QByteArray& bytes, qint64 startCount,
 bool isDup(const OvertimeRecord& a, const OvertimeRecord& b);
 
 // Appends every imported record that is not the same record (isDup) as an entry of the
-// working copy or as one appended before it; returns how many were appended.
-qsizetype mergeImported(QList<OvertimeRecord>& working, const QList<OvertimeRecord>& imported);
+// working copy or as one appended before it; returns how many were appended. The records
+// are moved out of `imported`.
+qsizetype mergeImported(QList<OvertimeRecord>& working, QList<OvertimeRecord> imported);
 
 } // namespace overtime

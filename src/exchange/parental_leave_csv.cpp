@@ -146,17 +146,21 @@ QByteArray exportCsv(const QList<ParentalLeaveInfo>& infos)
 corvane::CsvImport<ParentalLeaveInfo> importCsv(const QByteArray& bytes, const std::function<qint64()>& nowMs,
                                                 QDate today)
 {
-    corvane::CsvFileRows read = corvane::readCsvRows(csvForm(), bytes);
-    const CsvColumns columns = csvColumns(read.header);
-    if (!columns.employeeName || (!columns.startDate && !columns.endDate))
-        return {kCsvColumnsMessage, {}};
-    const corvane::CsvFileKind<ParentalLeaveInfo> kind = csvKind(columns, nowMs, today);
+    // The header names the columns; the rows become entries as they are read.
+    std::optional<corvane::CsvFileKind<ParentalLeaveInfo>> kind;
+    const auto columnsOf = [&](const QStringList& header) -> std::optional<QString> {
+        const CsvColumns columns = csvColumns(header);
+        if (!columns.employeeName || (!columns.startDate && !columns.endDate))
+            return kCsvColumnsMessage;
+        kind = csvKind(columns, nowMs, today);
+        return std::nullopt;
+    };
     corvane::CsvImport<ParentalLeaveInfo> outcome;
-    outcome.records.reserve(read.rows.size());
-    for (const corvane::CsvFileRow& row : read.rows) {
-        if (std::optional<ParentalLeaveInfo> info = kind.fromRow(row.cells, row.position))
+    const auto take = [&](corvane::CsvFileRow&& row) {
+        if (std::optional<ParentalLeaveInfo> info = kind->fromRow(row.cells, row.position))
             outcome.records.append(std::move(*info));
-    }
+    };
+    outcome.refusal = corvane::readCsvRows(csvForm(), bytes, columnsOf, take);
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/database_service.h"
 
+#include "core/errors.h"
 #include "core/sql.h"
 #include "services/database_worker.h"
 
@@ -23,4 +24,19 @@ QCoro::Task<DatabaseStructure> DatabaseService::readStructure()
 QCoro::Task<void> DatabaseService::addEditorColumns()
 {
     return postRaw([](DatabaseWorker& worker) { worker.addEditorColumns(); });
+}
+
+QCoro::Task<QString> DatabaseService::writeRefusal()
+{
+    return run<QString>([](QSqlDatabase& db) {
+        try {
+            // A write transaction that is rolled back: it changes nothing, and a file or a
+            // connection that cannot be written refuses it.
+            corvane::SqlTransaction transaction(db);
+            corvane::execSql(db, QStringLiteral("UPDATE system_config SET value = value WHERE 0"));
+        } catch (const std::exception& error) {
+            return corvane::errorText(error);
+        }
+        return QString();
+    });
 }

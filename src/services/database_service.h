@@ -179,6 +179,8 @@ public:
     // structure check, unconditionally: a column that exists already fails with the
     // driver's text, which the diagnostics screen shows.
     QCoro::Task<void> addEditorColumns();
+    // Why the open database cannot be written (SQLite's text), or "" when it can.
+    QCoro::Task<QString> writeRefusal();
 
 private:
     friend class DatabaseServiceProbe; // the tests of opening and upgrading

@@ -38,7 +38,7 @@ QCoro::Task<void> exportToChosenFile(QWidget* parent, std::shared_ptr<FileChoose
 }
 
 QCoro::Task<void> importParsedFromChosenFile(QWidget* parent, std::shared_ptr<FileChooser> chooser,
-                                             QString extension,
+                                             QString extension, qint64 maxBytes,
                                              std::function<ApplyParsed(const QByteArray& bytes)> parse,
                                              ExchangeReport report)
 {
@@ -49,8 +49,8 @@ QCoro::Task<void> importParsedFromChosenFile(QWidget* parent, std::shared_ptr<Fi
         if (!self || !path || path->isEmpty())
             co_return;
         const QString chosen = *path;
-        const auto read = [chosen, parse = std::move(parse)] {
-            return parse(corvane::readWholeFile(chosen));
+        const auto read = [chosen, maxBytes, parse = std::move(parse)] {
+            return parse(corvane::readImportFile(chosen, maxBytes));
         };
         const ApplyParsed apply = co_await offUiThread(read);
         if (!self)
@@ -65,7 +65,7 @@ QCoro::Task<void> importParsedFromChosenFile(QWidget* parent, std::shared_ptr<Fi
 }
 
 QCoro::Task<void> importFromChosenFile(QWidget* parent, std::shared_ptr<FileChooser> chooser,
-                                       QString extension,
+                                       QString extension, qint64 maxBytes,
                                        std::function<ExchangeMessage(const QByteArray& bytes)> take,
                                        ExchangeReport report)
 {
@@ -73,6 +73,6 @@ QCoro::Task<void> importFromChosenFile(QWidget* parent, std::shared_ptr<FileChoo
     auto parse = [take = std::move(take)](const QByteArray& bytes) -> ApplyParsed {
         return [take, bytes] { return take(bytes); };
     };
-    co_await importParsedFromChosenFile(parent, std::move(chooser), std::move(extension), std::move(parse),
-                                        std::move(report));
+    co_await importParsedFromChosenFile(parent, std::move(chooser), std::move(extension), maxBytes,
+                                        std::move(parse), std::move(report));
 }

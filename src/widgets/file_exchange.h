@@ -37,11 +37,12 @@ QCoro::Task<void> exportToChosenFile(QWidget* parent, std::shared_ptr<FileChoose
                                      ExchangeReport report);
 
 // Asks the chooser for one file, reads it off the user-interface thread and hands its bytes
-// to `take`, which applies them and says what to report. A failure (the file unreadable,
-// its text invalid, a row refused) reports "导入失败: " and its text. Nothing is said when
-// the chooser is cancelled or `parent` has closed meanwhile.
+// to `take`, which applies them and says what to report. A file of more than `maxBytes` is
+// refused by its size before it is read. A failure (the file too large or unreadable, its
+// text invalid, a row refused) reports "导入失败: " and its text. Nothing is said when the
+// chooser is cancelled or `parent` has closed meanwhile.
 QCoro::Task<void> importFromChosenFile(QWidget* parent, std::shared_ptr<FileChooser> chooser,
-                                       QString extension,
+                                       QString extension, qint64 maxBytes,
                                        std::function<ExchangeMessage(const QByteArray& bytes)> take,
                                        ExchangeReport report);
 
@@ -50,6 +51,6 @@ QCoro::Task<void> importFromChosenFile(QWidget* parent, std::shared_ptr<FileChoo
 // report.
 using ApplyParsed = std::function<ExchangeMessage()>;
 QCoro::Task<void> importParsedFromChosenFile(QWidget* parent, std::shared_ptr<FileChooser> chooser,
-                                             QString extension,
+                                             QString extension, qint64 maxBytes,
                                              std::function<ApplyParsed(const QByteArray& bytes)> parse,
                                              ExchangeReport report);

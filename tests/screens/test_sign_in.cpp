@@ -533,6 +533,27 @@ private slots:
         QCOMPARE(shown, QStringLiteral("启动失败：偏好设置文件无法读取"));
         QApplication::setQuitOnLastWindowClosed(true);
     }
+
+    // A database that opens but refuses writes ends the start with SQLite's reason on screen,
+    // as any failed start does; nothing of the frame opens.
+    void startOnUnwritableDatabaseShowsWhy()
+    {
+        corvane::test::waitFor(
+            DatabaseService::instance().database()); // the file exists, as at any later start
+        DatabaseEnvironment readOnly = _app->files().environment();
+        readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+        _app->files().reinstallDatabase(readOnly);
+        QVERIFY(_app->start());
+        QTRY_VERIFY(visibleWindow(QStringLiteral("startupWarningBox")));
+        auto* box = qobject_cast<QMessageBox*>(visibleWindow(QStringLiteral("startupWarningBox")));
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith(QStringLiteral("数据库文件可能是只读的: ")), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QStringLiteral("readonly")), qPrintable(box->text()));
+        // The program goes on to the sign-in, where what is stored can still be read.
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!visibleWindow(QStringLiteral("startupWarningBox")));
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
+    }
 };
 
 CORVANE_GUI_TEST_MAIN(TestSignIn)

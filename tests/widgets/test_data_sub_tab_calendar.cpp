@@ -11,6 +11,8 @@
 #include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
+#include "core/background_pool.h"
+
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCalendarWidget>
@@ -18,12 +20,51 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableView>
 #include <QTest>
+
+#include <utility>
 
 using corvane::Json;
 using corvane::parseJson;
 using namespace corvane::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Holds every thread of the background pool until release(): work handed to the pool waits
+// meanwhile.
+class PoolHold {
+public:
+    PoolHold()
+        : _threads(corvane::backgroundPool().maxThreadCount())
+    {
+        for (int i = 0; i < _threads; ++i) {
+            corvane::backgroundPool().start([this] {
+                _started.release();
+                _gate.acquire();
+            });
+        }
+        _started.acquire(_threads);
+    }
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+    void release()
+    {
+        if (!std::exchange(_released, true))
+            _gate.release(_threads);
+    }
+
+private:
+    int _threads;
+    QSemaphore _started;
+    QSemaphore _gate;
+    bool _released = false;
+};
+
+} // namespace
 
 class TestDataSubTabCalendar : public SystemManagementTest {
     Q_OBJECT
@@ -40,6 +81,8 @@ private slots:
     void workDaysAddRefuseRemoveAndSave();
     void storedTextsWithoutPeriod();
     void workDayFileRefusal();
+    void exportKeepsTheListAsPressed_data();
+    void exportKeepsTheListAsPressed();
 
 private:
     void openData(const QList<Employee>& employees = {})
@@ -360,3 +403,45 @@ void TestDataSubTabCalendar::workDayFileRefusal()
 
 CORVANE_GUI_TEST_MAIN(TestDataSubTabCalendar)
 #include "test_data_sub_tab_calendar.moc"
+
+// The file's bytes are made on a pool thread while the dialog stays open: they come from the
+// list as it was when export was pressed. The pool is held until the first row has been
+// removed, so that bytes read from the dialog's own list would miss it.
+void TestDataSubTabCalendar::exportKeepsTheListAsPressed_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("dialogName");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QByteArray>("firstRows");
+    QTest::addColumn<int>("lines");
+    QTest::addRow("holidays") << u"holidaysCard"_s << u"holidayDialog"_s << u"holiday"_s
+                              << "开始日期,结束日期,类型\n2024-05-01,2024-05-05,休息日\n"_ba << 3;
+}
+
+void TestDataSubTabCalendar::exportKeepsTheListAsPressed()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, dialogName);
+    QFETCH(QString, stem);
+    QFETCH(QByteArray, firstRows);
+    QFETCH(int, lines);
+    openData();
+    storeHolidays(R"([{"id":"a","startDate":"2024-05-01","endDate":"2024-05-05","type":"休息日"},)"
+                  R"({"id":"b","startDate":"2024-09-14","endDate":"2024-09-14","type":"工作日"}])");
+    data()->holidays().reload();
+    QTRY_COMPARE(count("holidays"), QStringLiteral("2 项"));
+    QWidget* dialog = openCard(card.toLatin1().constData(), dialogName.toLatin1().constData());
+    auto* table = child<QTableView>(dialog, stem + u"Rows"_s);
+    const int shown = table->model()->rowCount();
+    _chooser->path = filePath(u"list.csv"_s);
+    {
+        PoolHold hold;
+        clickButton(child<QPushButton>(dialog, stem + u"ExportButton"_s));
+        clickRowButton(table, 0, 0);
+        QCOMPARE(table->model()->rowCount(), shown - 1);
+    }
+    QTRY_VERIFY(snacks().value(0).endsWith(*_chooser->path));
+    const QByteArray written = corvane::readWholeFile(*_chooser->path);
+    QVERIFY2(written.startsWith(QByteArray(corvane::csv::utf8Bom() + firstRows)), written.constData());
+    QCOMPARE(written.count('\n'), lines);
+}

@@ -228,16 +228,17 @@ QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
 QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
 {
     const auto take = [this](const QByteArray& bytes) {
-        const overtime::ImportOutcome outcome = overtime::importCsv(
+        overtime::ImportOutcome outcome = overtime::importCsv(
             bytes, corvane::Clock::now().toUsecsSinceEpoch(), [] { return corvane::Clock::now(); });
         if (outcome.refusal)
             return ExchangeMessage{*outcome.refusal, false};
-        overtime::mergeImported(_working, outcome.records);
+        const qsizetype count = outcome.records.size();
+        overtime::mergeImported(_working, std::move(outcome.records));
         applyFilter();
-        return ExchangeMessage{QStringLiteral("导入成功，共%1条").arg(outcome.records.size()), true};
+        return ExchangeMessage{QStringLiteral("导入成功，共%1条").arg(count), true};
     };
-    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take,
-                                  _services.showMessage);
+    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"),
+                                  corvane::maxCsvImportBytes(), take, _services.showMessage);
 }
 
 QCoro::Task<void> OvertimeListDialog::_save()

@@ -165,6 +165,7 @@ QCoro::Task<void> HolidayCalendarEditor::importRecords(QWidget* over)
         return ExchangeMessage{
             QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条放假调休记录"), true};
     };
-    co_await importFromChosenFile(over, _services.fileChooser, QStringLiteral("csv"), take,
+    co_await importFromChosenFile(over, _services.fileChooser, QStringLiteral("csv"),
+                                  corvane::maxCsvImportBytes(), take,
                                   list_dialog::snackReport(over, _services));
 }

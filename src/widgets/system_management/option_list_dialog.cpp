@@ -160,5 +160,6 @@ QCoro::Task<void> OptionListDialog::importFromCsv()
                                true};
     };
     const ExchangeReport report = list_dialog::snackReport(this, _services);
-    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take, report);
+    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"),
+                                  corvane::maxCsvImportBytes(), take, report);
 }

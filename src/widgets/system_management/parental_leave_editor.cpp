@@ -197,6 +197,6 @@ QCoro::Task<void> ParentalLeaveEditor::importInfos(QWidget* over)
                 QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条育儿假信息"), true};
         };
     };
-    co_await importParsedFromChosenFile(over, _services.fileChooser, QStringLiteral("csv"), parse,
-                                        snackReport(over, _services));
+    co_await importParsedFromChosenFile(over, _services.fileChooser, QStringLiteral("csv"),
+                                        corvane::maxCsvImportBytes(), parse, snackReport(over, _services));
 }

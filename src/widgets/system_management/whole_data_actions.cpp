@@ -68,7 +68,8 @@ QCoro::Task<void> WholeDataActions::importData()
         BusyGuard busy(this, _busyMark());
         try {
             const QString source = *path;
-            file = co_await offUiThread([source] { return corvane::readWholeFile(source); });
+            file = co_await offUiThread(
+                [source] { return corvane::readImportFile(source, maxWholeDataBytes()); });
             auto data = co_await offUiThread(
                 [file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
             co_await _context.services.storage->restoreData(std::move(*data));

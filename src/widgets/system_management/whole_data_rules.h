@@ -21,4 +21,8 @@ inline const QString wholeDataExtension = QStringLiteral(".json");
 // TypeError("文件内容不是JSON对象") for anything but an object.
 corvane::Json readWholeDataFile(const QByteArray& bytes);
 
+// The largest whole-data file a restore reads: it holds the file's bytes and its decoded
+// document at once, and a larger file is refused by its size before it is read.
+qint64 maxWholeDataBytes();
+
 } // namespace system_management

@@ -187,6 +187,7 @@ QCoro::Task<void> WorkDayDialog::_importWorkDays()
         return ExchangeMessage{
             QStringLiteral("成功导入") + QString::number(count) + QStringLiteral("条工作日设置"), true};
     };
-    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"), take,
+    co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"),
+                                  corvane::maxCsvImportBytes(), take,
                                   list_dialog::snackReport(this, _services));
 }

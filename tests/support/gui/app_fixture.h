@@ -27,6 +27,7 @@ public:
     AppFixture& operator=(const AppFixture&) = delete;
 
     const Fixture& files() const { return *_files; }
+    Fixture& files() { return *_files; }
     // Runs start-up; gives whether the frame opened.
     bool start();
     // The application's sign-in state (the frame gets the same object).
