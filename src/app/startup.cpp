@@ -96,8 +96,8 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
         co_return;
     const QString text = QStringLiteral("数据库文件可能是只读的: ") + refusal;
     corvane::consoleLine(text);
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Corvane"), text, QMessageBox::Ok,
-                                _frame.get());
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Corvane"), text, QMessageBox::Ok, _frame.get());
     box->setObjectName(QStringLiteral("startupWarningBox"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

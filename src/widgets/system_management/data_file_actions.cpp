@@ -146,8 +146,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
     try {
         const QString source = *path;
         auto outcome = co_await offUiThread([source] {
-            return std::make_shared<PersonnelCsvOutcome>(
-                readPersonnelCsv(corvane::readWholeFile(source)));
+            return std::make_shared<PersonnelCsvOutcome>(readPersonnelCsv(corvane::readWholeFile(source)));
         });
         if (!self)
             co_return;
@@ -359,9 +358,8 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         const QString source = *path;
         const QDate today = corvane::Clock::today();
         auto outcome = co_await offUiThread([source, today] {
-            return std::make_shared<DataSettingsCsvOutcome>(
-                readDataSettingsCsv(corvane::readWholeFile(source),
-                                    &corvane::Clock::currentMsecsSinceEpoch, today));
+            return std::make_shared<DataSettingsCsvOutcome>(readDataSettingsCsv(
+                corvane::readWholeFile(source), &corvane::Clock::currentMsecsSinceEpoch, today));
         });
         if (!self)
             co_return;
