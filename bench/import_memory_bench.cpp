@@ -27,7 +27,9 @@
 #include "exchange/csv_file.h"
 #include "exchange/overtime_csv.h"
 #include "exchange/parental_leave_csv.h"
+#include "services/auth_service.h"
 #include "services/database_service.h"
+#include "services/initial_credentials.h"
 #include "services/storage_service.h"
 #include "widgets/system_management/whole_data_rules.h"
 
@@ -131,8 +133,16 @@ void writeRestoreText(const QString& path, const QString& folder, int records)
         corvane::bench::generateWorkplace({.employees = 5000, .leaveRecords = records});
     wait(DatabaseService::instance().batchInsertEmployees(workplace.employees));
     wait(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords));
-    wait(StorageServiceProbe::initializeDefaultData());
-    const QByteArray text = wait(StorageService::backupDataUtf8());
+    wait(StorageServiceProbe::initializeDefaultData(benchStorage()));
+    // A restore takes only a file with an administrator: the built-in one, as a start makes it.
+    InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
+        if (username == QStringLiteral("admin"))
+            return QStringLiteral("Bench-admin-1");
+        return std::nullopt;
+    });
+    wait(AuthService::init(std::make_shared<Session>()));
+    InitialCredentials::setSource({});
+    const QByteArray text = wait(benchStorage().backupDataUtf8());
     corvane::bench::closeStores();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
@@ -172,7 +182,7 @@ int child(const QString& kind, const QString& path, const QString& folder, bool 
         } else if (kind == u"restore") {
             corvane::bench::openStores(folder);
             timer.restart(); // the database's opening is no part of the import
-            wait(StorageService::restoreData(system_management::readWholeDataFile(read())));
+            wait(benchStorage().restoreData(system_management::readWholeDataFile(read())));
             count = 1;
         } else {
             throw std::runtime_error("unknown kind");
