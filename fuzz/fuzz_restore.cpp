@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [path] { return path; };
     environment.documentsDirectory = [path] { return path; };
-    DatabaseService::installInstance(std::make_unique<DatabaseService>(environment));
+    DatabaseService::instance().reopenWith(environment);
     wait(DatabaseService::instance().database());
     return 0;
 }
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QString input = QString::fromUtf8(fuzz::bytes(data, size));
     try {
-        wait(storage::replaceTables(plan));
+        wait(storage::replaceTables(DatabaseService::instance(), plan));
     } catch (const std::exception& error) {
         fuzz::fail("the table step refused what the check accepted", shown(error) + u'\n' + input);
     }

@@ -29,10 +29,11 @@ void MainScreen::_showHelpDialog()
 
 QCoro::Task<void> MainScreen::_checkNewVersion()
 {
+    // The storage outlives this screen, which may be gone when the prompt ends.
+    StorageService& storage = *_services.storage;
     try {
         co_await promptUpdateIfNew(this, true);
-        corvane::recordVersionCheck(_services.storage->preferences(),
-                                    corvane::Clock::currentMsecsSinceEpoch());
+        corvane::recordVersionCheck(storage.preferences(), corvane::Clock::currentMsecsSinceEpoch());
     } catch (const std::exception& error) {
         // Nobody awaits this check; the time of a check that did not end stays unrecorded.
         corvane::consoleLine(QStringLiteral("检查新版本失败：") + corvane::errorText(error));
@@ -41,12 +42,13 @@ QCoro::Task<void> MainScreen::_checkNewVersion()
 
 QCoro::Task<void> MainScreen::_maybeAutoCheckNewVersionWeekly()
 {
+    StorageService& storage = *_services.storage;
     try {
-        const std::optional<qint64> due = corvane::dueWeeklyVersionCheck(_services.storage->preferences());
+        const std::optional<qint64> due = corvane::dueWeeklyVersionCheck(storage.preferences());
         if (!due)
             co_return;
         co_await promptUpdateIfNew(this, false);
-        corvane::recordVersionCheck(_services.storage->preferences(), *due);
+        corvane::recordVersionCheck(storage.preferences(), *due);
     } catch (...) {
         // The automatic check stays silent; the next sign-in tries again.
     }

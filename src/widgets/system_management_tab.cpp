@@ -54,6 +54,10 @@ SystemManagementTab::SystemManagementTab(TabServices services, QWidget* parent)
     _systemDataManagementSubTab = new SystemDataManagementSubTab(
         show, [this] { emit dataChanged(); }, [this] { refreshAllTabs(); }, services);
     _accountManagementTab = new AccountManagementTab(show, services.session);
+    // A staff change reaches the other tabs' employee lists at once, so that a new employee
+    // can be registered without signing in again.
+    connect(_employeeManagementTab, &EmployeeManagementTab::employeesChanged, this,
+            [this] { emit dataChanged(); });
     _views->addWidget(_employeeManagementTab);
     _views->addWidget(_systemDataManagementSubTab);
     _views->addWidget(_accountManagementTab);

@@ -40,28 +40,36 @@ public:
     PoolHold()
         : _threads(corvane::backgroundPool().maxThreadCount())
     {
+        // The tasks share the semaphores: they may still be leaving them when this goes.
         for (int i = 0; i < _threads; ++i) {
-            corvane::backgroundPool().start([this] {
-                _started.release();
-                _gate.acquire();
+            corvane::backgroundPool().start([gates = _gates] {
+                gates->started.release();
+                gates->gate.acquire();
             });
         }
-        _started.acquire(_threads);
+        // Events go on meanwhile: a pool task of the load before may need this thread to end.
+        _held = QTest::qWaitFor([this] { return _gates->started.available() >= _threads; }, 20000);
     }
     ~PoolHold() { release(); }
     PoolHold(const PoolHold&) = delete;
     PoolHold& operator=(const PoolHold&) = delete;
+    // False when some thread stayed busy elsewhere: then nothing is held.
+    bool held() const { return _held; }
     void release()
     {
         if (!std::exchange(_released, true))
-            _gate.release(_threads);
+            _gates->gate.release(_threads);
     }
 
 private:
+    struct Gates {
+        QSemaphore started;
+        QSemaphore gate;
+    };
     int _threads;
-    QSemaphore _started;
-    QSemaphore _gate;
+    std::shared_ptr<Gates> _gates = std::make_shared<Gates>();
     bool _released = false;
+    bool _held = false;
 };
 
 } // namespace
@@ -436,6 +444,8 @@ void TestDataSubTabCalendar::exportKeepsTheListAsPressed()
     _chooser->path = filePath(u"list.csv"_s);
     {
         PoolHold hold;
+        if (!hold.held())
+            QSKIP("the background pool stayed busy elsewhere");
         clickButton(child<QPushButton>(dialog, stem + u"ExportButton"_s));
         clickRowButton(table, 0, 0);
         QCOMPARE(table->model()->rowCount(), shown - 1);

@@ -360,6 +360,13 @@ void TestLeaveRegistrationTab::parentalButtonOpensTheSharedEditor()
     QCOMPARE(dialog->parentWidget(), &host);
     clickButton(dialog->findChild<QPushButton*>(u"parentalCloseButton"_s));
     QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
+
+    // Its save, which closes it, is told on this tab's banner, where the user opened it.
+    clickButton(parental);
+    QTRY_VERIFY(visibleWindow(u"parentalLeaveDialog"_s));
+    clickButton(visibleWindow(u"parentalLeaveDialog"_s)->findChild<QPushButton*>(u"parentalSaveButton"_s));
+    QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
+    QTRY_COMPARE(_tab->findChild<QLabel*>(u"registrationBanner"_s)->text(), u"育儿假信息保存成功"_s);
 }
 
 CORVANE_GUI_TEST_MAIN(TestLeaveRegistrationTab)

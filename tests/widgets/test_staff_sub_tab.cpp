@@ -211,6 +211,7 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     // Work years and quota follow the date: 2014-03-04 to 2024-03-04 is 10 years.
     QCOMPARE(field("workYears")->text(), QStringLiteral("10"));
     QCOMPARE(field("annualLeave")->text(), QStringLiteral("10"));
+    const int updatesBefore = _dataUpdates;
     clickButton(button("employeeMainButton"));
     QTRY_COMPARE(banner(), QStringLiteral("员工ID \"EMP001\" 已存在请使用其他ID"));
     QVERIFY(!_tab->messageIsSuccess());
@@ -222,6 +223,8 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     typeInto(field("employeeId"), QStringLiteral("emp001"));
     clickButton(button("employeeMainButton"));
     QTRY_COMPARE(banner(), QStringLiteral("员工添加成功"));
+    // The other tabs reload their employees for the new one; the refusal told them nothing.
+    QCOMPARE(_dataUpdates, updatesBefore + 1);
     QTRY_COMPARE(idsOf(staff()->allEmployees()),
                  QStringList({QStringLiteral("EMP001"), QStringLiteral("emp001")}));
     QCOMPARE(field("employeeId")->text(), QString());
@@ -287,9 +290,11 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
 
     enterSearchMode();
     QCOMPARE(shownIds(), QStringList({QStringLiteral("101"), QStringLiteral("LZ1012A")}));
+    const int updatesBefore = _dataUpdates;
     clickRowButton(table(), 0, 1);
     answer(true);
     QTRY_COMPARE(banner(), QStringLiteral("员工已设置为离职状态"));
+    QCOMPARE(_dataUpdates, updatesBefore + 1);
     // LZ1012A belongs to another employee: 101 gets LZ101A.
     QCOMPARE(shownIds(), QStringList({QStringLiteral("LZ1012A")}));
     const QList<LeaveRecord> records = wait(DatabaseService::instance().getAllLeaveRecords());
@@ -325,12 +330,14 @@ void TestStaffSubTab::deletingKeepsTheLeaveRecords()
     storeOneDayLeave(QStringLiteral("E1"), QStringLiteral("张三"));
     enterSearchMode();
     // "取消" asks nothing more and changes nothing.
+    const int updatesBefore = _dataUpdates;
     clickRowButton(table(), 0, 2);
     answer(false);
     QCOMPARE(shownIds().size(), 2);
     clickRowButton(table(), 0, 2);
     answer(true);
     QTRY_COMPARE(banner(), QStringLiteral("员工删除成功"));
+    QCOMPARE(_dataUpdates, updatesBefore + 1);
     QCOMPARE(shownIds(), QStringList({QStringLiteral("E2")}));
     const QList<LeaveRecord> records = wait(DatabaseService::instance().getAllLeaveRecords());
     QCOMPARE(records.size(), 1);

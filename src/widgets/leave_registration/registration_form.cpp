@@ -55,9 +55,16 @@ void LeaveRegistrationTab::_connectForm()
     });
     connect(form->overtime, &QPushButton::clicked, this, [this] { _openOvertimeListDialog(); });
     connect(form->parental, &QPushButton::clicked, this, [this] {
-        // Only where the data sub-tab exists (administrators) does the button open anything.
-        if (ParentalLeaveEditor* editor = _services.parentalLeave ? _services.parentalLeave->data() : nullptr)
-            editor->openDialog();
+        // Only where the data sub-tab exists (administrators) does the button open anything;
+        // its save is told here, where the user is.
+        if (ParentalLeaveEditor* editor =
+                _services.parentalLeave ? _services.parentalLeave->data() : nullptr) {
+            QPointer<LeaveRegistrationTab> self(this);
+            editor->openDialog([self](const QString& text, bool isSuccess) {
+                if (self)
+                    self->_showMessage(text, isSuccess);
+            });
+        }
     });
 }
 

@@ -107,10 +107,11 @@ DataFileActions::DataFileActions(DataActionContext context)
 
 QCoro::Task<void> DataFileActions::exportPersonnelInfo()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    DatabaseService& database = *_context.services.database;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        DatabaseService& database = *_context.services.database;
         auto employees = std::make_shared<QList<Employee>>(co_await database.getAllEmployees());
         if (employees->isEmpty()) {
             co_await database.insertDefaultEmployees();
@@ -138,6 +139,8 @@ QCoro::Task<void> DataFileActions::exportPersonnelInfo()
 
 QCoro::Task<void> DataFileActions::importPersonnelInfo()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    DatabaseService& database = *_context.services.database;
     QPointer<DataFileActions> self(this);
     const std::optional<QString> path = co_await _chooseImportFile(QString(), kCsv);
     if (!self || !path)
@@ -154,8 +157,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
             _context.showMessage(*outcome->refusal, false);
             co_return;
         }
-        auto stored =
-            std::make_shared<QList<Employee>>(co_await _context.services.database->getAllEmployees());
+        auto stored = std::make_shared<QList<Employee>>(co_await database.getAllEmployees());
         auto split = co_await offUiThread([outcome, stored] {
             return std::make_shared<PersonnelSplit>(splitByStoredIds(outcome->employees, *stored));
         });
@@ -186,7 +188,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
             }
         }
         const qsizetype count = toWrite.size();
-        co_await _context.services.database->batchInsertEmployees(std::move(toWrite));
+        co_await database.batchInsertEmployees(std::move(toWrite));
         if (!self)
             co_return;
         _context.showMessage(QStringLiteral("成功导入 ") + QString::number(count) +
@@ -214,11 +216,12 @@ QCoro::Task<void> DataFileActions::clearEmployees()
 
 QCoro::Task<void> DataFileActions::exportLeaveRecords()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_context.services.storage;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        auto records =
-            std::make_shared<QList<LeaveRecord>>(co_await _context.services.storage->getLeaveRecords());
+        auto records = std::make_shared<QList<LeaveRecord>>(co_await storage.getLeaveRecords());
         if (!self)
             co_return;
         if (records->isEmpty()) {
@@ -238,6 +241,8 @@ QCoro::Task<void> DataFileActions::exportLeaveRecords()
 
 QCoro::Task<void> DataFileActions::importLeaveRecords()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    DatabaseService& database = *_context.services.database;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
@@ -252,7 +257,6 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
         const QString source = *path;
         auto bytes = std::make_shared<QByteArray>(
             co_await offUiThread([source] { return corvane::readWholeFile(source); }));
-        DatabaseService& database = *_context.services.database;
         auto stored = std::make_shared<QList<LeaveRecord>>(co_await database.getAllLeaveRecords());
         const corvane::Moment now = corvane::Clock::now();
         auto outcome = co_await offUiThread([bytes, stored, now] {
@@ -328,10 +332,12 @@ QCoro::Task<void> DataFileActions::clearLeaveRecords()
 
 QCoro::Task<void> DataFileActions::exportDataSettings()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_context.services.storage;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        auto settings = std::make_shared<DataSettings>(co_await readDataSettings(*_context.services.storage));
+        auto settings = std::make_shared<DataSettings>(co_await readDataSettings(storage));
         if (!self)
             co_return;
         const std::optional<QString> path =
@@ -348,6 +354,9 @@ QCoro::Task<void> DataFileActions::exportDataSettings()
 
 QCoro::Task<void> DataFileActions::importDataSettings()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_context.services.storage;
+    DatabaseService& database = *_context.services.database;
     QPointer<DataFileActions> self(this);
     const std::optional<QString> path =
         co_await _chooseImportFile(QStringLiteral("选择要导入的数据设置文件"), kCsv);
@@ -370,26 +379,26 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         // Each kind the file fills replaces its store; one it leaves empty keeps its data.
         DataSettings& s = outcome->settings;
         if (!s.departments.isEmpty())
-            co_await _context.services.storage->saveDepartments(s.departments);
+            co_await storage.saveDepartments(s.departments);
         if (!s.positions.isEmpty())
-            co_await _context.services.storage->savePositions(s.positions);
+            co_await storage.savePositions(s.positions);
         if (!s.identities.isEmpty())
-            co_await _context.services.storage->saveIdentities(s.identities);
+            co_await storage.saveIdentities(s.identities);
         if (!s.politicalStatuses.isEmpty())
-            co_await _context.services.storage->savePoliticalStatus(s.politicalStatuses);
+            co_await storage.savePoliticalStatus(s.politicalStatuses);
         if (!s.leaveTypes.isEmpty())
-            co_await _context.services.storage->saveLeaveTypes(s.leaveTypes);
+            co_await storage.saveLeaveTypes(s.leaveTypes);
         if (!s.workdays.empty())
-            co_await _context.services.storage->saveWorkdayMap(s.workdays);
+            co_await storage.saveWorkdayMap(s.workdays);
         if (!s.holidayRecords.empty())
-            co_await _context.services.storage->saveHolidayRecords(s.holidayRecords);
+            co_await storage.saveHolidayRecords(s.holidayRecords);
         if (!s.shiftFlexMemberIds.isEmpty())
-            co_await _context.services.database->setSystemConfig(
-                corvane::config::shiftFlexMembers, shift_flex::encodeMemberList(s.shiftFlexMemberIds));
+            co_await database.setSystemConfig(corvane::config::shiftFlexMembers,
+                                              shift_flex::encodeMemberList(s.shiftFlexMemberIds));
         if (!s.overtimeRecords.empty())
-            co_await _context.services.storage->saveOvertimeRecords(s.overtimeRecords);
+            co_await storage.saveOvertimeRecords(s.overtimeRecords);
         if (!s.parentalLeaveInfos.empty())
-            co_await _context.services.storage->saveParentalLeaveInfos(s.parentalLeaveInfos);
+            co_await storage.saveParentalLeaveInfos(s.parentalLeaveInfos);
         if (!self)
             co_return;
         _context.showMessage(dataSettingsImportedText(s), true);

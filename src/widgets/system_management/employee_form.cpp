@@ -311,12 +311,14 @@ EmployeeConditions EmployeeForm::conditions() const
 
 QCoro::Task<void> EmployeeForm::loadPresetOptions()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_services.storage;
     QPointer<EmployeeForm> self(this);
     try {
-        QStringList departments = co_await _services.storage->getDepartments();
-        QStringList positions = co_await _services.storage->getPositions();
-        QStringList identities = co_await _services.storage->getIdentities();
-        QStringList statuses = co_await _services.storage->getPoliticalStatus();
+        QStringList departments = co_await storage.getDepartments();
+        QStringList positions = co_await storage.getPositions();
+        QStringList identities = co_await storage.getIdentities();
+        QStringList statuses = co_await storage.getPoliticalStatus();
         if (!self)
             co_return;
         _options = {std::move(departments), std::move(positions), std::move(identities), std::move(statuses)};
@@ -449,6 +451,8 @@ bool EmployeeForm::validate()
 
 QCoro::Task<void> EmployeeForm::addNewOptionsBeforeSave()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_services.storage;
     QPointer<EmployeeForm> self(this);
     struct Step {
         FormField* field;
@@ -470,13 +474,13 @@ QCoro::Task<void> EmployeeForm::addNewOptionsBeforeSave()
         try {
             // Appended to the list as stored now, so that changes saved meanwhile in the
             // data sub-tab's dialogs are not undone.
-            const QStringList stored = co_await _services.storage->getOptionList(step.list);
+            const QStringList stored = co_await storage.getOptionList(step.list);
             if (!self)
                 co_return;
             const QStringList extended = withNewOption(stored, text).value_or(stored);
             *step.copy = extended;
             if (extended != stored)
-                co_await _services.storage->saveOptionList(step.list, extended);
+                co_await storage.saveOptionList(step.list, extended);
         } catch (const std::exception& error) {
             if (!self)
                 co_return;

@@ -202,6 +202,7 @@ QCoro::Task<void> EmployeeManagementTab::_saveEmployee()
             if (saved) {
                 _form->cancelEdit();
                 loadEmployees();
+                emit employeesChanged();
             }
         }
     } catch (const std::exception& error) {
@@ -239,6 +240,7 @@ QCoro::Task<void> EmployeeManagementTab::_deleteEmployee(Employee employee)
             _onShowMessage(QStringLiteral("未找到该员工或删除失败"), false);
             co_return;
         }
+        emit employeesChanged();
         co_await _reloadAfterRowAction();
         if (self)
             _onShowMessage(QStringLiteral("员工删除成功"), true);
@@ -250,6 +252,9 @@ QCoro::Task<void> EmployeeManagementTab::_deleteEmployee(Employee employee)
 
 QCoro::Task<void> EmployeeManagementTab::_resignEmployee(Employee employee)
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_services.storage;
+    DatabaseService& database = *_services.database;
     QPointer<EmployeeManagementTab> self(this);
     const std::optional<bool> yes = co_await askYesNo(this, QStringLiteral("确认离职"),
                                                       QStringLiteral("确定要将员工 ") + employee.name +
@@ -259,15 +264,16 @@ QCoro::Task<void> EmployeeManagementTab::_resignEmployee(Employee employee)
         co_return;
     try {
         const QString id = employee.id;
-        const QString suffix = co_await _services.database->getNextResignedIdSuffix(id);
+        const QString suffix = co_await database.getNextResignedIdSuffix(id);
         const QString newId = QStringLiteral("LZ") + id + suffix;
-        const int changed = co_await _services.storage->setEmployeeResigned(id, id, newId);
+        const int changed = co_await storage.setEmployeeResigned(id, id, newId);
         if (!self)
             co_return;
         if (changed == 0) {
             _onShowMessage(QStringLiteral("未找到该员工或设置离职失败"), false);
             co_return;
         }
+        emit employeesChanged();
         co_await _reloadAfterRowAction();
         if (self)
             _onShowMessage(QStringLiteral("员工已设置为离职状态"), true);

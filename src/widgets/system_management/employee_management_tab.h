@@ -34,6 +34,11 @@ public:
     const QList<Employee>& filteredEmployees() const;
     const std::optional<Employee>& editingEmployee() const;
 
+signals:
+    // An employee was added, changed, resigned or deleted: the other tabs' employee lists
+    // are out of date.
+    void employeesChanged();
+
 private:
     // Pushes the mode and the results into the widgets.
     void _applyState();

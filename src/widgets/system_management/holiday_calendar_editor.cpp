@@ -35,11 +35,13 @@ void HolidayCalendarEditor::reload()
 
 QCoro::Task<void> HolidayCalendarEditor::load()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_services.storage;
     QPointer<HolidayCalendarEditor> self(this);
     try {
-        corvane::Json records = co_await _services.storage->getHolidayRecords();
+        corvane::Json records = co_await storage.getHolidayRecords();
         if (repairHolidayRecords(records, corvane::Clock::currentMsecsSinceEpoch()))
-            co_await _services.storage->saveHolidayRecords(records);
+            co_await storage.saveHolidayRecords(records);
         if (!self)
             co_return;
         _records = std::move(records);

@@ -33,13 +33,15 @@ void ParentalLeaveEditor::reload()
 
 QCoro::Task<void> ParentalLeaveEditor::load()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_services.storage;
     QPointer<ParentalLeaveEditor> self(this);
     try {
         QList<ParentalLeaveInfo> infos =
-            ParentalLeaveInfo::listFromJson(co_await _services.storage->getParentalLeaveInfos());
+            ParentalLeaveInfo::listFromJson(co_await storage.getParentalLeaveInfos());
         const corvane::Moment now = corvane::Clock::now();
         if (repairParentalLeaveInfos(infos, now.toUsecsSinceEpoch() / 1000, now.date()))
-            co_await _services.storage->saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos));
+            co_await storage.saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos));
         if (!self)
             co_return;
         _infos = std::move(infos);
@@ -64,15 +66,18 @@ QCoro::Task<void> ParentalLeaveEditor::loadEmployees()
     }
 }
 
-void ParentalLeaveEditor::openDialog()
+void ParentalLeaveEditor::openDialog(std::function<void(const QString&, bool)> showMessage)
 {
     if (_dialog)
         return;
+    // The save's word goes where the user opened the dialog.
+    _dialogMessage = std::move(showMessage);
     auto* dialog = new ParentalLeaveDialog(this, _services, _host);
     _dialog = dialog;
     connect(dialog, &QDialog::finished, this, [this] {
         // The closed dialog goes later; a new one may open at once.
         _dialog.clear();
+        _dialogMessage = {};
         // Whatever was not saved is dropped; the other tabs reload at once.
         reload();
         emit dialogClosed();
@@ -129,6 +134,14 @@ void ParentalLeaveEditor::remove(qsizetype position)
     emit changed();
 }
 
+void ParentalLeaveEditor::_tellSaved(const QString& text, bool isSuccess)
+{
+    if (_dialogMessage)
+        _dialogMessage(text, isSuccess);
+    else
+        _showMessage(text, isSuccess);
+}
+
 void ParentalLeaveEditor::clearForm()
 {
     _form.form = {};
@@ -144,10 +157,10 @@ QCoro::Task<void> ParentalLeaveEditor::save()
         // A write that reached only the preferences copy is a failure too.
         co_await _services.storage->saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(_infos));
         if (self)
-            _showMessage(QStringLiteral("育儿假信息保存成功"), true);
+            _tellSaved(QStringLiteral("育儿假信息保存成功"), true);
     } catch (const std::exception& error) {
         if (self)
-            _showMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+            _tellSaved(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
 }
 

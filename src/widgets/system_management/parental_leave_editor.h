@@ -52,8 +52,9 @@ public:
     QCoro::Task<void> load();
     QCoro::Task<void> loadEmployees();
     // Opens "育儿假信息设置" unless it is open, and returns at once. When it closes the list
-    // is reloaded and `dialogClosed` follows.
-    void openDialog();
+    // is reloaded and `dialogClosed` follows. The save's message goes to `showMessage` (the
+    // banner of the tab that opened it); none: to this editor's own.
+    void openDialog(std::function<void(const QString&, bool)> showMessage = {});
 
     // The form's entry added to the list, or the entry being edited changed (not stored);
     // false with the refusal in the form.
@@ -77,6 +78,7 @@ signals:
 private:
     // Takes an addition (`append`) or an update, or shows its refusal.
     bool _take(const system_management::ParentalChange& change, bool append);
+    void _tellSaved(const QString& text, bool isSuccess);
 
     TabServices _services;
     std::function<void(const QString&, bool)> _showMessage;
@@ -85,4 +87,5 @@ private:
     ParentalFormState _form;
     QList<Employee> _employees;
     QPointer<ParentalLeaveDialog> _dialog;
+    std::function<void(const QString&, bool)> _dialogMessage;
 };

@@ -23,10 +23,12 @@ void SystemDataManagementSubTab::loadShiftFlexMembers()
 
 QCoro::Task<void> SystemDataManagementSubTab::_loadShiftFlexMembers()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    DatabaseService& database = *_services.database;
     QPointer<SystemDataManagementSubTab> self(this);
     try {
         const std::optional<QString> stored =
-            co_await _services.database->getSystemConfig(corvane::config::shiftFlexMembers);
+            co_await database.getSystemConfig(corvane::config::shiftFlexMembers);
         // Missing, empty or not a list: the copy stays as it is.
         if (!stored || stored->isEmpty())
             co_return;
@@ -43,6 +45,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadShiftFlexMembers()
 
 QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    DatabaseService& database = *_services.database;
     // A double click on the card would otherwise open two dialogs; once one is open, it is
     // modal.
     if (_shiftFlexDialogOpening)
@@ -53,12 +57,12 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
     {
         BusyGuard opening(this, [this](bool on) { _shiftFlexDialogOpening = on; });
         try {
-            employees = co_await _services.database->getEmployees();
+            employees = co_await database.getEmployees();
         } catch (const std::exception&) {
             co_return; // the dialog does not open
         }
         try {
-            stored = co_await _services.database->getSystemConfig(corvane::config::shiftFlexMembers);
+            stored = co_await database.getSystemConfig(corvane::config::shiftFlexMembers);
         } catch (const std::exception& error) {
             if (self)
                 _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
@@ -78,10 +82,12 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
 
 QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList ids)
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    DatabaseService& database = *_services.database;
     QPointer<SystemDataManagementSubTab> self(this);
     try {
-        co_await _services.database->setSystemConfig(corvane::config::shiftFlexMembers,
-                                                     shift_flex::encodeMemberList(ids));
+        co_await database.setSystemConfig(corvane::config::shiftFlexMembers,
+                                          shift_flex::encodeMemberList(ids));
         if (!self)
             co_return;
         _shiftFlexMemberIds = std::move(ids);

@@ -422,12 +422,14 @@ void SystemDataManagementSubTab::_runUnlessBusy(const std::function<void()>& act
 
 QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_services.storage;
     QPointer<SystemDataManagementSubTab> self(this);
     try {
         QMap<OptionListKind, QStringList> lists;
         for (OptionListKind kind : kOptionListKinds)
-            lists.insert(kind, displayedOptionList(kind, co_await _services.storage->getOptionList(kind)));
-        const QStringList workDays = co_await _services.storage->getCustomWorkDays();
+            lists.insert(kind, displayedOptionList(kind, co_await storage.getOptionList(kind)));
+        const QStringList workDays = co_await storage.getCustomWorkDays();
         if (!self)
             co_return;
         _lists = std::move(lists);

@@ -57,6 +57,8 @@ QCoro::Task<void> WholeDataActions::exportData()
 
 QCoro::Task<void> WholeDataActions::importData()
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_context.services.storage;
     QPointer<WholeDataActions> self(this);
     const std::optional<QString> path =
         co_await _chooseImportFile(QStringLiteral("选择要导入的数据文件"), QStringLiteral("json"));
@@ -72,7 +74,7 @@ QCoro::Task<void> WholeDataActions::importData()
                 [source] { return corvane::readImportFile(source, maxWholeDataBytes()); });
             auto data = co_await offUiThread(
                 [file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
-            co_await _context.services.storage->restoreData(std::move(*data));
+            co_await storage.restoreData(std::move(*data));
             if (!self)
                 co_return;
             _context.showMessage(QStringLiteral("全部数据导入成功"), true);
@@ -92,6 +94,8 @@ QCoro::Task<void> WholeDataActions::importData()
 
 QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString duplicates)
 {
+    // The stores outlive this widget, which may be gone after any wait below.
+    StorageService& storage = *_context.services.storage;
     QPointer<WholeDataActions> self(this);
     const int choice = co_await openAndAwait(new DuplicatesDialog(duplicates, _context.host));
     if (!self)
@@ -106,7 +110,7 @@ QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString 
         // holding a second copy of a large document through the first attempt.
         auto data =
             co_await offUiThread([file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
-        co_await _context.services.storage->restoreDataWithDuplicates(std::move(*data), overwrite);
+        co_await storage.restoreDataWithDuplicates(std::move(*data), overwrite);
         if (!self)
             co_return;
         _context.showMessage(overwrite ? QStringLiteral("导入成功（覆盖原有数据）")
