@@ -33,7 +33,6 @@ QString flagText(bool flag)
 MainScreen::MainScreen(TabServices services, QWidget* parent)
     : QWidget(parent)
     , _services(std::move(services))
-    , _session(_services.session)
     , _appBar(new MainAppBar)
     , _rootWidget(new QWidget)
     , _tabBarArea(new QStackedWidget)
@@ -85,7 +84,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
     QPointer<MainScreen> self(this);
     bool canRegister = false;
     try {
-        canRegister = co_await AuthService::canRegisterLeave(_session);
+        canRegister = co_await AuthService::canRegisterLeave(_services.session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }
@@ -93,7 +92,7 @@ QCoro::Task<void> MainScreen::_initializeTabController()
         co_return;
     _canRegister = canRegister;
     _canQuery = true;
-    _canManage = _session->isAdmin();
+    _canManage = _services.session->isAdmin();
     corvane::consoleLine(QStringLiteral("权限状态: canRegister=") + flagText(_canRegister) +
                          QStringLiteral(", canQuery=") + flagText(_canQuery) +
                          QStringLiteral(", canManage=") + flagText(_canManage));
@@ -116,8 +115,8 @@ QCoro::Task<void> MainScreen::_initializeTabController()
 
 QCoro::Task<void> MainScreen::_loadCurrentUser()
 {
-    _currentUserName = _session->currentUser().value_or(QStringLiteral("未知用户"));
-    _isAdmin = _session->isAdmin();
+    _currentUserName = _services.session->currentUser().value_or(QStringLiteral("未知用户"));
+    _isAdmin = _services.session->isAdmin();
     _appBar->setUser(_currentUserName, _isAdmin);
     co_return;
 }
@@ -199,7 +198,7 @@ QCoro::Task<void> MainScreen::_handleEditRecord(LeaveRecord record)
     QPointer<MainScreen> self(this);
     bool allowed = false;
     try {
-        allowed = co_await AuthService::canRegisterLeave(_session);
+        allowed = co_await AuthService::canRegisterLeave(_services.session);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("读取权限失败：") + corvane::errorText(error));
     }

@@ -66,7 +66,6 @@ private:
     int _selectedIndex = 0;
     int _previousIndex = 0;
     TabServices _services;
-    SessionHandle _session;
     QString _currentUserName;
     bool _isAdmin = false;
     bool _canRegister = false;

@@ -8,7 +8,6 @@ TabServices TabServices::standard(StorageService& storage, SessionHandle session
     TabServices services;
     services.database = &storage.database();
     services.storage = &storage;
-    services.fileChooser = FileChooser::standard();
     services.now = [] { return corvane::Clock::now(); };
     services.session = std::move(session);
     return services;
