@@ -8,7 +8,7 @@
 //             390 MB) read, checked and restored into an empty database
 // beside a bare peer in the same run: reading the same file's bytes once. Each figure is the
 // median of five runs; the peak is the child's VmHWM at its end, against the bound of six
-// times the file's size plus 200 MB.
+// times the file's size plus 200 MB. ROWS or RECORDS 0 leaves those kinds out.
 //   import-memory [ROWS [RECORDS]]
 //   import-memory child KIND FILE [FOLDER]   (one run; prints seconds and MiB)
 
@@ -272,12 +272,12 @@ int run(const QStringList& args)
     if (args.value(0) == u"child")
         return child(args.value(1), args.value(2), args.value(3), args.value(4) == u"bounded");
     const qint64 rows = args.value(0, QStringLiteral("1000000")).toLongLong();
-    // The restore's text needs the built-in administrator in its source database, which this
-    // section does not create yet: it runs only when RECORDS is given.
-    const int records = args.value(1, QStringLiteral("0")).toInt();
+    const int records = args.value(1, QStringLiteral("1100000")).toInt();
     QTemporaryDir root;
-    measureKind(QStringLiteral("overtime"), rows, root.path(), &writeOvertimeFile);
-    measureKind(QStringLiteral("parental"), rows, root.path(), &writeParentalFile);
+    if (rows > 0) {
+        measureKind(QStringLiteral("overtime"), rows, root.path(), &writeOvertimeFile);
+        measureKind(QStringLiteral("parental"), rows, root.path(), &writeParentalFile);
+    }
     if (records > 0) {
         const QString source = root.filePath(QStringLiteral("source"));
         measureKind(QStringLiteral("restore"), records, root.path(),

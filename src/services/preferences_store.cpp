@@ -57,6 +57,13 @@ void PreferencesStore::reopen()
     _settings = std::make_unique<QSettings>(_filePath, QSettings::IniFormat);
 }
 
+void PreferencesStore::reread()
+{
+    // Nothing is pending (every write syncs at once), so this only reads the file, and only
+    // when its size or time has changed.
+    _settings->sync();
+}
+
 bool PreferencesStore::contains(const PreferenceKey& key) const
 {
     return _settings->contains(keyName(key));

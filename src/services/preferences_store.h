@@ -77,6 +77,11 @@ public:
 
     bool contains(const PreferenceKey& key) const;
 
+    // Takes in what another program wrote to the file since this store last read or wrote
+    // it. Reads otherwise give the values as they were then, and a write of a value built
+    // from such a read would put the older value back.
+    void reread();
+
     std::optional<QString> getText(const PreferenceKey& key) const;
     std::optional<QStringList> getTextList(const PreferenceKey& key) const;
     std::optional<bool> getBoolean(const PreferenceKey& key) const;

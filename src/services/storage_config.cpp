@@ -519,6 +519,9 @@ QCoro::Task<void> StorageService::clearCurrentUser()
 QCoro::Task<QList<UserAccount>> StorageService::getUserAccounts()
 {
     QList<UserAccount> accounts;
+    // Every change of an account starts from this read: it must see what another program
+    // stored since, or the write that follows would undo it.
+    preferences().reread();
     const std::optional<QString> text = preferences().getText(prefs::userAccounts);
     if (!text)
         co_return accounts;

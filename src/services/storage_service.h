@@ -120,6 +120,8 @@ public:
     QCoro::Task<void> setCurrentUser(QString username);
     QCoro::Task<void> clearCurrentUser();
 
+    // Read from the preferences file as it is now, so that a change built on this read keeps
+    // what another program stored since this one last looked.
     QCoro::Task<QList<UserAccount>> getUserAccounts();
     QCoro::Task<void> saveUserAccounts(QList<UserAccount> accounts);
 

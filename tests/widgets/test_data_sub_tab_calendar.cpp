@@ -424,6 +424,8 @@ void TestDataSubTabCalendar::exportKeepsTheListAsPressed_data()
     QTest::addColumn<int>("lines");
     QTest::addRow("holidays") << u"holidaysCard"_s << u"holidayDialog"_s << u"holiday"_s
                               << "开始日期,结束日期,类型\n2024-05-01,2024-05-05,休息日\n"_ba << 3;
+    QTest::addRow("working days") << u"workDaysCard"_s << u"workDayDialog"_s << u"workDay"_s
+                                  << "星期,时间段\n周一,全天\n"_ba << 6;
 }
 
 void TestDataSubTabCalendar::exportKeepsTheListAsPressed()

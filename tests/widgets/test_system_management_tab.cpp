@@ -87,6 +87,7 @@ private slots:
     void deleteAccount();
     void listDialogAddsCancelsAndSaves();
     void leaveTypesCountAsSavedUntilTheNextLoad();
+    void listDialogOpensOverTheStoredList();
     void listExportWritesTheFile();
     void listImport_data();
     void listImport();
@@ -406,6 +407,28 @@ void TestSystemManagementTab::leaveTypesCountAsSavedUntilTheNextLoad()
              QStringList({QStringLiteral("补休"), QStringLiteral("病假"), QStringLiteral("丧假")}));
     data()->loadSettings();
     QTRY_COMPARE(count("leaveTypes"), QStringLiteral("3 项"));
+}
+
+// A list changed in the store since the sub-tab loaded (by another program, say) is what the
+// dialog edits and saves: its entries are not undone by the sub-tab's older copy.
+void TestSystemManagementTab::listDialogOpensOverTheStoredList()
+{
+    openTab();
+    selectSubTab(1);
+    wait(corvane::test::storage().saveDepartments({QStringLiteral("技术部")}));
+    data()->loadSettings();
+    QTRY_COMPARE(count("departments"), QStringLiteral("1 项"));
+    const QStringList stored{QStringLiteral("技术部"), QStringLiteral("财务部")};
+    wait(corvane::test::storage().saveDepartments(stored));
+    OptionListDialog* dialog = openList(OptionListKind::Departments);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->workingCopy(), stored);
+    QCOMPARE(count("departments"), QStringLiteral("2 项"));
+    typeInto(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), QStringLiteral("人事部"));
+    QTest::keyClick(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), Qt::Key_Return);
+    clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
+    QTRY_COMPARE(banner(), QStringLiteral("部门设置保存成功"));
+    QCOMPARE(wait(corvane::test::storage().getDepartments()), stored + QStringList{QStringLiteral("人事部")});
 }
 
 void TestSystemManagementTab::listExportWritesTheFile()

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 using namespace system_management;
@@ -308,7 +309,10 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
     for (OptionListKind kind : kOptionListKinds)
         _settingGrid.cards.append(_buildSettingCard(optionListSaveKey(kind), optionListTitle(kind),
                                                     int(cardIcon(kind)), optionListColour(kind),
-                                                    [this, kind] { _showEditDialog(kind); }));
+                                                    [this, kind] {
+                                                        QCoro::Task<void> shown = _showEditDialog(kind);
+                                                        Q_UNUSED(shown);
+                                                    }));
     _settingGrid.cards.append(_buildSettingCard(QStringLiteral("workDays"), QStringLiteral("工作日"),
                                                 int(icons::Kind::Schedule), 0xFF722ED1,
                                                 [this] { _showWorkDayDialog(); }));
@@ -441,9 +445,27 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()
     }
 }
 
-void SystemDataManagementSubTab::_showEditDialog(OptionListKind kind)
+QCoro::Task<void> SystemDataManagementSubTab::_showEditDialog(OptionListKind kind)
 {
-    auto* dialog = new OptionListDialog(optionListTitle(kind), _lists.value(kind), _services, this);
+    if (std::exchange(_readingListToEdit, true))
+        co_return;
+    QPointer<SystemDataManagementSubTab> self(this);
+    StorageService& storage = *_services.storage;
+    std::optional<QStringList> stored;
+    try {
+        stored = displayedOptionList(kind, co_await storage.getOptionList(kind));
+    } catch (const std::exception& error) {
+        if (self)
+            _onShowMessage(QStringLiteral("加载设置失败") + corvane::errorText(error), false);
+    }
+    if (!self)
+        co_return;
+    _readingListToEdit = false;
+    if (!stored)
+        co_return;
+    _lists.insert(kind, *stored);
+    _applyCounts();
+    auto* dialog = new OptionListDialog(optionListTitle(kind), *stored, _services, this);
     connect(dialog, &OptionListDialog::saveRequested, this, [this, kind](const QStringList& list) {
         QCoro::Task<void> save = _saveSettings(kind, list);
         Q_UNUSED(save);

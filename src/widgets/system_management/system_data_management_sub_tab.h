@@ -55,8 +55,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Opens the list's editing dialog and returns without waiting for it to close.
-    void _showEditDialog(system_management::OptionListKind kind);
+    // Opens the list's editing dialog over the list as stored now (another program may have
+    // changed it since the last load); completes once it is open.
+    QCoro::Task<void> _showEditDialog(system_management::OptionListKind kind);
     QCoro::Task<void> _saveSettings(system_management::OptionListKind kind, QStringList list);
 
     // The cards of one section, laid out in three, two or one columns by the grid's width.
@@ -95,6 +96,7 @@ private:
     TabServices _services;
 
     QMap<system_management::OptionListKind, QStringList> _lists;
+    bool _readingListToEdit = false; // a second click meanwhile opens no second dialog
     QList<system_management::WorkDayPair> _workDaySettings;
     HolidayCalendarEditor* _holidays;
     ParentalLeaveEditor* _parentalLeave;
