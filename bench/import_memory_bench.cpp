@@ -213,7 +213,9 @@ void runChild(Runs& runs, const QString& kind, const QString& path, const QStrin
                    bounded ? QStringLiteral("bounded") : QStringLiteral("whole")});
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         throw std::runtime_error("child failed: " + process.readAllStandardError().toStdString());
-    const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u' ');
+    // The figures are the last line: the stores' opening prints its own lines before them.
+    const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    const QStringList parts = output.section(u'\n', -1).split(u' ');
     runs.seconds.push_back(parts.value(0).toDouble());
     runs.mib.push_back(parts.value(1).toDouble());
     runs.refused = parts.value(2) == u"refused";
