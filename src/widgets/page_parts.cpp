@@ -1,6 +1,7 @@
 #include "widgets/page_parts.h"
 
 #include "widgets/theme.h"
+#include "widgets/wrapping_label.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -54,10 +55,8 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
-    auto* textLabel = new QLabel(text);
+    auto* textLabel = new WrappingLabel(text);
     textLabel->setObjectName(QStringLiteral("dialogText"));
-    textLabel->setTextFormat(Qt::PlainText);
-    textLabel->setWordWrap(true);
     // The window's height is taken for the text's preferred width: held to the dialog's
     // widest, it counts every wrapped line.
     textLabel->setMaximumWidth(560 - 24 - 24);
