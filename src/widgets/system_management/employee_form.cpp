@@ -136,9 +136,7 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
         if (_isSearchMode)
             emit searchRequested();
     });
-    for (FormField* each :
-         {_employeeIdEdit, _nameEdit, _departmentEdit, _positionEdit, _politicalStatusEdit, _identityEdit,
-          _hireDateEdit, _breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit}) {
+    for (FormField* each : _textFields()) {
         QLineEdit* edit = each->lineEdit();
         connect(edit, &QLineEdit::returnPressed, this, [this, edit] { _onEnter(edit); });
     }
@@ -237,11 +235,11 @@ void EmployeeForm::applyState(bool loading)
                                                                  : QStringLiteral("自动计算"));
     _annualLeaveEdit->lineEdit()->setPlaceholderText(
         _isSearchMode ? QStringLiteral("支持>、<、>=、<=，如：<=15") : QStringLiteral("根据工龄自动计算"));
-    // The condition hints are longer than their fields: the whole hint shows on hovering.
-    for (FormField* field : {_workYearsEdit, _annualLeaveEdit, _hireDateEdit})
-        field->lineEdit()->setToolTip(field->lineEdit()->placeholderText());
     for (QAction* action : _hireDateEdit->lineEdit()->actions())
         action->setVisible(!_isSearchMode);
+    // Every hint shows whole; the search conditions' are the longest of the form.
+    for (FormField* field : _textFields())
+        keepHintWhole(field->lineEdit());
 }
 
 void EmployeeForm::setLoading(bool loading)
@@ -368,12 +366,17 @@ void EmployeeForm::edit(const Employee& employee)
     _genderError->hide();
 }
 
+std::array<FormField*, 11> EmployeeForm::_textFields() const
+{
+    return {_employeeIdEdit,      _nameEdit,        _departmentEdit, _positionEdit,
+            _politicalStatusEdit, _identityEdit,    _hireDateEdit,   _breakMonthsEdit,
+            _workYearsEdit,       _annualLeaveEdit, _remarksEdit};
+}
+
 void EmployeeForm::cancelEdit()
 {
     _editingEmployee.reset();
-    for (FormField* field :
-         {_employeeIdEdit, _nameEdit, _departmentEdit, _positionEdit, _politicalStatusEdit, _identityEdit,
-          _hireDateEdit, _breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit}) {
+    for (FormField* field : _textFields()) {
         field->setText({});
         field->setError({});
     }
