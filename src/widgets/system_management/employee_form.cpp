@@ -149,17 +149,17 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
         {_positionEdit, _politicalStatusEdit, _identityEdit, _hireDateEdit},
         {_breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit},
     };
+    // Twelve equal columns: rows 1 and 3 end in a field three times as wide as each of the
+    // others (2, 2, 2, 6), row 2 has four equal fields (3 each).
     for (int r = 0; r < rows.size(); ++r) {
-        // Row 1 and 3 end in a field three times as wide; row 2 has four equal ones.
-        const bool wideLast = r != 1;
         int at = 0;
         for (int c = 0; c < rows[r].size(); ++c) {
-            const int span = (wideLast && c == 3) ? 3 : 1;
-            grid->addWidget(rows[r][c], r, at, 1, r == 1 && c == 3 ? 3 : span, Qt::AlignTop);
-            at += (r == 1 && c == 3) ? 3 : span;
+            const int span = r == 1 ? 3 : (c == 3 ? 6 : 2);
+            grid->addWidget(rows[r][c], r, at, 1, span, Qt::AlignTop);
+            at += span;
         }
     }
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 12; ++c)
         grid->setColumnStretch(c, 1);
     layout->addLayout(grid);
 
