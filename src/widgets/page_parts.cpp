@@ -1,5 +1,6 @@
 #include "widgets/page_parts.h"
 
+#include "utils/next_frame.h"
 #include "widgets/theme.h"
 #include "widgets/wrapping_label.h"
 
@@ -145,12 +146,24 @@ QVBoxLayout* addScrollingColumn(QVBoxLayout* into)
     return column;
 }
 
-void growToContent(QDialog* dialog, QVBoxLayout* column)
+namespace {
+
+// The scrolling area around a column made by addScrollingColumn (content, viewport, area).
+QScrollArea* scrollAreaOf(const QVBoxLayout* column)
 {
     QWidget* content = column->parentWidget();
-    auto* scroll = content ? qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()) : nullptr;
+    QWidget* viewport = content ? content->parentWidget() : nullptr;
+    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+void growToContent(QDialog* dialog, QVBoxLayout* column)
+{
+    QScrollArea* scroll = scrollAreaOf(column);
     if (!scroll || !dialog->layout())
         return;
+    QWidget* content = column->parentWidget();
     dialog->layout()->activate();
     // A wrapped text (an error box) is as tall as the column's width makes it.
     int contentHeight = content->sizeHint().height();
@@ -160,4 +173,16 @@ void growToContent(QDialog* dialog, QVBoxLayout* column)
     const QScreen* screen = dialog->screen();
     const int room = screen ? screen->availableGeometry().height() - 80 : wanted;
     dialog->resize(dialog->width(), qMax(dialog->height(), qMin(wanted, room)));
+}
+
+void revealInColumn(QVBoxLayout* column, QWidget* child)
+{
+    QScrollArea* scroll = scrollAreaOf(column);
+    if (!scroll)
+        return;
+    // After the layout has placed the child (it may have just been shown).
+    afterNextFrame(child, [scroll = QPointer<QScrollArea>(scroll), child] {
+        if (scroll)
+            scroll->ensureWidgetVisible(child, 0, 0);
+    });
 }
