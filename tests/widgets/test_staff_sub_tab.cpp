@@ -442,9 +442,8 @@ void TestStaffSubTab::formHintsShowWhole()
         if (edit->isVisible() && !edit->placeholderText().isEmpty())
             QVERIFY2(showsWholeHint(edit), qPrintable(edit->objectName() + u' ' + edit->placeholderText()));
     }
-    // At the common laptop width the page still fits without scrolling across.
-    if (width == 1366)
-        QCOMPARE(child<QScrollArea>(staff(), QString())->horizontalScrollBar()->maximum(), 0);
+    // The form still fits these windows without the page scrolling across.
+    QCOMPARE(child<QScrollArea>(staff(), QString())->horizontalScrollBar()->maximum(), 0);
 }
 
 CORVANE_GUI_TEST_MAIN(TestStaffSubTab)

@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,27 +140,23 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
         connect(edit, &QLineEdit::returnPressed, this, [this, edit] { _onEnter(edit); });
     }
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(8);
-    const QList<QList<QWidget*>> rows = {
+    // Each row shares its width by itself: rows 1 and 3 end in a field three times as wide as
+    // each of the others, row 2 has four equal ones. A field never narrows past its hint.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(8);
+    const QList<QList<QWidget*>> fieldRows = {
         {_employeeIdEdit, _nameEdit, genderColumn, _departmentEdit},
         {_positionEdit, _politicalStatusEdit, _identityEdit, _hireDateEdit},
         {_breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit},
     };
-    // Twelve equal columns: rows 1 and 3 end in a field three times as wide as each of the
-    // others (2, 2, 2, 6), row 2 has four equal fields (3 each).
-    for (int r = 0; r < rows.size(); ++r) {
-        int at = 0;
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const int span = r == 1 ? 3 : (c == 3 ? 6 : 2);
-            grid->addWidget(rows[r][c], r, at, 1, span, Qt::AlignTop);
-            at += span;
-        }
+    for (int r = 0; r < fieldRows.size(); ++r) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(16);
+        for (int c = 0; c < fieldRows[r].size(); ++c)
+            row->addWidget(fieldRows[r][c], r != 1 && c == 3 ? 3 : 1, Qt::AlignTop);
+        rows->addLayout(row);
     }
-    for (int c = 0; c < 12; ++c)
-        grid->setColumnStretch(c, 1);
-    layout->addLayout(grid);
+    layout->addLayout(rows);
 
     auto* buttons = new QHBoxLayout;
     _mainButton = new BusyButton(QStringLiteral("添加"), 18, Qt::white);
