@@ -125,6 +125,8 @@ void ForgotPasswordDialog::_updateView()
     _errorText->setText(_error);
     _errorBox->setVisible(!_error.isEmpty());
     growToContent(this, _column); // the whole stage without scrolling
+    if (!_error.isEmpty())
+        revealInColumn(_column, _errorBox); // where the screen is too short for the stage
 }
 
 QCoro::Task<void> ForgotPasswordDialog::checkUsername()

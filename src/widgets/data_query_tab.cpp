@@ -14,9 +14,9 @@
 #include "widgets/data_query/query_statistics_rules.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
+#include "widgets/visible_width_fit.h"
 
 #include <QCoroFuture>
-#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -109,32 +109,9 @@ void DataQueryTab::_buildLayout()
 
     scrollArea()->setWidget(content);
     _pages->addWidget(scrollArea());
-    scrollArea()->viewport()->installEventFilter(this);
-    _fitCardWidths();
-}
-
-bool DataQueryTab::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == scrollArea()->viewport() && event->type() == QEvent::Resize)
-        _fitCardWidths();
-    return TabPage::eventFilter(watched, event);
-}
-
-void DataQueryTab::_fitCardWidths()
-{
     // The results card keeps its 1200 and makes the page scroll sideways in a narrow window;
-    // the two cards above follow the visible width instead, so that their right ends (the
-    // export buttons among them) stay in view. Narrower than that, they sit at the page's
-    // left edge, where the page starts; the title stays centred over them.
-    auto* column = static_cast<QBoxLayout*>(scrollArea()->widget()->layout());
-    const QMargins margins = column->contentsMargins();
-    const int room = scrollArea()->viewport()->width() - margins.left() - margins.right();
-    const Qt::Alignment side = room < kCardMaxWidth ? Qt::AlignLeft : Qt::AlignHCenter;
-    for (QWidget* card : {static_cast<QWidget*>(_title), static_cast<QWidget*>(_form->card()),
-                          static_cast<QWidget*>(_statistics)}) {
-        card->setFixedWidth(std::clamp(room, card->minimumSizeHint().width(), kCardMaxWidth));
-        column->setAlignment(card, side);
-    }
+    // the title and the two cards above follow the visible width, their export buttons in view.
+    new VisibleWidthFit(scrollArea(), column, {_title, _form->card(), _statistics}, kCardMaxWidth);
 }
 
 void DataQueryTab::_connectPanels()

@@ -91,9 +91,6 @@ signals:
     // A statistics computation has been shown (the grid or its absence).
     void statisticsShown();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void _buildLayout();
     void _connectPanels();
@@ -101,9 +98,6 @@ private:
     void _applyState();
     // The heights of the statistics and results stacks, and the table's share of the page.
     void _fitPageHeights();
-    // The title and the query and statistics cards as wide as the visible page allows, at
-    // most 1200.
-    void _fitCardWidths();
     QCoro::Task<void> _loadData(bool announce);
     // Shows positions into the loaded records; the statistics follow.
     void _setResults(std::vector<int> results);

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 FormField::FormField(const QString& name, const QString& label, const QString& hint,
@@ -77,4 +79,25 @@ void FormField::setObscured(bool obscured)
     if (_toggle)
         _toggle->setIcon(icons::icon(obscured ? icons::Kind::Eye : icons::Kind::EyeOff,
                                      QColor::fromRgba(theme::secondaryText), 20));
+}
+
+void keepHintWhole(QLineEdit* edit)
+{
+    edit->ensurePolished(); // the style sheet's padding and font
+    // What QLineEdit adds around its text: the style's frame and padding, its own margin of
+    // two on each side, and a square per visible icon with its quarter of spacing.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const int text = edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 2 * 2;
+    const QSize framed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                         QSize(text, edit->fontMetrics().height()), edit);
+    const int iconSize = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit);
+    int icons = 0;
+    for (const QAction* action : edit->actions()) {
+        if (action->isVisible())
+            icons += iconSize + 6 + iconSize / 4;
+    }
+    edit->setMinimumWidth(framed.width() + icons);
 }

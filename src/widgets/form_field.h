@@ -38,3 +38,7 @@ private:
     QLabel* _error;
     QAction* _toggle = nullptr;
 };
+
+// Keeps `edit` at least as wide as its whole hint (with its frame, padding and visible side
+// icons), so a layout narrower than that makes the page scroll across instead of cutting it.
+void keepHintWhole(QLineEdit* edit);

@@ -15,6 +15,7 @@
 #include "widgets/leave_registration/today_records_panel.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
+#include "widgets/visible_width_fit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,6 +111,9 @@ void LeaveRegistrationTab::_buildLayout()
 
     scrollArea()->setWidget(content);
     _pages->addWidget(scrollArea());
+    // Today's records keep their 1200 and make the page scroll sideways in a narrow window;
+    // the title and the form follow the visible width, the form's last buttons in view.
+    new VisibleWidthFit(scrollArea(), column, {title, _form}, 1200);
 }
 
 void LeaveRegistrationTab::_applyState()

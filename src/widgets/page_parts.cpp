@@ -1,6 +1,8 @@
 #include "widgets/page_parts.h"
 
+#include "utils/next_frame.h"
 #include "widgets/theme.h"
+#include "widgets/wrapping_label.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -54,10 +56,8 @@ QHBoxLayout* buildMessageDialog(QDialog* dialog, const QString& objectName, cons
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
-    auto* textLabel = new QLabel(text);
+    auto* textLabel = new WrappingLabel(text);
     textLabel->setObjectName(QStringLiteral("dialogText"));
-    textLabel->setTextFormat(Qt::PlainText);
-    textLabel->setWordWrap(true);
     // The window's height is taken for the text's preferred width: held to the dialog's
     // widest, it counts every wrapped line.
     textLabel->setMaximumWidth(560 - 24 - 24);
@@ -146,12 +146,24 @@ QVBoxLayout* addScrollingColumn(QVBoxLayout* into)
     return column;
 }
 
-void growToContent(QDialog* dialog, QVBoxLayout* column)
+namespace {
+
+// The scrolling area around a column made by addScrollingColumn (content, viewport, area).
+QScrollArea* scrollAreaOf(const QVBoxLayout* column)
 {
     QWidget* content = column->parentWidget();
-    auto* scroll = content ? qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()) : nullptr;
+    QWidget* viewport = content ? content->parentWidget() : nullptr;
+    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+void growToContent(QDialog* dialog, QVBoxLayout* column)
+{
+    QScrollArea* scroll = scrollAreaOf(column);
     if (!scroll || !dialog->layout())
         return;
+    QWidget* content = column->parentWidget();
     dialog->layout()->activate();
     // A wrapped text (an error box) is as tall as the column's width makes it.
     int contentHeight = content->sizeHint().height();
@@ -161,4 +173,16 @@ void growToContent(QDialog* dialog, QVBoxLayout* column)
     const QScreen* screen = dialog->screen();
     const int room = screen ? screen->availableGeometry().height() - 80 : wanted;
     dialog->resize(dialog->width(), qMax(dialog->height(), qMin(wanted, room)));
+}
+
+void revealInColumn(QVBoxLayout* column, QWidget* child)
+{
+    QScrollArea* scroll = scrollAreaOf(column);
+    if (!scroll)
+        return;
+    // After the layout has placed the child (it may have just been shown).
+    afterNextFrame(child, [scroll = QPointer<QScrollArea>(scroll), child] {
+        if (scroll)
+            scroll->ensureWidgetVisible(child, 0, 0);
+    });
 }

@@ -39,3 +39,7 @@ QVBoxLayout* addScrollingColumn(QVBoxLayout* into);
 // Makes a dialog whose body is a scrolling column (from addScrollingColumn) tall enough to
 // show the whole column when the screen has room; it never shrinks the dialog.
 void growToContent(QDialog* dialog, QVBoxLayout* column);
+
+// Scrolls a dialog's column (from addScrollingColumn) so that all of `child` shows: a message
+// that appears at the column's end is not left cut at the area's edge.
+void revealInColumn(QVBoxLayout* column, QWidget* child);

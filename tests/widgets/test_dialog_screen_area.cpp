@@ -169,6 +169,9 @@ private slots:
         QTest::addRow("300 Chinese characters") << QString(300, QChar(0x5F20));
         QTest::addRow("300 Chinese characters after a short name")
             << (u"Li "_s + QString(300, QChar(0x674E)));
+        // No break opportunity at all: wrapped inside the word where it does not fit.
+        QTest::addRow("300 Latin letters without a space") << u"Wolfeschlegelstein"_s.repeated(17).left(300);
+        QTest::addRow("300 Latin letters after a short name") << (u"Li "_s + QString(300, u'M'));
     }
 
     void longNameWrapsInsideTheQuestion()

@@ -98,7 +98,8 @@ void TestRegistrationLayout::dropDownItemsShowTheirText()
 }
 
 // At 1000 pixels the page is wider than the window: it scrolls across, and at its right end
-// the edit and delete buttons of today's records and the form's last button come into view.
+// the edit and delete buttons of today's records come into view. The form follows the
+// window's width: its last button is in view before and after scrolling across.
 void TestRegistrationLayout::narrowWindowScrollsAcross()
 {
     wait(corvane::test::storage().addLeaveRecord(storedLeave(QStringLiteral("E03"), QStringLiteral("李四"),
@@ -118,6 +119,7 @@ void TestRegistrationLayout::narrowWindowScrollsAcross()
     const QRect actions = view->visualRect(table->model()->index(0, LeaveRecordsModel::Actions));
     auto* parental = child<QPushButton>(_tab.get(), QStringLiteral("parentalButton"));
     QVERIFY(!seen.contains(inPage(page, view->viewport(), actions)));
+    QTRY_VERIFY(seen.contains(inPage(page, parental, parental->rect())));
 
     across->setValue(across->maximum());
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());

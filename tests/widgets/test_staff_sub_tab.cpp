@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -60,6 +63,42 @@ void storeOneDayLeave(const QString& id, const QString& name)
     corvane::test::waitFor(DatabaseService::instance().insertLeaveRecord(leave));
 }
 
+// Whether the field shows all of its hint. Drawn 200 wider, the hint's last inked column
+// (left of the side icons) is found; the field as laid out must draw the same up to there.
+bool showsWholeHint(QLineEdit* edit)
+{
+    const QSize laidOut = edit->size();
+    const QImage shown = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    edit->resize(laidOut.width() + 200, laidOut.height());
+    const QImage wide = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    edit->resize(laidOut);
+    // Inside the border: rows 4 to height - 5, on the field's own background.
+    const int top = 4;
+    const int bottom = wide.height() - 5;
+    const QRgb background = wide.pixel(wide.width() / 2, top);
+    const auto inked = [&](const QImage& image, int x) {
+        for (int y = top; y <= bottom; ++y) {
+            if (image.pixel(x, y) != background)
+                return true;
+        }
+        return false;
+    };
+    int last = -1;
+    for (int x = 8; x < wide.width() - 60; ++x) {
+        if (inked(wide, x))
+            last = x;
+    }
+    if (last < 0 || last >= shown.width() - 4)
+        return false;
+    for (int x = 0; x <= last; ++x) {
+        for (int y = top; y <= bottom; ++y) {
+            if (shown.pixel(x, y) != wide.pixel(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestStaffSubTab : public SystemManagementTest {
@@ -75,6 +114,8 @@ private slots:
     void resigningMovesRecordsAndGivesTheNextLetter();
     void deletingKeepsTheLeaveRecords();
     void onlyDepartmentAndRemarksCutTheirTexts();
+    void formHintsShowWhole_data();
+    void formHintsShowWhole();
 
 private:
     // The tab over the employees, its table's model checked through every load, search and
@@ -375,6 +416,34 @@ void TestStaffSubTab::onlyDepartmentAndRemarksCutTheirTexts()
             QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column), qPrintable(name));
         }
     }
+}
+
+void TestStaffSubTab::formHintsShowWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("search");
+    for (const int width : {1366, 1000}) {
+        QTest::addRow("add mode, %d wide", width) << width << false;
+        QTest::addRow("search mode, %d wide", width) << width << true;
+    }
+}
+
+void TestStaffSubTab::formHintsShowWhole()
+{
+    QFETCH(int, width);
+    QFETCH(bool, search);
+    openTab();
+    if (search)
+        enterSearchMode();
+    _tab->resize(width, 700);
+    QTRY_COMPARE(_tab->width(), width);
+    QApplication::processEvents();
+    for (QLineEdit* edit : staff()->findChildren<QLineEdit*>()) {
+        if (edit->isVisible() && !edit->placeholderText().isEmpty())
+            QVERIFY2(showsWholeHint(edit), qPrintable(edit->objectName() + u' ' + edit->placeholderText()));
+    }
+    // The form still fits these windows without the page scrolling across.
+    QCOMPARE(child<QScrollArea>(staff(), QString())->horizontalScrollBar()->maximum(), 0);
 }
 
 CORVANE_GUI_TEST_MAIN(TestStaffSubTab)

@@ -10,6 +10,7 @@
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/option_list_dialog.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
+#include "widgets/theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 using namespace corvane::test;
 using system_management::OptionListKind;
@@ -85,6 +88,7 @@ private slots:
     void changePassword_data();
     void changePassword();
     void deleteAccount();
+    void accountCellsShareTheRowDivider();
     void listDialogAddsCancelsAndSaves();
     void leaveTypesCountAsSavedUntilTheNextLoad();
     void listDialogOpensOverTheStoredList();
@@ -345,6 +349,23 @@ void TestSystemManagementTab::deleteAccount()
     answer(true);
     QTRY_COMPARE(banner(), QStringLiteral("账户删除成功"));
     QTRY_COMPARE(accountNames(), QStringList({QStringLiteral("admin"), QStringLiteral("cx")}));
+}
+
+void TestSystemManagementTab::accountCellsShareTheRowDivider()
+{
+    openTab();
+    selectSubTab(2);
+    QTRY_VERIFY(!accounts()->shownAccounts().isEmpty());
+    QTableView* table = accountTable();
+    const QImage shown = table->viewport()->grab().toImage();
+    const QColor divider = QColor::fromRgba(theme::divider);
+    const qreal ratio = shown.devicePixelRatio();
+    // The badge column is drawn by its own delegate, the others by the view's.
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        const QRect cell = table->visualRect(table->model()->index(0, column));
+        const QPoint under(int((cell.left() + 4) * ratio), int(cell.bottom() * ratio));
+        QVERIFY2(shown.pixelColor(under) == divider, qPrintable(u"column %1"_s.arg(column)));
+    }
 }
 
 void TestSystemManagementTab::listDialogAddsCancelsAndSaves()

@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,34 +135,28 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
         if (_isSearchMode)
             emit searchRequested();
     });
-    for (FormField* each :
-         {_employeeIdEdit, _nameEdit, _departmentEdit, _positionEdit, _politicalStatusEdit, _identityEdit,
-          _hireDateEdit, _breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit}) {
+    for (FormField* each : _textFields()) {
         QLineEdit* edit = each->lineEdit();
         connect(edit, &QLineEdit::returnPressed, this, [this, edit] { _onEnter(edit); });
     }
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(8);
-    const QList<QList<QWidget*>> rows = {
+    // Each row shares its width by itself: rows 1 and 3 end in a field three times as wide as
+    // each of the others, row 2 has four equal ones. A field never narrows past its hint.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(8);
+    const QList<QList<QWidget*>> fieldRows = {
         {_employeeIdEdit, _nameEdit, genderColumn, _departmentEdit},
         {_positionEdit, _politicalStatusEdit, _identityEdit, _hireDateEdit},
         {_breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit},
     };
-    for (int r = 0; r < rows.size(); ++r) {
-        // Row 1 and 3 end in a field three times as wide; row 2 has four equal ones.
-        const bool wideLast = r != 1;
-        int at = 0;
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const int span = (wideLast && c == 3) ? 3 : 1;
-            grid->addWidget(rows[r][c], r, at, 1, r == 1 && c == 3 ? 3 : span, Qt::AlignTop);
-            at += (r == 1 && c == 3) ? 3 : span;
-        }
+    for (int r = 0; r < fieldRows.size(); ++r) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(16);
+        for (int c = 0; c < fieldRows[r].size(); ++c)
+            row->addWidget(fieldRows[r][c], r != 1 && c == 3 ? 3 : 1, Qt::AlignTop);
+        rows->addLayout(row);
     }
-    for (int c = 0; c < 6; ++c)
-        grid->setColumnStretch(c, 1);
-    layout->addLayout(grid);
+    layout->addLayout(rows);
 
     auto* buttons = new QHBoxLayout;
     _mainButton = new BusyButton(QStringLiteral("添加"), 18, Qt::white);
@@ -237,11 +230,11 @@ void EmployeeForm::applyState(bool loading)
                                                                  : QStringLiteral("自动计算"));
     _annualLeaveEdit->lineEdit()->setPlaceholderText(
         _isSearchMode ? QStringLiteral("支持>、<、>=、<=，如：<=15") : QStringLiteral("根据工龄自动计算"));
-    // The condition hints are longer than their fields: the whole hint shows on hovering.
-    for (FormField* field : {_workYearsEdit, _annualLeaveEdit, _hireDateEdit})
-        field->lineEdit()->setToolTip(field->lineEdit()->placeholderText());
     for (QAction* action : _hireDateEdit->lineEdit()->actions())
         action->setVisible(!_isSearchMode);
+    // Every hint shows whole; the search conditions' are the longest of the form.
+    for (FormField* field : _textFields())
+        keepHintWhole(field->lineEdit());
 }
 
 void EmployeeForm::setLoading(bool loading)
@@ -368,12 +361,17 @@ void EmployeeForm::edit(const Employee& employee)
     _genderError->hide();
 }
 
+std::array<FormField*, 11> EmployeeForm::_textFields() const
+{
+    return {_employeeIdEdit,      _nameEdit,        _departmentEdit, _positionEdit,
+            _politicalStatusEdit, _identityEdit,    _hireDateEdit,   _breakMonthsEdit,
+            _workYearsEdit,       _annualLeaveEdit, _remarksEdit};
+}
+
 void EmployeeForm::cancelEdit()
 {
     _editingEmployee.reset();
-    for (FormField* field :
-         {_employeeIdEdit, _nameEdit, _departmentEdit, _positionEdit, _politicalStatusEdit, _identityEdit,
-          _hireDateEdit, _breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit}) {
+    for (FormField* field : _textFields()) {
         field->setText({});
         field->setError({});
     }

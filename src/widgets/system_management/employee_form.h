@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -77,6 +78,8 @@ private:
     void _setGender(const QString& gender);
     void _onEnter(QLineEdit* field);
     void _showOptions(QLineEdit* field, const QStringList* options);
+    // The eleven text fields in the form's order.
+    std::array<FormField*, 11> _textFields() const;
 
     TabServices _services;
     std::function<void(const QString&, bool)> _onShowMessage;
