@@ -4,6 +4,8 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 #include <utility>
 
 using corvane::WorkbookCell;
@@ -74,27 +76,53 @@ std::array<WorkbookCell, 18> detailRow(const LeaveRecord& record, const Employee
             employee.remarks};
 }
 
-QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
-                             const std::function<bool(const LeaveRecord&)>& keep)
+QList<qsizetype> sortedDetailPositions(std::vector<DetailKey> keys, std::span<const QString* const> ids)
 {
-    QList<qsizetype> order;
-    order.reserve(records.size());
-    for (qsizetype index = 0; index < records.size(); ++index) {
-        if (!keep || keep(records.at(index)))
-            order.append(index);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const LeaveRecord& left = records.at(a);
-        const LeaveRecord& right = records.at(b);
-        const int byId = QString::compare(left.employeeId, right.employeeId);
-        if (byId != 0)
-            return byId < 0;
-        return left.startDate.date() < right.startDate.date();
+    // Sorting a hundred thousand records by comparing their id texts and decoding their
+    // dates at every comparison took longer than writing them: each distinct id gets its rank
+    // in text order once, and the records are sorted on whole numbers. The position breaks
+    // ties, as a stable sort keeps them.
+    std::vector<qsizetype> bySlot(ids.size());
+    std::iota(bySlot.begin(), bySlot.end(), qsizetype(0));
+    std::sort(bySlot.begin(), bySlot.end(),
+              [&ids](qsizetype a, qsizetype b) { return QString::compare(*ids[a], *ids[b]) < 0; });
+    std::vector<qsizetype> rank(ids.size());
+    for (std::size_t at = 0; at < bySlot.size(); ++at)
+        rank[std::size_t(bySlot[at])] = qsizetype(at);
+    for (DetailKey& key : keys)
+        key.idSlot = rank[std::size_t(key.idSlot)];
+    std::sort(keys.begin(), keys.end(), [](const DetailKey& a, const DetailKey& b) {
+        return std::tie(a.idSlot, a.startDay, a.position) < std::tie(b.idSlot, b.startDay, b.position);
     });
+    QList<qsizetype> order;
+    order.reserve(qsizetype(keys.size()));
+    for (const DetailKey& key : keys)
+        order.append(key.position);
     return order;
 }
 
-void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind) const
+QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
+                             const std::function<bool(const LeaveRecord&)>& keep)
+{
+    QHash<QString, qsizetype> slotOf;
+    std::vector<const QString*> ids;
+    std::vector<DetailKey> keys;
+    keys.reserve(std::size_t(records.size()));
+    for (qsizetype position = 0; position < records.size(); ++position) {
+        const LeaveRecord& record = records.at(position);
+        if (keep && !keep(record))
+            continue;
+        auto slot = slotOf.constFind(record.employeeId);
+        if (slot == slotOf.cend()) {
+            slot = slotOf.insert(record.employeeId, qsizetype(ids.size()));
+            ids.push_back(&record.employeeId);
+        }
+        keys.push_back({*slot, startDay(record), position});
+    }
+    return sortedDetailPositions(std::move(keys), ids);
+}
+
+QStringList FiguresTable::typesOfEntries() const
 {
     QStringList types;
     QSet<QString> seen;
@@ -106,15 +134,27 @@ void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 
             }
         }
     }
+    return types;
+}
+
+void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind)
+{
+    write(book, labels, kind, typesOfEntries(), {});
+}
+
+void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind,
+                         const QStringList& types,
+                         const std::function<void(EmployeeFigures& entry)>& complete)
+{
     book.appendRow({QStringLiteral("员工统计信息")});
     std::vector<WorkbookCell> cells(labels.begin(), labels.end());
     for (const QString& type : types)
         cells.emplace_back(type);
     book.appendRow(cells);
 
-    std::vector<const EmployeeFigures*> sorted;
+    std::vector<EmployeeFigures*> sorted;
     sorted.reserve(_entries.size());
-    for (const EmployeeFigures& entry : _entries)
+    for (EmployeeFigures& entry : _entries)
         sorted.push_back(&entry);
     std::stable_sort(sorted.begin(), sorted.end(), [](const EmployeeFigures* a, const EmployeeFigures* b) {
         return a->employeeId < b->employeeId;
@@ -123,7 +163,9 @@ void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 
     const auto days = [texts](double value) {
         return texts ? WorkbookCell(corvane::fixedText(value, 1)) : WorkbookCell(value);
     };
-    for (const EmployeeFigures* entry : sorted) {
+    for (EmployeeFigures* entry : sorted) {
+        if (complete)
+            complete(*entry);
         cells.clear();
         cells.emplace_back(entry->employeeId);
         cells.emplace_back(entry->name);
