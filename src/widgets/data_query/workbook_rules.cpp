@@ -76,37 +76,21 @@ std::array<WorkbookCell, 18> detailRow(const LeaveRecord& record, const Employee
             employee.remarks};
 }
 
-QList<qsizetype> sortedDetailPositions(std::vector<DetailKey> keys, std::span<const QString* const> ids)
+QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
+                             const std::function<bool(const LeaveRecord&)>& keep)
 {
     // Sorting a hundred thousand records by comparing their id texts and decoding their
     // dates at every comparison took longer than writing them: each distinct id gets its rank
     // in text order once, and the records are sorted on whole numbers. The position breaks
     // ties, as a stable sort keeps them.
-    std::vector<qsizetype> bySlot(ids.size());
-    std::iota(bySlot.begin(), bySlot.end(), qsizetype(0));
-    std::sort(bySlot.begin(), bySlot.end(),
-              [&ids](qsizetype a, qsizetype b) { return QString::compare(*ids[a], *ids[b]) < 0; });
-    std::vector<qsizetype> rank(ids.size());
-    for (std::size_t at = 0; at < bySlot.size(); ++at)
-        rank[std::size_t(bySlot[at])] = qsizetype(at);
-    for (DetailKey& key : keys)
-        key.idSlot = rank[std::size_t(key.idSlot)];
-    std::sort(keys.begin(), keys.end(), [](const DetailKey& a, const DetailKey& b) {
-        return std::tie(a.idSlot, a.startDay, a.position) < std::tie(b.idSlot, b.startDay, b.position);
-    });
-    QList<qsizetype> order;
-    order.reserve(qsizetype(keys.size()));
-    for (const DetailKey& key : keys)
-        order.append(key.position);
-    return order;
-}
-
-QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
-                             const std::function<bool(const LeaveRecord&)>& keep)
-{
+    struct Key {
+        qsizetype rank;
+        qint64 day; // QDate's own order: an invalid date first
+        qsizetype position;
+    };
     QHash<QString, qsizetype> slotOf;
-    std::vector<const QString*> ids;
-    std::vector<DetailKey> keys;
+    std::vector<const QString*> ids; // by slot
+    std::vector<Key> keys;
     keys.reserve(std::size_t(records.size()));
     for (qsizetype position = 0; position < records.size(); ++position) {
         const LeaveRecord& record = records.at(position);
@@ -117,12 +101,28 @@ QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
             slot = slotOf.insert(record.employeeId, qsizetype(ids.size()));
             ids.push_back(&record.employeeId);
         }
-        keys.push_back({*slot, startDay(record), position});
+        keys.push_back({*slot, record.startDate.date().toJulianDay(), position});
     }
-    return sortedDetailPositions(std::move(keys), ids);
+    std::vector<qsizetype> bySlot(ids.size());
+    std::iota(bySlot.begin(), bySlot.end(), qsizetype(0));
+    std::sort(bySlot.begin(), bySlot.end(),
+              [&ids](qsizetype a, qsizetype b) { return QString::compare(*ids[a], *ids[b]) < 0; });
+    std::vector<qsizetype> rank(ids.size());
+    for (std::size_t at = 0; at < bySlot.size(); ++at)
+        rank[std::size_t(bySlot[at])] = qsizetype(at);
+    for (Key& key : keys)
+        key.rank = rank[std::size_t(key.rank)];
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.rank, a.day, a.position) < std::tie(b.rank, b.day, b.position);
+    });
+    QList<qsizetype> order;
+    order.reserve(qsizetype(keys.size()));
+    for (const Key& key : keys)
+        order.append(key.position);
+    return order;
 }
 
-QStringList FiguresTable::typesOfEntries() const
+void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind) const
 {
     QStringList types;
     QSet<QString> seen;
@@ -134,27 +134,15 @@ QStringList FiguresTable::typesOfEntries() const
             }
         }
     }
-    return types;
-}
-
-void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind)
-{
-    write(book, labels, kind, typesOfEntries(), {});
-}
-
-void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells kind,
-                         const QStringList& types,
-                         const std::function<void(EmployeeFigures& entry)>& complete)
-{
     book.appendRow({QStringLiteral("员工统计信息")});
     std::vector<WorkbookCell> cells(labels.begin(), labels.end());
     for (const QString& type : types)
         cells.emplace_back(type);
     book.appendRow(cells);
 
-    std::vector<EmployeeFigures*> sorted;
+    std::vector<const EmployeeFigures*> sorted;
     sorted.reserve(_entries.size());
-    for (EmployeeFigures& entry : _entries)
+    for (const EmployeeFigures& entry : _entries)
         sorted.push_back(&entry);
     std::stable_sort(sorted.begin(), sorted.end(), [](const EmployeeFigures* a, const EmployeeFigures* b) {
         return a->employeeId < b->employeeId;
@@ -163,9 +151,7 @@ void FiguresTable::write(corvane::WorkbookSink& book, const std::array<QString, 
     const auto days = [texts](double value) {
         return texts ? WorkbookCell(corvane::fixedText(value, 1)) : WorkbookCell(value);
     };
-    for (EmployeeFigures* entry : sorted) {
-        if (complete)
-            complete(*entry);
+    for (const EmployeeFigures* entry : sorted) {
         cells.clear();
         cells.emplace_back(entry->employeeId);
         cells.emplace_back(entry->name);

@@ -57,18 +57,6 @@ std::array<corvane::WorkbookCell, 18> detailRow(const LeaveRecord& record, const
 // text order, then start date; stable.
 QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
                              const std::function<bool(const LeaveRecord&)>& keep = {});
-// The same order from keys made beforehand: the slot stands for an id text (`ids[slot]`,
-// one slot per distinct text), the day is startDay(record).
-struct DetailKey {
-    qsizetype idSlot;
-    qint64 startDay;
-    qsizetype position;
-};
-inline qint64 startDay(const LeaveRecord& record)
-{
-    return record.startDate.date().toJulianDay(); // QDate's own order: an invalid date first
-}
-QList<qsizetype> sortedDetailPositions(std::vector<DetailKey> keys, std::span<const QString* const> ids);
 
 // The figures by exact employee id, in the order in which the entries were made, and the
 // block that shows them.
@@ -77,42 +65,23 @@ public:
     // The id's entry; `make()` gives it when there is none yet.
     template <typename Make> EmployeeFigures& entry(const QString& employeeId, Make make)
     {
-        return _entries[position(employeeId, make)];
-    }
-    // The same entry's place in the order of making.
-    template <typename Make> std::size_t position(const QString& employeeId, Make make)
-    {
         auto found = _index.constFind(employeeId);
         if (found == _index.cend()) {
             found = _index.insert(employeeId, _entries.size());
             _entries.push_back(make());
         }
-        return *found;
+        return _entries[*found];
     }
-    std::size_t size() const { return _entries.size(); }
-    EmployeeFigures& operator[](std::size_t position) { return _entries[position]; }
     bool contains(const QString& employeeId) const { return _index.contains(employeeId); }
-    // The id's place, -1 without an entry; safe beside other readers.
-    qsizetype find(const QString& employeeId) const
-    {
-        return qsizetype(_index.value(employeeId, size_t(-1)));
-    }
 
     enum class Cells { Texts, Numbers };
     // The title "员工统计信息", the header (the seven labels, then every leave type in
     // first-seen order: entries in order, each entry's types in the order added) and one row
     // per entry by employee id in text order. Texts: the quota whole, the days with one
     // decimal; numbers: integer and real cells. The remaining days are not limited at 0.
-    void write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells cells);
-    // The same block from entries that are still to be counted: `complete` counts an entry
-    // just before its row is written, so the first rows are written while later entries are
-    // counted, and `types` are the header's leave types as the entries will hold them.
-    void write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells cells,
-               const QStringList& types, const std::function<void(EmployeeFigures& entry)>& complete);
+    void write(corvane::WorkbookSink& book, const std::array<QString, 7>& labels, Cells cells) const;
 
 private:
-    QStringList typesOfEntries() const;
-
     std::vector<EmployeeFigures> _entries;
     QHash<QString, size_t> _index;
 };
