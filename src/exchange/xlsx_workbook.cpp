@@ -12,6 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <unistd.h>
+#endif
+
 namespace corvane {
 
 namespace {
@@ -41,6 +46,31 @@ lxw_error writeEmptyText(lxw_worksheet* sheet, lxw_format* blank, lxw_row_t row,
     cell->format = nullptr;
     cell->u.string = empty;
     return LXW_NO_ERROR;
+}
+
+// Puts the finished file at `path` by renaming it, as QSaveFile would put its copy there:
+// on disk first, with the permissions of the file it replaces, in one step. Reading a
+// workbook of tens of megabytes back and writing it again cost a tenth of its writing. False
+// where a rename cannot do it (another file system, a link or a folder at `path`, a system
+// without these calls); the file is then still in its folder.
+bool moveIntoPlace(const QString& written, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo target(path);
+    if (target.isSymLink() || (target.exists() && !target.isFile()))
+        return false;
+    if (target.exists() && !QFile::setPermissions(written, QFile::permissions(path)))
+        return false;
+    QFile file(written);
+    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
+        return false;
+    file.close();
+    return ::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) == 0;
+#else
+    Q_UNUSED(written);
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 } // namespace
@@ -118,7 +148,7 @@ void XlsxWorkbook::appendEmptyRow()
     appendRow(std::span<const WorkbookCell>(&empty, 1));
 }
 
-QByteArray XlsxWorkbook::closeIntoBytes()
+QString XlsxWorkbook::close()
 {
     if (!_workbook)
         throw WorkbookError(kNoWorkbook);
@@ -130,19 +160,21 @@ QByteArray XlsxWorkbook::closeIntoBytes()
         consoleLine(QStringLiteral("生成Excel数据失败：") + reasonOf(error));
         throw WorkbookError(kNoWorkbook);
     }
-    QByteArray bytes = readWholeFile(_folder.filePath(QStringLiteral("workbook.xlsx")));
-    if (bytes.isEmpty())
+    const QString written = _folder.filePath(QStringLiteral("workbook.xlsx"));
+    if (QFileInfo(written).size() <= 0)
         throw WorkbookError(kNoWorkbook);
-    return bytes;
+    return written;
 }
 
 void XlsxWorkbook::saveAs(const QString& path)
 {
-    const QByteArray bytes = closeIntoBytes();
+    const QString written = close();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw IoError(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder)));
-    writeWholeFile(path, bytes);
+    if (moveIntoPlace(written, path))
+        return;
+    writeWholeFile(path, readWholeFile(written));
 }
 
 } // namespace corvane

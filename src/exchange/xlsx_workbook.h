@@ -128,8 +128,8 @@ public:
     void saveAs(const QString& path);
 
 private:
-    void finish(); // closes the writer, which frees it
-    QByteArray closeIntoBytes();
+    // Closes the writer, which frees it; gives the finished file in the folder.
+    QString close();
 
     QTemporaryDir _folder;
     QByteArray _folderName; // the writer keeps a pointer to it

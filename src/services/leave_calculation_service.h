@@ -60,9 +60,4 @@ public:
                                                                            QString employeeId, int year);
     // "totalRecords", "totalDays", "leaveTypeStats" and "departmentStats" of the records given.
     static QueryStatistics calculateQueryStatistics(const QList<LeaveRecord>& records);
-
-private:
-    // The stored lists as the count reads them; an error of the store gives an empty list.
-    static QCoro::Task<corvane::Json> _getHolidayRecords(StorageService& storage);
-    static QCoro::Task<std::vector<CustomWorkDay>> _getWorkDaySettings(StorageService& storage);
 };

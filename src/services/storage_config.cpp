@@ -5,12 +5,14 @@
 #include "services/storage_service.h"
 
 #include "core/console.h"
+#include "core/sql.h"
 #include "core/text.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_internal.h"
 
 #include <QSet>
+#include <QSqlDatabase>
 
 using corvane::consoleLine;
 using corvane::errorText;
@@ -76,20 +78,26 @@ QCoro::Task<std::optional<QString>> readDatabaseText(DatabaseService& database, 
     co_return std::nullopt;
 }
 
+std::optional<Json> decodeDatabaseJson(const std::optional<QString>& text, const QString& key, Shape shape,
+                                       const QString& failureLine)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    try {
+        Json value = parseJson(*text);
+        checkShape(value, shape, key);
+        return value;
+    } catch (const std::exception& error) {
+        consoleLine(failureLine + errorText(error));
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<Json>> readDatabaseJson(DatabaseService& database, QString key, Shape shape,
                                                   QString failureLine)
 {
     const std::optional<QString> text = co_await readDatabaseText(database, key, failureLine);
-    if (!text || text->isEmpty())
-        co_return std::nullopt;
-    try {
-        Json value = parseJson(*text);
-        checkShape(value, shape, key);
-        co_return value;
-    } catch (const std::exception& error) {
-        consoleLine(failureLine + errorText(error));
-    }
-    co_return std::nullopt;
+    co_return decodeDatabaseJson(text, key, shape, failureLine);
 }
 
 namespace {
@@ -208,12 +216,20 @@ QCoro::Task<void> saveJsonText(StorageService& storage, PreferenceKey key, Json 
 
 // A list of objects: the database array, else the preferences array, else []. Preferences
 // errors reach the caller.
+// A list of objects from the database's text, else from the preferences.
+Json objectListFrom(StorageService& storage, PreferenceKey key, const std::optional<QString>& databaseText,
+                    const QString& failureLine)
+{
+    if (auto value = decodeDatabaseJson(databaseText, keyName(key), Shape::ObjectArray, failureLine))
+        return std::move(*value);
+    return preferencesJson(storage.preferences(), key, Shape::ObjectArray, false).value_or(Json::array());
+}
+
 QCoro::Task<Json> readObjectList(StorageService& storage, PreferenceKey key, QString failureLine)
 {
-    if (auto value =
-            co_await readDatabaseJson(storage.database(), keyName(key), Shape::ObjectArray, failureLine))
-        co_return std::move(*value);
-    co_return preferencesJson(storage.preferences(), key, Shape::ObjectArray, false).value_or(Json::array());
+    const std::optional<QString> text =
+        co_await readDatabaseText(storage.database(), keyName(key), failureLine);
+    co_return objectListFrom(storage, key, text, failureLine);
 }
 
 bool isTrue(const Json& value)
@@ -349,18 +365,60 @@ QCoro::Task<void> StorageService::saveWorkdayMap(Json workdays)
                         QStringLiteral("保存工作日设置到数据库失败: "));
 }
 
-QCoro::Task<QStringList> StorageService::getCustomWorkDays()
+namespace {
+
+const QString kCustomWorkDaysFailure = QStringLiteral("从数据库获取自定义工作日设置失败: ");
+const QString kHolidayRecordsFailure = QStringLiteral("从数据库获取放假调休记录失败: ");
+
+// The custom working days from the database's text, else from the preferences.
+QStringList customWorkDaysFrom(StorageService& storage, const std::optional<QString>& databaseText)
 {
-    if (auto value = co_await readDatabaseJson(*_database, keyName(prefs::customWorkDays), Shape::TextArray,
-                                               QStringLiteral("从数据库获取自定义工作日设置失败: ")))
-        co_return corvane::stringList(*value);
+    if (auto value = decodeDatabaseJson(databaseText, keyName(prefs::customWorkDays), Shape::TextArray,
+                                        kCustomWorkDaysFailure))
+        return corvane::stringList(*value);
     try {
-        if (auto value = preferencesJson(preferences(), prefs::customWorkDays, Shape::TextArray, false))
-            co_return corvane::stringList(*value);
+        if (auto value =
+                preferencesJson(storage.preferences(), prefs::customWorkDays, Shape::TextArray, false))
+            return corvane::stringList(*value);
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("Error loading custom work days: ") + errorText(error));
     }
-    co_return QStringList{};
+    return QStringList{};
+}
+
+} // namespace
+
+QCoro::Task<QStringList> StorageService::getCustomWorkDays()
+{
+    const std::optional<QString> text =
+        co_await readDatabaseText(*_database, keyName(prefs::customWorkDays), kCustomWorkDaysFailure);
+    co_return customWorkDaysFrom(*this, text);
+}
+
+QCoro::Task<StorageService::CalendarSettings> StorageService::getCalendarSettings()
+{
+    const QString holidaysKey = keyName(prefs::holidayRecords);
+    const QString workDaysKey = keyName(prefs::customWorkDays);
+    std::pair<std::optional<QString>, std::optional<QString>> texts;
+    try {
+        std::function<std::pair<std::optional<QString>, std::optional<QString>>(QSqlDatabase&)> job =
+            [holidaysKey, workDaysKey](QSqlDatabase& db) {
+                return std::pair(corvane::selectConfigValue(db, holidaysKey),
+                                 corvane::selectConfigValue(db, workDaysKey));
+            };
+        texts = co_await _database->run(std::move(job));
+    } catch (const std::exception& error) {
+        consoleLine(kHolidayRecordsFailure + errorText(error));
+        consoleLine(kCustomWorkDaysFailure + errorText(error));
+    }
+    CalendarSettings settings{Json::array(), customWorkDaysFrom(*this, texts.second)};
+    try {
+        settings.holidayRecords =
+            objectListFrom(*this, prefs::holidayRecords, texts.first, kHolidayRecordsFailure);
+    } catch (const std::exception&) {
+        // counted without holidays
+    }
+    co_return settings;
 }
 
 QCoro::Task<void> StorageService::saveCustomWorkDays(QStringList workDays)
@@ -382,7 +440,7 @@ QCoro::Task<void> StorageService::saveCustomWorkDays(QStringList workDays)
 
 QCoro::Task<Json> StorageService::getHolidayRecords()
 {
-    return readObjectList(*this, prefs::holidayRecords, QStringLiteral("从数据库获取放假调休记录失败: "));
+    return readObjectList(*this, prefs::holidayRecords, kHolidayRecordsFailure);
 }
 
 QCoro::Task<void> StorageService::saveHolidayRecords(Json records)

@@ -38,6 +38,10 @@ void checkShape(const Json& value, Shape shape, const QString& key);
 QCoro::Task<std::optional<QString>> readDatabaseText(DatabaseService& database, QString key,
                                                      QString failureLine);
 
+// A database text decoded and checked, as readDatabaseJson does after reading it.
+std::optional<Json> decodeDatabaseJson(const std::optional<QString>& text, const QString& key, Shape shape,
+                                       const QString& failureLine);
+
 // The database copy of a key decoded and checked: none when the row is absent or "", or
 // when reading, decoding or the shape fails (then the failure line and the error's text
 // are printed).

@@ -101,6 +101,14 @@ public:
     QCoro::Task<void> saveCustomWorkDays(QStringList workDays);
 
     QCoro::Task<corvane::Json> getHolidayRecords();
+    // The holiday records and the custom working days as the day count takes them: as the two
+    // reads give them, a list that cannot be read empty, both database texts read in one job
+    // (the count asks for them at every change of a form).
+    struct CalendarSettings {
+        corvane::Json holidayRecords;
+        QStringList customWorkDays;
+    };
+    QCoro::Task<CalendarSettings> getCalendarSettings();
     QCoro::Task<void> saveHolidayRecords(corvane::Json records);
     QCoro::Task<corvane::Json> getOvertimeRecords();
     QCoro::Task<void> saveOvertimeRecords(corvane::Json records);

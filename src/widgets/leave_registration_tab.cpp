@@ -125,14 +125,15 @@ void LeaveRegistrationTab::_applyState()
     _banner->setVisible(!message.isEmpty());
     _banner->setText(message);
     _banner->setProperty("success", isSuccess);
-    if (isSuccess)
-        _banner->setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-left: 4px solid %3; padding: 12px;")
-                .arg(theme::css(0xFFF7F9FC), theme::css(theme::titleText), theme::css(theme::primary)));
-    else
-        _banner->setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-left: 4px solid %2; padding: 12px;")
-                .arg(theme::css(theme::error, 0.06), theme::css(theme::error)));
+    // Every preview line comes through here: a style sheet set again, even the same one,
+    // restyles the widget, and that stalled the form after each reply.
+    const QString bannerStyle =
+        isSuccess ? QStringLiteral("background: %1; color: %2; border-left: 4px solid %3; padding: 12px;")
+                        .arg(theme::css(0xFFF7F9FC), theme::css(theme::titleText), theme::css(theme::primary))
+                  : QStringLiteral("background: %1; color: %2; border-left: 4px solid %2; padding: 12px;")
+                        .arg(theme::css(theme::error, 0.06), theme::css(theme::error));
+    if (_banner->styleSheet() != bannerStyle)
+        _banner->setStyleSheet(bannerStyle);
 
     LeaveFormCard& form = *_form;
     const QSignalBlocker typeBlocker(form.leaveType);
@@ -172,9 +173,12 @@ void LeaveRegistrationTab::_applyState()
     form.submit->setToolTip(lines.hasError() ? *lines.error() : kSubmitTooltip);
     form.submit->setEnabled(!_state.isBusy() && !lines.blocksSubmit());
     form.clear->setText(editMode ? kCancelEditLabel : kClearFormLabel);
-    form.clear->setProperty("variant", editMode ? QStringLiteral("gradient") : QStringLiteral("outlined"));
-    form.clear->style()->unpolish(form.clear);
-    form.clear->style()->polish(form.clear);
+    const QString clearVariant = editMode ? QStringLiteral("gradient") : QStringLiteral("outlined");
+    if (form.clear->property("variant").toString() != clearVariant) {
+        form.clear->setProperty("variant", clearVariant);
+        form.clear->style()->unpolish(form.clear);
+        form.clear->style()->polish(form.clear);
+    }
     form.shiftFlex->setChecked(_state.treatAsShiftFlex());
     form.shiftFlex->setEnabled(!_state.isBusy());
 }

@@ -4,6 +4,8 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 #include <utility>
 
 using corvane::WorkbookCell;
@@ -77,20 +79,46 @@ std::array<WorkbookCell, 18> detailRow(const LeaveRecord& record, const Employee
 QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
                              const std::function<bool(const LeaveRecord&)>& keep)
 {
-    QList<qsizetype> order;
-    order.reserve(records.size());
-    for (qsizetype index = 0; index < records.size(); ++index) {
-        if (!keep || keep(records.at(index)))
-            order.append(index);
+    // Sorting a hundred thousand records by comparing their id texts and decoding their
+    // dates at every comparison took longer than writing them: each distinct id gets its rank
+    // in text order once, and the records are sorted on whole numbers. The position breaks
+    // ties, as a stable sort keeps them.
+    struct Key {
+        qsizetype rank;
+        qint64 day; // QDate's own order: an invalid date first
+        qsizetype position;
+    };
+    QHash<QString, qsizetype> slotOf;
+    std::vector<const QString*> ids; // by slot
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(records.size()));
+    for (qsizetype position = 0; position < records.size(); ++position) {
+        const LeaveRecord& record = records.at(position);
+        if (keep && !keep(record))
+            continue;
+        auto slot = slotOf.constFind(record.employeeId);
+        if (slot == slotOf.cend()) {
+            slot = slotOf.insert(record.employeeId, qsizetype(ids.size()));
+            ids.push_back(&record.employeeId);
+        }
+        keys.push_back({*slot, record.startDate.date().toJulianDay(), position});
     }
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const LeaveRecord& left = records.at(a);
-        const LeaveRecord& right = records.at(b);
-        const int byId = QString::compare(left.employeeId, right.employeeId);
-        if (byId != 0)
-            return byId < 0;
-        return left.startDate.date() < right.startDate.date();
+    std::vector<qsizetype> bySlot(ids.size());
+    std::iota(bySlot.begin(), bySlot.end(), qsizetype(0));
+    std::sort(bySlot.begin(), bySlot.end(),
+              [&ids](qsizetype a, qsizetype b) { return QString::compare(*ids[a], *ids[b]) < 0; });
+    std::vector<qsizetype> rank(ids.size());
+    for (std::size_t at = 0; at < bySlot.size(); ++at)
+        rank[std::size_t(bySlot[at])] = qsizetype(at);
+    for (Key& key : keys)
+        key.rank = rank[std::size_t(key.rank)];
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.rank, a.day, a.position) < std::tie(b.rank, b.day, b.position);
     });
+    QList<qsizetype> order;
+    order.reserve(qsizetype(keys.size()));
+    for (const Key& key : keys)
+        order.append(key.position);
     return order;
 }
 
