@@ -9,22 +9,22 @@
 VisibleWidthFit::VisibleWidthFit(QScrollArea* page, QBoxLayout* column, const QList<QWidget*>& cards,
                                  int maxWidth)
     : QObject(page)
-    , _page(page)
+    , _viewport(page->viewport())
     , _column(column)
     , _maxWidth(maxWidth)
 {
     for (QWidget* card : cards)
         _cards.append(card);
-    page->viewport()->installEventFilter(this);
+    _viewport->installEventFilter(this);
     fit();
 }
 
 void VisibleWidthFit::fit()
 {
-    if (!_column)
+    if (!_column || !_viewport)
         return;
     const QMargins margins = _column->contentsMargins();
-    const int room = _page->viewport()->width() - margins.left() - margins.right();
+    const int room = _viewport->width() - margins.left() - margins.right();
     const Qt::Alignment side = room < _maxWidth ? Qt::AlignLeft : Qt::AlignHCenter;
     for (QWidget* card : _cards) {
         if (!card)
@@ -36,7 +36,7 @@ void VisibleWidthFit::fit()
 
 bool VisibleWidthFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _page->viewport() && event->type() == QEvent::Resize)
+    if (watched == _viewport && event->type() == QEvent::Resize)
         fit();
     return QObject::eventFilter(watched, event);
 }

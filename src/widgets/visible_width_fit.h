@@ -27,7 +27,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QScrollArea* _page;
+    // The page's viewport, not the page: while the page is being destroyed its viewport
+    // still sends events, and the page is no scroll area any more by then.
+    QPointer<QWidget> _viewport;
     QPointer<QBoxLayout> _column;
     QList<QPointer<QWidget>> _cards;
     int _maxWidth;
