@@ -2,10 +2,75 @@
 
 #include "core/errors.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace corvane {
+
+namespace {
+// The key of the one lock the writing transactions take on the server (any number that no
+// other program on the database uses).
+constexpr qint64 kServerWriteLock = 7304182651;
+} // namespace
+
+bool onServer(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString serverCaseFolded(const QString& expression)
+{
+    return QStringLiteral("lower(") + expression + QStringLiteral(" COLLATE \"C\")");
+}
+
+SqlDialect dialectOf(const QSqlDatabase& db)
+{
+    return onServer(db) ? SqlDialect::Server : SqlDialect::Sqlite;
+}
+
+QString dayOf(SqlDialect dialect, const QString& expression)
+{
+    if (dialect == SqlDialect::Sqlite)
+        return QStringLiteral("date(") + expression + u')';
+    // The stored moments begin with their day; a text of another form has no day.
+    return QStringLiteral("(CASE WHEN ") + expression +
+           QStringLiteral(" ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN left(") + expression +
+           QStringLiteral(", 10) END)");
+}
+
+QString likeMark(SqlDialect dialect, const QString& expression)
+{
+    if (dialect == SqlDialect::Sqlite)
+        return expression + QStringLiteral(" LIKE ?");
+    return serverCaseFolded(expression) + QStringLiteral(" LIKE ") +
+           serverCaseFolded(QStringLiteral("CAST(? AS TEXT)")) + QStringLiteral(" ESCAPE ''");
+}
+
+QString equalsNoCaseMark(SqlDialect dialect, const QString& expression)
+{
+    if (dialect == SqlDialect::Sqlite)
+        return expression + QStringLiteral(" = ? COLLATE NOCASE");
+    return serverCaseFolded(expression) + QStringLiteral(" = ") +
+           serverCaseFolded(QStringLiteral("CAST(? AS TEXT)"));
+}
+
+QString serverResyncIdentityStatement(const QString& table, const QString& column)
+{
+    // The names are the schema's own constants, not values: nothing to bind.
+    return QStringLiteral(
+               "SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(max(%2), 0) + 1, false) "
+               "FROM %1")
+        .arg(table, column);
+}
+
+void resyncIdentity(const QSqlDatabase& db, const QString& table)
+{
+    if (onServer(db))
+        execSql(db, serverResyncIdentityStatement(table, QStringLiteral("id")));
+}
 
 QString sqlErrorText(const QSqlError& error)
 {
@@ -24,8 +89,19 @@ constexpr int kIoError = 10;
 constexpr int kFull = 13;
 constexpr int kCannotOpen = 14;
 
+// The server's SQLSTATE classes of a store that takes no write: insufficient resources
+// (a full disk), a read-only transaction or server.
+bool serverRefusesEveryWrite(const QString& state)
+{
+    return state.startsWith(QLatin1String("53")) || state == QLatin1String("25006");
+}
+
 [[noreturn]] void raise(const QSqlError& error)
 {
+    // SQLite's codes are numbers below 10,000; the server's SQLSTATE has five characters.
+    const QString native = error.nativeErrorCode();
+    if (native.size() == 5 && serverRefusesEveryWrite(native))
+        throw StoreUnwritableError(sqlErrorText(error));
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     if (ok && (code == kReadOnly || code == kIoError || code == kFull || code == kCannotOpen))
@@ -82,6 +158,16 @@ void execQuery(QSqlQuery& query)
 
 QSqlQuery execSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
+    if (values.isEmpty() && onServer(db)) {
+        // The driver prepares on the server, which takes no CREATE, BEGIN or SET, and a
+        // prepared statement costs two more round trips: a statement without values is sent
+        // as it is.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql))
+            raise(query.lastError());
+        return query;
+    }
     QSqlQuery query = prepareQuery(db, sql);
     bindValues(query, values);
     execQuery(query);
@@ -136,6 +222,14 @@ std::optional<QString> selectConfigValue(const QSqlDatabase& db, const QString& 
 
 qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QString& value)
 {
+    if (onServer(db)) {
+        // The server's table has no row id; the key is the row.
+        execSql(db,
+                QStringLiteral("INSERT INTO system_config (key, value) VALUES (?, ?) "
+                               "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value"),
+                {key, value});
+        return 0;
+    }
     return execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
                    {key, value})
         .lastInsertId()
@@ -144,8 +238,18 @@ qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QStrin
 
 QStringList tableColumns(const QSqlDatabase& db, const QString& table)
 {
-    // PRAGMA takes no bound parameters; callers pass one of the program's table names.
     QStringList names;
+    if (onServer(db)) {
+        for (const Row& row :
+             selectRows(db,
+                        QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                       "WHERE table_schema = current_schema() AND table_name = ? "
+                                       "ORDER BY ordinal_position"),
+                        {table}))
+            names.append(row.textOr(QStringLiteral("column_name"), {}));
+        return names;
+    }
+    // PRAGMA takes no bound parameters; callers pass one of the program's table names.
     for (const Row& row : selectRows(db, QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
         names.append(row.textOr(QStringLiteral("name"), {}));
     return names;
@@ -154,7 +258,17 @@ QStringList tableColumns(const QSqlDatabase& db, const QString& table)
 SqlTransaction::SqlTransaction(const QSqlDatabase& db)
     : _db(db)
 {
-    execSql(_db, QStringLiteral("BEGIN EXCLUSIVE"));
+    if (!onServer(_db)) {
+        execSql(_db, QStringLiteral("BEGIN EXCLUSIVE"));
+        return;
+    }
+    execSql(_db, QStringLiteral("BEGIN"));
+    try {
+        execSql(_db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kServerWriteLock));
+    } catch (...) {
+        QSqlQuery(_db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 SqlTransaction::~SqlTransaction()
@@ -188,7 +302,7 @@ bool hasColumns(const Row& row, const QStringList& columns)
 }
 
 // "<verb> INTO <table> (<columns>) VALUES (?, …), …" with one group of marks per row.
-QString insertStatement(const QString& verb, const QString& table, const QStringList& columns, int rows)
+QString plainInsertStatement(const QString& verb, const QString& table, const QStringList& columns, int rows)
 {
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
@@ -198,6 +312,61 @@ QString insertStatement(const QString& verb, const QString& table, const QString
     return verb + QStringLiteral(" INTO ") + table + QStringLiteral(" (") +
            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
            groups.join(QStringLiteral(", "));
+}
+
+// A column name as written in a statement, without its quotes.
+QString unquoted(const QString& name)
+{
+    return name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"') ? name.mid(1, name.size() - 2)
+                                                                            : name;
+}
+
+bool containsColumn(const QStringList& columns, const QString& name)
+{
+    return std::any_of(columns.begin(), columns.end(),
+                       [&name](const QString& c) { return unquoted(c) == name; });
+}
+
+// The server's form of SQLite's conflict verbs: "INSERT OR IGNORE" skips a row that breaks
+// any unique key, "INSERT OR REPLACE" replaces the row of the same key (the table's key:
+// "key" in system_config, else "id"). Empty for a plain INSERT.
+QString serverConflictClause(const QString& verb, const QString& table, const QStringList& columns)
+{
+    if (verb.endsWith(QLatin1String("OR IGNORE")))
+        return QStringLiteral(" ON CONFLICT DO NOTHING");
+    if (!verb.endsWith(QLatin1String("OR REPLACE")))
+        return {};
+    const QString key =
+        table == QLatin1String("system_config") ? QStringLiteral("key") : QStringLiteral("id");
+    if (!containsColumn(columns, key))
+        return {};
+    QStringList assignments;
+    for (const QString& column : columns) {
+        if (unquoted(column) != key)
+            assignments.append(column + QStringLiteral(" = EXCLUDED.") + column);
+    }
+    if (assignments.isEmpty())
+        return QStringLiteral(" ON CONFLICT (") + key + QStringLiteral(") DO NOTHING");
+    return QStringLiteral(" ON CONFLICT (") + key + QStringLiteral(") DO UPDATE SET ") +
+           assignments.join(QStringLiteral(", "));
+}
+
+// "<verb> INTO <table> (<columns>) VALUES (?, …), …" with one group of marks per row, in the
+// connection's dialect.
+QString insertStatement(const QSqlDatabase& db, const QString& verb, const QString& table,
+                        const QStringList& columns, int rows)
+{
+    if (onServer(db)) {
+        return plainInsertStatement(QStringLiteral("INSERT"), table, columns, rows) +
+               serverConflictClause(verb, table, columns);
+    }
+    return plainInsertStatement(verb, table, columns, rows);
+}
+
+// Tables whose key the database numbers itself (AUTOINCREMENT, the server's identity).
+bool numbersItsRows(const QString& table)
+{
+    return table != QLatin1String("employees") && table != QLatin1String("system_config");
 }
 
 } // namespace
@@ -214,7 +383,10 @@ QSqlQuery& RowWriter::statement(const QStringList& columns, int rows)
     const auto key = std::make_pair(columns, rows);
     auto it = _statements.find(key);
     if (it == _statements.end()) {
-        const QString sql = insertStatement(_verb, _table, columns, rows);
+        QString sql = insertStatement(_db, _verb, _table, columns, rows);
+        // The server gives the new row's key back; SQLite's driver reads it after the insert.
+        if (rows == 1 && onServer(_db) && numbersItsRows(_table))
+            sql += QStringLiteral(" RETURNING id");
         it = _statements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
     }
     return *it->second;
@@ -227,7 +399,17 @@ qint64 RowWriter::write(const Row& row)
     for (const auto& [column, value] : row)
         bindValue(query, index++, value);
     execQuery(query);
-    return query.lastInsertId().toLongLong();
+    if (!onServer(_db))
+        return query.lastInsertId().toLongLong();
+    // A table keyed by a text has no row number on the server: the count of rows written
+    // (1, or 0 when a conflict skipped the row) stands for it, as positive as SQLite's rowid.
+    qint64 id = numbersItsRows(_table) ? 0 : qint64(query.numRowsAffected());
+    if (numbersItsRows(_table) && query.next())
+        id = query.value(0).toLongLong();
+    query.finish();
+    if (containsColumn(row.columns(), QStringLiteral("id")) && numbersItsRows(_table))
+        resyncIdentity(_db, _table);
+    return id;
 }
 
 void RowWriter::add(Row row)
@@ -245,11 +427,17 @@ void RowWriter::flush()
 {
     if (!_pending.empty())
         writePending();
+    if (_explicitIds) {
+        resyncIdentity(_db, _table);
+        _explicitIds = false;
+    }
 }
 
 void RowWriter::writePending()
 {
     QSqlQuery& query = statement(_pendingColumns, int(_pending.size()));
+    if (onServer(_db) && numbersItsRows(_table) && containsColumn(_pendingColumns, QStringLiteral("id")))
+        _explicitIds = true;
     int index = 0;
     for (const Row& row : _pending)
         for (const auto& [column, value] : row)
@@ -263,6 +451,7 @@ ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, 
     , _verb(std::move(verb))
     , _table(std::move(table))
     , _columns(std::move(columns))
+    , _server(onServer(_db))
 {
 }
 
@@ -276,7 +465,7 @@ SqliteStatement& ColumnWriter::statement(quint32 mask, int rows)
             if (mask & (1u << i))
                 names.append(_columns.at(i));
         }
-        const QString sql = insertStatement(_verb, _table, names, rows);
+        const QString sql = plainInsertStatement(_verb, _table, names, rows);
         it = _statements.emplace(key, std::make_unique<SqliteStatement>(_db, sql)).first;
     }
     return *it->second;
@@ -285,20 +474,33 @@ SqliteStatement& ColumnWriter::statement(quint32 mask, int rows)
 void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
 {
     if (_pendingRows > 0 && mask != _pendingMask)
-        flush();
+        writeGroup();
     _pendingMask = mask;
     for (size_t i = 0; i < values.size(); ++i) {
         if (mask & (1u << i))
             _pending.push_back(std::move(values[i]));
     }
     if (++_pendingRows == kRowsPerStatement)
-        flush();
+        writeGroup();
 }
 
 void ColumnWriter::flush()
 {
+    writeGroup();
+    if (_explicitIds) {
+        resyncIdentity(_db, _table);
+        _explicitIds = false;
+    }
+}
+
+void ColumnWriter::writeGroup()
+{
     if (_pendingRows == 0)
         return;
+    if (_server) {
+        writeServerGroup();
+        return;
+    }
     SqliteStatement& statement = this->statement(_pendingMask, _pendingRows);
     // The statement reads the bound texts in place: the values stay until it has run.
     for (size_t i = 0; i < _pending.size(); ++i)
@@ -311,6 +513,32 @@ void ColumnWriter::flush()
         throw;
     }
     _pending.clear();
+}
+
+void ColumnWriter::writeServerGroup()
+{
+    const auto key = std::make_pair(_pendingMask, _pendingRows);
+    auto it = _serverStatements.find(key);
+    if (it == _serverStatements.end()) {
+        QStringList names;
+        for (int i = 0; i < _columns.size(); ++i) {
+            if (_pendingMask & (1u << i))
+                names.append(_columns.at(i));
+        }
+        const QString sql = insertStatement(_db, _verb, _table, names, _pendingRows);
+        it = _serverStatements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
+    }
+    for (int i = 0; i < _columns.size(); ++i) {
+        if ((_pendingMask & (1u << i)) && unquoted(_columns.at(i)) == QLatin1String("id") &&
+            numbersItsRows(_table))
+            _explicitIds = true;
+    }
+    QSqlQuery& query = *it->second;
+    for (size_t i = 0; i < _pending.size(); ++i)
+        bindValue(query, int(i), _pending[i]);
+    _pendingRows = 0;
+    _pending.clear();
+    execQuery(query);
 }
 
 int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,

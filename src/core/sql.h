@@ -31,6 +31,30 @@ public:
 
 // Small helpers over QSqlQuery used by every job that runs on the database worker.
 // Failures raise DatabaseError with the driver's text; values are always bound.
+//
+// The program's SQL is SQLite's. A connection may also be to the database server (Qt's
+// QPSQL driver); the few forms the server spells differently are chosen here and in the
+// callers that ask onServer(). "?" marks work on both (the driver numbers them).
+
+// Whether the connection is to the database server rather than a SQLite file.
+bool onServer(const QSqlDatabase& db);
+enum class SqlDialect { Sqlite, Server };
+SqlDialect dialectOf(const QSqlDatabase& db);
+// SQLite's `expression LIKE ?` (ASCII letters without regard to case, "%" and "_" the only
+// wildcards, no escape character) in the dialect.
+QString likeMark(SqlDialect dialect, const QString& expression);
+// SQLite's `expression = ? COLLATE NOCASE` (ASCII letters folded) in the dialect; on the
+// server it is the expression of the case-folded id index.
+QString equalsNoCaseMark(SqlDialect dialect, const QString& expression);
+// SQLite's date(expression) of a stored moment text ("yyyy-MM-ddTHH:mm:ss..."): its day.
+QString dayOf(SqlDialect dialect, const QString& expression);
+// The server form of SQLite's NOCASE folding of a text expression: lower() under the "C"
+// collation folds ASCII letters only, whatever the database's own collation.
+QString serverCaseFolded(const QString& expression);
+// After rows were written with their own ids: the server's identity of `table` continues
+// one past the largest id, as SQLite's AUTOINCREMENT does. Nothing on SQLite.
+void resyncIdentity(const QSqlDatabase& db, const QString& table);
+QString serverResyncIdentityStatement(const QString& table, const QString& column);
 
 // The message of a failed call: SQLite's text when the driver has it.
 QString sqlErrorText(const QSqlError& error);
@@ -68,7 +92,10 @@ qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QStrin
 // The column names of a table in their order (PRAGMA table_info).
 QStringList tableColumns(const QSqlDatabase& db, const QString& table);
 
-// An exclusive transaction issued as statements. Rolls back unless committed.
+// An exclusive transaction issued as statements. Rolls back unless committed. On the server
+// every such transaction first takes one transaction-scoped lock, so the program's writing
+// transactions run one after another across every clerk's program, as SQLite's exclusive
+// lock makes them run on one file: a check and the write it allows see the same data.
 class SqlTransaction {
 public:
     explicit SqlTransaction(const QSqlDatabase& db);
@@ -102,6 +129,7 @@ private:
     QSqlDatabase _db;
     QString _verb;
     QString _table;
+    bool _explicitIds = false;
     std::map<std::pair<QStringList, int>, std::unique_ptr<QSqlQuery>> _statements;
     QStringList _pendingColumns;
     std::vector<Row> _pending;
@@ -121,12 +149,18 @@ public:
 
 private:
     SqliteStatement& statement(quint32 mask, int rows);
+    void writeGroup();
+    // The pending group on the server, through the driver.
+    void writeServerGroup();
 
     QSqlDatabase _db;
     QString _verb;
     QString _table;
     QStringList _columns;
     std::map<std::pair<quint32, int>, std::unique_ptr<SqliteStatement>> _statements;
+    std::map<std::pair<quint32, int>, std::unique_ptr<QSqlQuery>> _serverStatements;
+    bool _server = false;
+    bool _explicitIds = false;
     quint32 _pendingMask = 0;
     int _pendingRows = 0;
     std::vector<QVariant> _pending;

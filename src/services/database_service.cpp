@@ -134,6 +134,7 @@ DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* paren
 {
     static std::atomic<int> serial{0};
     const QString connection = QStringLiteral("corvane-database-") + QString::number(++serial);
+    _onServer.store(environment.server.has_value(), std::memory_order_relaxed);
     _thread = new QThread;
     _thread->setObjectName(connection);
     _worker = new DatabaseWorker(std::move(environment), connection);
@@ -164,6 +165,7 @@ void DatabaseService::reopenWith(DatabaseEnvironment environment)
 {
     // Jobs already queued run first, on the old connection.
     DatabaseWorker* worker = _worker;
+    _onServer.store(environment.server.has_value(), std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         _worker, [worker, &environment] { worker->reopenWith(std::move(environment)); },
         Qt::BlockingQueuedConnection);
@@ -468,9 +470,15 @@ QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate n
         "AND "
         "end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]') OR (end_date >= ? AND start_date < ?) "
         "ORDER BY created_at DESC");
+    // The same on the server, whose pattern test is a regular expression.
+    static const QString serverSql =
+        QStringLiteral("SELECT * FROM leave_records WHERE NOT (start_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' "
+                       "AND end_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$') OR (end_date >= ? AND start_date < ?) "
+                       "ORDER BY created_at DESC");
     const QVariantList values{first.toString(Qt::ISODate), next.toString(Qt::ISODate)};
-    return run<void>(
-        [values, visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, sql, values, visit); });
+    return run<void>([values, visit = std::move(visit)](QSqlDatabase& db) {
+        visitLeaveRecords(db, corvane::onServer(db) ? serverSql : sql, values, visit);
+    });
 }
 
 namespace {
@@ -481,11 +489,15 @@ enum class FilterIndex { Allowed, NotUsed };
 // The type and date filters of a leave-record search, appended to `condition`.
 
 void appendTypeAndDateFilters(const LeaveRecordQuery& query, QString& condition, QVariantList& values,
-                              FilterIndex index = FilterIndex::Allowed)
+                              FilterIndex index = FilterIndex::Allowed,
+                              corvane::SqlDialect dialect = corvane::SqlDialect::Sqlite)
 {
-    // A unary plus keeps a term off the indexes: one employee's few rows are found by the id,
-    // not among every record of the type and period.
-    const QString column = index == FilterIndex::Allowed ? QString() : QStringLiteral("+");
+    // A unary plus keeps a term off SQLite's indexes: one employee's few rows are found by
+    // the id, not among every record of the type and period. The server's planner weighs
+    // both by their statistics and has no such plus for texts.
+    const QString column = index == FilterIndex::Allowed || dialect == corvane::SqlDialect::Server
+                               ? QString()
+                               : QStringLiteral("+");
     if (query.leaveTypes && !query.leaveTypes->isEmpty()) {
         QStringList marks;
         marks.fill(QStringLiteral("?"), query.leaveTypes->size());
@@ -515,26 +527,27 @@ QString leaveRecordSearch(const QString& condition)
 
 } // namespace
 
-std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const LeaveRecordQuery& query)
+std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const LeaveRecordQuery& query,
+                                                                        corvane::SqlDialect dialect)
 {
     QString condition = QStringLiteral("1=1");
     QVariantList values;
     if (query.employeeId && !query.employeeId->isEmpty()) {
-        condition += QStringLiteral(" AND employee_id LIKE ?");
+        condition += QStringLiteral(" AND ") + corvane::likeMark(dialect, QStringLiteral("employee_id"));
         values.append(QString(QLatin1Char('%') + *query.employeeId + QLatin1Char('%')));
     }
     if (query.employeeName && !query.employeeName->isEmpty()) {
-        condition += QStringLiteral(" AND employee_name LIKE ?");
+        condition += QStringLiteral(" AND ") + corvane::likeMark(dialect, QStringLiteral("employee_name"));
         values.append(QString(QLatin1Char('%') + *query.employeeName + QLatin1Char('%')));
     }
-    appendTypeAndDateFilters(query, condition, values);
+    appendTypeAndDateFilters(query, condition, values, FilterIndex::Allowed, dialect);
     return {leaveRecordSearch(condition), values};
 }
 
 QList<LeaveRecord> DatabaseService::readLeaveRecordsMatching(const QSqlDatabase& db,
                                                              const LeaveRecordQuery& query)
 {
-    const auto [sql, values] = leaveRecordsStatement(query);
+    const auto [sql, values] = leaveRecordsStatement(query, corvane::dialectOf(db));
     return corvane::readLeaveRecordsInParallel(db, sql, values);
 }
 
@@ -553,7 +566,8 @@ struct DatabaseService::KeptSearch {
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecordsKept(LeaveRecordQuery query)
 {
-    auto [sql, values] = leaveRecordsStatement(query);
+    auto [sql, values] =
+        leaveRecordsStatement(query, onServer() ? corvane::SqlDialect::Server : corvane::SqlDialect::Sqlite);
     return run<QList<LeaveRecord>>(
         [kept = _keptSearch, sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
             const corvane::ChangeStamp stamp = corvane::ChangeStamp::of(db);
@@ -569,18 +583,19 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecordsKept(LeaveReco
 }
 
 std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const QString& employeeId,
-                                                                           const LeaveRecordQuery& filters)
+                                                                           const LeaveRecordQuery& filters,
+                                                                           corvane::SqlDialect dialect)
 {
-    QString condition = QStringLiteral("lr.employee_id = ? COLLATE NOCASE");
+    QString condition = corvane::equalsNoCaseMark(dialect, QStringLiteral("lr.employee_id"));
     QVariantList values{employeeId};
-    appendTypeAndDateFilters(filters, condition, values, FilterIndex::NotUsed);
+    appendTypeAndDateFilters(filters, condition, values, FilterIndex::NotUsed, dialect);
     return {leaveRecordSearch(condition), values};
 }
 
 QList<LeaveRecord> DatabaseService::readOwnLeaveRecords(const QSqlDatabase& db, const QString& employeeId,
                                                         const LeaveRecordQuery& filters)
 {
-    const auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters);
+    const auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters, corvane::dialectOf(db));
     return readLeaveRecords(db, sql, values);
 }
 
@@ -597,15 +612,18 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate 
 {
     const QString dayText = corvane::dateText(day);
     return run<QList<LeaveRecord>>([dayText](QSqlDatabase& db) {
+        const corvane::SqlDialect dialect = corvane::dialectOf(db);
         return readLeaveRecords(
             db,
-            QStringLiteral(
-                "SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
-                "FROM leave_records lr\n"
-                "LEFT JOIN employees e ON lr.employee_id = e.id\n"
-                "WHERE ((lr.edited_at IS NOT NULL AND date(lr.edited_at) = ?) OR (lr.edited_at IS NULL "
-                "AND date(lr.created_at) = ?))\n"
-                "ORDER BY COALESCE(lr.edited_at, lr.created_at) DESC"),
+            QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
+                           "FROM leave_records lr\n"
+                           "LEFT JOIN employees e ON lr.employee_id = e.id\n"
+                           "WHERE ((lr.edited_at IS NOT NULL AND ") +
+                corvane::dayOf(dialect, QStringLiteral("lr.edited_at")) +
+                QStringLiteral(" = ?) OR (lr.edited_at IS NULL AND ") +
+                corvane::dayOf(dialect, QStringLiteral("lr.created_at")) +
+                QStringLiteral(" = ?))\n"
+                               "ORDER BY COALESCE(lr.edited_at, lr.created_at) DESC"),
             {dayText, dayText});
     });
 }

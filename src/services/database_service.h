@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/moment.h"
+#include "core/sql.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
+#include "services/installation_settings.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -40,6 +42,9 @@ struct DatabaseEnvironment {
     // "QSQLITE_OPEN_READONLY"). Asked at every open, so a test can let a repaired file
     // open writable the next time. Empty function: no options.
     std::function<QString()> connectOptions;
+    // The database server to use instead of the file; none: the SQLite file as always. The
+    // placement, the file's copy and its write-access repair do not apply to a server.
+    std::optional<corvane::ServerSettings> server;
 
     static DatabaseEnvironment system();
 };
@@ -102,7 +107,11 @@ public:
     // Opens the database when it is not open yet (the whole sequence of placement, copy,
     // write-access test, open, create/upgrade, structure check). A failed open is not kept.
     QCoro::Task<void> database();
+    // The file's path; with a server, where the server is ("postgresql://user@host:port/name",
+    // no password).
     QCoro::Task<QString> getDatabasePath();
+    // Whether the data is on the database server (set by the environment).
+    bool onServer() const { return _onServer.load(std::memory_order_relaxed); }
 
     // Runs a job on the worker with the open connection (opening it first). The job runs
     // alone; for a transaction it issues BEGIN EXCLUSIVE / COMMIT / ROLLBACK itself or uses
@@ -142,15 +151,18 @@ public:
     // The query tab's statistics ask one search at every redraw.
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecordsKept(LeaveRecordQuery query);
     // The statement of that search with its values, so that its query plan can be read.
-    static std::pair<QString, QVariantList> leaveRecordsStatement(const LeaveRecordQuery& query);
+    static std::pair<QString, QVariantList>
+    leaveRecordsStatement(const LeaveRecordQuery& query,
+                          corvane::SqlDialect dialect = corvane::SqlDialect::Sqlite);
     // One employee's records: employee_id equal to the id without regard to ASCII case (the
     // indexed search; the LIKE search of queryLeaveRecords finds the same rows of that id
     // and more), with the type and date filters of `filters`; its id and name are ignored.
     // Newest creation first.
     QCoro::Task<QList<LeaveRecord>> queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters = {});
     // The statement of that search with its values, so that its query plan can be read.
-    static std::pair<QString, QVariantList> ownLeaveRecordsStatement(const QString& employeeId,
-                                                                     const LeaveRecordQuery& filters);
+    static std::pair<QString, QVariantList>
+    ownLeaveRecordsStatement(const QString& employeeId, const LeaveRecordQuery& filters,
+                             corvane::SqlDialect dialect = corvane::SqlDialect::Sqlite);
     // The reads of queryLeaveRecords and queryOwnLeaveRecords themselves, for a job that
     // reads more beside them in the same round trip.
     static QList<LeaveRecord> readLeaveRecordsMatching(const QSqlDatabase& db, const LeaveRecordQuery& query);
@@ -198,6 +210,7 @@ private:
     QThread* _thread = nullptr;
     DatabaseWorker* _worker = nullptr;
     std::atomic<qint64> _roundTrips{0};
+    std::atomic<bool> _onServer{false};
     // The last search of queryLeaveRecordsKept; touched only inside worker jobs.
     struct KeptSearch;
     std::shared_ptr<KeptSearch> _keptSearch;

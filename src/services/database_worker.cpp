@@ -7,12 +7,16 @@
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/schema.h"
+#include "services/server_schema.h"
 #include "services/write_steps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <postgresql/libpq-fe.h>
 
 using corvane::consoleLine;
 using corvane::errorText;
@@ -65,6 +69,12 @@ QString DatabaseWorker::databasePath()
 {
     if (_path)
         return *_path;
+    if (_environment.server) {
+        const corvane::ServerSettings& server = *_environment.server;
+        _path = QStringLiteral("postgresql://%1@%2:%3/%4")
+                    .arg(server.user, server.host, QString::number(server.port), server.database);
+        return *_path;
+    }
     std::optional<QString> folder;
     try {
         const QString working = _environment.workingDirectory();
@@ -129,6 +139,78 @@ void DatabaseWorker::testWriteAccess(const QString& path)
     }
 }
 
+void DatabaseWorker::openServerConnection()
+{
+    const corvane::ServerSettings& server = *_environment.server;
+    _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
+    _db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), _openName);
+    _db.setHostName(server.host);
+    _db.setPort(server.port);
+    _db.setDatabaseName(server.database);
+    _db.setUserName(server.user);
+    // A Unix socket carries no TLS; over the network the setting asks for it.
+    QStringList options{QStringLiteral("connect_timeout=10")};
+    if (server.requireTls && !server.host.startsWith(u'/'))
+        options.append(QStringLiteral("sslmode=require"));
+    _db.setConnectOptions(options.join(u';'));
+    QByteArray password;
+    try {
+        password = corvane::readServerPassword(server);
+    } catch (...) {
+        close();
+        throw;
+    }
+    _db.setPassword(QString::fromUtf8(password));
+    password.fill('\0');
+    const bool opened = _db.open();
+    _db.setPassword(QString());
+    if (!opened) {
+        // The driver's text names the host and the cause, never the password.
+        const QString error = corvane::sqlErrorText(_db.lastError());
+        close();
+        throw corvane::DatabaseError(QStringLiteral("无法连接数据库服务器: ") + error);
+    }
+    // Dates and moments are stored as texts; the session's own settings touch none of them.
+    // Messages in the server's words reach the user as they are.
+    execSql(_db, QStringLiteral("SET client_min_messages = warning"));
+}
+
+void DatabaseWorker::runServerVersionProtocol()
+{
+    // The schema version lives in a one-row table of its own, as user_version does in the
+    // file; the change counter beside it is the server's form of SQLite's data_version.
+    corvane::SqlTransaction transaction(_db);
+    execSql(_db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS corvane_schema_version (version BIGINT NOT NULL)"));
+    const QList<corvane::Row> rows =
+        selectRows(_db, QStringLiteral("SELECT version FROM corvane_schema_version"));
+    const qint64 version = rows.isEmpty() ? 0 : rows.first().integerOr(QStringLiteral("version"), 0);
+    if (version == kSchemaVersion) {
+        transaction.commit();
+        return;
+    }
+    if (version == 0) {
+        for (const QString& statement : corvane::server::createStatements())
+            execSql(_db, statement);
+        for (const QString& statement : corvane::server::changeCounterStatements())
+            execSql(_db, statement);
+        _insertDefaultData();
+    } else {
+        // Every column that a later version added, as the file's upgrade adds them.
+        for (const corvane::schema::Table* table : corvane::schema::tables()) {
+            for (int column = 0; column < int(table->columns.size()); ++column) {
+                if (table->columns[size_t(column)].addedLater)
+                    execSql(_db, corvane::server::addColumnStatement(*table, column));
+            }
+        }
+        corvane::writeConfigValue(_db, corvane::config::databaseVersion, QString::number(kSchemaVersion));
+    }
+    execSql(_db, QStringLiteral("DELETE FROM corvane_schema_version"));
+    execSql(_db, QStringLiteral("INSERT INTO corvane_schema_version (version) VALUES (?)"),
+            {qint64(kSchemaVersion)});
+    transaction.commit();
+}
+
 void DatabaseWorker::openConnection(const QString& path)
 {
     _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
@@ -165,14 +247,24 @@ void DatabaseWorker::runVersionProtocol()
 
 QSqlDatabase& DatabaseWorker::database()
 {
+    if (_open && _environment.server && !serverConnectionAlive())
+        close(); // lost since the last job: this one connects again
     if (_open)
         return _db;
-    const QString path = databasePath();
-    copyFromWorkingDirectory(path);
-    testWriteAccess(path);
-    openConnection(path);
+    const bool server = _environment.server.has_value();
+    if (server) {
+        openServerConnection();
+    } else {
+        const QString path = databasePath();
+        copyFromWorkingDirectory(path);
+        testWriteAccess(path);
+        openConnection(path);
+    }
     try {
-        runVersionProtocol();
+        if (server)
+            runServerVersionProtocol();
+        else
+            runVersionProtocol();
     } catch (...) {
         close();
         throw;
@@ -197,6 +289,15 @@ void DatabaseWorker::reopenWith(DatabaseEnvironment environment)
     close();
     _path.reset();
     _environment = std::move(environment);
+}
+
+bool DatabaseWorker::serverConnectionAlive() const
+{
+    const QVariant handle = _db.driver() ? _db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection != nullptr && PQstatus(connection) == CONNECTION_OK;
 }
 
 void DatabaseWorker::_createTables(int /*version*/)
@@ -250,16 +351,18 @@ void DatabaseWorker::_ensureDatabaseStructure()
         // that fails half-way leaves the file as it was for the next start to try again.
         corvane::SqlTransaction transaction(_db);
         const corvane::schema::Table& records = corvane::schema::leaveRecords();
+        const bool server = _environment.server.has_value();
         const QStringList columns = tableColumns(_db, records.nameText());
         for (int column = 0; column < int(records.columns.size()); ++column) {
             const QString name = records.columns[size_t(column)].nameText();
             if (!records.columns[size_t(column)].addedLater || columns.contains(name))
                 continue;
             consoleLine(QStringLiteral("数据库缺少") + name + QStringLiteral("列，正在添加..."));
-            execSql(_db, addLeaveRecordColumn(column));
+            execSql(_db, server ? corvane::server::addColumnStatement(records, column)
+                                : addLeaveRecordColumn(column));
         }
         for (const corvane::schema::Index& index : corvane::schema::indexes())
-            execSql(_db, index.createStatement());
+            execSql(_db, server ? corvane::server::createIndexStatement(index) : index.createStatement());
         // Not the schema version: database_version is the structure level of leave_records
         // that the leave-record inserts ask for, and 4 is the level at which the table has
         // edited_by and edited_at, which the lines above have just made sure of.
@@ -319,6 +422,13 @@ void DatabaseWorker::clearTables(const QString& pendingPreferences)
 
 void DatabaseWorker::clearAllData(const QString& pendingPreferences)
 {
+    if (_environment.server) {
+        // No file to repair: the server's refusal reaches the caller as it is.
+        database();
+        clearTables(pendingPreferences);
+        consoleLine(QStringLiteral("数据清空成功"));
+        return;
+    }
     try {
         database();
         clearTables(pendingPreferences);

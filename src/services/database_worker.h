@@ -50,6 +50,10 @@ private:
     void testWriteAccess(const QString& path);
     void openConnection(const QString& path);
     void runVersionProtocol();
+    // The same steps on the database server.
+    void openServerConnection();
+    void runServerVersionProtocol();
+    bool serverConnectionAlive() const;
     void clearTables(const QString& pendingPreferences);
 
     DatabaseEnvironment _environment;

@@ -1,5 +1,6 @@
 #include "services/server_connection.h"
 
+#include "core/server_types.h"
 #include "core/text.h"
 
 #include <QtEndian>
@@ -16,13 +17,7 @@ namespace corvane {
 
 namespace {
 
-// Type oids of the server's built-in types that the tables use.
-constexpr Oid kBool = 16;
-constexpr Oid kInt8 = 20;
-constexpr Oid kInt2 = 21;
-constexpr Oid kInt4 = 23;
-constexpr Oid kFloat4 = 700;
-constexpr Oid kFloat8 = 701;
+using namespace server_types;
 
 QString libpqText(const char* text)
 {

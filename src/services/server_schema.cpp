@@ -32,6 +32,8 @@ const QLatin1String kAutoIncrement("PRIMARY KEY AUTOINCREMENT");
 QString columnDeclaration(const schema::Column& column)
 {
     QString text = column.nameText() + u' ' + QString::fromLatin1(typeName(column.type));
+    if (column.type == SqlType::Text)
+        text += QStringLiteral(" COLLATE \"C\"");
     if (column.constraint != nullptr) {
         const QString constraint = QString::fromLatin1(column.constraint);
         if (constraint == kAutoIncrement)
@@ -84,6 +86,27 @@ QStringList createStatements()
         statements.append(createTableStatement(*table));
     for (const schema::Index& index : schema::indexes())
         statements.append(createIndexStatement(index));
+    return statements;
+}
+
+QStringList changeCounterStatements()
+{
+    QStringList statements{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS corvane_changes (n BIGINT NOT NULL)"),
+        QStringLiteral(
+            "INSERT INTO corvane_changes (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM corvane_changes)"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION corvane_count_change() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN UPDATE corvane_changes SET n = n + 1; RETURN NULL; END $$"),
+    };
+    for (const schema::Table* table : schema::tables()) {
+        // The names are the schema's own constants.
+        statements.append(
+            QStringLiteral("CREATE OR REPLACE TRIGGER corvane_changes_%1 AFTER INSERT OR UPDATE OR "
+                           "DELETE OR TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION "
+                           "corvane_count_change()")
+                .arg(table->nameText()));
+    }
     return statements;
 }
 

@@ -1,8 +1,10 @@
 #include "fixture.h"
 
 #include "core/clock.h"
+#include "core/server_fixture.h"
 #include "core/sql.h"
 #include "services/auth_service.h"
+#include "services/server_connection.h"
 #include "services/storage_service.h"
 #include "wait.h"
 
@@ -13,6 +15,38 @@
 #include <stdexcept>
 
 namespace corvane::test {
+
+bool onTestServer()
+{
+    return qEnvironmentVariable("CORVANE_TEST_STORAGE") == QLatin1String("server");
+}
+
+namespace {
+
+// The process's database on the test server, made at the first fixture and dropped at exit.
+const ServerSettings& testServerDatabase()
+{
+    static ServerDatabase* const made = [] {
+        const std::optional<ServerSettings> cluster = testServerSettings();
+        if (!cluster)
+            throw std::runtime_error(
+                "CORVANE_TEST_STORAGE=server needs the test cluster (CORVANE_TEST_PG_SOCKET)");
+        auto* database = new ServerDatabase(*cluster);
+        qAddPostRoutine([] { delete made; });
+        return database;
+    }();
+    return made->settings();
+}
+
+// Every table of the last world gone: the next open creates the schema as on a new server.
+void emptyServerDatabase()
+{
+    ServerConnection connection(testServerDatabase());
+    connection.exec(QStringLiteral("DROP SCHEMA public CASCADE"));
+    connection.exec(QStringLiteral("CREATE SCHEMA public"));
+}
+
+} // namespace
 
 Fixture::Fixture()
     : _previousDirectory(QDir::currentPath())
@@ -31,6 +65,8 @@ Fixture::Fixture()
     }();
     Q_UNUSED(removedAtExit);
     DatabaseService::instance().reopenWith(environment());
+    if (onTestServer())
+        emptyServerDatabase();
 }
 
 Fixture::~Fixture()
@@ -66,6 +102,8 @@ DatabaseEnvironment Fixture::environment() const
     const QString documents = documentsDirectory();
     environment.workingDirectory = [working] { return working; };
     environment.documentsDirectory = [documents] { return documents; };
+    if (onTestServer())
+        environment.server = testServerDatabase();
     return environment;
 }
 

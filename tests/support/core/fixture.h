@@ -28,6 +28,10 @@ namespace corvane::test {
 // find a live service, never a destroyed one. The service's environment uses these folders
 // with the real write probe and repair; pass a changed environment() to reinstallDatabase()
 // to inject others.
+//
+// Run with CORVANE_TEST_STORAGE=server (and the test cluster's CORVANE_TEST_PG_* variables),
+// the world's database is a database of its own on the test server instead of the file,
+// emptied for each fixture: the same tests over the other kind of storage.
 class Fixture {
 public:
     Fixture();
@@ -58,6 +62,12 @@ private:
     QTemporaryDir _root;
     QString _previousDirectory;
 };
+
+// Whether this run's tests use the database server (CORVANE_TEST_STORAGE=server). A test
+// of what only the file has (its placement, its permissions, SQLite's own statements)
+// skips there with kFileOnly.
+bool onTestServer();
+inline constexpr const char* kFileOnly = "a property of the SQLite file; this run uses the database server";
 
 // A settable clock over corvane::Clock::setSource for as long as it lives. Safe to read from
 // the database thread.
