@@ -507,8 +507,9 @@ SqliteStatement& ColumnWriter::statement(quint32 mask, int rows)
 
 void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
 {
+    // flush: rows numbered by the server after rows with their own ids continue past them.
     if (_pendingRows > 0 && mask != _pendingMask)
-        writeGroup();
+        flush();
     const bool keyed = _keyPosition < int(values.size()) && (mask & (1u << _keyPosition));
     if (keyed && _keys.clashes(values[size_t(_keyPosition)])) {
         writeGroup();

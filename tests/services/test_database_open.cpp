@@ -264,6 +264,9 @@ void TestDatabaseOpen::newFileHasTheFullSchema()
 {
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
+    // The server's catalogue keeps no "DEFAULT NULL": a column without a default is NULL.
+    if (onTestServer())
+        columns.replaceInStrings(QStringLiteral(" DEFAULT NULL"), QString());
     QCOMPARE(columnDeclarations(*_fixture, table), columns);
 }
 
