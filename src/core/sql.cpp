@@ -330,14 +330,23 @@ bool containsColumn(const QStringList& columns, const QString& name)
 // The server's form of SQLite's conflict verbs: "INSERT OR IGNORE" skips a row that breaks
 // any unique key, "INSERT OR REPLACE" replaces the row of the same key (the table's key:
 // "key" in system_config, else "id"). Empty for a plain INSERT.
+QString conflictKey(const QString& table)
+{
+    return table == QLatin1String("system_config") ? QStringLiteral("key") : QStringLiteral("id");
+}
+
+bool replaces(const QString& verb)
+{
+    return verb.endsWith(QLatin1String("OR REPLACE"));
+}
+
 QString serverConflictClause(const QString& verb, const QString& table, const QStringList& columns)
 {
     if (verb.endsWith(QLatin1String("OR IGNORE")))
         return QStringLiteral(" ON CONFLICT DO NOTHING");
-    if (!verb.endsWith(QLatin1String("OR REPLACE")))
+    if (!replaces(verb))
         return {};
-    const QString key =
-        table == QLatin1String("system_config") ? QStringLiteral("key") : QStringLiteral("id");
+    const QString key = conflictKey(table);
     if (!containsColumn(columns, key))
         return {};
     QStringList assignments;
@@ -371,10 +380,26 @@ bool numbersItsRows(const QString& table)
 
 } // namespace
 
+bool GroupKeys::clashes(const QVariant& key)
+{
+    if (!_active || key.isNull())
+        return false;
+    return !_seen.insert(key.toString()).second;
+}
+
+GroupKeys groupKeysFor(const QSqlDatabase& db, const QString& verb)
+{
+    GroupKeys keys;
+    keys._active = onServer(db) && replaces(verb);
+    return keys;
+}
+
 RowWriter::RowWriter(const QSqlDatabase& db, QString verb, QString table)
     : _db(db)
     , _verb(std::move(verb))
     , _table(std::move(table))
+    , _keys(groupKeysFor(_db, _verb))
+    , _keyColumn(conflictKey(_table))
 {
 }
 
@@ -416,6 +441,10 @@ void RowWriter::add(Row row)
 {
     if (!_pending.empty() && !hasColumns(row, _pendingColumns))
         flush();
+    if (_keys.clashes(row.value(_keyColumn))) {
+        writePending();
+        _keys.clashes(row.value(_keyColumn));
+    }
     if (_pending.empty())
         _pendingColumns = row.columns();
     _pending.push_back(std::move(row));
@@ -443,6 +472,7 @@ void RowWriter::writePending()
         for (const auto& [column, value] : row)
             bindValue(query, index++, value);
     _pending.clear();
+    _keys.clear();
     execQuery(query);
 }
 
@@ -452,6 +482,10 @@ ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, 
     , _table(std::move(table))
     , _columns(std::move(columns))
     , _server(onServer(_db))
+    , _keys(groupKeysFor(_db, _verb))
+    , _keyPosition(int(std::find_if(_columns.begin(), _columns.end(),
+                                    [this](const QString& c) { return unquoted(c) == conflictKey(_table); }) -
+                       _columns.begin()))
 {
 }
 
@@ -473,8 +507,14 @@ SqliteStatement& ColumnWriter::statement(quint32 mask, int rows)
 
 void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
 {
+    // flush: rows numbered by the server after rows with their own ids continue past them.
     if (_pendingRows > 0 && mask != _pendingMask)
+        flush();
+    const bool keyed = _keyPosition < int(values.size()) && (mask & (1u << _keyPosition));
+    if (keyed && _keys.clashes(values[size_t(_keyPosition)])) {
         writeGroup();
+        _keys.clashes(values[size_t(_keyPosition)]);
+    }
     _pendingMask = mask;
     for (size_t i = 0; i < values.size(); ++i) {
         if (mask & (1u << i))
@@ -538,6 +578,7 @@ void ColumnWriter::writeServerGroup()
         bindValue(query, int(i), _pending[i]);
     _pendingRows = 0;
     _pending.clear();
+    _keys.clear();
     execQuery(query);
 }
 

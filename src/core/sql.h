@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -109,6 +110,23 @@ private:
     bool _done = false;
 };
 
+// The keys of the rows in one pending group of a replacing writer on the server. The server
+// refuses an ON CONFLICT DO UPDATE statement that meets one key twice, where SQLite's INSERT
+// OR REPLACE lets the later row win: a group ends before a row whose key it already holds, so
+// each statement meets a key once and the later row still wins. Inactive elsewhere.
+class GroupKeys {
+public:
+    // Whether `key` is in the group already; otherwise it is added. Never for a NULL key.
+    bool clashes(const QVariant& key);
+    void clear() { _seen.clear(); }
+
+private:
+    friend GroupKeys groupKeysFor(const QSqlDatabase& db, const QString& verb);
+    bool _active = false;
+    std::set<QString> _seen;
+};
+GroupKeys groupKeysFor(const QSqlDatabase& db, const QString& verb);
+
 // Writes rows into one table with "<verb> INTO table (columns) VALUES (?, ...)", each value
 // bound. One prepared statement per column set (and group size), reused for every row.
 class RowWriter {
@@ -130,6 +148,8 @@ private:
     QString _verb;
     QString _table;
     bool _explicitIds = false;
+    GroupKeys _keys;
+    QString _keyColumn;
     std::map<std::pair<QStringList, int>, std::unique_ptr<QSqlQuery>> _statements;
     QStringList _pendingColumns;
     std::vector<Row> _pending;
@@ -161,6 +181,8 @@ private:
     std::map<std::pair<quint32, int>, std::unique_ptr<QSqlQuery>> _serverStatements;
     bool _server = false;
     bool _explicitIds = false;
+    GroupKeys _keys;
+    int _keyPosition = 0; // of the table's key among the columns; their count when absent
     quint32 _pendingMask = 0;
     int _pendingRows = 0;
     std::vector<QVariant> _pending;

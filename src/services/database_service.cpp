@@ -99,6 +99,10 @@ QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
 
 const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
 const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
+// Equal creation times in the file's stored order (the rowid's, the key's): the server's sort
+// keeps no order of its own among equal values.
+const QString kAllLeaveRecordsOnServer =
+    QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC, id");
 
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
 // is dropped so that SQLite assigns the next one. False when the id is dropped.
@@ -457,8 +461,9 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
 
 QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)
 {
-    return run<void>(
-        [visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, kAllLeaveRecords, {}, visit); });
+    return run<void>([visit = std::move(visit)](QSqlDatabase& db) {
+        visitLeaveRecords(db, corvane::onServer(db) ? kAllLeaveRecordsOnServer : kAllLeaveRecords, {}, visit);
+    });
 }
 
 QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate next,
@@ -474,7 +479,7 @@ QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate n
     static const QString serverSql =
         QStringLiteral("SELECT * FROM leave_records WHERE NOT (start_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' "
                        "AND end_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$') OR (end_date >= ? AND start_date < ?) "
-                       "ORDER BY created_at DESC");
+                       "ORDER BY created_at DESC, id");
     const QVariantList values{first.toString(Qt::ISODate), next.toString(Qt::ISODate)};
     return run<void>([values, visit = std::move(visit)](QSqlDatabase& db) {
         visitLeaveRecords(db, corvane::onServer(db) ? serverSql : sql, values, visit);

@@ -7,6 +7,7 @@
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/schema.h"
+#include "services/server_connection.h"
 #include "services/server_schema.h"
 #include "services/write_steps.h"
 
@@ -141,38 +142,8 @@ void DatabaseWorker::testWriteAccess(const QString& path)
 
 void DatabaseWorker::openServerConnection()
 {
-    const corvane::ServerSettings& server = *_environment.server;
     _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
-    _db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), _openName);
-    _db.setHostName(server.host);
-    _db.setPort(server.port);
-    _db.setDatabaseName(server.database);
-    _db.setUserName(server.user);
-    // A Unix socket carries no TLS; over the network the setting asks for it.
-    QStringList options{QStringLiteral("connect_timeout=10")};
-    if (server.requireTls && !server.host.startsWith(u'/'))
-        options.append(QStringLiteral("sslmode=require"));
-    _db.setConnectOptions(options.join(u';'));
-    QByteArray password;
-    try {
-        password = corvane::readServerPassword(server);
-    } catch (...) {
-        close();
-        throw;
-    }
-    _db.setPassword(QString::fromUtf8(password));
-    password.fill('\0');
-    const bool opened = _db.open();
-    _db.setPassword(QString());
-    if (!opened) {
-        // The driver's text names the host and the cause, never the password.
-        const QString error = corvane::sqlErrorText(_db.lastError());
-        close();
-        throw corvane::DatabaseError(QStringLiteral("无法连接数据库服务器: ") + error);
-    }
-    // Dates and moments are stored as texts; the session's own settings touch none of them.
-    // Messages in the server's words reach the user as they are.
-    execSql(_db, QStringLiteral("SET client_min_messages = warning"));
+    _db = corvane::openServerDatabase(*_environment.server, _openName);
 }
 
 void DatabaseWorker::runServerVersionProtocol()

@@ -1,7 +1,11 @@
 #include "services/server_connection.h"
 
 #include "core/server_types.h"
+#include "core/sql.h"
 #include "core/text.h"
+
+#include <QSqlError>
+#include <QStringList>
 
 #include <QtEndian>
 
@@ -509,6 +513,51 @@ void splitCopyLine(QByteArrayView line, QList<QByteArray>& fields)
         }
     }
     finish(line.size());
+}
+
+QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    const auto discard = [&db, &connectionName] {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+    };
+    db.setHostName(settings.host);
+    db.setPort(settings.port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    // A Unix socket carries no TLS; over the network the setting asks for it.
+    QStringList options{QStringLiteral("connect_timeout=10")};
+    if (settings.requireTls && !settings.host.startsWith(u'/'))
+        options.append(QStringLiteral("sslmode=require"));
+    db.setConnectOptions(options.join(u';'));
+    QByteArray password;
+    try {
+        password = readServerPassword(settings);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    db.setPassword(QString::fromUtf8(password));
+    password.fill('\0');
+    const bool opened = db.open();
+    db.setPassword(QString());
+    if (!opened) {
+        // The driver's text names the host and the cause, never the password.
+        const QString error = sqlErrorText(db.lastError());
+        discard();
+        throw DatabaseError(QStringLiteral("无法连接数据库服务器: ") + error);
+    }
+    try {
+        // Dates and moments are stored as texts; the session's own settings touch none of
+        // them. Messages in the server's words reach the user as they are.
+        execSql(db, QStringLiteral("SET client_min_messages = warning"));
+    } catch (...) {
+        discard();
+        throw;
+    }
+    return db;
 }
 
 } // namespace corvane

@@ -58,18 +58,11 @@ private slots:
         // Saved through the service: same length, another value.
         wait(corvane::test::storage().saveOvertimeRecords(entries("2.5")));
         QCOMPARE(earned(), 2.5);
-        // Written by another connection to the file, as a second copy of the program would.
-        const QString path = wait(DatabaseService::instance().getDatabasePath());
-        {
-            QSqlDatabase other =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-            other.setDatabaseName(path);
-            QVERIFY(other.open());
+        // Written by another connection to the database, as a second copy of the program would.
+        _files->onOtherConnection([](QSqlDatabase& other) {
             writeConfigValue(other, config::keyOf(prefs::overtimeRecords),
                              QString::fromStdString(entries("0.5").dump()));
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        });
         QCOMPARE(earned(), 0.5);
         // Deleted from the table: the storage service's own reading answers (its preferences
         // copy still holds the list saved last), not the list decoded before.

@@ -18,6 +18,7 @@ using corvane::ConsoleCapture;
 using corvane::Moment;
 using corvane::Row;
 using corvane::test::Fixture;
+using corvane::test::storedKindSql;
 using corvane::test::TestClock;
 
 namespace {
@@ -139,10 +140,10 @@ void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert()
     QCOMPARE(corvane::test::waitFor(
                  db().insertLeaveRecord(record(id, QStringLiteral("002"), QStringLiteral("new")))),
              key);
-    const QList<Row> rows =
-        _fixture->select(QStringLiteral("SELECT reason, employee_id, typeof(employee_id) AS kind "
-                                        "FROM leave_records WHERE id = ?"),
-                         {key});
+    const QList<Row> rows = _fixture->select(
+        QStringLiteral("SELECT reason, employee_id, %1 AS kind FROM leave_records WHERE id = ?")
+            .arg(storedKindSql(QStringLiteral("employee_id"))),
+        {key});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().textOr(QStringLiteral("reason"), {}), QStringLiteral("new"));
     QCOMPARE(rows.first().textOr(QStringLiteral("kind"), {}), QStringLiteral("text"));
@@ -199,9 +200,8 @@ void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing()
     QCOMPARE(column(QStringLiteral("SELECT id || ':' || reason FROM leave_records ORDER BY id")),
              (QStringList{QStringLiteral("1:old"), QStringLiteral("7:second"), QStringLiteral("8:auto")}));
 
-    _fixture->exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON leave_records WHEN NEW.reason = 'bad' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    _fixture->exec(corvane::test::refusingTriggerSql(
+        QStringLiteral("INSERT"), QStringLiteral("leave_records"), QStringLiteral("NEW.reason = 'bad'")));
     const QStringList before = _fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id"));
     QVERIFY_THROWS_EXCEPTION(
         corvane::DatabaseError,
@@ -350,16 +350,11 @@ void TestDatabaseLeaveRecords::keptSearchSeesEveryChange()
     QCOMPARE(kept(personal), QStringList());
     QCOMPARE(kept(compensatory), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 
-    // A commit through another connection to the same file.
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(QDir(_fixture->workingDirectory()).filePath(QStringLiteral("corvane.db")));
-        QVERIFY(other.open());
+    // A commit through another connection to the same database.
+    _fixture->onOtherConnection([](QSqlDatabase& other) {
         corvane::execSql(
             other, QStringLiteral("UPDATE leave_records SET leave_type = '事假' WHERE employee_id = '1'"));
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    });
     QCOMPARE(kept(compensatory), QStringList{QStringLiteral("2")});
     QCOMPARE(kept(personal), QStringList{QStringLiteral("1")});
 }
@@ -615,13 +610,16 @@ void TestDatabaseLeaveRecords::clearingARepairedFile_data()
 
 void TestDatabaseLeaveRecords::clearingARepairedFile()
 {
+    // The repair of a read-only file's permissions.
+    if (corvane::test::onTestServer())
+        QSKIP(corvane::test::kFileOnly);
     QFETCH(QString, repair);
     QFETCH(QStringList, printed);
     fillTablesForClearing();
     const bool refuseDefaultRows = repair == QStringLiteral("refuse default rows");
     if (refuseDefaultRows)
-        _fixture->exec(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE INSERT ON leave_types BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->exec(
+            corvane::test::refusingTriggerSql(QStringLiteral("INSERT"), QStringLiteral("leave_types")));
     const QString tables = QStringLiteral("SELECT (SELECT count(*) FROM employees) || ',' || "
                                           "(SELECT count(*) FROM leave_records) || ',' || "
                                           "(SELECT count(*) FROM system_config)");

@@ -174,4 +174,57 @@ Moment TestClock::now() const
     return Moment::fromUsecsSinceEpoch(_usecs->load());
 }
 
+void Fixture::onOtherConnection(const std::function<void(QSqlDatabase&)>& work) const
+{
+    const QString name = QStringLiteral("test-other-connection");
+    {
+        QSqlDatabase other;
+        if (onTestServer()) {
+            other = openServerDatabase(testServerDatabase(), name);
+        } else {
+            const QString path = corvane::test::waitFor(database().getDatabasePath());
+            other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(path);
+            if (!other.open())
+                throw std::runtime_error("Fixture: cannot open a second connection to the file");
+        }
+        try {
+            work(other);
+        } catch (...) {
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString storedKindSql(const QString& expression)
+{
+    if (!onTestServer())
+        return QStringLiteral("typeof(") + expression + u')';
+    return QStringLiteral("CASE WHEN (%1) IS NULL THEN 'null' ELSE CASE pg_typeof(%1)::text "
+                          "WHEN 'bigint' THEN 'integer' WHEN 'integer' THEN 'integer' "
+                          "WHEN 'double precision' THEN 'real' WHEN 'bytea' THEN 'blob' "
+                          "ELSE 'text' END END")
+        .arg(expression);
+}
+
+QString refusingTriggerSql(const QString& event, const QString& table, const QString& condition)
+{
+    const QString name = QStringLiteral("refuse_%1_%2").arg(event.toLower(), table);
+    if (!onTestServer()) {
+        const QString when = condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition;
+        return QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(name, event, table, when);
+    }
+    const QString when = condition.isEmpty() ? QString() : QStringLiteral(" WHEN (") + condition + u')';
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "RAISE EXCEPTION 'refused'; END $$; CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH "
+                          "ROW%4 EXECUTE FUNCTION %1()")
+        .arg(name, event, table, when);
+}
+
 } // namespace corvane::test

@@ -5,12 +5,14 @@
 #include "services/database_service.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class StorageService;
@@ -57,6 +59,9 @@ public:
     // The rows of a query as "column=value|..." lines (NULL as "NULL"), for comparing
     // table contents before and after.
     QStringList snapshot(const QString& sql, const QVariantList& values = {}) const;
+    // Runs `work` on a second connection to the same database (the file, or the server
+    // database), as another copy of the program would hold; closed again afterwards.
+    void onOtherConnection(const std::function<void(QSqlDatabase&)>& work) const;
 
 private:
     QTemporaryDir _root;
@@ -68,6 +73,13 @@ private:
 // skips there with kFileOnly.
 bool onTestServer();
 inline constexpr const char* kFileOnly = "a property of the SQLite file; this run uses the database server";
+// SQL giving SQLite's typeof() of `expression` on either kind: "null", "integer", "real",
+// "text" or "blob" (the server's form reads the type of the column or value).
+QString storedKindSql(const QString& expression);
+// SQL of a trigger on either kind that refuses every `event` ("INSERT", "UPDATE") of a row
+// of `table` (only those that meet `condition` over NEW, when one is given) with the
+// message "refused": a write failing halfway through a job.
+QString refusingTriggerSql(const QString& event, const QString& table, const QString& condition = {});
 
 // A settable clock over corvane::Clock::setSource for as long as it lives. Safe to read from
 // the database thread.
