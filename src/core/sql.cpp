@@ -223,12 +223,13 @@ std::optional<QString> selectConfigValue(const QSqlDatabase& db, const QString& 
 qint64 writeConfigValue(const QSqlDatabase& db, const QString& key, const QString& value)
 {
     if (onServer(db)) {
-        // The server's table has no row id; the key is the row.
+        // The server's table has no row id; the key is the row, and the count of rows
+        // written (1) stands for SQLite's positive rowid.
         execSql(db,
                 QStringLiteral("INSERT INTO system_config (key, value) VALUES (?, ?) "
                                "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value"),
                 {key, value});
-        return 0;
+        return 1;
     }
     return execSql(db, QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
                    {key, value})

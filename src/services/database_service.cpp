@@ -521,13 +521,20 @@ void appendTypeAndDateFilters(const LeaveRecordQuery& query, QString& condition,
     }
 }
 
-QString leaveRecordSearch(const QString& condition)
+// Equal creation times in the file's stored order: on the server the key stands in for it.
+QString newestFirst(const QString& key, corvane::SqlDialect dialect)
+{
+    return dialect == corvane::SqlDialect::Server ? QStringLiteral(" DESC, ") + key : QStringLiteral(" DESC");
+}
+
+QString leaveRecordSearch(const QString& condition, corvane::SqlDialect dialect)
 {
     return QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
                           "FROM leave_records lr\n"
                           "LEFT JOIN employees e ON lr.employee_id = e.id\n"
                           "WHERE ") +
-           condition + QStringLiteral("\nORDER BY lr.created_at DESC");
+           condition + QStringLiteral("\nORDER BY lr.created_at") +
+           newestFirst(QStringLiteral("lr.id"), dialect);
 }
 
 } // namespace
@@ -546,7 +553,7 @@ std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const Le
         values.append(QString(QLatin1Char('%') + *query.employeeName + QLatin1Char('%')));
     }
     appendTypeAndDateFilters(query, condition, values, FilterIndex::Allowed, dialect);
-    return {leaveRecordSearch(condition), values};
+    return {leaveRecordSearch(condition, dialect), values};
 }
 
 QList<LeaveRecord> DatabaseService::readLeaveRecordsMatching(const QSqlDatabase& db,
@@ -594,7 +601,7 @@ std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const
     QString condition = corvane::equalsNoCaseMark(dialect, QStringLiteral("lr.employee_id"));
     QVariantList values{employeeId};
     appendTypeAndDateFilters(filters, condition, values, FilterIndex::NotUsed, dialect);
-    return {leaveRecordSearch(condition), values};
+    return {leaveRecordSearch(condition, dialect), values};
 }
 
 QList<LeaveRecord> DatabaseService::readOwnLeaveRecords(const QSqlDatabase& db, const QString& employeeId,
@@ -627,8 +634,8 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate 
                 corvane::dayOf(dialect, QStringLiteral("lr.edited_at")) +
                 QStringLiteral(" = ?) OR (lr.edited_at IS NULL AND ") +
                 corvane::dayOf(dialect, QStringLiteral("lr.created_at")) +
-                QStringLiteral(" = ?))\n"
-                               "ORDER BY COALESCE(lr.edited_at, lr.created_at) DESC"),
+                QStringLiteral(" = ?))\nORDER BY COALESCE(lr.edited_at, lr.created_at)") +
+                newestFirst(QStringLiteral("lr.id"), dialect),
             {dayText, dayText});
     });
 }
@@ -658,7 +665,15 @@ QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record, std::opt
             row.set(QStringLiteral("edited_by"), *editorUsername);
             row.set(QStringLiteral("edited_at"), nowText());
         }
-        return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
+        if (!corvane::onServer(db))
+            return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
+        // SQLite compares the integer key with the text as a number when it is one, and
+        // matches nothing otherwise; the server's typed key takes a number only.
+        bool number = false;
+        const qint64 id = record.id.toLongLong(&number);
+        if (!number)
+            return 0;
+        return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {id});
     });
 }
 

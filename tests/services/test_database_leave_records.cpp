@@ -534,7 +534,7 @@ void TestDatabaseLeaveRecords::jobsRunOneAtATimeInOrder()
         corvane::test::waitFor(std::move(write));
     int opens = 0;
     for (const QString& line : capture.lines())
-        opens += line.startsWith(QStringLiteral("使用应用安装目录存储数据库")) ? 1 : 0;
+        opens += line.startsWith(QStringLiteral("数据库结构检查完成")) ? 1 : 0; // once per open, either kind
     QCOMPARE(opens, 1);
 }
 
