@@ -233,11 +233,14 @@ QCoro::Task<int> DatabaseService::_getDatabaseVersion()
 
 // --- employees ---
 
+QList<Employee> DatabaseService::readEmployeesById(const QSqlDatabase& db)
+{
+    return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"));
+}
+
 QCoro::Task<QList<Employee>> DatabaseService::getEmployees()
 {
-    return run<QList<Employee>>([](QSqlDatabase& db) {
-        return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"));
-    });
+    return run<QList<Employee>>([](QSqlDatabase& db) { return readEmployeesById(db); });
 }
 
 QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees()
@@ -643,38 +646,48 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate 
 QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record)
 {
     return valueOf<qint64, DatabaseWorker>(&DatabaseService::postRaw, [record](DatabaseWorker& worker) {
-        QSqlDatabase& db = worker.database();
-        Row row = record.toMap();
-        row.set(QStringLiteral("created_at"), nowText());
-        applyKeyRule(row);
         try {
             if (worker._getDatabaseVersion() < 4)
                 worker._ensureDatabaseStructure();
         } catch (const std::exception& error) {
             corvane::consoleLine(QStringLiteral("插入前版本检查异常: ") + corvane::errorText(error));
         }
-        return RowWriter(db, kInsertOrReplace, kLeaveRecords).write(row);
+        return writeNewLeaveRecord(worker.database(), record);
     });
+}
+
+qint64 DatabaseService::writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record)
+{
+    Row row = record.toMap();
+    row.set(QStringLiteral("created_at"), nowText());
+    applyKeyRule(row);
+    return RowWriter(db, kInsertOrReplace, kLeaveRecords).write(row);
 }
 
 QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
 {
     return run<int>([record, editorUsername](QSqlDatabase& db) {
-        Row row = record.toMap();
-        if (editorUsername) {
-            row.set(QStringLiteral("edited_by"), *editorUsername);
-            row.set(QStringLiteral("edited_at"), nowText());
-        }
-        if (!corvane::onServer(db))
-            return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
-        // SQLite compares the integer key with the text as a number when it is one, and
-        // matches nothing otherwise; the server's typed key takes a number only.
-        bool number = false;
-        const qint64 id = record.id.toLongLong(&number);
-        if (!number)
-            return 0;
-        return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {id});
+        return writeLeaveRecordEdit(db, record, editorUsername);
     });
+}
+
+int DatabaseService::writeLeaveRecordEdit(QSqlDatabase& db, const LeaveRecord& record,
+                                          const std::optional<QString>& editorUsername)
+{
+    Row row = record.toMap();
+    if (editorUsername) {
+        row.set(QStringLiteral("edited_by"), *editorUsername);
+        row.set(QStringLiteral("edited_at"), nowText());
+    }
+    if (!corvane::onServer(db))
+        return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
+    // SQLite compares the integer key with the text as a number when it is one, and matches
+    // nothing otherwise; the server's typed key takes a number only.
+    bool number = false;
+    const qint64 id = record.id.toLongLong(&number);
+    if (!number)
+        return 0;
+    return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {id});
 }
 
 QCoro::Task<int> DatabaseService::deleteLeaveRecord(qint64 id)

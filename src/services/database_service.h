@@ -121,6 +121,8 @@ public:
     // --- employees ---
     QCoro::Task<QList<Employee>> getEmployees();    // ORDER BY id ASC
     QCoro::Task<QList<Employee>> getAllEmployees(); // no order asked
+    // The read of getEmployees itself, for a job that reads more beside it.
+    static QList<Employee> readEmployeesById(const QSqlDatabase& db);
     // The employees of getAllEmployees handed to `visit` one at a time on the worker as they
     // are read, for bulk work that keeps no list of them (the whole-data backup).
     QCoro::Task<void> visitAllEmployees(std::function<void(Employee&&)> visit);
@@ -173,6 +175,12 @@ public:
     QCoro::Task<QList<LeaveRecord>> getLeaveRecordsChangedOn(QDate day);
     QCoro::Task<qint64> insertLeaveRecord(LeaveRecord record);
     QCoro::Task<int> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername);
+    // The writes of insertLeaveRecord (the creation moment is now's, the id the key rule's)
+    // and of updateLeaveRecord (the rows changed), for a job that checks stored records
+    // before writing in the same transaction.
+    static qint64 writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record);
+    static int writeLeaveRecordEdit(QSqlDatabase& db, const LeaveRecord& record,
+                                    const std::optional<QString>& editorUsername);
     QCoro::Task<int> deleteLeaveRecord(qint64 id);
     QCoro::Task<void> batchInsertLeaveRecords(QList<LeaveRecord> records);
     QCoro::Task<int> deleteAllLeaveRecords();
