@@ -56,7 +56,8 @@ QString serverCaseFolded(const QString& expression);
 void resyncIdentity(const QSqlDatabase& db, const QString& table);
 QString serverResyncIdentityStatement(const QString& table, const QString& column);
 
-// The message of a failed call: SQLite's text when the driver has it.
+// The message of a failed call: SQLite's text when the driver has it; the server's message
+// without its severity, context and state when the server refused a statement.
 QString sqlErrorText(const QSqlError& error);
 
 // Prepares the statement or raises.

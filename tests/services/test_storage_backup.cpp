@@ -476,8 +476,7 @@ private slots:
     // A database that refuses the table step: both tables and everything else stay.
     void refusedTableStepChangesNothing()
     {
-        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_restore BEFORE INSERT ON leave_records BEGIN "
-                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->refuse(QStringLiteral("INSERT"), QStringLiteral("leave_records"));
         Json data = wait(corvane::test::storage().backupData());
         data["departments"] = Json::array({"新部门"});
         const QString before = state();
@@ -501,10 +500,8 @@ private slots:
     }
     void refusedSettingsRowChangesNothing()
     {
-        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON system_config BEGIN "
-                                      "SELECT RAISE(ABORT, 'refused'); END"));
-        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON system_config BEGIN "
-                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->refuse(QStringLiteral("INSERT"), QStringLiteral("system_config"));
+        _fixture->refuse(QStringLiteral("UPDATE"), QStringLiteral("system_config"));
         const Json data = changedBackup();
         const QString before = state();
         const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));

@@ -21,6 +21,12 @@ bool onTestServer()
     return qEnvironmentVariable("CORVANE_TEST_STORAGE") == QLatin1String("server");
 }
 
+QString readOnlyConnectOptions()
+{
+    return onTestServer() ? QStringLiteral("options='-c default_transaction_read_only=on'")
+                          : QStringLiteral("QSQLITE_OPEN_READONLY");
+}
+
 namespace {
 
 // The process's database on the test server, made at the first fixture and dropped at exit.
@@ -133,6 +139,23 @@ void Fixture::exec(const QString& sql, const QVariantList& values) const
 {
     corvane::test::waitFor(
         database().run<void>([sql, values](QSqlDatabase& db) { corvane::execSql(db, sql, values); }));
+}
+
+void Fixture::refuse(const QString& event, const QString& table, const QString& condition) const
+{
+    const QString name = QStringLiteral("refuse_%1_%2").arg(table, event.toLower());
+    if (!onTestServer()) {
+        exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(name, event, table,
+                      condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition));
+        return;
+    }
+    exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$BEGIN RAISE EXCEPTION 'refused'; END$$")
+             .arg(name));
+    exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4 EXECUTE FUNCTION %1()")
+             .arg(name, event, table,
+                  condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(condition)));
 }
 
 QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) const

@@ -54,6 +54,10 @@ public:
     // Runs SQL on the service's own connection (opening it first) and waits.
     QList<Row> select(const QString& sql, const QVariantList& values = {}) const;
     void exec(const QString& sql, const QVariantList& values = {}) const;
+    // Makes the database refuse `event` ("INSERT", "UPDATE" or "DELETE") on `table` with the
+    // message "refused", for the rows where `condition` holds (an SQL condition on NEW or
+    // OLD; empty: every row): a store that fails a step half-way, on either kind.
+    void refuse(const QString& event, const QString& table, const QString& condition = {}) const;
     // The rows of a query as "column=value|..." lines (NULL as "NULL"), for comparing
     // table contents before and after.
     QStringList snapshot(const QString& sql, const QVariantList& values = {}) const;
@@ -68,6 +72,9 @@ private:
 // skips there with kFileOnly.
 bool onTestServer();
 inline constexpr const char* kFileOnly = "a property of the SQLite file; this run uses the database server";
+// DatabaseEnvironment::connectOptions of a connection that can read but not write, on this
+// run's kind of storage.
+QString readOnlyConnectOptions();
 
 // A settable clock over corvane::Clock::setSource for as long as it lives. Safe to read from
 // the database thread.
