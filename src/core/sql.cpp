@@ -59,10 +59,13 @@ QString equalsNoCaseMark(SqlDialect dialect, const QString& expression)
 
 QString serverResyncIdentityStatement(const QString& table, const QString& column)
 {
-    // The names are the schema's own constants, not values: nothing to bind.
+    // The names are the schema's own constants, not values: nothing to bind. Past the largest
+    // id and never back: an id handed before stays used, as AUTOINCREMENT keeps it, and a
+    // transaction rolled back after this (setval is never undone) cannot leave the identity
+    // behind ids that are stored again.
     return QStringLiteral(
-               "SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(max(%2), 0) + 1, false) "
-               "FROM %1")
+               "SELECT setval(pg_get_serial_sequence('%1', '%2'), GREATEST(COALESCE(max(%2), 0) + 1, "
+               "nextval(pg_get_serial_sequence('%1', '%2'))), false) FROM %1")
         .arg(table, column);
 }
 
