@@ -59,10 +59,13 @@ QString equalsNoCaseMark(SqlDialect dialect, const QString& expression)
 
 QString serverResyncIdentityStatement(const QString& table, const QString& column)
 {
-    // The names are the schema's own constants, not values: nothing to bind.
+    // The names are the schema's own constants, not values: nothing to bind. Past the largest
+    // id and never back: an id handed before stays used, as AUTOINCREMENT keeps it, and a
+    // transaction rolled back after this (setval is never undone) cannot leave the identity
+    // behind ids that are stored again.
     return QStringLiteral(
-               "SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(max(%2), 0) + 1, false) "
-               "FROM %1")
+               "SELECT setval(pg_get_serial_sequence('%1', '%2'), GREATEST(COALESCE(max(%2), 0) + 1, "
+               "nextval(pg_get_serial_sequence('%1', '%2'))), false) FROM %1")
         .arg(table, column);
 }
 
@@ -72,10 +75,28 @@ void resyncIdentity(const QSqlDatabase& db, const QString& table)
         execSql(db, serverResyncIdentityStatement(table, QStringLiteral("id")));
 }
 
+namespace {
+
+// The message line of the server's report of an error ("ERROR:  message\nCONTEXT: ...").
+QString serverPrimaryMessage(const QString& report)
+{
+    QString line = report.section(u'\n', 0, 0);
+    const qsizetype mark = line.indexOf(QLatin1String(":  "));
+    if (mark >= 0)
+        line = line.mid(mark + 3);
+    return line.trimmed();
+}
+
+} // namespace
+
 QString sqlErrorText(const QSqlError& error)
 {
     // SQLite's own message names the cause ("attempt to write a readonly database"); Qt's
     // part only says which call failed ("Unable to fetch row").
+    // QPSQL hands over the server's whole report of a failed statement ("ERROR:  message",
+    // the context lines, "(SQLSTATE)"); the user reads its message alone, as from SQLite.
+    if (error.driverText().startsWith(QLatin1String("QPSQL")) && error.nativeErrorCode().size() == 5)
+        return serverPrimaryMessage(error.databaseText());
     if (!error.databaseText().isEmpty())
         return error.databaseText();
     return error.driverText().isEmpty() ? error.text() : error.driverText();

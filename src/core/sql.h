@@ -53,11 +53,13 @@ QString dayOf(SqlDialect dialect, const QString& expression);
 // collation folds ASCII letters only, whatever the database's own collation.
 QString serverCaseFolded(const QString& expression);
 // After rows were written with their own ids: the server's identity of `table` continues
-// one past the largest id, as SQLite's AUTOINCREMENT does. Nothing on SQLite.
+// one past the largest id, or past the last id it gave if that is larger, as SQLite's
+// AUTOINCREMENT does. Nothing on SQLite.
 void resyncIdentity(const QSqlDatabase& db, const QString& table);
 QString serverResyncIdentityStatement(const QString& table, const QString& column);
 
-// The message of a failed call: SQLite's text when the driver has it.
+// The message of a failed call: SQLite's text when the driver has it; the server's message
+// without its severity, context and state when the server refused a statement.
 QString sqlErrorText(const QSqlError& error);
 
 // Prepares the statement or raises.

@@ -114,7 +114,8 @@ struct SqliteStatement::OnServer {
     [[noreturn]] void fail(const char* message, pg_result* failed)
     {
         const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
-        const QString text = QString::fromUtf8(message).trimmed();
+        const char* primary = failed ? PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const QString text = QString::fromUtf8(primary != nullptr ? primary : message).trimmed();
         const QString code = state ? QString::fromLatin1(state) : QString();
         if (failed)
             PQclear(failed);

@@ -38,9 +38,10 @@ struct DatabaseEnvironment {
     // Grants the account that runs the program write access to one file. Gives the
     // command's standard output; raises corvane::IoError when the command cannot be run.
     std::function<QString(const QString& file)> grantWriteAccess;
-    // Extra open options handed to the QSQLITE driver at each open (tests:
-    // "QSQLITE_OPEN_READONLY"). Asked at every open, so a test can let a repaired file
-    // open writable the next time. Empty function: no options.
+    // Extra open options handed to the driver at each open (tests: "QSQLITE_OPEN_READONLY"
+    // for the file; on a server, connection parameters added to the program's own, e.g.
+    // "options='-c default_transaction_read_only=on'"). Asked at every open, so a test can
+    // let a repaired file open writable the next time. Empty function: no options.
     std::function<QString()> connectOptions;
     // The database server to use instead of the file; none: the SQLite file as always. The
     // placement, the file's copy and its write-access repair do not apply to a server.

@@ -33,6 +33,10 @@ const QString kFileName = QStringLiteral("corvane.db");
 const char* const kDefaultLeaveTypes[] = {"年假",   "事假",   "病假",   "婚假", "产假", "陪产假",
                                           "育儿假", "护理假", "探亲假", "补休", "丧假"};
 
+// The clear's failure when the store takes no write; the data tab tells it apart by "只读".
+const QString kClearReadOnlyMessage =
+    QStringLiteral("清空数据失败，数据库可能是只读的。请确保应用有足够的权限或重新启动应用。");
+
 // Cleared in this order by clearing all data.
 const char* const kTables[] = {"employees", "leave_records", "workdays", "leave_types", "system_config"};
 
@@ -143,7 +147,9 @@ void DatabaseWorker::testWriteAccess(const QString& path)
 void DatabaseWorker::openServerConnection()
 {
     _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
-    _db = corvane::openServerDatabase(*_environment.server, _openName);
+    _db =
+        corvane::openServerDatabase(*_environment.server, _openName,
+                                    _environment.connectOptions ? _environment.connectOptions() : QString());
 }
 
 void DatabaseWorker::runServerVersionProtocol()
@@ -151,15 +157,22 @@ void DatabaseWorker::runServerVersionProtocol()
     // The schema version lives in a one-row table of its own, as user_version does in the
     // file; the change counter beside it is the server's form of SQLite's data_version.
     corvane::SqlTransaction transaction(_db);
-    execSql(_db,
-            QStringLiteral("CREATE TABLE IF NOT EXISTS corvane_schema_version (version BIGINT NOT NULL)"));
+    // Looked up before anything is written: a database at the current version opens on a
+    // read-only connection too, as a read-only file does.
+    const bool versioned = !selectRows(_db, QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE "
+                                                           "schemaname = current_schema() AND "
+                                                           "tablename = 'corvane_schema_version'"))
+                                .isEmpty();
     const QList<corvane::Row> rows =
-        selectRows(_db, QStringLiteral("SELECT version FROM corvane_schema_version"));
+        versioned ? selectRows(_db, QStringLiteral("SELECT version FROM corvane_schema_version"))
+                  : QList<corvane::Row>();
     const qint64 version = rows.isEmpty() ? 0 : rows.first().integerOr(QStringLiteral("version"), 0);
     if (version == kSchemaVersion) {
         transaction.commit();
         return;
     }
+    if (!versioned)
+        execSql(_db, QStringLiteral("CREATE TABLE corvane_schema_version (version BIGINT NOT NULL)"));
     if (version == 0) {
         for (const QString& statement : corvane::server::createStatements())
             execSql(_db, statement);
@@ -394,9 +407,16 @@ void DatabaseWorker::clearTables(const QString& pendingPreferences)
 void DatabaseWorker::clearAllData(const QString& pendingPreferences)
 {
     if (_environment.server) {
-        // No file to repair: the server's refusal reaches the caller as it is.
-        database();
-        clearTables(pendingPreferences);
+        // No file to repair. A server that takes no write (a read-only database or role, a
+        // full disk) fails with the same words as a read-only file; any other refusal
+        // reaches the caller as it is.
+        try {
+            database();
+            clearTables(pendingPreferences);
+        } catch (const corvane::StoreUnwritableError& error) {
+            consoleLine(QStringLiteral("清空数据失败，可能是数据库只读: ") + errorText(error));
+            throw corvane::Error(kClearReadOnlyMessage);
+        }
         consoleLine(QStringLiteral("数据清空成功"));
         return;
     }
@@ -433,6 +453,5 @@ void DatabaseWorker::clearAllData(const QString& pendingPreferences)
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("恢复过程中出错: ") + errorText(error));
     }
-    throw corvane::Error(
-        QStringLiteral("清空数据失败，数据库可能是只读的。请确保应用有足够的权限或重新启动应用。"));
+    throw corvane::Error(kClearReadOnlyMessage);
 }

@@ -515,7 +515,8 @@ void splitCopyLine(QByteArrayView line, QList<QByteArray>& fields)
     finish(line.size());
 }
 
-QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName)
+QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName,
+                                const QString& extraOptions)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     const auto discard = [&db, &connectionName] {
@@ -531,6 +532,8 @@ QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& c
     QStringList options{QStringLiteral("connect_timeout=10")};
     if (settings.requireTls && !settings.host.startsWith(u'/'))
         options.append(QStringLiteral("sslmode=require"));
+    if (!extraOptions.isEmpty())
+        options.append(extraOptions);
     db.setConnectOptions(options.join(u';'));
     QByteArray password;
     try {

@@ -102,8 +102,10 @@ private:
 // A QtSql connection (the QPSQL driver) named `connectionName` to the server, opened, with the
 // session settings the program's jobs expect. The password is read from its file and wiped
 // after the connect; a refusal raises DatabaseError in the program's words with the
-// driver's reason, and leaves no connection of that name behind.
-QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName);
+// driver's reason, and leaves no connection of that name behind. `extraOptions` are more
+// connect options ("key=value", joined by ';'), e.g. a test's read-only default.
+QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName,
+                                const QString& extraOptions = {});
 
 // The COPY text form: one field with the escapes of tabs, line ends and backslashes, and
 // \N for NULL. A row is its fields joined by tabs and ended by "\n".

@@ -1,5 +1,7 @@
 #include "services/server_schema.h"
 
+#include "core/sql.h"
+
 namespace corvane::server {
 
 namespace {
@@ -115,12 +117,7 @@ QString resyncIdentityStatement(const schema::Table& table)
     for (const schema::Column& column : table.columns) {
         if (column.constraint == nullptr || kAutoIncrement != QLatin1String(column.constraint))
             continue;
-        const QString name = column.nameText();
-        // The names are the schema's own constants, not values: nothing to bind.
-        return QStringLiteral(
-                   "SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(max(%2), 0) + 1, false) "
-                   "FROM %1")
-            .arg(table.nameText(), name);
+        return serverResyncIdentityStatement(table.nameText(), column.nameText());
     }
     return {};
 }

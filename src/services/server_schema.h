@@ -32,8 +32,9 @@ QStringList createStatements();
 QStringList changeCounterStatements();
 inline constexpr const char* kChangeCounterQuery = "SELECT n FROM corvane_changes";
 // After rows were stored with their own ids (a restore): the next id the identity key gives
-// is one past the largest, as SQLite's AUTOINCREMENT continues; without it the server's
-// sequence would start again at 1 and clash. Empty for a table without an identity key.
+// is one past the largest (or past the last one it gave), as SQLite's AUTOINCREMENT
+// continues; without it the server's sequence would start again at 1 and clash. Empty for a
+// table without an identity key.
 QString resyncIdentityStatement(const schema::Table& table);
 
 // SQLite's NOCASE folds ASCII letters only ("É" and "é" stay different). The server's

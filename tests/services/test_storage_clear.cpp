@@ -213,13 +213,12 @@ private slots:
         QFETCH(bool, readOnly);
         DatabaseEnvironment environment = _fixture->environment();
         if (readOnly) {
-            environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+            environment.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };
             environment.grantWriteAccess = [](const QString&) -> QString {
                 throw corvane::IoError(QStringLiteral("cannot grant"));
             };
         } else {
-            _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_clear BEFORE DELETE ON employees BEGIN "
-                                          "SELECT RAISE(ABORT, 'refused'); END"));
+            _fixture->refuse(QStringLiteral("DELETE"), QStringLiteral("employees"));
             environment.grantWriteAccess = [](const QString&) { return QStringLiteral("ok"); };
         }
         _fixture->reinstallDatabase(environment);
@@ -233,7 +232,12 @@ private slots:
         } catch (const std::exception& e) {
             error = corvane::errorText(e);
         }
-        QVERIFY2(error.contains(QStringLiteral("只读")), qPrintable(error));
+        // The file's repair and retry end every failure in the read-only message; a server
+        // has no file to repair, and a refusal other than a read-only store reaches the
+        // caller in the server's words.
+        const bool serverRefusal = !readOnly && corvane::test::onTestServer();
+        const QString fragment = serverRefusal ? QStringLiteral("refused") : QStringLiteral("只读");
+        QVERIFY2(error.contains(fragment), qPrintable(error));
         QVERIFY(console.contains(QStringLiteral("数据库清空失败: ")));
         QVERIFY(console.contains(QStringLiteral("清空数据过程中出错: ")));
         QCOMPARE(readState(), before);

@@ -21,6 +21,12 @@ bool onTestServer()
     return qEnvironmentVariable("CORVANE_TEST_STORAGE") == QLatin1String("server");
 }
 
+QString readOnlyConnectOptions()
+{
+    return onTestServer() ? QStringLiteral("options='-c default_transaction_read_only=on'")
+                          : QStringLiteral("QSQLITE_OPEN_READONLY");
+}
+
 namespace {
 
 // The process's database on the test server, made at the first fixture and dropped at exit.
@@ -133,6 +139,11 @@ void Fixture::exec(const QString& sql, const QVariantList& values) const
 {
     corvane::test::waitFor(
         database().run<void>([sql, values](QSqlDatabase& db) { corvane::execSql(db, sql, values); }));
+}
+
+void Fixture::refuse(const QString& event, const QString& table, const QString& condition) const
+{
+    exec(refusingTriggerSql(event, table, condition));
 }
 
 QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) const

@@ -56,6 +56,10 @@ public:
     // Runs SQL on the service's own connection (opening it first) and waits.
     QList<Row> select(const QString& sql, const QVariantList& values = {}) const;
     void exec(const QString& sql, const QVariantList& values = {}) const;
+    // Makes the database refuse `event` ("INSERT", "UPDATE" or "DELETE") on `table` with the
+    // message "refused", for the rows where `condition` holds (an SQL condition on NEW or
+    // OLD; empty: every row): a store that fails a step half-way, on either kind.
+    void refuse(const QString& event, const QString& table, const QString& condition = {}) const;
     // The rows of a query as "column=value|..." lines (NULL as "NULL"), for comparing
     // table contents before and after.
     QStringList snapshot(const QString& sql, const QVariantList& values = {}) const;
@@ -80,6 +84,9 @@ QString storedKindSql(const QString& expression);
 // of `table` (only those that meet `condition` over NEW, when one is given) with the
 // message "refused": a write failing halfway through a job.
 QString refusingTriggerSql(const QString& event, const QString& table, const QString& condition = {});
+// DatabaseEnvironment::connectOptions of a connection that can read but not write, on this
+// run's kind of storage.
+QString readOnlyConnectOptions();
 
 // A settable clock over corvane::Clock::setSource for as long as it lives. Safe to read from
 // the database thread.
