@@ -98,6 +98,24 @@ QStringList StorageFixture::configKeys() const
     return keys;
 }
 
+void StorageFixture::refuseSettingWrites(const QString& key) const
+{
+    // The key is the test's own constant; triggers take no bound values.
+    if (!onTestServer()) {
+        const QString when = key.isEmpty() ? QString() : QStringLiteral(" WHEN NEW.key = '%1'").arg(key);
+        exec(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE INSERT ON system_config%1"
+                            " BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(when));
+        return;
+    }
+    const QString test = key.isEmpty() ? QStringLiteral("TRUE") : QStringLiteral("NEW.key = '%1'").arg(key);
+    exec(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                        " IF %1 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$")
+             .arg(test));
+    exec(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE INSERT ON system_config"
+                        " FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
+}
+
 QString StorageFixture::movePreferencesToOwnFolder()
 {
     const QString folder = rootPath(QStringLiteral("prefs"));

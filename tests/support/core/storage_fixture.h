@@ -69,6 +69,10 @@ public:
     // The keys of system_config in text order.
     QStringList configKeys() const;
 
+    // From now on the database refuses every new row of system_config, or only those of
+    // `key`, with the text "refused": a store that cannot be written, on either kind.
+    void refuseSettingWrites(const QString& key = {}) const;
+
     // Moves the preferences store, with its entries, into a folder of its own that a test
     // can make unwritable (makeUnwritable); gives the folder.
     QString movePreferencesToOwnFolder();
