@@ -98,22 +98,29 @@ QStringList StorageFixture::configKeys() const
     return keys;
 }
 
-void StorageFixture::refuseSettingWrites(const QString& key) const
+void StorageFixture::refuseRows(const QString& table, const QString& event, const QString& condition) const
 {
-    // The key is the test's own constant; triggers take no bound values.
+    // The names and the condition are the test's own constants; triggers take no bound values.
+    const QString name = QStringLiteral("refuse_%1_%2").arg(table, event.toLower());
     if (!onTestServer()) {
-        const QString when = key.isEmpty() ? QString() : QStringLiteral(" WHEN NEW.key = '%1'").arg(key);
-        exec(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE INSERT ON system_config%1"
-                            " BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                 .arg(when));
+        const QString when = condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition;
+        exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(name, event, table, when));
         return;
     }
-    const QString test = key.isEmpty() ? QStringLiteral("TRUE") : QStringLiteral("NEW.key = '%1'").arg(key);
-    exec(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                        " IF %1 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$")
-             .arg(test));
-    exec(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE INSERT ON system_config"
-                        " FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
+    const QString test = condition.isEmpty() ? QStringLiteral("TRUE") : condition;
+    exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                        " IF %2 THEN RAISE EXCEPTION 'refused'; END IF;"
+                        " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
+             .arg(name, test));
+    exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+             .arg(name, event, table));
+}
+
+void StorageFixture::refuseSettingWrites(const QString& key) const
+{
+    refuseRows(QStringLiteral("system_config"), QStringLiteral("INSERT"),
+               key.isEmpty() ? QString() : QStringLiteral("NEW.key = '%1'").arg(key));
 }
 
 QString StorageFixture::movePreferencesToOwnFolder()

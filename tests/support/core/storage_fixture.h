@@ -69,8 +69,11 @@ public:
     // The keys of system_config in text order.
     QStringList configKeys() const;
 
-    // From now on the database refuses every new row of system_config, or only those of
-    // `key`, with the text "refused": a store that cannot be written, on either kind.
+    // From now on the database refuses with the text "refused" every `event` ("INSERT",
+    // "UPDATE", "DELETE") on the rows of `table`, or only on those where `condition` (an
+    // expression on NEW, the same in both dialects) holds: a store that refuses, on either kind.
+    void refuseRows(const QString& table, const QString& event, const QString& condition = {}) const;
+    // Every new row of system_config, or only those of `key`.
     void refuseSettingWrites(const QString& key = {}) const;
 
     // Moves the preferences store, with its entries, into a folder of its own that a test
