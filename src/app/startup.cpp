@@ -25,6 +25,10 @@ QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandl
     // second would write its older copy of the accounts over the first one's changes.
     // Held until the program ends.
     static std::vector<std::unique_ptr<DataFolderLock>> locks;
+    // A server that cannot be reached ends the start with its reason before anything is
+    // written here: no lock file, no preferences.
+    if (storage.database().onServer())
+        co_await storage.database().database();
     if (locks.empty()) {
         const QString preferencesFile =
             preferencesPath.isEmpty() ? corvane::PreferencesStore::defaultFilePath() : preferencesPath;

@@ -277,6 +277,22 @@ QStringList tableColumns(const QSqlDatabase& db, const QString& table)
     return names;
 }
 
+void runStepAlone(const QSqlDatabase& db, const std::function<void()>& step)
+{
+    if (!onServer(db)) {
+        step();
+        return;
+    }
+    execSql(db, QStringLiteral("SAVEPOINT corvane_step"));
+    try {
+        step();
+    } catch (...) {
+        execSql(db, QStringLiteral("ROLLBACK TO SAVEPOINT corvane_step"));
+        throw;
+    }
+    execSql(db, QStringLiteral("RELEASE SAVEPOINT corvane_step"));
+}
+
 SqlTransaction::SqlTransaction(const QSqlDatabase& db)
     : _db(db)
 {

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -128,6 +129,10 @@ private:
     std::set<QString> _seen;
 };
 GroupKeys groupKeysFor(const QSqlDatabase& db, const QString& verb);
+// Runs one step of a transaction so that its failure undoes that step alone and the
+// transaction goes on. SQLite undoes a failed statement by itself; the server aborts the
+// whole transaction, so there the step runs inside a savepoint of its own.
+void runStepAlone(const QSqlDatabase& db, const std::function<void()>& step);
 
 // Writes rows into one table with "<verb> INTO table (columns) VALUES (?, ...)", each value
 // bound. One prepared statement per column set (and group size), reused for every row.

@@ -196,7 +196,7 @@ QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> 
                 job(*worker);
             } catch (...) {
                 // The awaiting coroutine gets the exception with its type.
-                promise->setException(std::current_exception());
+                promise->setException(worker->jobFailure(std::current_exception()));
             }
             promise->finish();
         },
@@ -759,7 +759,7 @@ QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value)
 
 // --- clearing ---
 
-QCoro::Task<void> DatabaseService::clearAllData(QString pendingPreferences)
+QCoro::Task<void> DatabaseService::clearAllData(ClearRows rows)
 {
-    return postRaw([pendingPreferences](DatabaseWorker& worker) { worker.clearAllData(pendingPreferences); });
+    return postRaw([rows = std::move(rows)](DatabaseWorker& worker) { worker.clearAllData(rows); });
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QSqlDatabase;
 class QThread;
@@ -191,8 +192,12 @@ public:
     QCoro::Task<qint64> setSystemConfig(QString key, QString value);
 
     // --- clearing ---
-    // Empties every table; a `pendingPreferences` text is committed with it (storage_pending.cpp).
-    QCoro::Task<void> clearAllData(QString pendingPreferences = {});
+    // The key-value rows written after the default rows, made inside the clearing
+    // transaction from what the database held before it was emptied.
+    using ClearRows = std::function<std::vector<std::pair<QString, QString>>(const QSqlDatabase&)>;
+    // Empties every table and writes the rows `rows` gives in the same transaction (the
+    // preferences still to write, storage_pending.cpp; with a server the shared values).
+    QCoro::Task<void> clearAllData(ClearRows rows = {});
 
     // --- diagnostics (database_diagnostics.cpp) ---
     QCoro::Task<DatabaseStructure> readStructure();

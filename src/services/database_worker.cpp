@@ -275,6 +275,22 @@ void DatabaseWorker::reopenWith(DatabaseEnvironment environment)
     _environment = std::move(environment);
 }
 
+std::exception_ptr DatabaseWorker::jobFailure(std::exception_ptr failure)
+{
+    if (!_environment.server || !_db.isValid() || serverConnectionAlive())
+        return failure;
+    QString detail;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        detail = errorText(error);
+    } catch (...) {
+    }
+    close();
+    return std::make_exception_ptr(
+        corvane::DatabaseError(QStringLiteral("与数据库服务器的连接已断开：") + detail));
+}
+
 bool DatabaseWorker::serverConnectionAlive() const
 {
     const QVariant handle = _db.driver() ? _db.driver()->handle() : QVariant();
@@ -388,23 +404,25 @@ int DatabaseWorker::_detectDatabaseVersion()
     }
 }
 
-void DatabaseWorker::clearTables(const QString& pendingPreferences)
+void DatabaseWorker::clearTables(const DatabaseService::ClearRows& rows)
 {
     // Deleting, writing the default rows and the preferences still to write is one
     // transaction: a failure between them must leave the tables as they were.
     corvane::SqlTransaction transaction(_db);
+    const std::vector<std::pair<QString, QString>> configRows =
+        rows ? rows(_db) : std::vector<std::pair<QString, QString>>{};
     for (const char* table : kTables)
         execSql(_db, QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
     corvane::writeStep("tables emptied");
     _insertDefaultData();
     corvane::writeStep("default rows written");
-    if (!pendingPreferences.isEmpty())
-        corvane::writeConfigValue(_db, corvane::config::pendingPreferences, pendingPreferences);
+    for (const auto& [key, value] : configRows)
+        corvane::writeConfigValue(_db, key, value);
     corvane::writeStep("settings rows written");
     transaction.commit();
 }
 
-void DatabaseWorker::clearAllData(const QString& pendingPreferences)
+void DatabaseWorker::clearAllData(const DatabaseService::ClearRows& rows)
 {
     if (_environment.server) {
         // No file to repair. A server that takes no write (a read-only database or role, a
@@ -412,7 +430,7 @@ void DatabaseWorker::clearAllData(const QString& pendingPreferences)
         // reaches the caller as it is.
         try {
             database();
-            clearTables(pendingPreferences);
+            clearTables(rows);
         } catch (const corvane::StoreUnwritableError& error) {
             consoleLine(QStringLiteral("清空数据失败，可能是数据库只读: ") + errorText(error));
             throw corvane::Error(kClearReadOnlyMessage);
@@ -422,7 +440,7 @@ void DatabaseWorker::clearAllData(const QString& pendingPreferences)
     }
     try {
         database();
-        clearTables(pendingPreferences);
+        clearTables(rows);
         consoleLine(QStringLiteral("数据清空成功"));
         return;
     } catch (const std::exception& error) {
@@ -443,7 +461,7 @@ void DatabaseWorker::clearAllData(const QString& pendingPreferences)
                 file.close();
                 consoleLine(QStringLiteral("数据库权限修复成功，重新尝试清空数据"));
                 database();
-                clearTables(pendingPreferences);
+                clearTables(rows);
                 consoleLine(QStringLiteral("数据清空成功（第二次尝试）"));
                 return;
             } catch (const std::exception& error) {

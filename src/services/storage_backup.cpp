@@ -3,7 +3,8 @@
 // A restore checks everything before it writes: the duplicate refusal first, then every
 // present section. Then it writes all or nothing: both tables, the settings' key-value rows
 // and the changes of the preferences store (the accounts among them) in one transaction,
-// then the preferences file from the committed changes (storage_pending.cpp). Keys of
+// then the preferences file from the committed changes (storage_pending.cpp); with a
+// server the accounts are one more key-value row and no file is written. Keys of
 // restored rows become column names only when they name a real column; every value is bound.
 
 #include "services/storage_service.h"
@@ -655,13 +656,16 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
 
     // 4. Both tables, the key-value rows and the preferences changes in one transaction;
     // then the preferences file from the committed changes. The file is checked first, so
-    // that a file that cannot be written stops the restore before anything changes.
+    // that a file that cannot be written stops the restore before anything changes. With a
+    // server the accounts are key-value rows too and the preferences file is not written.
     corvane::PreferencesStore& store = storage.preferences();
+    const bool mirrored = corvane::storage::mirrorsValues(storage.database());
     const corvane::PreferencesStore::Changes changes =
-        store.record([&writes](corvane::PreferencesStore& into) {
-            for (const corvane::storage::SettingWrite& write : writes)
-                write.writePreferences(into);
-        });
+        !mirrored ? corvane::PreferencesStore::Changes{}
+                  : store.record([&writes](corvane::PreferencesStore& into) {
+                        for (const corvane::storage::SettingWrite& write : writes)
+                            write.writePreferences(into);
+                    });
     std::vector<std::pair<QString, QString>> configRows;
     for (const corvane::storage::SettingWrite& write : writes) {
         if (write.databaseText)

@@ -131,6 +131,9 @@ private slots:
             storedBalance(corvane::test::storage(), owner, OvertimeMatch::TypedIdElseName, window, query));
         if (listInTable)
             QCOMPARE(database.roundTrips() - before, 1);
+        // With a server the table is the only copy: a list gone from it has earned nothing.
+        if (!listInTable && corvane::test::onTestServer())
+            earned = 0.0;
         QCOMPARE(balance.earned, earned);
         QCOMPARE(balance.taken.size(), taken);
         QCOMPARE(balance.earned, wait(storedEarnedCompensatoryDays(corvane::test::storage(), owner,

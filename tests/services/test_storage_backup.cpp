@@ -482,12 +482,16 @@ private slots:
         data["departments"] = Json::array({"新部门"});
         const QString before = state();
         const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
-        QVERIFY2(error.contains(QStringLiteral("leaveRecords: refused")), qPrintable(error));
+        // The server's refusal comes with its own words around the trigger's text.
+        QVERIFY2(error.startsWith(QStringLiteral("leaveRecords: ")) &&
+                     error.contains(QStringLiteral("refused")),
+                 qPrintable(error));
         QCOMPARE(state(), before);
     }
 
     // A restore writes both stores or neither: when the preferences file cannot be written,
     // or the database refuses a settings row, both tables and every entry stay as they were.
+    // With a server the restore writes no preferences, so the file stops nothing.
     void unwritablePreferencesChangesNothing()
     {
         const QString folder = _fixture->movePreferencesToOwnFolder();
@@ -495,6 +499,13 @@ private slots:
         const QString before = state();
         corvane::test::makeUnwritable(folder);
         const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
+        if (corvane::test::onTestServer()) {
+            // The restore writes no preferences there: the folder does not matter.
+            corvane::test::makeWritable(folder);
+            QCOMPARE(error, QStringLiteral("<no error>"));
+            QCOMPARE(wait(corvane::test::storage().getDepartments()), texts({"新部门"}));
+            return;
+        }
         QCOMPARE(state(), before);
         corvane::test::makeWritable(folder);
         QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(error));

@@ -143,14 +143,23 @@ private slots:
                  std::nullopt);
         QCOMPARE(wait(DatabaseService::instance().getAllEmployees()).size(), 0);
         QCOMPARE(wait(corvane::test::storage().getLeaveRecords()).size(), 0);
-        // The lists live in the preferences only; system_config holds what a new database holds.
-        QCOMPARE(_fixture->configKeys(), texts({"default_username", "hide_political_status"}));
         QStringList entries;
         for (const auto& [key, value] : corvane::test::storage().preferences().snapshot())
             entries.append(key);
         entries.sort();
-        QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status", "positions",
-                                 "user_accounts"}));
+        if (corvane::test::onTestServer()) {
+            // The lists and the administrator are rows of the database; the preferences get none.
+            QCOMPARE(_fixture->configKeys(),
+                     texts({"default_username", "departments", "hide_political_status", "identities",
+                            "leave_types", "political_status", "positions", "user_accounts"}));
+            for (const char* key : {"departments", "leave_types", "user_accounts"})
+                QVERIFY(!entries.contains(L(key)));
+        } else {
+            // The lists live in the preferences only; system_config holds what a new database holds.
+            QCOMPARE(_fixture->configKeys(), texts({"default_username", "hide_political_status"}));
+            QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status",
+                                     "positions", "user_accounts"}));
+        }
 
         // The next start copies the non-empty lists back and creates cx again.
         _fixture->reopenPreferences();
@@ -211,6 +220,8 @@ private slots:
     void failedDatabaseStep()
     {
         QFETCH(bool, readOnly);
+        if (readOnly && corvane::test::onTestServer())
+            QSKIP(corvane::test::kFileOnly); // the read-only file and its repair
         DatabaseEnvironment environment = _fixture->environment();
         if (readOnly) {
             environment.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };
