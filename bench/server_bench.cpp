@@ -457,9 +457,10 @@ int runOne(const QStringList& args)
         if (seen != size_t(count))
             throw std::runtime_error("read " + std::to_string(seen) + " rows");
     }
-    // psql's memory is its child's, the others' this process's.
+    // psql's memory is its own process's (as time(1) saw it), the others' this process's.
     const bool peer = way.endsWith(QStringLiteral("-psql"));
-    QTextStream(stdout) << median(times) << ' ' << peakMiB(peer ? RUSAGE_CHILDREN : RUSAGE_SELF) << Qt::endl;
+    QTextStream(stdout) << median(times) << ' '
+                        << (peer ? corvane::bench::psqlPeakMiB() : peakMiB(RUSAGE_SELF)) << Qt::endl;
     return 0;
 }
 

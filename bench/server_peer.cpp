@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QTextStream>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvane::bench {
@@ -43,6 +44,10 @@ DatabaseEnvironment serverEnvironment(const ServerSettings& settings, const QStr
     return environment;
 }
 
+namespace {
+double largestPsqlPeak = 0;
+} // namespace
+
 void runPsql(const ServerSettings& settings, const QString& command)
 {
     QProcess psql;
@@ -51,13 +56,22 @@ void runPsql(const ServerSettings& settings, const QString& command)
     environment.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(password));
     password.fill('\0');
     psql.setProcessEnvironment(environment);
-    psql.start(QStringLiteral("psql"),
-               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), settings.host, QStringLiteral("-p"),
-                QString::number(settings.port), QStringLiteral("-U"), settings.user, QStringLiteral("-d"),
-                settings.database, QStringLiteral("-c"), command});
+    psql.start(QStringLiteral("/usr/bin/time"),
+               {QStringLiteral("-f"), QStringLiteral("peak %M"), QStringLiteral("psql"), QStringLiteral("-X"),
+                QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-h"), settings.host, QStringLiteral("-p"), QString::number(settings.port),
+                QStringLiteral("-U"), settings.user, QStringLiteral("-d"), settings.database,
+                QStringLiteral("-c"), command});
     if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
         throw std::runtime_error("psql: " + psql.readAllStandardError().toStdString());
+    const QList<QByteArray> lines = psql.readAllStandardError().trimmed().split('\n');
+    if (lines.last().startsWith("peak "))
+        largestPsqlPeak = std::max(largestPsqlPeak, lines.last().mid(5).toDouble() / 1024.0);
+}
+
+double psqlPeakMiB()
+{
+    return largestPsqlPeak;
 }
 
 QString copyColumns(const QString& table)

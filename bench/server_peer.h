@@ -21,6 +21,9 @@ ServerSettings freshDatabase(const ServerSettings& cluster, const QString& name)
 DatabaseEnvironment serverEnvironment(const ServerSettings& settings, const QString& folder);
 // psql running one command on the database (in a process of its own); raises on failure.
 void runPsql(const ServerSettings& settings, const QString& command);
+// The largest peak resident memory of the psql runs so far, in MiB. (Measured by time(1):
+// a child forked from this process would report this process's size as its peak.)
+double psqlPeakMiB();
 // The columns of a table of the schema, for psql's \copy of the same rows.
 QString copyColumns(const QString& table);
 

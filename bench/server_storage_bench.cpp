@@ -20,8 +20,11 @@
 #include "workplace.h"
 
 #include "core/json.h"
+#include "core/moment.h"
 #include "core/server_fixture.h"
+#include "core/storage_service_probe.h"
 #include "core/wait.h"
+#include "models/user_account.h"
 #include "services/database_service.h"
 #include "services/server_connection.h"
 #include "services/storage_service.h"
@@ -67,13 +70,6 @@ double timed(const std::function<void()>& run)
     timer.start();
     run();
     return seconds(timer);
-}
-
-double childrenPeakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 // The machine is shared: the figures go with the load they were taken under.
@@ -166,7 +162,8 @@ int readMeasure()
         [&] { corvane::bench::runPsql(settings, copyTo(QStringLiteral("employees"), null)); },
         QStringLiteral("<= 1.5"));
     report(QStringLiteral("server read peak memory"), corvane::bench::peakMiB(), QStringLiteral("MiB"));
-    report(QStringLiteral("server read psql peak memory"), childrenPeakMiB(), QStringLiteral("MiB"));
+    report(QStringLiteral("server read psql peak memory"), corvane::bench::psqlPeakMiB(),
+           QStringLiteral("MiB"));
     return 0;
 }
 
@@ -227,7 +224,8 @@ int insertMeasure(int records)
     report(name + QStringLiteral(" / psql"), median(own) / median(peer), QStringLiteral("x"),
            QStringLiteral("<= 1.5"));
     report(QStringLiteral("server insert peak memory"), corvane::bench::peakMiB(), QStringLiteral("MiB"));
-    report(QStringLiteral("server insert psql peak memory"), childrenPeakMiB(), QStringLiteral("MiB"));
+    report(QStringLiteral("server insert psql peak memory"), corvane::bench::psqlPeakMiB(),
+           QStringLiteral("MiB"));
     return 0;
 }
 
@@ -255,6 +253,17 @@ int wholeMeasure()
     DatabaseService::instance().reopenWith(corvane::bench::serverEnvironment(settings, folder.path()));
     wait(DatabaseService::instance().database());
     benchStorage().openPreferences(folder.filePath(QStringLiteral("preferences.ini")));
+    wait(StorageServiceProbe::initializeDefaultData(benchStorage()));
+    // With a server the accounts are the database's: the administrator a restore asks for.
+    UserAccount admin;
+    admin.username = QStringLiteral("admin");
+    admin.passwordHash = QString(64, u'0');
+    admin.id = QStringLiteral("1");
+    admin.salt = QString(32, u'0');
+    admin.isAdmin = true;
+    admin.accountType = 0;
+    admin.createTime = corvane::readIsoMoment(QStringLiteral("2024-01-01T08:00:00.000"));
+    wait(benchStorage().saveUserAccounts({admin}));
     const QByteArray text = wait(benchStorage().backupDataUtf8());
     report(QStringLiteral("server whole-data text"), double(text.size()) / 1e6, QStringLiteral("MB"));
     const QString employees = folder.filePath(QStringLiteral("employees.copy"));
@@ -282,7 +291,8 @@ int wholeMeasure()
     report(QStringLiteral("server whole-data backup peak memory"), backupPeak, QStringLiteral("MiB"));
     report(QStringLiteral("server whole-data peak memory (backup and restore)"), corvane::bench::peakMiB(),
            QStringLiteral("MiB"));
-    report(QStringLiteral("server whole-data psql peak memory"), childrenPeakMiB(), QStringLiteral("MiB"));
+    report(QStringLiteral("server whole-data psql peak memory"), corvane::bench::psqlPeakMiB(),
+           QStringLiteral("MiB"));
     // The text of the restored data is the text that was restored.
     const bool same = wait(benchStorage().backupDataUtf8()) == text;
     QTextStream(stdout) << "server whole-data: backup after the restore "
@@ -371,22 +381,31 @@ Round clientRound(int clients, int count)
                        {QStringLiteral("server-clients"), QStringLiteral("client"), QString::number(i),
                         QString::number(count)});
     }
+    // The service's own console lines may come first.
     for (auto& process : processes) {
-        while (!process->canReadLine() && process->state() != QProcess::NotRunning)
-            process->waitForReadyRead(1000);
-        if (process->readLine().trimmed() != "ready")
-            throw std::runtime_error("a client did not start: " +
-                                     process->readAllStandardError().toStdString());
+        for (;;) {
+            while (!process->canReadLine() && process->state() != QProcess::NotRunning)
+                process->waitForReadyRead(1000);
+            if (!process->canReadLine())
+                throw std::runtime_error("a client did not start: " +
+                                         process->readAllStandardError().toStdString());
+            if (process->readLine().trimmed() == "ready")
+                break;
+        }
     }
+    // Sent now to every one: a QProcess writes its buffer only while it is waited on.
     for (auto& process : processes)
         process->write("go\n");
+    for (auto& process : processes)
+        process->waitForBytesWritten(-1);
     Round round;
     qint64 first = std::numeric_limits<qint64>::max();
     qint64 last = 0;
     std::vector<double> latencies;
     for (auto& process : processes) {
         process->waitForFinished(-1);
-        const QList<QByteArray> fields = process->readAllStandardOutput().trimmed().split(' ');
+        const QList<QByteArray> fields =
+            process->readAllStandardOutput().trimmed().split('\n').last().split(' ');
         if (process->exitCode() != 0 || fields.size() < 3)
             throw std::runtime_error("a client failed: " + process->readAllStandardError().toStdString());
         first = std::min(first, fields[0].toLongLong());
