@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <postgresql/libpq-fe.h>
+
 #include <algorithm>
 
 namespace corvane {
@@ -545,9 +547,12 @@ SqliteStatement& ColumnWriter::statement(quint32 mask, int rows)
 
 void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
 {
-    // flush: rows numbered by the server after rows with their own ids continue past them.
+    if (_server) {
+        addOnServer(values, mask);
+        return;
+    }
     if (_pendingRows > 0 && mask != _pendingMask)
-        flush();
+        writeGroup();
     const bool keyed = _keyPosition < int(values.size()) && (mask & (1u << _keyPosition));
     if (keyed && _keys.clashes(values[size_t(_keyPosition)])) {
         writeGroup();
@@ -564,7 +569,10 @@ void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
 
 void ColumnWriter::flush()
 {
-    writeGroup();
+    if (_server)
+        endCopy();
+    else
+        writeGroup();
     if (_explicitIds) {
         resyncIdentity(_db, _table);
         _explicitIds = false;
@@ -575,10 +583,6 @@ void ColumnWriter::writeGroup()
 {
     if (_pendingRows == 0)
         return;
-    if (_server) {
-        writeServerGroup();
-        return;
-    }
     SqliteStatement& statement = this->statement(_pendingMask, _pendingRows);
     // The statement reads the bound texts in place: the values stay until it has run.
     for (size_t i = 0; i < _pending.size(); ++i)
@@ -593,31 +597,121 @@ void ColumnWriter::writeGroup()
     _pending.clear();
 }
 
-void ColumnWriter::writeServerGroup()
+namespace {
+
+// The rows of a copy are sent in chunks of about this size: the server stores them while
+// the next are encoded, and the whole never sits in memory.
+constexpr qsizetype kCopyChunk = 1 << 20;
+const QString kCopyStaging = QStringLiteral("corvane_copied_rows");
+
+void execOnServer(pg_conn* connection, const QString& sql)
 {
-    const auto key = std::make_pair(_pendingMask, _pendingRows);
-    auto it = _serverStatements.find(key);
-    if (it == _serverStatements.end()) {
-        QStringList names;
-        for (int i = 0; i < _columns.size(); ++i) {
-            if (_pendingMask & (1u << i))
-                names.append(_columns.at(i));
-        }
-        const QString sql = insertStatement(_db, _verb, _table, names, _pendingRows);
-        it = _serverStatements.emplace(key, std::make_unique<QSqlQuery>(prepareQuery(_db, sql))).first;
-    }
+    pg_result* result = PQexec(connection, sql.toUtf8().constData());
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        raiseServerFailure(result ? PQresultErrorMessage(result) : PQerrorMessage(connection), result);
+    PQclear(result);
+}
+
+} // namespace
+
+void ColumnWriter::beginCopy(quint32 mask)
+{
+    _copyColumns.clear();
     for (int i = 0; i < _columns.size(); ++i) {
-        if ((_pendingMask & (1u << i)) && unquoted(_columns.at(i)) == QLatin1String("id") &&
-            numbersItsRows(_table))
-            _explicitIds = true;
+        if (mask & (1u << i))
+            _copyColumns.append(_columns.at(i));
     }
-    QSqlQuery& query = *it->second;
-    for (size_t i = 0; i < _pending.size(); ++i)
-        bindValue(query, int(i), _pending[i]);
-    _pendingRows = 0;
-    _pending.clear();
-    _keys.clear();
-    execQuery(query);
+    _pendingMask = mask;
+    _copyConflict = serverConflictClause(_verb, _table, _copyColumns);
+    _copyKey = -1;
+    _copiedKeys.clear();
+    const QString names = _copyColumns.join(QStringLiteral(", "));
+    pg_conn* connection = serverHandle(_db);
+    QString target = _table;
+    if (!_copyConflict.isEmpty()) {
+        // Of the table's columns only the copied ones, with their types; no key, so that
+        // the clause meets every conflict when the rows move over.
+        execOnServer(connection, QStringLiteral("DROP TABLE IF EXISTS ") + kCopyStaging);
+        execOnServer(connection, QStringLiteral("CREATE TEMPORARY TABLE ") + kCopyStaging +
+                                     QStringLiteral(" AS SELECT ") + names + QStringLiteral(" FROM ") +
+                                     _table + QStringLiteral(" WITH NO DATA"));
+        target = kCopyStaging;
+        if (_copyConflict.contains(QLatin1String(" DO UPDATE "))) {
+            const QString key =
+                _table == QLatin1String("system_config") ? QStringLiteral("key") : QStringLiteral("id");
+            for (int i = 0; i < _copyColumns.size(); ++i) {
+                if (unquoted(_copyColumns.at(i)) == key)
+                    _copyKey = i;
+            }
+        }
+    }
+    if (numbersItsRows(_table) && containsColumn(_copyColumns, QStringLiteral("id")))
+        _explicitIds = true;
+    _copy = std::make_unique<CopyIn>(connection, QStringLiteral("COPY ") + target + QStringLiteral(" (") +
+                                                     names + QStringLiteral(") FROM STDIN"));
+}
+
+void ColumnWriter::addOnServer(std::span<QVariant> values, quint32 mask)
+{
+    if (_copy && mask != _pendingMask)
+        endCopy();
+    if (!_copy)
+        beginCopy(mask);
+    const qsizetype rowStart = _copyRows.size();
+    int field = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!(mask & (1u << i)))
+            continue;
+        if (field > 0)
+            _copyRows.append('\t');
+        const qsizetype start = _copyRows.size();
+        appendCopyValue(_copyRows, values[i]);
+        if (field == _copyKey) {
+            // One statement may not update a row twice: a key met again in this copy first
+            // moves the rows before it over, so that the later row replaces the earlier, as
+            // SQLite's REPLACE does. (A hash seen twice by chance only splits the copy.)
+            const size_t hash = qHash(QByteArrayView(_copyRows).sliced(start));
+            if (!_copiedKeys.insert(hash).second) {
+                const QByteArray row = _copyRows.sliced(rowStart);
+                _copyRows.truncate(rowStart);
+                endCopy();
+                beginCopy(mask);
+                _copyRows = row;
+                _copiedKeys.insert(hash);
+            }
+        }
+        values[i] = QVariant();
+        ++field;
+    }
+    _copyRows.append('\n');
+    if (_copyRows.size() >= kCopyChunk) {
+        _copy->send(_copyRows);
+        _copyRows.clear();
+    }
+}
+
+void ColumnWriter::endCopy()
+{
+    if (!_copy)
+        return;
+    _copy->send(_copyRows);
+    _copyRows.clear();
+    _copy->finish();
+    _copy.reset();
+    if (!_copyConflict.isEmpty()) {
+        const QString names = _copyColumns.join(QStringLiteral(", "));
+        pg_conn* connection = serverHandle(_db);
+        execOnServer(connection, QStringLiteral("INSERT INTO ") + _table + QStringLiteral(" (") + names +
+                                     QStringLiteral(") SELECT ") + names + QStringLiteral(" FROM ") +
+                                     kCopyStaging + _copyConflict);
+        execOnServer(connection, QStringLiteral("DROP TABLE ") + kCopyStaging);
+    }
+    // Rows that follow without an id get the next one after these, as on SQLite.
+    if (_explicitIds) {
+        resyncIdentity(_db, _table);
+        _explicitIds = false;
+    }
 }
 
 int updateRow(const QSqlDatabase& db, const QString& table, const Row& row, const QString& where,

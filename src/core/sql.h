@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/row.h"
+#include "core/server_copy.h"
 #include "core/sqlite_statement.h"
 
 #include <QList>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -165,7 +167,9 @@ private:
 // Writes rows given as values by column position (the columns named at construction) into
 // one table with "<verb> INTO table (...) VALUES (...)": the columns whose bit is set in a
 // row's mask are written. Rows that follow each other with the same mask go several to one
-// statement; one prepared statement per mask and group size, reused for every group.
+// statement; one prepared statement per mask and group size, reused for every group. On the
+// server they are copied, with the verb's meaning; nothing else may use the connection
+// between the first add() and flush().
 class ColumnWriter {
 public:
     ColumnWriter(const QSqlDatabase& db, QString verb, QString table, QStringList columns);
@@ -177,16 +181,24 @@ public:
 private:
     SqliteStatement& statement(quint32 mask, int rows);
     void writeGroup();
-    // The pending group on the server, through the driver.
-    void writeServerGroup();
+    // On the server the rows go through COPY: straight into the table where the verb
+    // resolves no conflict, else into a temporary table and from it with the verb's clause.
+    void addOnServer(std::span<QVariant> values, quint32 mask);
+    void beginCopy(quint32 mask);
+    void endCopy();
 
     QSqlDatabase _db;
     QString _verb;
     QString _table;
     QStringList _columns;
     std::map<std::pair<quint32, int>, std::unique_ptr<SqliteStatement>> _statements;
-    std::map<std::pair<quint32, int>, std::unique_ptr<QSqlQuery>> _serverStatements;
     bool _server = false;
+    std::unique_ptr<CopyIn> _copy;
+    QByteArray _copyRows;
+    QStringList _copyColumns;
+    QString _copyConflict; // the clause of the open copy; empty: straight into the table
+    int _copyKey = -1;     // where the clause replaces rows: the key's place in the mask's columns
+    std::unordered_set<size_t> _copiedKeys;
     bool _explicitIds = false;
     GroupKeys _keys;
     int _keyPosition = 0; // of the table's key among the columns; their count when absent

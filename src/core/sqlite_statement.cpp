@@ -1,6 +1,7 @@
 #include "core/sqlite_statement.h"
 
 #include "core/errors.h"
+#include "core/server_copy.h"
 #include "core/server_types.h"
 #include "core/sql.h"
 #include "core/text_pool.h"
@@ -111,18 +112,6 @@ struct SqliteStatement::OnServer {
         std::from_chars(text.data(), text.data() + text.size(), value);
         return value;
     }
-    [[noreturn]] void fail(const char* message, pg_result* failed)
-    {
-        const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
-        const char* primary = failed ? PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        const QString text = QString::fromUtf8(primary != nullptr ? primary : message).trimmed();
-        const QString code = state ? QString::fromLatin1(state) : QString();
-        if (failed)
-            PQclear(failed);
-        if (code.startsWith(QLatin1String("53")) || code == QLatin1String("25006"))
-            throw StoreUnwritableError(text);
-        throw DatabaseError(text);
-    }
     void run()
     {
         clear();
@@ -134,7 +123,7 @@ struct SqliteStatement::OnServer {
                                        pointers.data(), nullptr, nullptr, 0);
         const ExecStatusType status = made ? PQresultStatus(made) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-            fail(made ? PQresultErrorMessage(made) : PQerrorMessage(connection), made);
+            raiseServerFailure(made ? PQresultErrorMessage(made) : PQerrorMessage(connection), made);
         result = made;
     }
 };
@@ -164,17 +153,6 @@ QByteArray numberedMarks(const QString& sql)
         }
     }
     return text;
-}
-
-pg_conn* serverHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        throw DatabaseError(QStringLiteral("数据库连接不可用"));
-    pg_conn* connection = *static_cast<pg_conn* const*>(handle.constData());
-    if (!connection)
-        throw DatabaseError(QStringLiteral("数据库连接不可用"));
-    return connection;
 }
 
 } // namespace

@@ -423,35 +423,6 @@ qint64 ServerConnection::copyIn(const QString& sql, const std::function<QByteArr
 
 // --- the COPY text form ---
 
-void appendCopyField(QByteArray& line, QStringView text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    line.reserve(line.size() + utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\':
-            line.append("\\\\", 2);
-            break;
-        case '\t':
-            line.append("\\t", 2);
-            break;
-        case '\n':
-            line.append("\\n", 2);
-            break;
-        case '\r':
-            line.append("\\r", 2);
-            break;
-        default:
-            line.append(c);
-        }
-    }
-}
-
-void appendCopyNull(QByteArray& line)
-{
-    line.append("\\N", 2);
-}
-
 void splitCopyLine(QByteArrayView line, QList<QByteArray>& fields)
 {
     fields.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/server_copy.h"
 #include "services/installation_settings.h"
 
 #include <QByteArray>
@@ -107,12 +108,8 @@ private:
 QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName,
                                 const QString& extraOptions = {});
 
-// The COPY text form: one field with the escapes of tabs, line ends and backslashes, and
-// \N for NULL. A row is its fields joined by tabs and ended by "\n".
-void appendCopyField(QByteArray& line, QStringView text);
-void appendCopyNull(QByteArray& line);
-// The fields of one COPY text line (its line end removed), unescaped; a NULL gives a null
-// QByteArray.
+// The fields of one COPY text line (its line end removed; the form of appendCopyField in
+// core/server_copy.h), unescaped; a NULL gives a null QByteArray.
 void splitCopyLine(QByteArrayView line, QList<QByteArray>& fields);
 
 } // namespace corvane

@@ -528,10 +528,23 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
         // is stable, so of two rows with one key the later still wins.
         auto& rows = *plan.leaveRecords;
         if (std::none_of(rows.begin(), rows.end(),
-                         [](const PreparedRow& row) { return row.storedId.isNull(); }))
+                         [](const PreparedRow& row) { return row.storedId.isNull(); })) {
             std::stable_sort(rows.begin(), rows.end(), [](const PreparedRow& a, const PreparedRow& b) {
                 return a.storedId.toLongLong() < b.storedId.toLongLong();
             });
+            // Of a run of one id the last one stays, which is the row a replacing insert
+            // would leave in the emptied table.
+            std::vector<PreparedRow> distinct;
+            distinct.reserve(rows.size());
+            for (size_t at = 0; at < rows.size(); ++at) {
+                if (at + 1 < rows.size() &&
+                    rows[at + 1].storedId.toLongLong() == rows[at].storedId.toLongLong())
+                    continue;
+                distinct.push_back(std::move(rows[at]));
+            }
+            rows = std::move(distinct);
+            plan.leaveRecordIdsDistinct = true;
+        }
     }
     return plan;
 }
@@ -574,7 +587,9 @@ QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const
         }
         if (plan->leaveRecords) {
             corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
-            writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"),
+            writeAll(*plan->leaveRecords, leaveRecordColumns(),
+                     plan->leaveRecordIdsDistinct ? QStringLiteral("INSERT")
+                                                  : QStringLiteral("INSERT OR REPLACE"),
                      "leave_records", "leaveRecords");
         }
         corvane::writeStep("tables replaced");

@@ -110,6 +110,9 @@ struct PreparedRow {
 struct TablePlan {
     std::optional<std::vector<PreparedRow>> employees;
     std::optional<std::vector<PreparedRow>> leaveRecords;
+    // Every leave record has its own id, none twice (of two with one id the later alone is
+    // kept, as replacing would keep it): plain inserts store them, the fastest way.
+    bool leaveRecordIdsDistinct = false;
     Duplicates mode = Duplicates::Refuse;
 };
 

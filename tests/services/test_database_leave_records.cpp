@@ -77,6 +77,8 @@ private slots:
     void creationTime_data();
     void creationTime();
     void bulkInsertIsAllOrNothing();
+    void bulkInsertStoresValuesAsGiven_data();
+    void bulkInsertStoresValuesAsGiven();
     void allRecordsComeNewestCreatedFirst();
     void search_data();
     void search();
@@ -210,6 +212,45 @@ void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing()
              record(QString(), QStringLiteral("D"), QStringLiteral("fine")),
              record(QString(), QStringLiteral("E"), QStringLiteral("bad"))})));
     QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
+}
+
+void TestDatabaseLeaveRecords::bulkInsertStoresValuesAsGiven_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<double>("days");
+    QTest::addColumn<bool>("edited");
+    QTest::addRow("tabs, line ends, backslashes") << QStringLiteral("a\tb\nc\r\nd\\e\\N\\.") << 1.0 << false;
+    QTest::addRow("an empty text and NULL stay apart") << QString() << 0.5 << true;
+    QTest::addRow("a real without a short decimal form") << QStringLiteral("x") << 0.1 + 0.2 << false;
+    QTest::addRow("a tiny real and wide characters")
+        << QStringLiteral("病假\u3000（补）\U0001F600") << 1e-300 << true;
+}
+
+void TestDatabaseLeaveRecords::bulkInsertStoresValuesAsGiven()
+{
+    QFETCH(QString, reason);
+    QFETCH(double, days);
+    QFETCH(bool, edited);
+    LeaveRecord r = record(QString(), QStringLiteral("001"), reason);
+    r.days = days;
+    if (edited) {
+        r.editedBy = QString(QLatin1String(""));
+        r.editedAt = moment(QStringLiteral("2024-03-07T08:00:00.000"));
+    }
+    // Two with the same values, then one with its own key: the key it gives the next insert.
+    LeaveRecord keyed = r;
+    keyed.id = QStringLiteral("40");
+    corvane::test::waitFor(db().batchInsertLeaveRecords({r, r, keyed}));
+    const QList<LeaveRecord> all = corvane::test::waitFor(db().getAllLeaveRecords());
+    QCOMPARE(all.size(), 3);
+    for (const LeaveRecord& stored : all) {
+        QCOMPARE(stored.reason, reason.isNull() ? QString(QLatin1String("")) : reason);
+        QCOMPARE(stored.days, days); // exactly
+        QCOMPARE(stored.editedBy.has_value(), edited);
+    }
+    QCOMPARE(column(QStringLiteral("SELECT count(*) FROM leave_records WHERE edited_by IS NULL")),
+             QStringList{edited ? QStringLiteral("0") : QStringLiteral("3")});
+    QCOMPARE(corvane::test::waitFor(db().insertLeaveRecord(record(QString()))), qint64(41));
 }
 
 void TestDatabaseLeaveRecords::search_data()
