@@ -72,7 +72,8 @@ private slots:
         QCOMPARE(earned(),
                  earnedCompensatoryDays(kept, {QStringLiteral("E01"), QStringLiteral("张伟")},
                                         OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));
-        QCOMPARE(earned(), 2.5);
+        // The file's preferences copy holds the list saved last; a server keeps no copy.
+        QCOMPARE(earned(), corvane::test::onTestServer() ? 0.0 : 2.5);
     }
 
     // The combined read gives what the two separate reads give, in one job, for an owner by
