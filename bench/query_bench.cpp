@@ -4,6 +4,7 @@
 // statistics to the cards painted, keystrokes. Medians of five.
 
 #include "bench.h"
+#include "server_peer.h"
 #include "ui_timing.h"
 #include "workplace.h"
 
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -83,13 +85,15 @@ protected:
 // with its first load done.
 class StoredWorkplace {
 public:
-    StoredWorkplace()
+    // On the database server when `server` names one, else in a file.
+    explicit StoredWorkplace(const std::optional<corvane::ServerSettings>& server = std::nullopt)
     {
         corvane::Clock::setSource([] { return corvane::Moment(QDateTime(kShape.today, QTime(9, 0))); });
         DatabaseEnvironment environment = DatabaseEnvironment::system();
         const QString path = _folder.path();
         environment.workingDirectory = [path] { return path; };
         environment.documentsDirectory = [path] { return path; };
+        environment.server = server;
         DatabaseService::instance().reopenWith(environment);
         corvane::test::waitFor(benchStorage().init(_folder.filePath(QStringLiteral("preferences.ini"))),
                                60000);
@@ -169,9 +173,17 @@ void setYearFilter(StoredWorkplace& w, bool on)
         w.form->yearFilter->click();
 }
 
-int loadSection(const QStringList&)
+int loadSection(const QStringList& args)
 {
-    StoredWorkplace w;
+    // "--server": the same on the database server, beside psql copying both tables out.
+    std::optional<corvane::ServerSettings> server;
+    if (args.contains(QStringLiteral("--server"))) {
+        const auto cluster = corvane::bench::benchCluster(QStringLiteral("query-load --server"));
+        if (!cluster)
+            return 0;
+        server = corvane::bench::freshDatabase(*cluster, QStringLiteral("corvane_bench_query_load"));
+    }
+    StoredWorkplace w(server);
     QList<double> loads;
     double stall = 0;
     for (int run = 0; run < 6; ++run) {
@@ -194,10 +206,21 @@ int loadSection(const QStringList&)
         }
     }
     const double load = corvane::bench::median(loads);
-    report(QStringLiteral("load of %1 employees and %2 records")
+    report(QStringLiteral("%1load of %2 employees and %3 records")
+               .arg(server ? QStringLiteral("server ") : QString())
                .arg(w.place.employees.size())
                .arg(w.place.leaveRecords.size()),
-           load, QStringLiteral("ms"), QStringLiteral("< 1500 ms"));
+           load, QStringLiteral("ms"), server ? QStringLiteral("< 2000 ms") : QStringLiteral("< 1500 ms"));
+    if (server) {
+        const double psql = medianMs([&] {
+            for (const QString& table : {QStringLiteral("employees"), QStringLiteral("leave_records")})
+                corvane::bench::runPsql(*server, QStringLiteral("\\copy %1 (%2) TO '/dev/null'")
+                                                     .arg(table, corvane::bench::copyColumns(table)));
+        });
+        report(QStringLiteral("  psql \\copy of both tables to /dev/null"), psql, QStringLiteral("ms"));
+        report(QStringLiteral("  server load / psql"), load / psql, QStringLiteral("x"),
+               QStringLiteral("<= 1.5"));
+    }
     report(QStringLiteral("load, longest UI stall"), stall, QStringLiteral("ms"), QStringLiteral("< 16 ms"));
     // The peer: the two bulk reads of the same data alone, without the tab.
     DatabaseService& database = DatabaseService::instance();

@@ -12,6 +12,7 @@
 //   corvane_bench server [ROWS]
 
 #include "bench.h"
+#include "server_peer.h"
 
 #include "core/server_fixture.h"
 
@@ -398,30 +399,6 @@ void insertCopy(const corvane::ServerSettings& settings, const std::vector<Bench
     copyRowsIn(connection, rows);
 }
 
-// --- psql, the peer ---
-
-QString copyColumns()
-{
-    return schema::leaveRecords().columnNames().join(QStringLiteral(", "));
-}
-
-void runPsql(const corvane::ServerSettings& settings, const QString& command)
-{
-    QProcess psql;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QByteArray password = corvane::readServerPassword(settings);
-    environment.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(password));
-    password.fill('\0');
-    psql.setProcessEnvironment(environment);
-    psql.start(QStringLiteral("psql"),
-               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), settings.host, QStringLiteral("-p"),
-                QString::number(settings.port), QStringLiteral("-U"), settings.user, QStringLiteral("-d"),
-                settings.database, QStringLiteral("-c"), command});
-    if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
-        throw std::runtime_error(psql.readAllStandardError().toStdString());
-}
-
 double peakMiB(int who)
 {
     rusage usage{};
@@ -460,8 +437,10 @@ int runOne(const QStringList& args)
         else if (way == QStringLiteral("read-copy"))
             seen = readCopy(reading).size();
         else if (way == QStringLiteral("read-psql"))
-            runPsql(reading,
-                    QStringLiteral("\\copy leave_records (%1) TO '%2'").arg(copyColumns(), file + u".out"));
+            corvane::bench::runPsql(
+                reading,
+                QStringLiteral("\\copy leave_records (%1) TO '%2'")
+                    .arg(corvane::bench::copyColumns(QStringLiteral("leave_records")), file + u".out"));
         else if (way == QStringLiteral("insert-qpsql"))
             insertQpsql(writing, rows);
         else if (way == QStringLiteral("insert-libpq-pipeline"))
@@ -469,16 +448,19 @@ int runOne(const QStringList& args)
         else if (way == QStringLiteral("insert-copy"))
             insertCopy(writing, rows);
         else if (way == QStringLiteral("insert-psql"))
-            runPsql(writing, QStringLiteral("\\copy leave_records (%1) FROM '%2'").arg(copyColumns(), file));
+            corvane::bench::runPsql(
+                writing, QStringLiteral("\\copy leave_records (%1) FROM '%2'")
+                             .arg(corvane::bench::copyColumns(QStringLiteral("leave_records")), file));
         else
             throw std::runtime_error("unknown way");
         times.push_back(double(timer.nsecsElapsed()) / 1e9);
         if (seen != size_t(count))
             throw std::runtime_error("read " + std::to_string(seen) + " rows");
     }
-    // psql's memory is its child's, the others' this process's.
+    // psql's memory is its own process's (as time(1) saw it), the others' this process's.
     const bool peer = way.endsWith(QStringLiteral("-psql"));
-    QTextStream(stdout) << median(times) << ' ' << peakMiB(peer ? RUSAGE_CHILDREN : RUSAGE_SELF) << Qt::endl;
+    QTextStream(stdout) << median(times) << ' '
+                        << (peer ? corvane::bench::psqlPeakMiB() : peakMiB(RUSAGE_SELF)) << Qt::endl;
     return 0;
 }
 

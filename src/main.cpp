@@ -3,7 +3,10 @@
 #include "core/file_io.h"
 #include "core/large_pages.h"
 
+#include "core/errors.h"
 #include "services/database_service.h"
+#include "services/initial_credentials.h"
+#include "services/installation_settings.h"
 #include "services/storage_service.h"
 
 #include <QApplication>
@@ -19,11 +22,26 @@ int main(int argc, char* argv[])
     corvane::restrictNewFileModes();
     QApplication app(argc, argv);
     setupApplication(app);
+    // The installation file may name a database server; a file that cannot be used ends the
+    // start with its reason, before anything is opened.
+    QString refusal;
+    try {
+        const corvane::StorageSettings settings =
+            corvane::readStorageSettings(InitialCredentials::defaultFilePath());
+        if (settings.kind == corvane::StorageKind::Server) {
+            DatabaseEnvironment environment = DatabaseEnvironment::system();
+            environment.server = settings.server;
+            DatabaseService::instance().reopenWith(std::move(environment));
+        }
+    } catch (const std::exception& error) {
+        refusal = corvane::errorText(error);
+    }
     int status = 0;
     {
         StorageService storage(DatabaseService::instance());
-        status = runApplication(app, storage, [](StorageService& stores, SessionHandle session) {
-            return prepareStoresAndAccounts(stores, std::move(session));
+        status = runApplication(app, storage, [refusal](StorageService& stores, SessionHandle session) {
+            return refusal.isEmpty() ? prepareStoresAndAccounts(stores, std::move(session))
+                                     : refuseStart(refusal);
         });
     }
     // The worker thread and its connection go while the application object still exists.

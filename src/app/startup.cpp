@@ -25,21 +25,37 @@ QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandl
     // second would write its older copy of the accounts over the first one's changes.
     // Held until the program ends.
     static std::vector<std::unique_ptr<DataFolderLock>> locks;
+    // A server that cannot be reached ends the start with its reason before anything is
+    // written here: no lock file, no preferences.
+    if (storage.database().onServer())
+        co_await storage.database().database();
     if (locks.empty()) {
         const QString preferencesFile =
             preferencesPath.isEmpty() ? corvane::PreferencesStore::defaultFilePath() : preferencesPath;
         const QString preferencesFolder = QFileInfo(preferencesFile).absolutePath();
         QDir().mkpath(preferencesFolder);
-        const QString dataFolder = QFileInfo(co_await storage.database().getDatabasePath()).absolutePath();
         std::vector<std::unique_ptr<DataFolderLock>> taken;
-        taken.push_back(DataFolderLock::acquire(dataFolder));
-        if (QDir(preferencesFolder) != QDir(dataFolder))
+        // A server is shared by design: only the desk's own preferences folder is locked.
+        if (storage.database().onServer()) {
             taken.push_back(DataFolderLock::acquire(preferencesFolder));
+        } else {
+            const QString dataFolder =
+                QFileInfo(co_await storage.database().getDatabasePath()).absolutePath();
+            taken.push_back(DataFolderLock::acquire(dataFolder));
+            if (QDir(preferencesFolder) != QDir(dataFolder))
+                taken.push_back(DataFolderLock::acquire(preferencesFolder));
+        }
         locks = std::move(taken);
     }
     co_await storage.init(preferencesPath);
     AuthService::useStorage(storage);
     co_await AuthService::init(std::move(session));
+}
+
+QCoro::Task<void> refuseStart(QString reason)
+{
+    throw corvane::Error(std::move(reason));
+    co_return;
 }
 
 Startup::Startup(StorageService& storage, StartupStep step, QObject* parent)

@@ -17,6 +17,8 @@ class StorageService;
 // session.
 using StartupStep = std::function<QCoro::Task<void>(StorageService&, SessionHandle)>;
 
+// A start step that fails with `reason` (an installation file that cannot be used).
+QCoro::Task<void> refuseStart(QString reason);
 // The program's own steps: the stores (defaults, one-time moves), then the built-in
 // accounts and a cleared sign-in state. An empty path: the program's own preferences file.
 QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandle session,

@@ -1,14 +1,23 @@
 #include "core/sqlite_statement.h"
 
 #include "core/errors.h"
+#include "core/server_copy.h"
+#include "core/server_types.h"
+#include "core/sql.h"
 #include "core/text_pool.h"
 
 #include <QByteArray>
 #include <QSqlDriver>
 
+#include <postgresql/libpq-fe.h>
 #include <sqlite3.h>
 
+#include <charconv>
+#include <vector>
+
 namespace corvane {
+
+using namespace server_types;
 
 QVariant storedForm(const QVariant& value)
 {
@@ -47,9 +56,116 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return connection;
 }
 
-SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql)
-    : _db(sqliteHandle(db))
+struct SqliteStatement::OnServer {
+    pg_conn* connection = nullptr;
+    QByteArray sql;
+    std::vector<QByteArray> values; // a null QByteArray is NULL
+    pg_result* result = nullptr;
+    int row = -1;
+
+    ~OnServer() { clear(); }
+    void clear()
+    {
+        if (result)
+            PQclear(result);
+        result = nullptr;
+        row = -1;
+    }
+    bool isNull(int column) const { return PQgetisnull(result, row, column) != 0; }
+    std::string_view bytes(int column) const
+    {
+        return {PQgetvalue(result, row, column), size_t(PQgetlength(result, row, column))};
+    }
+    int kind(int column) const
+    {
+        if (isNull(column))
+            return SQLITE_NULL;
+        switch (PQftype(result, column)) {
+        case kInt8:
+        case kInt2:
+        case kInt4:
+        case kBool:
+            return SQLITE_INTEGER;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return SQLITE_FLOAT;
+        case kBytea:
+            return SQLITE_BLOB;
+        default:
+            return SQLITE_TEXT;
+        }
+    }
+    qint64 integer(int column) const
+    {
+        const std::string_view text = bytes(column);
+        if (!text.empty() && (text.front() == 't' || text.front() == 'f'))
+            return text.front() == 't' ? 1 : 0;
+        qint64 value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    double real(int column) const
+    {
+        const std::string_view text = bytes(column);
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    void run()
+    {
+        clear();
+        std::vector<const char*> pointers;
+        pointers.reserve(values.size());
+        for (const QByteArray& value : values)
+            pointers.push_back(value.isNull() ? nullptr : value.constData());
+        pg_result* made = PQexecParams(connection, sql.constData(), int(values.size()), nullptr,
+                                       pointers.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = made ? PQresultStatus(made) : PGRES_FATAL_ERROR;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            raiseServerFailure(made ? PQresultErrorMessage(made) : PQerrorMessage(connection), made);
+        result = made;
+    }
+};
+
+namespace {
+
+// "?" marks numbered as the server wants them ($1, $2, ...); marks inside quotes stay.
+QByteArray numberedMarks(const QString& sql)
 {
+    QByteArray text;
+    int next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            text += QString(c).toUtf8();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            text += char(c.unicode());
+        } else if (c == u'?') {
+            text += '$' + QByteArray::number(++next);
+        } else {
+            text += QString(c).toUtf8();
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql)
+{
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        _server = std::make_unique<OnServer>();
+        _server->connection = serverHandle(db);
+        _server->sql = numberedMarks(sql);
+        return;
+    }
+    _db = sqliteHandle(db);
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(_db, text.constData(), int(text.size()), &_statement, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(_db));
@@ -60,7 +176,8 @@ SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql)
 
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(_statement);
+    if (_statement)
+        sqlite3_finalize(_statement);
 }
 
 void SqliteStatement::fail() const
@@ -70,6 +187,30 @@ void SqliteStatement::fail() const
 
 void SqliteStatement::bind(int index, const QVariant& value)
 {
+    if (_server) {
+        if (size_t(index) >= _server->values.size())
+            _server->values.resize(size_t(index) + 1);
+        const int kind = value.metaType().id();
+        QByteArray& text = _server->values[size_t(index)];
+        if (kind == QMetaType::QString) {
+            text = static_cast<const QString*>(value.constData())->toUtf8();
+            if (text.isNull())
+                text = QByteArray(""); // as on SQLite: a null text is ""
+        } else if (value.isNull()) {
+            text = QByteArray();
+        } else if (kind == QMetaType::Double) {
+            text = QByteArray::number(value.toDouble(), 'g', 17);
+        } else if (kind == QMetaType::QByteArray) {
+            text = value.toByteArray();
+        } else {
+            const QVariant stored = storedForm(value);
+            text = stored.metaType().id() == QMetaType::LongLong ? QByteArray::number(stored.toLongLong())
+                   : stored.metaType().id() == QMetaType::Double
+                       ? QByteArray::number(stored.toDouble(), 'g', 17)
+                       : stored.toString().toUtf8();
+        }
+        return;
+    }
     const int at = index + 1;
     const int kind = value.metaType().id();
     if (value.isNull() && kind != QMetaType::QString) {
@@ -119,6 +260,14 @@ void SqliteStatement::bind(const QVariantList& values)
 
 bool SqliteStatement::step()
 {
+    if (_server) {
+        if (!_server->result)
+            _server->run();
+        if (++_server->row < PQntuples(_server->result))
+            return true;
+        _server->row = PQntuples(_server->result);
+        return false;
+    }
     const int status = sqlite3_step(_statement);
     if (status == SQLITE_ROW)
         return true;
@@ -139,22 +288,51 @@ void SqliteStatement::execute()
 
 void SqliteStatement::reset()
 {
+    if (_server) {
+        _server->clear();
+        _server->values.clear();
+        return;
+    }
     sqlite3_reset(_statement);
     sqlite3_clear_bindings(_statement);
 }
 
 int SqliteStatement::columnCount() const
 {
+    if (_server) {
+        if (!_server->result)
+            _server->run(); // the columns are known once it has run
+        return PQnfields(_server->result);
+    }
     return sqlite3_column_count(_statement);
 }
 
 QString SqliteStatement::columnName(int column) const
 {
+    if (_server) {
+        if (!_server->result)
+            _server->run();
+        return QString::fromUtf8(PQfname(_server->result, column));
+    }
     return QString::fromUtf8(sqlite3_column_name(_statement, column));
 }
 
 QVariant SqliteStatement::value(int column) const
 {
+    if (_server) {
+        switch (_server->kind(column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant(_server->integer(column));
+        case SQLITE_FLOAT:
+            return QVariant(_server->real(column));
+        default: {
+            const std::string_view bytes = _server->bytes(column);
+            return QVariant(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+        }
+        }
+    }
     switch (sqlite3_column_type(_statement, column)) {
     case SQLITE_NULL:
         return {};
@@ -175,6 +353,12 @@ QVariant SqliteStatement::value(int column) const
 
 QVariant SqliteStatement::value(int column, TextPool& pool) const
 {
+    if (_server) {
+        if (_server->kind(column) != SQLITE_TEXT)
+            return value(column);
+        const std::string_view bytes = _server->bytes(column);
+        return QVariant(pool.text(bytes.data(), int(bytes.size())));
+    }
     if (sqlite3_column_type(_statement, column) != SQLITE_TEXT)
         return value(column);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
@@ -183,21 +367,31 @@ QVariant SqliteStatement::value(int column, TextPool& pool) const
 
 int SqliteStatement::columnType(int column) const
 {
+    if (_server)
+        return _server->kind(column);
     return sqlite3_column_type(_statement, column);
 }
 
 qint64 SqliteStatement::columnInteger(int column) const
 {
+    if (_server)
+        return _server->kind(column) == SQLITE_FLOAT ? qint64(_server->real(column))
+                                                     : _server->integer(column);
     return sqlite3_column_int64(_statement, column);
 }
 
 double SqliteStatement::columnReal(int column) const
 {
+    if (_server)
+        return _server->kind(column) == SQLITE_INTEGER ? double(_server->integer(column))
+                                                       : _server->real(column);
     return sqlite3_column_double(_statement, column);
 }
 
 std::string_view SqliteStatement::columnBytes(int column) const
 {
+    if (_server)
+        return _server->isNull(column) ? std::string_view() : _server->bytes(column);
     // The pointer first, then the size: asking for the text may convert the value.
     const void* data = sqlite3_column_type(_statement, column) == SQLITE_BLOB
                            ? sqlite3_column_blob(_statement, column)

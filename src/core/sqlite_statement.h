@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <string_view>
 
 struct sqlite3;
@@ -22,7 +23,10 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 // reals as double, texts and bytes as they are, anything else as its text.
 QVariant storedForm(const QVariant& value);
 
-// One prepared statement on that connection. Values are bound and read with the kinds
+// One prepared statement on that connection. On a connection to the database server the
+// same statement (its "?" marks numbered for the server) runs through the server's client
+// library on the driver's own connection, with the rows read in the same kinds and SQLite's
+// kind codes; there the bound values are copied. Values are bound and read with the kinds
 // the Qt driver gives: NULL as a null QVariant, integers as qint64, reals as double, texts
 // as QString (a null QString bound as ""), blobs as QByteArray. Failures raise
 // DatabaseError with SQLite's message. Bound texts are not copied: the values bound must
@@ -62,6 +66,8 @@ private:
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _statement = nullptr;
+    struct OnServer;
+    std::unique_ptr<OnServer> _server;
 };
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include "core/large_pages.h"
 #include "core/parts.h"
 #include "core/row_batch.h"
+#include "core/sql.h"
 #include "core/text_pool.h"
 
 #include <QThread>
@@ -24,6 +25,9 @@ namespace {
 namespace schema = corvane::schema;
 
 const QString kStoredLeaveRecords = QStringLiteral("SELECT * FROM leave_records");
+// The server keeps no stored order that a plain read follows (an update moves a row): the
+// key's order stands for it, as the rowid order is the file's stored order.
+const QString kStoredLeaveRecordsOnServer = QStringLiteral("SELECT * FROM leave_records ORDER BY id");
 
 // UTF-16 code units in code-point order, which is the order of SQLite's byte comparison of
 // UTF-8 texts: surrogates come after U+E000..U+FFFF.
@@ -429,7 +433,7 @@ QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QStr
 
 QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected)
 {
-    SqliteStatement statement(db, kStoredLeaveRecords);
+    SqliteStatement statement(db, corvane::onServer(db) ? kStoredLeaveRecordsOnServer : kStoredLeaveRecords);
     StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost());
     return read.run(statement);
 }

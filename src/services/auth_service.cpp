@@ -10,6 +10,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 using corvane::consoleLine;
 using corvane::errorText;
@@ -50,14 +53,32 @@ bool passwordAllowed(const UserAccount& account, const QString& newPassword)
     return !(account.isAdmin && account.firstLogin) || AuthService::isPasswordStrong(newPassword);
 }
 
-// Puts the changed account in its place and saves the list; false when saving fails.
-QCoro::Task<bool> saveChanged(QList<UserAccount> accounts, qsizetype at, UserAccount changed)
+// The change of one user's account: `change` gives the changed account, or none to write
+// nothing. Every change re-reads the stored list (storage's changeUserAccounts), so a change
+// another clerk made meanwhile survives. False when nothing was written or saving failed;
+// a list that cannot be read raises.
+using AccountChange = std::function<std::optional<UserAccount>(const UserAccount&)>;
+
+QCoro::Task<bool> changeAccountOf(QString username, AccountChange change)
 {
+    auto changed = std::make_shared<std::atomic<bool>>(false);
+    std::function<bool(QList<UserAccount>&)> apply = [username, change = std::move(change),
+                                                      changed](QList<UserAccount>& accounts) {
+        const qsizetype at = indexOfUser(accounts, username);
+        if (at < 0)
+            return false;
+        std::optional<UserAccount> account = change(accounts[at]);
+        if (!account)
+            return false;
+        accounts[at] = std::move(*account);
+        changed->store(true);
+        return true;
+    };
     try {
-        accounts[at] = std::move(changed);
-        co_await storageOfAccounts().saveUserAccounts(std::move(accounts));
-        co_return true;
+        co_return co_await storageOfAccounts().changeUserAccounts(std::move(apply));
     } catch (const std::exception&) {
+        if (!changed->load())
+            throw;
     }
     co_return false;
 }
@@ -81,17 +102,22 @@ UserAccount newAccount(const QString& id, const QString& username, const QString
 
 QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accountType)
 {
-    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-    if (indexOfUser(accounts, username) >= 0)
-        co_return;
-    const QString salt = _generateSalt();
-    const std::optional<QString> hash = InitialCredentials::hashInitialPassword(username, salt);
-    if (!hash) {
+    auto withoutPassword = std::make_shared<bool>(false);
+    std::function<bool(QList<UserAccount>&)> add = [username, accountType,
+                                                    withoutPassword](QList<UserAccount>& accounts) {
+        if (indexOfUser(accounts, username) >= 0)
+            return false;
+        const QString salt = _generateSalt();
+        const std::optional<QString> hash = InitialCredentials::hashInitialPassword(username, salt);
+        *withoutPassword = !hash;
+        if (!hash)
+            return false;
+        accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
+        return true;
+    };
+    co_await storageOfAccounts().changeUserAccounts(std::move(add));
+    if (*withoutPassword)
         consoleLine(QStringLiteral("安装设置中没有内置账户 %1 的初始密码，未创建该账户").arg(username));
-        co_return;
-    }
-    accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
-    co_await storageOfAccounts().saveUserAccounts(accounts);
 }
 
 QCoro::Task<void> AuthService::init(SessionHandle session)
@@ -104,23 +130,18 @@ QCoro::Task<void> AuthService::init(SessionHandle session)
 
 QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QString password)
 {
-    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-    const qsizetype at = indexOfUser(accounts, username);
-    if (at < 0 || _hashPassword(password, accounts[at].salt) != accounts[at].passwordHash)
-        co_return false;
-
-    const Session previous = *session;
-    session->signIn(username, accounts[at].isAdmin, accounts[at].accountType);
-    try {
-        const UserAccount stamped = accounts[at].copyWith({.lastLoginTime = corvane::Clock::now()});
-        accounts[indexOfId(accounts, stamped.id)] = stamped;
-        co_await storageOfAccounts().saveUserAccounts(accounts);
-        co_return true;
-    } catch (const std::exception&) {
-    }
+    auto signedIn = std::make_shared<std::optional<UserAccount>>();
+    AccountChange stamp = [password, signedIn](const UserAccount& account) -> std::optional<UserAccount> {
+        if (_hashPassword(password, account.salt) != account.passwordHash)
+            return std::nullopt;
+        *signedIn = account;
+        return account.copyWith({.lastLoginTime = corvane::Clock::now()});
+    };
     // A sign-in whose stamp was not saved does not count.
-    *session = previous;
-    co_return false;
+    if (!co_await changeAccountOf(username, std::move(stamp)))
+        co_return false;
+    session->signIn(username, (*signedIn)->isAdmin, (*signedIn)->accountType);
+    co_return true;
 }
 
 QCoro::Task<void> AuthService::logout(SessionHandle session)
@@ -148,13 +169,15 @@ QCoro::Task<bool> AuthService::needForcePasswordChange(QString username)
 
 QCoro::Task<void> AuthService::markPasswordChanged(QString username)
 {
-    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-    const qsizetype at = indexOfUser(accounts, username);
-    if (at < 0)
-        co_return;
-    try {
+    std::function<bool(QList<UserAccount>&)> mark = [username](QList<UserAccount>& accounts) {
+        const qsizetype at = indexOfUser(accounts, username);
+        if (at < 0)
+            return false;
         accounts[at] = accounts[at].copyWith({.firstLogin = false});
-        co_await storageOfAccounts().saveUserAccounts(accounts);
+        return true;
+    };
+    try {
+        co_await storageOfAccounts().changeUserAccounts(std::move(mark));
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("标记密码已修改失败: ") + errorText(error));
     }
@@ -162,11 +185,12 @@ QCoro::Task<void> AuthService::markPasswordChanged(QString username)
 
 QCoro::Task<bool> AuthService::changePassword(QString username, QString newPassword)
 {
-    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-    const qsizetype at = indexOfUser(accounts, username);
-    if (at < 0 || !passwordAllowed(accounts[at], newPassword))
-        co_return false;
-    co_return co_await saveChanged(accounts, at, _withNewPassword(accounts[at], newPassword));
+    AccountChange change = [newPassword](const UserAccount& account) -> std::optional<UserAccount> {
+        if (!passwordAllowed(account, newPassword))
+            return std::nullopt;
+        return _withNewPassword(account, newPassword);
+    };
+    co_return co_await changeAccountOf(username, std::move(change));
 }
 
 QCoro::Task<bool> AuthService::isSamePassword(QString username, QString password)
@@ -187,17 +211,14 @@ QCoro::Task<std::optional<QString>> AuthService::getSecurityQuestion(QString use
 
 QCoro::Task<bool> AuthService::updateSecurityInfo(QString username, QString question, QString answer)
 {
-    try {
-        QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-        const qsizetype at = indexOfUser(accounts, username);
-        if (at < 0)
-            co_return false;
+    AccountChange change = [question, answer](const UserAccount& account) -> std::optional<UserAccount> {
         const QString salt = _generateSalt();
-        co_return co_await saveChanged(
-            accounts, at,
-            accounts[at].copyWith({.securityQuestion = question,
-                                   .securityAnswerHash = _hashPassword(answer, salt),
-                                   .securitySalt = salt}));
+        return account.copyWith({.securityQuestion = question,
+                                 .securityAnswerHash = _hashPassword(answer, salt),
+                                 .securitySalt = salt});
+    };
+    try {
+        co_return co_await changeAccountOf(username, std::move(change));
     } catch (const std::exception&) {
     }
     co_return false;
@@ -206,40 +227,46 @@ QCoro::Task<bool> AuthService::updateSecurityInfo(QString username, QString ques
 QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username, QString answer,
                                                                QString newPassword)
 {
-    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-    const qsizetype at = indexOfUser(accounts, username);
-    if (at < 0)
-        co_return false;
-    const UserAccount& account = accounts[at];
-    if (!account.securityAnswerHash || !account.securitySalt ||
-        _hashPassword(answer, *account.securitySalt) != *account.securityAnswerHash ||
-        !passwordAllowed(account, newPassword))
-        co_return false;
-    co_return co_await saveChanged(accounts, at, _withNewPassword(account, newPassword));
+    AccountChange change = [answer, newPassword](const UserAccount& account) -> std::optional<UserAccount> {
+        if (!account.securityAnswerHash || !account.securitySalt ||
+            _hashPassword(answer, *account.securitySalt) != *account.securityAnswerHash ||
+            !passwordAllowed(account, newPassword))
+            return std::nullopt;
+        return _withNewPassword(account, newPassword);
+    };
+    co_return co_await changeAccountOf(username, std::move(change));
 }
 
 QCoro::Task<bool> AuthService::createAccount(QString username, QString password, int accountType)
 {
-    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-    if (indexOfUser(accounts, username) >= 0)
-        co_return false;
-    const QString salt = _generateSalt();
-    accounts.append(newAccount(_generateId(), username, _hashPassword(password, salt), salt, accountType));
-    co_await storageOfAccounts().saveUserAccounts(accounts);
-    co_return true;
+    std::function<bool(QList<UserAccount>&)> add = [username, password,
+                                                    accountType](QList<UserAccount>& accounts) {
+        if (indexOfUser(accounts, username) >= 0)
+            return false;
+        const QString salt = _generateSalt();
+        accounts.append(
+            newAccount(_generateId(), username, _hashPassword(password, salt), salt, accountType));
+        return true;
+    };
+    co_return co_await storageOfAccounts().changeUserAccounts(std::move(add));
 }
 
 QCoro::Task<bool> AuthService::deleteAccount(SessionHandle session, QString id)
 {
-    QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
-    const qsizetype at = indexOfId(accounts, id);
-    if (at >= 0 && accounts[at].username == QStringLiteral("admin"))
-        co_return false;
-    if (at >= 0 && session->currentUser() && accounts[at].username == *session->currentUser())
-        throw corvane::Error(QStringLiteral("不能删除自己的账户！"));
-    accounts.removeIf([&id](const UserAccount& account) { return account.id == id; });
-    co_await storageOfAccounts().saveUserAccounts(accounts);
-    co_return true;
+    auto refusedAdmin = std::make_shared<bool>(false);
+    std::function<bool(QList<UserAccount>&)> remove =
+        [id, refusedAdmin, signedIn = session->currentUser()](QList<UserAccount>& accounts) {
+            const qsizetype at = indexOfId(accounts, id);
+            *refusedAdmin = at >= 0 && accounts[at].username == QStringLiteral("admin");
+            if (*refusedAdmin)
+                return false;
+            if (at >= 0 && signedIn && accounts[at].username == *signedIn)
+                throw corvane::Error(QStringLiteral("不能删除自己的账户！"));
+            accounts.removeIf([&id](const UserAccount& account) { return account.id == id; });
+            return true;
+        };
+    co_await storageOfAccounts().changeUserAccounts(std::move(remove));
+    co_return !*refusedAdmin;
 }
 
 QCoro::Task<QList<UserAccount>> AuthService::getAllAccounts()

@@ -1,6 +1,7 @@
 #include "services/change_stamp.h"
 
 #include "core/sql.h"
+#include "services/server_schema.h"
 
 #include <QSqlDatabase>
 
@@ -14,6 +15,11 @@ ChangeStamp ChangeStamp::of(const QSqlDatabase& db)
     };
     ChangeStamp stamp;
     stamp.connection = db.connectionName();
+    if (onServer(db)) {
+        // Every clerk's commits, this program's own included, raise the one counter.
+        stamp.otherCommits = number(QString::fromLatin1(server::kChangeCounterQuery), QStringLiteral("n"));
+        return stamp;
+    }
     stamp.ownChanges = number(QStringLiteral("SELECT total_changes() AS n"), QStringLiteral("n"));
     stamp.schemaVersion = number(QStringLiteral("PRAGMA schema_version"), QStringLiteral("schema_version"));
     stamp.otherCommits = number(QStringLiteral("PRAGMA data_version"), QStringLiteral("data_version"));

@@ -151,8 +151,12 @@ std::shared_ptr<const OvertimeOwnerIndex> decodeStoredOvertime(QSqlDatabase& db,
     if (decoded.index && decoded.stamp == stamp)
         return decoded.index;
     decoded.stamp.reset();
+    // The bytes as stored (the server gives the text, read as its UTF-8).
     const QList<corvane::Row> rows = corvane::selectRows(
-        db, QStringLiteral("SELECT CAST(value AS BLOB) AS bytes FROM system_config WHERE key = ?"),
+        db,
+        corvane::onServer(db)
+            ? QStringLiteral("SELECT value AS bytes FROM system_config WHERE key = ?")
+            : QStringLiteral("SELECT CAST(value AS BLOB) AS bytes FROM system_config WHERE key = ?"),
         {corvane::config::keyOf(corvane::prefs::overtimeRecords)});
     const QByteArray bytes =
         rows.isEmpty() ? QByteArray() : rows.first().value(QStringLiteral("bytes")).toByteArray();

@@ -99,6 +99,10 @@ QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
 
 const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
 const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
+// Equal creation times in the file's stored order (the rowid's, the key's): the server's sort
+// keeps no order of its own among equal values.
+const QString kAllLeaveRecordsOnServer =
+    QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC, id");
 
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
 // is dropped so that SQLite assigns the next one. False when the id is dropped.
@@ -134,6 +138,7 @@ DatabaseService::DatabaseService(DatabaseEnvironment environment, QObject* paren
 {
     static std::atomic<int> serial{0};
     const QString connection = QStringLiteral("corvane-database-") + QString::number(++serial);
+    _onServer.store(environment.server.has_value(), std::memory_order_relaxed);
     _thread = new QThread;
     _thread->setObjectName(connection);
     _worker = new DatabaseWorker(std::move(environment), connection);
@@ -164,6 +169,7 @@ void DatabaseService::reopenWith(DatabaseEnvironment environment)
 {
     // Jobs already queued run first, on the old connection.
     DatabaseWorker* worker = _worker;
+    _onServer.store(environment.server.has_value(), std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         _worker, [worker, &environment] { worker->reopenWith(std::move(environment)); },
         Qt::BlockingQueuedConnection);
@@ -190,7 +196,7 @@ QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> 
                 job(*worker);
             } catch (...) {
                 // The awaiting coroutine gets the exception with its type.
-                promise->setException(std::current_exception());
+                promise->setException(worker->jobFailure(std::current_exception()));
             }
             promise->finish();
         },
@@ -227,11 +233,14 @@ QCoro::Task<int> DatabaseService::_getDatabaseVersion()
 
 // --- employees ---
 
+QList<Employee> DatabaseService::readEmployeesById(const QSqlDatabase& db)
+{
+    return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"));
+}
+
 QCoro::Task<QList<Employee>> DatabaseService::getEmployees()
 {
-    return run<QList<Employee>>([](QSqlDatabase& db) {
-        return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"));
-    });
+    return run<QList<Employee>>([](QSqlDatabase& db) { return readEmployeesById(db); });
 }
 
 QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees()
@@ -455,8 +464,9 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
 
 QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)
 {
-    return run<void>(
-        [visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, kAllLeaveRecords, {}, visit); });
+    return run<void>([visit = std::move(visit)](QSqlDatabase& db) {
+        visitLeaveRecords(db, corvane::onServer(db) ? kAllLeaveRecordsOnServer : kAllLeaveRecords, {}, visit);
+    });
 }
 
 QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate next,
@@ -468,9 +478,15 @@ QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate n
         "AND "
         "end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]') OR (end_date >= ? AND start_date < ?) "
         "ORDER BY created_at DESC");
+    // The same on the server, whose pattern test is a regular expression.
+    static const QString serverSql =
+        QStringLiteral("SELECT * FROM leave_records WHERE NOT (start_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' "
+                       "AND end_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$') OR (end_date >= ? AND start_date < ?) "
+                       "ORDER BY created_at DESC, id");
     const QVariantList values{first.toString(Qt::ISODate), next.toString(Qt::ISODate)};
-    return run<void>(
-        [values, visit = std::move(visit)](QSqlDatabase& db) { visitLeaveRecords(db, sql, values, visit); });
+    return run<void>([values, visit = std::move(visit)](QSqlDatabase& db) {
+        visitLeaveRecords(db, corvane::onServer(db) ? serverSql : sql, values, visit);
+    });
 }
 
 namespace {
@@ -481,11 +497,15 @@ enum class FilterIndex { Allowed, NotUsed };
 // The type and date filters of a leave-record search, appended to `condition`.
 
 void appendTypeAndDateFilters(const LeaveRecordQuery& query, QString& condition, QVariantList& values,
-                              FilterIndex index = FilterIndex::Allowed)
+                              FilterIndex index = FilterIndex::Allowed,
+                              corvane::SqlDialect dialect = corvane::SqlDialect::Sqlite)
 {
-    // A unary plus keeps a term off the indexes: one employee's few rows are found by the id,
-    // not among every record of the type and period.
-    const QString column = index == FilterIndex::Allowed ? QString() : QStringLiteral("+");
+    // A unary plus keeps a term off SQLite's indexes: one employee's few rows are found by
+    // the id, not among every record of the type and period. The server's planner weighs
+    // both by their statistics and has no such plus for texts.
+    const QString column = index == FilterIndex::Allowed || dialect == corvane::SqlDialect::Server
+                               ? QString()
+                               : QStringLiteral("+");
     if (query.leaveTypes && !query.leaveTypes->isEmpty()) {
         QStringList marks;
         marks.fill(QStringLiteral("?"), query.leaveTypes->size());
@@ -504,37 +524,45 @@ void appendTypeAndDateFilters(const LeaveRecordQuery& query, QString& condition,
     }
 }
 
-QString leaveRecordSearch(const QString& condition)
+// Equal creation times in the file's stored order: on the server the key stands in for it.
+QString newestFirst(const QString& key, corvane::SqlDialect dialect)
+{
+    return dialect == corvane::SqlDialect::Server ? QStringLiteral(" DESC, ") + key : QStringLiteral(" DESC");
+}
+
+QString leaveRecordSearch(const QString& condition, corvane::SqlDialect dialect)
 {
     return QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
                           "FROM leave_records lr\n"
                           "LEFT JOIN employees e ON lr.employee_id = e.id\n"
                           "WHERE ") +
-           condition + QStringLiteral("\nORDER BY lr.created_at DESC");
+           condition + QStringLiteral("\nORDER BY lr.created_at") +
+           newestFirst(QStringLiteral("lr.id"), dialect);
 }
 
 } // namespace
 
-std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const LeaveRecordQuery& query)
+std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const LeaveRecordQuery& query,
+                                                                        corvane::SqlDialect dialect)
 {
     QString condition = QStringLiteral("1=1");
     QVariantList values;
     if (query.employeeId && !query.employeeId->isEmpty()) {
-        condition += QStringLiteral(" AND employee_id LIKE ?");
+        condition += QStringLiteral(" AND ") + corvane::likeMark(dialect, QStringLiteral("employee_id"));
         values.append(QString(QLatin1Char('%') + *query.employeeId + QLatin1Char('%')));
     }
     if (query.employeeName && !query.employeeName->isEmpty()) {
-        condition += QStringLiteral(" AND employee_name LIKE ?");
+        condition += QStringLiteral(" AND ") + corvane::likeMark(dialect, QStringLiteral("employee_name"));
         values.append(QString(QLatin1Char('%') + *query.employeeName + QLatin1Char('%')));
     }
-    appendTypeAndDateFilters(query, condition, values);
-    return {leaveRecordSearch(condition), values};
+    appendTypeAndDateFilters(query, condition, values, FilterIndex::Allowed, dialect);
+    return {leaveRecordSearch(condition, dialect), values};
 }
 
 QList<LeaveRecord> DatabaseService::readLeaveRecordsMatching(const QSqlDatabase& db,
                                                              const LeaveRecordQuery& query)
 {
-    const auto [sql, values] = leaveRecordsStatement(query);
+    const auto [sql, values] = leaveRecordsStatement(query, corvane::dialectOf(db));
     return corvane::readLeaveRecordsInParallel(db, sql, values);
 }
 
@@ -553,7 +581,8 @@ struct DatabaseService::KeptSearch {
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecordsKept(LeaveRecordQuery query)
 {
-    auto [sql, values] = leaveRecordsStatement(query);
+    auto [sql, values] =
+        leaveRecordsStatement(query, onServer() ? corvane::SqlDialect::Server : corvane::SqlDialect::Sqlite);
     return run<QList<LeaveRecord>>(
         [kept = _keptSearch, sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
             const corvane::ChangeStamp stamp = corvane::ChangeStamp::of(db);
@@ -569,18 +598,19 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecordsKept(LeaveReco
 }
 
 std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const QString& employeeId,
-                                                                           const LeaveRecordQuery& filters)
+                                                                           const LeaveRecordQuery& filters,
+                                                                           corvane::SqlDialect dialect)
 {
-    QString condition = QStringLiteral("lr.employee_id = ? COLLATE NOCASE");
+    QString condition = corvane::equalsNoCaseMark(dialect, QStringLiteral("lr.employee_id"));
     QVariantList values{employeeId};
-    appendTypeAndDateFilters(filters, condition, values, FilterIndex::NotUsed);
-    return {leaveRecordSearch(condition), values};
+    appendTypeAndDateFilters(filters, condition, values, FilterIndex::NotUsed, dialect);
+    return {leaveRecordSearch(condition, dialect), values};
 }
 
 QList<LeaveRecord> DatabaseService::readOwnLeaveRecords(const QSqlDatabase& db, const QString& employeeId,
                                                         const LeaveRecordQuery& filters)
 {
-    const auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters);
+    const auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters, corvane::dialectOf(db));
     return readLeaveRecords(db, sql, values);
 }
 
@@ -597,15 +627,18 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate 
 {
     const QString dayText = corvane::dateText(day);
     return run<QList<LeaveRecord>>([dayText](QSqlDatabase& db) {
+        const corvane::SqlDialect dialect = corvane::dialectOf(db);
         return readLeaveRecords(
             db,
-            QStringLiteral(
-                "SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
-                "FROM leave_records lr\n"
-                "LEFT JOIN employees e ON lr.employee_id = e.id\n"
-                "WHERE ((lr.edited_at IS NOT NULL AND date(lr.edited_at) = ?) OR (lr.edited_at IS NULL "
-                "AND date(lr.created_at) = ?))\n"
-                "ORDER BY COALESCE(lr.edited_at, lr.created_at) DESC"),
+            QStringLiteral("SELECT lr.*, e.gender, e.position, e.identity, e.political_status\n"
+                           "FROM leave_records lr\n"
+                           "LEFT JOIN employees e ON lr.employee_id = e.id\n"
+                           "WHERE ((lr.edited_at IS NOT NULL AND ") +
+                corvane::dayOf(dialect, QStringLiteral("lr.edited_at")) +
+                QStringLiteral(" = ?) OR (lr.edited_at IS NULL AND ") +
+                corvane::dayOf(dialect, QStringLiteral("lr.created_at")) +
+                QStringLiteral(" = ?))\nORDER BY COALESCE(lr.edited_at, lr.created_at)") +
+                newestFirst(QStringLiteral("lr.id"), dialect),
             {dayText, dayText});
     });
 }
@@ -613,30 +646,48 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate 
 QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record)
 {
     return valueOf<qint64, DatabaseWorker>(&DatabaseService::postRaw, [record](DatabaseWorker& worker) {
-        QSqlDatabase& db = worker.database();
-        Row row = record.toMap();
-        row.set(QStringLiteral("created_at"), nowText());
-        applyKeyRule(row);
         try {
             if (worker._getDatabaseVersion() < 4)
                 worker._ensureDatabaseStructure();
         } catch (const std::exception& error) {
             corvane::consoleLine(QStringLiteral("插入前版本检查异常: ") + corvane::errorText(error));
         }
-        return RowWriter(db, kInsertOrReplace, kLeaveRecords).write(row);
+        return writeNewLeaveRecord(worker.database(), record);
     });
+}
+
+qint64 DatabaseService::writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record)
+{
+    Row row = record.toMap();
+    row.set(QStringLiteral("created_at"), nowText());
+    applyKeyRule(row);
+    return RowWriter(db, kInsertOrReplace, kLeaveRecords).write(row);
 }
 
 QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
 {
     return run<int>([record, editorUsername](QSqlDatabase& db) {
-        Row row = record.toMap();
-        if (editorUsername) {
-            row.set(QStringLiteral("edited_by"), *editorUsername);
-            row.set(QStringLiteral("edited_at"), nowText());
-        }
-        return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
+        return writeLeaveRecordEdit(db, record, editorUsername);
     });
+}
+
+int DatabaseService::writeLeaveRecordEdit(QSqlDatabase& db, const LeaveRecord& record,
+                                          const std::optional<QString>& editorUsername)
+{
+    Row row = record.toMap();
+    if (editorUsername) {
+        row.set(QStringLiteral("edited_by"), *editorUsername);
+        row.set(QStringLiteral("edited_at"), nowText());
+    }
+    if (!corvane::onServer(db))
+        return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
+    // SQLite compares the integer key with the text as a number when it is one, and matches
+    // nothing otherwise; the server's typed key takes a number only.
+    bool number = false;
+    const qint64 id = record.id.toLongLong(&number);
+    if (!number)
+        return 0;
+    return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {id});
 }
 
 QCoro::Task<int> DatabaseService::deleteLeaveRecord(qint64 id)
@@ -708,7 +759,7 @@ QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value)
 
 // --- clearing ---
 
-QCoro::Task<void> DatabaseService::clearAllData(QString pendingPreferences)
+QCoro::Task<void> DatabaseService::clearAllData(ClearRows rows)
 {
-    return postRaw([pendingPreferences](DatabaseWorker& worker) { worker.clearAllData(pendingPreferences); });
+    return postRaw([rows = std::move(rows)](DatabaseWorker& worker) { worker.clearAllData(rows); });
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/moment.h"
+#include "core/sql.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
+#include "services/installation_settings.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QSqlDatabase;
 class QThread;
@@ -36,10 +39,14 @@ struct DatabaseEnvironment {
     // Grants the account that runs the program write access to one file. Gives the
     // command's standard output; raises corvane::IoError when the command cannot be run.
     std::function<QString(const QString& file)> grantWriteAccess;
-    // Extra open options handed to the QSQLITE driver at each open (tests:
-    // "QSQLITE_OPEN_READONLY"). Asked at every open, so a test can let a repaired file
-    // open writable the next time. Empty function: no options.
+    // Extra open options handed to the driver at each open (tests: "QSQLITE_OPEN_READONLY"
+    // for the file; on a server, connection parameters added to the program's own, e.g.
+    // "options='-c default_transaction_read_only=on'"). Asked at every open, so a test can
+    // let a repaired file open writable the next time. Empty function: no options.
     std::function<QString()> connectOptions;
+    // The database server to use instead of the file; none: the SQLite file as always. The
+    // placement, the file's copy and its write-access repair do not apply to a server.
+    std::optional<corvane::ServerSettings> server;
 
     static DatabaseEnvironment system();
 };
@@ -102,7 +109,11 @@ public:
     // Opens the database when it is not open yet (the whole sequence of placement, copy,
     // write-access test, open, create/upgrade, structure check). A failed open is not kept.
     QCoro::Task<void> database();
+    // The file's path; with a server, where the server is ("postgresql://user@host:port/name",
+    // no password).
     QCoro::Task<QString> getDatabasePath();
+    // Whether the data is on the database server (set by the environment).
+    bool onServer() const { return _onServer.load(std::memory_order_relaxed); }
 
     // Runs a job on the worker with the open connection (opening it first). The job runs
     // alone; for a transaction it issues BEGIN EXCLUSIVE / COMMIT / ROLLBACK itself or uses
@@ -112,6 +123,8 @@ public:
     // --- employees ---
     QCoro::Task<QList<Employee>> getEmployees();    // ORDER BY id ASC
     QCoro::Task<QList<Employee>> getAllEmployees(); // no order asked
+    // The read of getEmployees itself, for a job that reads more beside it.
+    static QList<Employee> readEmployeesById(const QSqlDatabase& db);
     // The employees of getAllEmployees handed to `visit` one at a time on the worker as they
     // are read, for bulk work that keeps no list of them (the whole-data backup).
     QCoro::Task<void> visitAllEmployees(std::function<void(Employee&&)> visit);
@@ -142,15 +155,18 @@ public:
     // The query tab's statistics ask one search at every redraw.
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecordsKept(LeaveRecordQuery query);
     // The statement of that search with its values, so that its query plan can be read.
-    static std::pair<QString, QVariantList> leaveRecordsStatement(const LeaveRecordQuery& query);
+    static std::pair<QString, QVariantList>
+    leaveRecordsStatement(const LeaveRecordQuery& query,
+                          corvane::SqlDialect dialect = corvane::SqlDialect::Sqlite);
     // One employee's records: employee_id equal to the id without regard to ASCII case (the
     // indexed search; the LIKE search of queryLeaveRecords finds the same rows of that id
     // and more), with the type and date filters of `filters`; its id and name are ignored.
     // Newest creation first.
     QCoro::Task<QList<LeaveRecord>> queryOwnLeaveRecords(QString employeeId, LeaveRecordQuery filters = {});
     // The statement of that search with its values, so that its query plan can be read.
-    static std::pair<QString, QVariantList> ownLeaveRecordsStatement(const QString& employeeId,
-                                                                     const LeaveRecordQuery& filters);
+    static std::pair<QString, QVariantList>
+    ownLeaveRecordsStatement(const QString& employeeId, const LeaveRecordQuery& filters,
+                             corvane::SqlDialect dialect = corvane::SqlDialect::Sqlite);
     // The reads of queryLeaveRecords and queryOwnLeaveRecords themselves, for a job that
     // reads more beside them in the same round trip.
     static QList<LeaveRecord> readLeaveRecordsMatching(const QSqlDatabase& db, const LeaveRecordQuery& query);
@@ -161,6 +177,12 @@ public:
     QCoro::Task<QList<LeaveRecord>> getLeaveRecordsChangedOn(QDate day);
     QCoro::Task<qint64> insertLeaveRecord(LeaveRecord record);
     QCoro::Task<int> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername);
+    // The writes of insertLeaveRecord (the creation moment is now's, the id the key rule's)
+    // and of updateLeaveRecord (the rows changed), for a job that checks stored records
+    // before writing in the same transaction.
+    static qint64 writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record);
+    static int writeLeaveRecordEdit(QSqlDatabase& db, const LeaveRecord& record,
+                                    const std::optional<QString>& editorUsername);
     QCoro::Task<int> deleteLeaveRecord(qint64 id);
     QCoro::Task<void> batchInsertLeaveRecords(QList<LeaveRecord> records);
     QCoro::Task<int> deleteAllLeaveRecords();
@@ -170,8 +192,12 @@ public:
     QCoro::Task<qint64> setSystemConfig(QString key, QString value);
 
     // --- clearing ---
-    // Empties every table; a `pendingPreferences` text is committed with it (storage_pending.cpp).
-    QCoro::Task<void> clearAllData(QString pendingPreferences = {});
+    // The key-value rows written after the default rows, made inside the clearing
+    // transaction from what the database held before it was emptied.
+    using ClearRows = std::function<std::vector<std::pair<QString, QString>>(const QSqlDatabase&)>;
+    // Empties every table and writes the rows `rows` gives in the same transaction (the
+    // preferences still to write, storage_pending.cpp; with a server the shared values).
+    QCoro::Task<void> clearAllData(ClearRows rows = {});
 
     // --- diagnostics (database_diagnostics.cpp) ---
     QCoro::Task<DatabaseStructure> readStructure();
@@ -198,6 +224,7 @@ private:
     QThread* _thread = nullptr;
     DatabaseWorker* _worker = nullptr;
     std::atomic<qint64> _roundTrips{0};
+    std::atomic<bool> _onServer{false};
     // The last search of queryLeaveRecordsKept; touched only inside worker jobs.
     struct KeptSearch;
     std::shared_ptr<KeptSearch> _keptSearch;

@@ -7,12 +7,17 @@
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/schema.h"
+#include "services/server_connection.h"
+#include "services/server_schema.h"
 #include "services/write_steps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <postgresql/libpq-fe.h>
 
 using corvane::consoleLine;
 using corvane::errorText;
@@ -27,6 +32,10 @@ const QString kFileName = QStringLiteral("corvane.db");
 
 const char* const kDefaultLeaveTypes[] = {"年假",   "事假",   "病假",   "婚假", "产假", "陪产假",
                                           "育儿假", "护理假", "探亲假", "补休", "丧假"};
+
+// The clear's failure when the store takes no write; the data tab tells it apart by "只读".
+const QString kClearReadOnlyMessage =
+    QStringLiteral("清空数据失败，数据库可能是只读的。请确保应用有足够的权限或重新启动应用。");
 
 // Cleared in this order by clearing all data.
 const char* const kTables[] = {"employees", "leave_records", "workdays", "leave_types", "system_config"};
@@ -65,6 +74,12 @@ QString DatabaseWorker::databasePath()
 {
     if (_path)
         return *_path;
+    if (_environment.server) {
+        const corvane::ServerSettings& server = *_environment.server;
+        _path = QStringLiteral("postgresql://%1@%2:%3/%4")
+                    .arg(server.user, server.host, QString::number(server.port), server.database);
+        return *_path;
+    }
     std::optional<QString> folder;
     try {
         const QString working = _environment.workingDirectory();
@@ -129,6 +144,57 @@ void DatabaseWorker::testWriteAccess(const QString& path)
     }
 }
 
+void DatabaseWorker::openServerConnection()
+{
+    _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
+    _db =
+        corvane::openServerDatabase(*_environment.server, _openName,
+                                    _environment.connectOptions ? _environment.connectOptions() : QString());
+}
+
+void DatabaseWorker::runServerVersionProtocol()
+{
+    // The schema version lives in a one-row table of its own, as user_version does in the
+    // file; the change counter beside it is the server's form of SQLite's data_version.
+    corvane::SqlTransaction transaction(_db);
+    // Looked up before anything is written: a database at the current version opens on a
+    // read-only connection too, as a read-only file does.
+    const bool versioned = !selectRows(_db, QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE "
+                                                           "schemaname = current_schema() AND "
+                                                           "tablename = 'corvane_schema_version'"))
+                                .isEmpty();
+    const QList<corvane::Row> rows =
+        versioned ? selectRows(_db, QStringLiteral("SELECT version FROM corvane_schema_version"))
+                  : QList<corvane::Row>();
+    const qint64 version = rows.isEmpty() ? 0 : rows.first().integerOr(QStringLiteral("version"), 0);
+    if (version == kSchemaVersion) {
+        transaction.commit();
+        return;
+    }
+    if (!versioned)
+        execSql(_db, QStringLiteral("CREATE TABLE corvane_schema_version (version BIGINT NOT NULL)"));
+    if (version == 0) {
+        for (const QString& statement : corvane::server::createStatements())
+            execSql(_db, statement);
+        for (const QString& statement : corvane::server::changeCounterStatements())
+            execSql(_db, statement);
+        _insertDefaultData();
+    } else {
+        // Every column that a later version added, as the file's upgrade adds them.
+        for (const corvane::schema::Table* table : corvane::schema::tables()) {
+            for (int column = 0; column < int(table->columns.size()); ++column) {
+                if (table->columns[size_t(column)].addedLater)
+                    execSql(_db, corvane::server::addColumnStatement(*table, column));
+            }
+        }
+        corvane::writeConfigValue(_db, corvane::config::databaseVersion, QString::number(kSchemaVersion));
+    }
+    execSql(_db, QStringLiteral("DELETE FROM corvane_schema_version"));
+    execSql(_db, QStringLiteral("INSERT INTO corvane_schema_version (version) VALUES (?)"),
+            {qint64(kSchemaVersion)});
+    transaction.commit();
+}
+
 void DatabaseWorker::openConnection(const QString& path)
 {
     _openName = _connectionName + QLatin1Char('-') + QString::number(++_opens);
@@ -165,14 +231,24 @@ void DatabaseWorker::runVersionProtocol()
 
 QSqlDatabase& DatabaseWorker::database()
 {
+    if (_open && _environment.server && !serverConnectionAlive())
+        close(); // lost since the last job: this one connects again
     if (_open)
         return _db;
-    const QString path = databasePath();
-    copyFromWorkingDirectory(path);
-    testWriteAccess(path);
-    openConnection(path);
+    const bool server = _environment.server.has_value();
+    if (server) {
+        openServerConnection();
+    } else {
+        const QString path = databasePath();
+        copyFromWorkingDirectory(path);
+        testWriteAccess(path);
+        openConnection(path);
+    }
     try {
-        runVersionProtocol();
+        if (server)
+            runServerVersionProtocol();
+        else
+            runVersionProtocol();
     } catch (...) {
         close();
         throw;
@@ -197,6 +273,31 @@ void DatabaseWorker::reopenWith(DatabaseEnvironment environment)
     close();
     _path.reset();
     _environment = std::move(environment);
+}
+
+std::exception_ptr DatabaseWorker::jobFailure(std::exception_ptr failure)
+{
+    if (!_environment.server || !_db.isValid() || serverConnectionAlive())
+        return failure;
+    QString detail;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        detail = errorText(error);
+    } catch (...) {
+    }
+    close();
+    return std::make_exception_ptr(
+        corvane::DatabaseError(QStringLiteral("与数据库服务器的连接已断开：") + detail));
+}
+
+bool DatabaseWorker::serverConnectionAlive() const
+{
+    const QVariant handle = _db.driver() ? _db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection != nullptr && PQstatus(connection) == CONNECTION_OK;
 }
 
 void DatabaseWorker::_createTables(int /*version*/)
@@ -250,16 +351,18 @@ void DatabaseWorker::_ensureDatabaseStructure()
         // that fails half-way leaves the file as it was for the next start to try again.
         corvane::SqlTransaction transaction(_db);
         const corvane::schema::Table& records = corvane::schema::leaveRecords();
+        const bool server = _environment.server.has_value();
         const QStringList columns = tableColumns(_db, records.nameText());
         for (int column = 0; column < int(records.columns.size()); ++column) {
             const QString name = records.columns[size_t(column)].nameText();
             if (!records.columns[size_t(column)].addedLater || columns.contains(name))
                 continue;
             consoleLine(QStringLiteral("数据库缺少") + name + QStringLiteral("列，正在添加..."));
-            execSql(_db, addLeaveRecordColumn(column));
+            execSql(_db, server ? corvane::server::addColumnStatement(records, column)
+                                : addLeaveRecordColumn(column));
         }
         for (const corvane::schema::Index& index : corvane::schema::indexes())
-            execSql(_db, index.createStatement());
+            execSql(_db, server ? corvane::server::createIndexStatement(index) : index.createStatement());
         // Not the schema version: database_version is the structure level of leave_records
         // that the leave-record inserts ask for, and 4 is the level at which the table has
         // edited_by and edited_at, which the lines above have just made sure of.
@@ -301,27 +404,43 @@ int DatabaseWorker::_detectDatabaseVersion()
     }
 }
 
-void DatabaseWorker::clearTables(const QString& pendingPreferences)
+void DatabaseWorker::clearTables(const DatabaseService::ClearRows& rows)
 {
     // Deleting, writing the default rows and the preferences still to write is one
     // transaction: a failure between them must leave the tables as they were.
     corvane::SqlTransaction transaction(_db);
+    const std::vector<std::pair<QString, QString>> configRows =
+        rows ? rows(_db) : std::vector<std::pair<QString, QString>>{};
     for (const char* table : kTables)
         execSql(_db, QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
     corvane::writeStep("tables emptied");
     _insertDefaultData();
     corvane::writeStep("default rows written");
-    if (!pendingPreferences.isEmpty())
-        corvane::writeConfigValue(_db, corvane::config::pendingPreferences, pendingPreferences);
+    for (const auto& [key, value] : configRows)
+        corvane::writeConfigValue(_db, key, value);
     corvane::writeStep("settings rows written");
     transaction.commit();
 }
 
-void DatabaseWorker::clearAllData(const QString& pendingPreferences)
+void DatabaseWorker::clearAllData(const DatabaseService::ClearRows& rows)
 {
+    if (_environment.server) {
+        // No file to repair. A server that takes no write (a read-only database or role, a
+        // full disk) fails with the same words as a read-only file; any other refusal
+        // reaches the caller as it is.
+        try {
+            database();
+            clearTables(rows);
+        } catch (const corvane::StoreUnwritableError& error) {
+            consoleLine(QStringLiteral("清空数据失败，可能是数据库只读: ") + errorText(error));
+            throw corvane::Error(kClearReadOnlyMessage);
+        }
+        consoleLine(QStringLiteral("数据清空成功"));
+        return;
+    }
     try {
         database();
-        clearTables(pendingPreferences);
+        clearTables(rows);
         consoleLine(QStringLiteral("数据清空成功"));
         return;
     } catch (const std::exception& error) {
@@ -342,7 +461,7 @@ void DatabaseWorker::clearAllData(const QString& pendingPreferences)
                 file.close();
                 consoleLine(QStringLiteral("数据库权限修复成功，重新尝试清空数据"));
                 database();
-                clearTables(pendingPreferences);
+                clearTables(rows);
                 consoleLine(QStringLiteral("数据清空成功（第二次尝试）"));
                 return;
             } catch (const std::exception& error) {
@@ -352,6 +471,5 @@ void DatabaseWorker::clearAllData(const QString& pendingPreferences)
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("恢复过程中出错: ") + errorText(error));
     }
-    throw corvane::Error(
-        QStringLiteral("清空数据失败，数据库可能是只读的。请确保应用有足够的权限或重新启动应用。"));
+    throw corvane::Error(kClearReadOnlyMessage);
 }

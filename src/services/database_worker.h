@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // Lives on the database thread and owns the only connection: it is added, opened,
@@ -28,9 +29,13 @@ public:
     // Closes, forgets the placement and uses another environment from the next open.
     void reopenWith(DatabaseEnvironment environment);
 
-    // Empties every table; `pendingPreferences`, when not empty, is written to its
-    // system_config row in the same transaction.
-    void clearAllData(const QString& pendingPreferences);
+    // The failure a job raised, as its caller gets it: with a server whose connection went
+    // during the job, the lost connection in the program's words (the connection is closed,
+    // so the next job connects again); otherwise the failure itself.
+    std::exception_ptr jobFailure(std::exception_ptr failure);
+
+    // Empties every table and writes the rows `rows` gives, in one transaction.
+    void clearAllData(const DatabaseService::ClearRows& rows);
     // Both ALTER statements of the editor columns, raising the first failure.
     void addEditorColumns();
 
@@ -50,7 +55,11 @@ private:
     void testWriteAccess(const QString& path);
     void openConnection(const QString& path);
     void runVersionProtocol();
-    void clearTables(const QString& pendingPreferences);
+    // The same steps on the database server.
+    void openServerConnection();
+    void runServerVersionProtocol();
+    bool serverConnectionAlive() const;
+    void clearTables(const DatabaseService::ClearRows& rows);
 
     DatabaseEnvironment _environment;
     QString _connectionName;

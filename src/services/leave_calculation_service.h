@@ -13,6 +13,7 @@
 #include <vector>
 
 class DatabaseService;
+class QSqlDatabase;
 class StorageService;
 
 // The leave rules of the whole system. Static operations only: no instances, no state.
@@ -58,6 +59,9 @@ public:
     // the records have been read.
     static QCoro::Task<AnnualLeaveStats> calculateEmployeeAnnualLeaveStats(DatabaseService& database,
                                                                            QString employeeId, int year);
+    // The same read inside a worker job, for a job that checks and writes beside it.
+    static AnnualLeaveStats readEmployeeAnnualLeaveStats(const QSqlDatabase& db, const QString& employeeId,
+                                                         int year);
     // "totalRecords", "totalDays", "leaveTypeStats" and "departmentStats" of the records given.
     static QueryStatistics calculateQueryStatistics(const QList<LeaveRecord>& records);
 };

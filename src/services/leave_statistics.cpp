@@ -127,9 +127,18 @@ QCoro::Task<AnnualLeaveStats>
 LeaveCalculationService::calculateEmployeeAnnualLeaveStats(DatabaseService& database, QString employeeId,
                                                            int year)
 {
+    std::function<AnnualLeaveStats(QSqlDatabase&)> job = [employeeId, year](QSqlDatabase& db) {
+        return readEmployeeAnnualLeaveStats(db, employeeId, year);
+    };
+    co_return co_await database.run(std::move(job));
+}
+
+AnnualLeaveStats LeaveCalculationService::readEmployeeAnnualLeaveStats(const QSqlDatabase& db,
+                                                                       const QString& employeeId, int year)
+{
     LeaveRecordQuery annual;
     annual.leaveTypes = QStringList{kAnnualLeave};
-    const QList<LeaveRecord> records = co_await database.queryOwnLeaveRecords(employeeId, annual);
-    const QList<Employee> employees = co_await database.getEmployees();
-    co_return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
+    const QList<LeaveRecord> records = DatabaseService::readOwnLeaveRecords(db, employeeId, annual);
+    const QList<Employee> employees = DatabaseService::readEmployeesById(db);
+    return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }

@@ -1,6 +1,11 @@
 #include "services/server_connection.h"
 
+#include "core/server_types.h"
+#include "core/sql.h"
 #include "core/text.h"
+
+#include <QSqlError>
+#include <QStringList>
 
 #include <QtEndian>
 
@@ -16,13 +21,7 @@ namespace corvane {
 
 namespace {
 
-// Type oids of the server's built-in types that the tables use.
-constexpr Oid kBool = 16;
-constexpr Oid kInt8 = 20;
-constexpr Oid kInt2 = 21;
-constexpr Oid kInt4 = 23;
-constexpr Oid kFloat4 = 700;
-constexpr Oid kFloat8 = 701;
+using namespace server_types;
 
 QString libpqText(const char* text)
 {
@@ -424,35 +423,6 @@ qint64 ServerConnection::copyIn(const QString& sql, const std::function<QByteArr
 
 // --- the COPY text form ---
 
-void appendCopyField(QByteArray& line, QStringView text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    line.reserve(line.size() + utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\':
-            line.append("\\\\", 2);
-            break;
-        case '\t':
-            line.append("\\t", 2);
-            break;
-        case '\n':
-            line.append("\\n", 2);
-            break;
-        case '\r':
-            line.append("\\r", 2);
-            break;
-        default:
-            line.append(c);
-        }
-    }
-}
-
-void appendCopyNull(QByteArray& line)
-{
-    line.append("\\N", 2);
-}
-
 void splitCopyLine(QByteArrayView line, QList<QByteArray>& fields)
 {
     fields.clear();
@@ -514,6 +484,54 @@ void splitCopyLine(QByteArrayView line, QList<QByteArray>& fields)
         }
     }
     finish(line.size());
+}
+
+QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName,
+                                const QString& extraOptions)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    const auto discard = [&db, &connectionName] {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+    };
+    db.setHostName(settings.host);
+    db.setPort(settings.port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    // A Unix socket carries no TLS; over the network the setting asks for it.
+    QStringList options{QStringLiteral("connect_timeout=10")};
+    if (settings.requireTls && !settings.host.startsWith(u'/'))
+        options.append(QStringLiteral("sslmode=require"));
+    if (!extraOptions.isEmpty())
+        options.append(extraOptions);
+    db.setConnectOptions(options.join(u';'));
+    QByteArray password;
+    try {
+        password = readServerPassword(settings);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    db.setPassword(QString::fromUtf8(password));
+    password.fill('\0');
+    const bool opened = db.open();
+    db.setPassword(QString());
+    if (!opened) {
+        // The driver's text names the host and the cause, never the password.
+        const QString error = sqlErrorText(db.lastError());
+        discard();
+        throw DatabaseError(QStringLiteral("无法连接数据库服务器: ") + error);
+    }
+    try {
+        // Dates and moments are stored as texts; the session's own settings touch none of
+        // them. Messages in the server's words reach the user as they are.
+        execSql(db, QStringLiteral("SET client_min_messages = warning"));
+    } catch (...) {
+        discard();
+        throw;
+    }
+    return db;
 }
 
 } // namespace corvane

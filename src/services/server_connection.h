@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/server_copy.h"
 #include "services/installation_settings.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
@@ -98,12 +100,16 @@ private:
     pg_conn* _conn = nullptr;
 };
 
-// The COPY text form: one field with the escapes of tabs, line ends and backslashes, and
-// \N for NULL. A row is its fields joined by tabs and ended by "\n".
-void appendCopyField(QByteArray& line, QStringView text);
-void appendCopyNull(QByteArray& line);
-// The fields of one COPY text line (its line end removed), unescaped; a NULL gives a null
-// QByteArray.
+// A QtSql connection (the QPSQL driver) named `connectionName` to the server, opened, with the
+// session settings the program's jobs expect. The password is read from its file and wiped
+// after the connect; a refusal raises DatabaseError in the program's words with the
+// driver's reason, and leaves no connection of that name behind. `extraOptions` are more
+// connect options ("key=value", joined by ';'), e.g. a test's read-only default.
+QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName,
+                                const QString& extraOptions = {});
+
+// The fields of one COPY text line (its line end removed; the form of appendCopyField in
+// core/server_copy.h), unescaped; a NULL gives a null QByteArray.
 void splitCopyLine(QByteArrayView line, QList<QByteArray>& fields);
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "services/server_schema.h"
 
+#include "core/sql.h"
+
 namespace corvane::server {
 
 namespace {
@@ -32,6 +34,8 @@ const QLatin1String kAutoIncrement("PRIMARY KEY AUTOINCREMENT");
 QString columnDeclaration(const schema::Column& column)
 {
     QString text = column.nameText() + u' ' + QString::fromLatin1(typeName(column.type));
+    if (column.type == SqlType::Text)
+        text += QStringLiteral(" COLLATE \"C\"");
     if (column.constraint != nullptr) {
         const QString constraint = QString::fromLatin1(column.constraint);
         if (constraint == kAutoIncrement)
@@ -87,17 +91,33 @@ QStringList createStatements()
     return statements;
 }
 
+QStringList changeCounterStatements()
+{
+    QStringList statements{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS corvane_changes (n BIGINT NOT NULL)"),
+        QStringLiteral(
+            "INSERT INTO corvane_changes (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM corvane_changes)"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION corvane_count_change() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN UPDATE corvane_changes SET n = n + 1; RETURN NULL; END $$"),
+    };
+    for (const schema::Table* table : schema::tables()) {
+        // The names are the schema's own constants.
+        statements.append(
+            QStringLiteral("CREATE OR REPLACE TRIGGER corvane_changes_%1 AFTER INSERT OR UPDATE OR "
+                           "DELETE OR TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION "
+                           "corvane_count_change()")
+                .arg(table->nameText()));
+    }
+    return statements;
+}
+
 QString resyncIdentityStatement(const schema::Table& table)
 {
     for (const schema::Column& column : table.columns) {
         if (column.constraint == nullptr || kAutoIncrement != QLatin1String(column.constraint))
             continue;
-        const QString name = column.nameText();
-        // The names are the schema's own constants, not values: nothing to bind.
-        return QStringLiteral(
-                   "SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(max(%2), 0) + 1, false) "
-                   "FROM %1")
-            .arg(table.nameText(), name);
+        return serverResyncIdentityStatement(table.nameText(), column.nameText());
     }
     return {};
 }

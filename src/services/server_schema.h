@@ -14,7 +14,8 @@ namespace corvane::server {
 
 // "name TYPE ..." for CREATE TABLE and ALTER TABLE ... ADD COLUMN. SQLite's integers and
 // reals are 64 bits wide: BIGINT and DOUBLE PRECISION; an AUTOINCREMENT key is an identity
-// column that still takes a given id (a restore keeps the ids).
+// column that still takes a given id (a restore keeps the ids). Texts compare and sort by
+// their bytes, as SQLite's BINARY does: the "C" collation, whatever the database's own.
 QString columnDeclaration(const schema::Column& column);
 // CREATE TABLE with the columns that creation makes (those added later come from the
 // upgrade, as on SQLite). SQLite never enforces the declared foreign key (foreign_keys is
@@ -25,9 +26,15 @@ QString addColumnStatement(const schema::Table& table, int column);
 QString createIndexStatement(const schema::Index& index);
 // Every table, then every index, in creation order.
 QStringList createStatements();
+// The server's form of SQLite's data_version: a one-row counter that every statement that
+// changes a table of the schema raises in its own transaction (a trigger per table), so a
+// reader sees a commit of any clerk's program as a new number.
+QStringList changeCounterStatements();
+inline constexpr const char* kChangeCounterQuery = "SELECT n FROM corvane_changes";
 // After rows were stored with their own ids (a restore): the next id the identity key gives
-// is one past the largest, as SQLite's AUTOINCREMENT continues; without it the server's
-// sequence would start again at 1 and clash. Empty for a table without an identity key.
+// is one past the largest (or past the last one it gave), as SQLite's AUTOINCREMENT
+// continues; without it the server's sequence would start again at 1 and clash. Empty for a
+// table without an identity key.
 QString resyncIdentityStatement(const schema::Table& table);
 
 // SQLite's NOCASE folds ASCII letters only ("É" and "é" stay different). The server's

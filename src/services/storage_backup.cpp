@@ -3,7 +3,8 @@
 // A restore checks everything before it writes: the duplicate refusal first, then every
 // present section. Then it writes all or nothing: both tables, the settings' key-value rows
 // and the changes of the preferences store (the accounts among them) in one transaction,
-// then the preferences file from the committed changes (storage_pending.cpp). Keys of
+// then the preferences file from the committed changes (storage_pending.cpp); with a
+// server the accounts are one more key-value row and no file is written. Keys of
 // restored rows become column names only when they name a real column; every value is bound.
 
 #include "services/storage_service.h"
@@ -527,10 +528,23 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
         // is stable, so of two rows with one key the later still wins.
         auto& rows = *plan.leaveRecords;
         if (std::none_of(rows.begin(), rows.end(),
-                         [](const PreparedRow& row) { return row.storedId.isNull(); }))
+                         [](const PreparedRow& row) { return row.storedId.isNull(); })) {
             std::stable_sort(rows.begin(), rows.end(), [](const PreparedRow& a, const PreparedRow& b) {
                 return a.storedId.toLongLong() < b.storedId.toLongLong();
             });
+            // Of a run of one id the last one stays, which is the row a replacing insert
+            // would leave in the emptied table.
+            std::vector<PreparedRow> distinct;
+            distinct.reserve(rows.size());
+            for (size_t at = 0; at < rows.size(); ++at) {
+                if (at + 1 < rows.size() &&
+                    rows[at + 1].storedId.toLongLong() == rows[at].storedId.toLongLong())
+                    continue;
+                distinct.push_back(std::move(rows[at]));
+            }
+            rows = std::move(distinct);
+            plan.leaveRecordIdsDistinct = true;
+        }
     }
     return plan;
 }
@@ -573,7 +587,9 @@ QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const
         }
         if (plan->leaveRecords) {
             corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
-            writeAll(*plan->leaveRecords, leaveRecordColumns(), QStringLiteral("INSERT OR REPLACE"),
+            writeAll(*plan->leaveRecords, leaveRecordColumns(),
+                     plan->leaveRecordIdsDistinct ? QStringLiteral("INSERT")
+                                                  : QStringLiteral("INSERT OR REPLACE"),
                      "leave_records", "leaveRecords");
         }
         corvane::writeStep("tables replaced");
@@ -655,13 +671,16 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
 
     // 4. Both tables, the key-value rows and the preferences changes in one transaction;
     // then the preferences file from the committed changes. The file is checked first, so
-    // that a file that cannot be written stops the restore before anything changes.
+    // that a file that cannot be written stops the restore before anything changes. With a
+    // server the accounts are key-value rows too and the preferences file is not written.
     corvane::PreferencesStore& store = storage.preferences();
+    const bool mirrored = corvane::storage::mirrorsValues(storage.database());
     const corvane::PreferencesStore::Changes changes =
-        store.record([&writes](corvane::PreferencesStore& into) {
-            for (const corvane::storage::SettingWrite& write : writes)
-                write.writePreferences(into);
-        });
+        !mirrored ? corvane::PreferencesStore::Changes{}
+                  : store.record([&writes](corvane::PreferencesStore& into) {
+                        for (const corvane::storage::SettingWrite& write : writes)
+                            write.writePreferences(into);
+                    });
     std::vector<std::pair<QString, QString>> configRows;
     for (const corvane::storage::SettingWrite& write : writes) {
         if (write.databaseText)

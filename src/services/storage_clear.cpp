@@ -1,15 +1,22 @@
 // Clearing all data: every employee, leave record, setting and account, keeping only the
 // built-in administrator with its initial password and first-login flag restored. The
-// database and the preferences file change together (storage_pending.cpp).
+// database and the preferences file change together (storage_pending.cpp); with a server
+// the values and the administrator are rows of the clearing transaction itself.
 
 #include "services/storage_service.h"
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
 #include "services/storage_internal.h"
 #include "services/write_steps.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+#include <vector>
 
 using corvane::consoleLine;
 using corvane::errorText;
@@ -20,19 +27,40 @@ namespace {
 
 const QString kAdmin = QStringLiteral("admin");
 
+// The built-in administrator among the accounts, alone; empty when there is none.
+QList<UserAccount> administratorOnly(const QList<UserAccount>& accounts)
+{
+    for (const UserAccount& account : accounts) {
+        if (account.username == kAdmin)
+            return {account};
+    }
+    return {};
+}
+
+// The database step of clearing, with its lines.
+QCoro::Task<void> clearDatabase(DatabaseService& database, DatabaseService::ClearRows rows)
+{
+    try {
+        co_await database.clearAllData(std::move(rows));
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("数据库清空失败: ") + errorText(error));
+        throw;
+    }
+    consoleLine(QStringLiteral("数据库数据清空成功"));
+    corvane::writeStep("clear committed");
+}
+
 } // namespace
 
 QCoro::Task<void> StorageService::clearAllData()
 {
     try {
-        const QList<UserAccount> accounts = co_await getUserAccounts();
-        QList<UserAccount> kept;
-        for (const UserAccount& account : accounts) {
-            if (account.username == kAdmin) {
-                kept.append(account);
-                break;
-            }
+        if (!corvane::storage::mirrorsValues(*_database)) {
+            co_await _clearSharedData();
+            consoleLine(QStringLiteral("所有数据清空成功"));
+            co_return;
         }
+        const QList<UserAccount> kept = administratorOnly(co_await getUserAccounts());
         if (kept.isEmpty())
             consoleLine(QStringLiteral("未找到管理员账户，将在清空后重新创建"));
 
@@ -47,23 +75,17 @@ QCoro::Task<void> StorageService::clearAllData()
         }
         corvane::PreferencesStore& store = preferences();
         const corvane::PreferencesStore::Changes changes = store.record([&](corvane::PreferencesStore& into) {
-            _initializePartialDefaultData(into);
-            into.setTextList(prefs::departments, {});
-            into.setTextList(prefs::positions, {});
-            into.setTextList(prefs::identities, {});
+            for (const auto& [key, list] : _listsAfterClearing())
+                into.setTextList(*key, list);
             for (const corvane::storage::SettingWrite& write : accountWrites)
                 write.writePreferences(into);
         });
         corvane::storage::checkPreferencesWritable(store);
         const QString pending = corvane::storage::pendingPreferencesText(changes, true);
-        try {
-            co_await _database->clearAllData(pending);
-        } catch (const std::exception& error) {
-            consoleLine(QStringLiteral("数据库清空失败: ") + errorText(error));
-            throw;
-        }
-        consoleLine(QStringLiteral("数据库数据清空成功"));
-        corvane::writeStep("clear committed");
+        DatabaseService::ClearRows rows = [pending](const QSqlDatabase&) {
+            return std::vector<std::pair<QString, QString>>{{corvane::config::pendingPreferences, pending}};
+        };
+        co_await clearDatabase(*_database, std::move(rows));
         co_await corvane::storage::finishPendingPreferences(*_database, store, pending);
 
         if (kept.isEmpty())
@@ -75,10 +97,38 @@ QCoro::Task<void> StorageService::clearAllData()
     }
 }
 
-void StorageService::_initializePartialDefaultData(corvane::PreferencesStore& into)
+QCoro::Task<void> StorageService::_clearSharedData()
 {
-    into.setTextList(prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses());
-    into.setTextList(prefs::leaveTypes, normalizeLeaveTypes(corvane::storage::defaultLeaveTypes()));
+    // The administrator is read inside the clearing transaction, after every other clerk's
+    // writes: a password another clerk changed a moment ago is the one reset, not an older list.
+    auto keptAdministrator = std::make_shared<bool>(false);
+    DatabaseService::ClearRows rows = [keptAdministrator](const QSqlDatabase& db) {
+        std::vector<std::pair<QString, QString>> result;
+        for (const auto& [key, list] : _listsAfterClearing())
+            result.emplace_back(corvane::config::keyOf(*key), corvane::dumpJson(corvane::toJson(list)));
+        const QList<UserAccount> kept = administratorOnly(corvane::storage::storedAccounts(db));
+        *keptAdministrator = !kept.isEmpty();
+        if (kept.isEmpty())
+            consoleLine(QStringLiteral("未找到管理员账户，将在清空后重新创建"));
+        if (!kept.isEmpty())
+            result.emplace_back(corvane::config::keyOf(prefs::userAccounts),
+                                corvane::storage::encodeAccounts(_resetAdminPasswordIfPresent(kept)));
+        return result;
+    };
+    co_await clearDatabase(*_database, std::move(rows));
+    if (!*keptAdministrator)
+        consoleLine(QStringLiteral("没有保留任何账户，管理员账户将在下次启动程序时重新创建"));
+}
+
+std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> StorageService::_listsAfterClearing()
+{
+    // Two lists keep their defaults, three are emptied (a stored row would otherwise win
+    // over the preferences' lists on reads).
+    return {{&prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses()},
+            {&prefs::leaveTypes, normalizeLeaveTypes(corvane::storage::defaultLeaveTypes())},
+            {&prefs::departments, {}},
+            {&prefs::positions, {}},
+            {&prefs::identities, {}}};
 }
 
 QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccount> accounts)

@@ -1,6 +1,9 @@
 // The configuration store: every list and setting kept as text in `system_config` (the
-// copy that counts) and mirrored under the same key in the preferences store; the user
-// accounts in the preferences store only; leave records passed through to the database.
+// copy that counts) and, with the file, mirrored under the same key in the preferences
+// store, which holds the user accounts there too. With a server every clerk shares the
+// values and the accounts, so they live in `system_config` alone and the preferences keep
+// only what belongs to the desk (the current user). Leave records pass through to the
+// database.
 
 #include "services/storage_service.h"
 
@@ -74,6 +77,10 @@ QCoro::Task<std::optional<QString>> readDatabaseText(DatabaseService& database, 
         co_return co_await database.getSystemConfig(key);
     } catch (const std::exception& error) {
         consoleLine(failureLine + errorText(error));
+        // On a server the database is the only copy: a value it cannot give is an error,
+        // not an empty list that the next save would store for every clerk.
+        if (!mirrorsValues(database))
+            throw;
     }
     co_return std::nullopt;
 }
@@ -121,11 +128,49 @@ SettingWrites* SettingWrites::gathering()
     return gatheringWrites;
 }
 
+bool mirrorsValues(const DatabaseService& database)
+{
+    return !database.onServer();
+}
+
+QList<UserAccount> decodeAccounts(const QString& text)
+{
+    QList<UserAccount> accounts;
+    const Json list = parseJson(text);
+    checkShape(list, Shape::ObjectArray, config::keyOf(prefs::userAccounts));
+    for (const Json& account : list)
+        accounts.append(UserAccount::fromJson(account));
+    return accounts;
+}
+
+QString encodeAccounts(const QList<UserAccount>& accounts)
+{
+    Json list = Json::array();
+    for (const UserAccount& account : accounts)
+        list.push_back(account.toJson());
+    return dumpJson(list);
+}
+
+QList<UserAccount> storedAccounts(const QSqlDatabase& db)
+{
+    const std::optional<QString> text = selectConfigValue(db, config::keyOf(prefs::userAccounts));
+    return text && !text->isEmpty() ? decodeAccounts(*text) : QList<UserAccount>{};
+}
+
 QCoro::Task<void> writeBoth(StorageService& storage, QString key, QString databaseText, QString failureLine,
                             std::function<void(PreferencesStore&)> writePreferences)
 {
     if (SettingWrites* writes = SettingWrites::gathering()) {
         writes->writes.push_back({std::move(key), std::move(databaseText), std::move(writePreferences)});
+        co_return;
+    }
+    if (!mirrorsValues(storage.database())) {
+        try {
+            co_await storage.database().setSystemConfig(key, databaseText);
+        } catch (const std::exception& error) {
+            consoleLine(failureLine + errorText(error));
+            throw;
+        }
         co_return;
     }
     std::optional<QString> databaseError;
@@ -188,6 +233,8 @@ QCoro::Task<QStringList> readOptionList(StorageService& storage, PreferenceKey k
         if (!normalise || !list.isEmpty())
             co_return list;
     }
+    if (!mirrorsValues(storage.database()))
+        co_return QStringList{};
     QStringList list = storage.preferences().getTextList(key).value_or(QStringList{});
     co_return normalise ? StorageService::normalizeLeaveTypes(list) : list;
 }
@@ -214,14 +261,15 @@ QCoro::Task<void> saveJsonText(StorageService& storage, PreferenceKey key, Json 
     co_await writeBoth(storage, keyName(key), text, failureLine, std::move(write));
 }
 
-// A list of objects: the database array, else the preferences array, else []. Preferences
-// errors reach the caller.
-// A list of objects from the database's text, else from the preferences.
+// A list of objects: the database array, else (on the file, which the preferences mirror)
+// the preferences array, else []. Preferences errors reach the caller.
 Json objectListFrom(StorageService& storage, PreferenceKey key, const std::optional<QString>& databaseText,
                     const QString& failureLine)
 {
     if (auto value = decodeDatabaseJson(databaseText, keyName(key), Shape::ObjectArray, failureLine))
         return std::move(*value);
+    if (!mirrorsValues(storage.database()))
+        return Json::array();
     return preferencesJson(storage.preferences(), key, Shape::ObjectArray, false).value_or(Json::array());
 }
 
@@ -355,6 +403,8 @@ QCoro::Task<Json> StorageService::getWorkdayMap()
     if (auto value = co_await readDatabaseJson(*_database, keyName(prefs::workdays), Shape::BoolObject,
                                                QStringLiteral("从数据库获取工作日设置失败: ")))
         co_return std::move(*value);
+    if (!mirrorsValues(*_database))
+        co_return defaultWorkdays();
     co_return preferencesJson(preferences(), prefs::workdays, Shape::BoolObject, false)
         .value_or(defaultWorkdays());
 }
@@ -376,6 +426,8 @@ QStringList customWorkDaysFrom(StorageService& storage, const std::optional<QStr
     if (auto value = decodeDatabaseJson(databaseText, keyName(prefs::customWorkDays), Shape::TextArray,
                                         kCustomWorkDaysFailure))
         return corvane::stringList(*value);
+    if (!mirrorsValues(storage.database()))
+        return QStringList{};
     try {
         if (auto value =
                 preferencesJson(storage.preferences(), prefs::customWorkDays, Shape::TextArray, false))
@@ -410,6 +462,9 @@ QCoro::Task<StorageService::CalendarSettings> StorageService::getCalendarSetting
     } catch (const std::exception& error) {
         consoleLine(kHolidayRecordsFailure + errorText(error));
         consoleLine(kCustomWorkDaysFailure + errorText(error));
+        // On a server the database is the only copy: no count from lists it could not give.
+        if (!mirrorsValues(*_database))
+            throw;
     }
     CalendarSettings settings{Json::array(), customWorkDaysFrom(*this, texts.second)};
     try {
@@ -462,10 +517,14 @@ QCoro::Task<void> StorageService::saveOvertimeRecords(Json records)
 
 QCoro::Task<Json> StorageService::getParentalLeaveInfos()
 {
-    std::optional<Json> infos =
-        co_await readDatabaseJson(*_database, keyName(prefs::parentalLeaveInfos), Shape::ObjectArray,
-                                  QStringLiteral("从数据库获取育儿假信息失败: "));
-    if (!infos) {
+    std::optional<Json> infos;
+    try {
+        infos = co_await readDatabaseJson(*_database, keyName(prefs::parentalLeaveInfos), Shape::ObjectArray,
+                                          QStringLiteral("从数据库获取育儿假信息失败: "));
+    } catch (const std::exception&) {
+        // printed by the read; this read never fails
+    }
+    if (!infos && mirrorsValues(*_database)) {
         try {
             infos = preferencesJson(preferences(), prefs::parentalLeaveInfos, Shape::ObjectArray, true);
         } catch (const std::exception& error) {
@@ -487,10 +546,14 @@ QCoro::Task<void> StorageService::saveParentalLeaveInfos(Json infos)
 
 QCoro::Task<Json> StorageService::getIncludeHolidaysMemory()
 {
-    std::optional<Json> memory =
-        co_await readDatabaseJson(*_database, keyName(prefs::includeHolidaysMemory), Shape::Object,
-                                  QStringLiteral("从数据库获取包含假日记忆失败: "));
-    if (!memory) {
+    std::optional<Json> memory;
+    try {
+        memory = co_await readDatabaseJson(*_database, keyName(prefs::includeHolidaysMemory), Shape::Object,
+                                           QStringLiteral("从数据库获取包含假日记忆失败: "));
+    } catch (const std::exception&) {
+        // printed by the read; the memory only preselects a choice
+    }
+    if (!memory && mirrorsValues(*_database)) {
         try {
             memory = preferencesJson(preferences(), prefs::includeHolidaysMemory, Shape::Object, true);
         } catch (const std::exception& error) {
@@ -509,7 +572,8 @@ QCoro::Task<void> StorageService::saveIncludeHolidaysMemory(Json memory)
         checkShape(memory, Shape::Object, keyName(prefs::includeHolidaysMemory));
         const QString text = corvane::dumpJson(memory);
         co_await _database->setSystemConfig(keyName(prefs::includeHolidaysMemory), text);
-        preferences().setText(prefs::includeHolidaysMemory, text);
+        if (mirrorsValues(*_database))
+            preferences().setText(prefs::includeHolidaysMemory, text);
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("保存包含假日记忆失败: ") + errorText(error));
     }
@@ -524,6 +588,8 @@ QCoro::Task<bool> StorageService::getHidePoliticalStatus()
                                   QStringLiteral("从数据库获取政治面貌显示设置失败: "));
     if (text && !text->isEmpty())
         co_return text->compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    if (!mirrorsValues(*_database))
+        co_return false;
     co_return preferences().getBoolean(prefs::hidePoliticalStatus).value_or(false);
 }
 
@@ -539,6 +605,9 @@ QCoro::Task<void> StorageService::setHidePoliticalStatus(bool hide)
 
 QCoro::Task<std::optional<QString>> StorageService::getCurrentUser()
 {
+    // Each clerk's desk has its own current user: with a server it is no shared value.
+    if (!mirrorsValues(*_database))
+        co_return preferences().getText(prefs::currentUser);
     const std::optional<QString> text = co_await readDatabaseText(
         *_database, keyName(prefs::currentUser), QStringLiteral("从数据库获取当前用户失败: "));
     if (text && !text->isEmpty())
@@ -551,6 +620,10 @@ QCoro::Task<void> StorageService::setCurrentUser(QString username)
     std::function<void(PreferencesStore&)> write = [username](PreferencesStore& store) {
         store.setText(prefs::currentUser, username);
     };
+    if (!mirrorsValues(*_database)) {
+        write(preferences());
+        co_return;
+    }
     try {
         co_await writeBoth(*this, keyName(prefs::currentUser), username,
                            QStringLiteral("保存当前用户到数据库失败: "), std::move(write));
@@ -564,6 +637,10 @@ QCoro::Task<void> StorageService::clearCurrentUser()
     std::function<void(PreferencesStore&)> write = [](PreferencesStore& store) {
         store.remove(prefs::currentUser);
     };
+    if (!mirrorsValues(*_database)) {
+        write(preferences());
+        co_return;
+    }
     try {
         co_await writeBoth(*this, keyName(prefs::currentUser), QStringLiteral(""),
                            QStringLiteral("从数据库清除当前用户失败: "), std::move(write));
@@ -576,33 +653,58 @@ QCoro::Task<void> StorageService::clearCurrentUser()
 
 QCoro::Task<QList<UserAccount>> StorageService::getUserAccounts()
 {
-    QList<UserAccount> accounts;
-    // Every change of an account starts from this read: it must see what another program
-    // stored since, or the write that follows would undo it.
-    preferences().reread();
-    const std::optional<QString> text = preferences().getText(prefs::userAccounts);
-    if (!text)
-        co_return accounts;
-    const Json list = corvane::parseJson(*text);
-    checkShape(list, Shape::ObjectArray, keyName(prefs::userAccounts));
-    for (const Json& account : list)
-        accounts.append(UserAccount::fromJson(account));
-    co_return accounts;
+    if (mirrorsValues(*_database)) {
+        // Every change of an account starts from this read: it must see what another program
+        // stored since, or the write that follows would undo it.
+        preferences().reread();
+    }
+    const QString key = keyName(prefs::userAccounts);
+    const std::optional<QString> text = mirrorsValues(*_database) ? preferences().getText(prefs::userAccounts)
+                                                                  : co_await _database->getSystemConfig(key);
+    if (!text || (!mirrorsValues(*_database) && text->isEmpty()))
+        co_return QList<UserAccount>{};
+    co_return decodeAccounts(*text);
 }
 
 QCoro::Task<void> StorageService::saveUserAccounts(QList<UserAccount> accounts)
 {
-    Json list = Json::array();
-    for (const UserAccount& account : accounts)
-        list.push_back(account.toJson());
-    std::function<void(PreferencesStore&)> write = [text = corvane::dumpJson(list)](PreferencesStore& store) {
+    const QString text = encodeAccounts(accounts);
+    const bool mirrored = mirrorsValues(*_database);
+    std::function<void(PreferencesStore&)> write = [text](PreferencesStore& store) {
         store.setText(prefs::userAccounts, text);
     };
     if (SettingWrites* writes = SettingWrites::gathering()) {
-        writes->writes.push_back({keyName(prefs::userAccounts), std::nullopt, std::move(write)});
+        writes->writes.push_back({keyName(prefs::userAccounts),
+                                  mirrored ? std::nullopt : std::optional<QString>(text), std::move(write)});
         co_return;
     }
-    write(preferences());
+    if (mirrored)
+        write(preferences());
+    else
+        co_await _database->setSystemConfig(keyName(prefs::userAccounts), text);
+}
+
+QCoro::Task<bool> StorageService::changeUserAccounts(std::function<bool(QList<UserAccount>&)> change)
+{
+    if (mirrorsValues(*_database)) {
+        QList<UserAccount> accounts = co_await getUserAccounts();
+        if (!change(accounts))
+            co_return false;
+        co_await saveUserAccounts(std::move(accounts));
+        co_return true;
+    }
+    // Read, change and write in one transaction, which waits for every other clerk's
+    // writing transaction: an account another clerk saved a moment ago is in the list read.
+    std::function<bool(QSqlDatabase&)> job = [change = std::move(change)](QSqlDatabase& db) {
+        corvane::SqlTransaction transaction(db);
+        QList<UserAccount> accounts = storedAccounts(db);
+        if (!change(accounts))
+            return false;
+        corvane::writeConfigValue(db, keyName(prefs::userAccounts), encodeAccounts(accounts));
+        transaction.commit();
+        return true;
+    };
+    co_return co_await _database->run<bool>(std::move(job));
 }
 
 // --- resignation ---
@@ -613,6 +715,8 @@ QCoro::Task<int> StorageService::setEmployeeResigned(QString oldId, QString orig
         co_await _database->setEmployeeResigned(std::move(oldId), std::move(originalId), std::move(newId));
     // The preferences copies follow only a committed move; a failed write there leaves the
     // database copy, which reads prefer, and is printed.
+    if (!mirrorsValues(*_database))
+        co_return outcome.changed;
     for (const auto& [key, text] : outcome.mirrors) {
         try {
             preferences().setText(*key, text);

@@ -4,9 +4,11 @@
 
 #include "core/json.h"
 #include "core/row.h"
+#include "models/user_account.h"
 #include "services/preferences_store.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,7 @@
 #include <vector>
 
 class DatabaseService;
+class QSqlDatabase;
 class StorageService;
 
 namespace corvane::storage {
@@ -33,8 +36,18 @@ enum class Shape {
 // Raises TypeError naming the key when the value is not of the shape.
 void checkShape(const Json& value, Shape shape, const QString& key);
 
+// Whether the preferences store mirrors the values and holds the accounts: with the file
+// only. With a server they live in the database alone.
+bool mirrorsValues(const DatabaseService& database);
+
+// The accounts' JSON text as the preferences store and `system_config` hold it.
+QList<UserAccount> decodeAccounts(const QString& text);
+QString encodeAccounts(const QList<UserAccount>& accounts);
+// The accounts stored in system_config (inside a job); none when there is no row.
+QList<UserAccount> storedAccounts(const QSqlDatabase& db);
+
 // The database text of a key; none when the row is absent or reading fails (then the
-// failure line and the error's text are printed).
+// failure line and the error's text are printed, and with a server the error is raised).
 QCoro::Task<std::optional<QString>> readDatabaseText(DatabaseService& database, QString key,
                                                      QString failureLine);
 
@@ -50,7 +63,8 @@ QCoro::Task<std::optional<Json>> readDatabaseJson(DatabaseService& database, QSt
 
 // Writes the database copy (a failure is printed as failureLine + error), then the
 // preferences copy through `writePreferences` (a failure reaches the caller). Raises
-// PreferencesOnlyError when only the preferences copy was written.
+// PreferencesOnlyError when only the preferences copy was written. With a server only the
+// database copy is written, and its failure is raised.
 QCoro::Task<void> writeBoth(StorageService& storage, QString key, QString databaseText, QString failureLine,
                             std::function<void(PreferencesStore&)> writePreferences);
 
@@ -100,6 +114,9 @@ struct PreparedRow {
 struct TablePlan {
     std::optional<std::vector<PreparedRow>> employees;
     std::optional<std::vector<PreparedRow>> leaveRecords;
+    // Every leave record has its own id, none twice (of two with one id the later alone is
+    // kept, as replacing would keep it): plain inserts store them, the fastest way.
+    bool leaveRecordIdsDistinct = false;
     Duplicates mode = Duplicates::Refuse;
 };
 

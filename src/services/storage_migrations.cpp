@@ -39,16 +39,23 @@ QStringList defaultLeaveTypes()
 
 namespace {
 
-// Writes the default when the preferences store has no entry (an empty list is an entry).
-// A default that reached the preferences only is printed by the save and start-up goes on.
+// Writes the default when the preferences store has no entry (an empty list is an entry);
+// with a server, when the database has no row. A default that reached the preferences only,
+// or that the server refused, is printed by the save and start-up goes on.
 QCoro::Task<void> writeDefaultWhenAbsent(StorageService& storage, corvane::PreferenceKey key,
                                          QStringList defaults, OptionListKind list)
 {
-    if (storage.preferences().contains(key))
+    if (corvane::storage::mirrorsValues(storage.database())) {
+        if (storage.preferences().contains(key))
+            co_return;
+    } else if (co_await storage.database().getSystemConfig(corvane::config::keyOf(key))) {
         co_return;
+    }
     try {
         co_await storage.saveOptionList(list, std::move(defaults));
     } catch (const PreferencesOnlyError&) {
+    } catch (const corvane::DatabaseError&) {
+        // with a server: the refusal was printed by the save
     }
 }
 
@@ -152,6 +159,12 @@ QCoro::Task<std::optional<QString>> configItemText(StorageService& storage, int 
 QCoro::Task<void> StorageService::init(QString preferencesPath)
 {
     openPreferences(std::move(preferencesPath));
+    if (!corvane::storage::mirrorsValues(*_database)) {
+        // The values and accounts live on the server alone: no preferences copy is pending
+        // and none is copied from this desk's preferences.
+        co_await _initializeDefaultData();
+        co_return;
+    }
     // Before anything reads the preferences: a restore or clear-all stopped after its commit.
     co_await corvane::storage::completePendingPreferences(*_database, preferences());
     co_await _initializeDefaultData();
@@ -226,7 +239,7 @@ QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
             corvane::RowWriter writer(db, QStringLiteral("INSERT"), QStringLiteral("leave_records"));
             for (size_t i = 0; i < rows.size(); ++i) {
                 try {
-                    writer.write(rows[i]);
+                    corvane::runStepAlone(db, [&writer, &row = rows[i]] { writer.write(row); });
                 } catch (const std::exception& error) {
                     refusals.emplace_back(qsizetype(i), errorText(error));
                 }

@@ -14,14 +14,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class DatabaseService;
 
 // A save whose database write failed after the preferences copy was written: the value
 // lives in the preferences only, and reads keep giving the older database value while its
-// row exists. The write-failure line has been printed already.
+// row exists. The write-failure line has been printed already. Never raised with a server,
+// where a failed write fails the save with the database's error.
 class PreferencesOnlyError : public corvane::Error {
 public:
     using corvane::Error::Error;
@@ -32,7 +36,9 @@ public:
 // the database service and the preferences store, which the program creates at start-up
 // and hands to every tab in its services. Values live as text in `system_config` (the
 // copy that counts) and are mirrored in the preferences store; the accounts live in the
-// preferences store only. Every SQL text stays below this object, in the database service.
+// preferences store only. With a database server the values and the accounts live in
+// `system_config` alone, shared by every clerk, and the preferences store keeps the desk's
+// current user. Every SQL text stays below this object, in the database service.
 //
 // Shapes of the JSON values (corvane::Json is nlohmann::ordered_json, so key order is kept):
 //   workdays, include-holidays memory: an object of booleans;
@@ -132,6 +138,11 @@ public:
     // what another program stored since this one last looked.
     QCoro::Task<QList<UserAccount>> getUserAccounts();
     QCoro::Task<void> saveUserAccounts(QList<UserAccount> accounts);
+    // Applies `change` to the stored accounts and stores them when it gives true; gives what
+    // it gave. With a server the read, the change and the write are one transaction, so an
+    // account another clerk changed meanwhile is never written back in its older form;
+    // `change` then runs on the database thread and must touch nothing else.
+    QCoro::Task<bool> changeUserAccounts(std::function<bool(QList<UserAccount>&)> change);
 
     // Leave records, passed through to the database service.
     QCoro::Task<QList<LeaveRecord>> getLeaveRecords();
@@ -185,7 +196,9 @@ private:
     QCoro::Task<void> _migrateConfigToDatabase();
 
     // The steps of clearAllData.
-    static void _initializePartialDefaultData(corvane::PreferencesStore& into);
+    QCoro::Task<void> _clearSharedData(); // with a server
+    // The option lists as clearing leaves them, in the order they are written.
+    static std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> _listsAfterClearing();
     static QList<UserAccount> _resetAdminPasswordIfPresent(QList<UserAccount> accounts);
     static QString _generateSimpleSalt(const QString& username);
     // The hash of the administrator's initial password with the salt; none when the

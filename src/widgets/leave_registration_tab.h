@@ -102,7 +102,6 @@ private:
     QCoro::Task<void> _submitLeaveApplication();
     QCoro::Task<void> _submitChecked();
     // Whether the compensatory balance allows the days, asking the clerk when it does not.
-    QCoro::Task<bool> _compensatoryCheck(Employee employee, double days, std::optional<QString> skipId);
     QCoro::Task<void> _finishSaved(QString message);
 
     // ---- editing, clearing, and what a delete in today's records does (registration_editing.cpp) ----

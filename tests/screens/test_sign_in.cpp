@@ -4,17 +4,22 @@
 #include "gui/gui_test.h"
 
 #include "app/debug_db.h"
+#include "app/startup.h"
 #include "core/auth_service_probe.h"
 #include "core/wait.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
+#include "services/installation_settings.h"
 #include "services/storage_service.h"
 #include "widgets/snack_bar_host.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +29,7 @@
 #include <QScreen>
 #include <QSemaphore>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace corvane::test;
@@ -510,10 +516,10 @@ private slots:
         QVERIFY(!_app->session()->isLoggedIn());
     }
 
-    void failedStartUpEndsWithStatusOne()
+    // Runs the program's start with `step`, closing its failure message; gives the exit
+    // status and the message's text in `shown`.
+    int runAnsweringFailure(StartupStep step, QString& shown)
     {
-        _app.reset();
-        QString shown;
         QTimer answer;
         answer.setInterval(20);
         connect(&answer, &QTimer::timeout, this, [&shown] {
@@ -523,15 +529,67 @@ private slots:
             }
         });
         answer.start();
-        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
-        const int status = runApplication(*qApp, corvane::test::storage(),
-                                          [](StorageService&, SessionHandle) -> QCoro::Task<void> {
-                                              throw corvane::Error(QStringLiteral("偏好设置文件无法读取"));
-                                              co_return;
-                                          });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
+        guard.start(20000);
+        const int status = runApplication(*qApp, corvane::test::storage(), std::move(step));
+        QApplication::setQuitOnLastWindowClosed(true);
+        return status;
+    }
+
+    void failedStartUpEndsWithStatusOne()
+    {
+        _app.reset();
+        QString shown;
+        const int status = runAnsweringFailure(
+            [](StorageService&, SessionHandle) -> QCoro::Task<void> {
+                throw corvane::Error(QStringLiteral("偏好设置文件无法读取"));
+                co_return;
+            },
+            shown);
         QCOMPARE(status, 1);
         QCOMPARE(shown, QStringLiteral("启动失败：偏好设置文件无法读取"));
-        QApplication::setQuitOnLastWindowClosed(true);
+    }
+
+    // A database server that cannot be reached: its reason in the program's words (never the
+    // password), status 1, and nothing written on this desk: no preferences, no lock file.
+    void unreachableServerEndsTheStartWithStatusOne()
+    {
+        const QString secret = QStringLiteral("Secret-pw-42");
+        QTemporaryDir secrets;
+        const QString passwordFile = QDir(secrets.path()).filePath(QStringLiteral("password"));
+        {
+            QFile file(passwordFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(secret.toUtf8());
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        corvane::ServerSettings server;
+        server.host = _app->files().rootPath(QStringLiteral("no-server")); // no socket there
+        server.database = QStringLiteral("corvane");
+        server.user = QStringLiteral("clerk");
+        server.passwordFile = passwordFile;
+        DatabaseEnvironment environment = _app->files().environment();
+        environment.server = server;
+        _app->files().reinstallDatabase(environment);
+        const QString preferences = _app->files().preferencesPath();
+        const QDir root = QFileInfo(preferences).absoluteDir();
+        const auto entries = [&root] {
+            return root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        const QStringList before = entries();
+
+        QString shown;
+        const int status = runAnsweringFailure(
+            [preferences](StorageService& storage, SessionHandle session) {
+                return prepareStoresAndAccounts(storage, std::move(session), preferences);
+            },
+            shown);
+        QCOMPARE(status, 1);
+        QVERIFY2(shown.startsWith(QStringLiteral("启动失败：无法连接数据库服务器: ")), qPrintable(shown));
+        QVERIFY(!shown.contains(secret));
+        QCOMPARE(entries(), before);
     }
 
     // A database that opens but refuses writes ends the start with SQLite's reason on screen,

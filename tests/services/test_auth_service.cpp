@@ -90,8 +90,9 @@ private slots:
 
         QVERIFY(!wait(AuthService::isLoggedIn(_session)));
         QVERIFY(wait(AuthService::canRegisterLeave(_session)));
+        // With a server the current user is the desk's own and never reaches the database.
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
-                 std::optional<QString>(QStringLiteral("")));
+                 corvane::test::onTestServer() ? std::nullopt : std::optional<QString>(QStringLiteral("")));
         QVERIFY(!corvane::test::storage().preferences().contains(prefs::currentUser));
 
         // A second start leaves existing accounts as they are.
@@ -196,8 +197,11 @@ private slots:
 
     void loginWhoseStampCannotBeSavedSignsNobodyIn()
     {
-        const QString folder = _fixture->movePreferencesToOwnFolder();
-        corvane::test::makeUnwritable(folder);
+        // Where the accounts are kept refuses the write: the preferences, or the server.
+        if (corvane::test::onTestServer())
+            _fixture->refuseSettingWrites();
+        else
+            corvane::test::makeUnwritable(_fixture->movePreferencesToOwnFolder());
         QVERIFY(
             !wait(AuthService::login(_session, QStringLiteral("admin"), StorageFixture::adminPassword())));
         QVERIFY((signInState(*_session) == SignInState{std::nullopt, false, 1}));
@@ -331,7 +335,11 @@ private slots:
 
     void unreadableAccountList()
     {
-        corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
+        if (corvane::test::onTestServer())
+            wait(DatabaseService::instance().setSystemConfig(QStringLiteral("user_accounts"),
+                                                             QStringLiteral("[{")));
+        else
+            corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::login(_session, QStringLiteral("cx"),
                                                                                QStringLiteral("x"))));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::getAllAccounts()));

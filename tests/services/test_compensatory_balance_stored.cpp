@@ -58,18 +58,11 @@ private slots:
         // Saved through the service: same length, another value.
         wait(corvane::test::storage().saveOvertimeRecords(entries("2.5")));
         QCOMPARE(earned(), 2.5);
-        // Written by another connection to the file, as a second copy of the program would.
-        const QString path = wait(DatabaseService::instance().getDatabasePath());
-        {
-            QSqlDatabase other =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-            other.setDatabaseName(path);
-            QVERIFY(other.open());
+        // Written by another connection to the database, as a second copy of the program would.
+        _files->onOtherConnection([](QSqlDatabase& other) {
             writeConfigValue(other, config::keyOf(prefs::overtimeRecords),
                              QString::fromStdString(entries("0.5").dump()));
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        });
         QCOMPARE(earned(), 0.5);
         // Deleted from the table: the storage service's own reading answers (its preferences
         // copy still holds the list saved last), not the list decoded before.
@@ -79,7 +72,8 @@ private slots:
         QCOMPARE(earned(),
                  earnedCompensatoryDays(kept, {QStringLiteral("E01"), QStringLiteral("张伟")},
                                         OvertimeMatch::IdOrName, balanceWindow(QDate(2025, 6, 15))));
-        QCOMPARE(earned(), 2.5);
+        // The file's preferences copy holds the list saved last; a server keeps no copy.
+        QCOMPARE(earned(), corvane::test::onTestServer() ? 0.0 : 2.5);
     }
 
     // The combined read gives what the two separate reads give, in one job, for an owner by
@@ -138,6 +132,9 @@ private slots:
             storedBalance(corvane::test::storage(), owner, OvertimeMatch::TypedIdElseName, window, query));
         if (listInTable)
             QCOMPARE(database.roundTrips() - before, 1);
+        // With a server the table is the only copy: a list gone from it has earned nothing.
+        if (!listInTable && corvane::test::onTestServer())
+            earned = 0.0;
         QCOMPARE(balance.earned, earned);
         QCOMPARE(balance.taken.size(), taken);
         QCOMPARE(balance.earned, wait(storedEarnedCompensatoryDays(corvane::test::storage(), owner,

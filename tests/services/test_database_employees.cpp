@@ -11,6 +11,7 @@
 using corvane::Moment;
 using corvane::Row;
 using corvane::test::Fixture;
+using corvane::test::storedKindSql;
 using corvane::test::TestClock;
 
 namespace {
@@ -77,8 +78,7 @@ private:
     DatabaseService& db() { return _fixture->database(); }
     QStringList snapshot(const QString& table)
     {
-        return _fixture->snapshot(QStringLiteral("SELECT * FROM ") + table +
-                                  QStringLiteral(" ORDER BY rowid"));
+        return _fixture->snapshot(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY id"));
     }
     std::optional<Fixture> _fixture;
 };
@@ -156,10 +156,13 @@ void TestDatabaseEmployees::emptyTextsStayEmptyInNotNullColumns()
     Employee blank; // every text a null QString
     blank.joinDate = Moment::fromDate(QDate(2020, 1, 1));
     corvane::test::waitFor(db().insertEmployee(blank));
-    const Row row = _fixture
-                        ->select(QStringLiteral("SELECT typeof(id) AS t_id, typeof(name) AS t_name, name, "
-                                                "typeof(original_id) AS t_original FROM employees"))
-                        .first();
+    const Row row =
+        _fixture
+            ->select(QStringLiteral("SELECT %1 AS t_id, %2 AS t_name, name, %3 AS t_original "
+                                    "FROM employees")
+                         .arg(storedKindSql(QStringLiteral("id")), storedKindSql(QStringLiteral("name")),
+                              storedKindSql(QStringLiteral("original_id"))))
+            .first();
     QCOMPARE(row.textOr(QStringLiteral("t_id"), {}), QStringLiteral("text"));
     QCOMPARE(row.textOr(QStringLiteral("t_name"), {}), QStringLiteral("text"));
     QCOMPARE(row.textOr(QStringLiteral("name"), QStringLiteral("?")), QString());
@@ -219,13 +222,15 @@ void TestDatabaseEmployees::failedResignationChangesNothing_data()
     QTest::addColumn<QString>("message");
     QTest::addRow("unknown employee")
         << QStringLiteral("999") << QStringLiteral("LZ999A") << QString() << QStringLiteral("未找到员工信息");
+    // The refusal is the engine's own text.
     QTest::addRow("new id taken") << QStringLiteral("001") << QStringLiteral("002") << QString()
-                                  << QStringLiteral("UNIQUE constraint failed: employees.id");
+                                  << (corvane::test::onTestServer()
+                                          ? QStringLiteral("duplicate key value violates unique constraint")
+                                          : QStringLiteral("UNIQUE constraint failed: employees.id"));
     // The employee row is already changed when the records' update fails: both roll back.
     QTest::addRow("records update fails after the employee update")
         << QStringLiteral("001") << QStringLiteral("LZ001A")
-        << QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON leave_records BEGIN SELECT RAISE(ABORT, "
-                          "'refused'); END")
+        << corvane::test::refusingTriggerSql(QStringLiteral("UPDATE"), QStringLiteral("leave_records"))
         << QStringLiteral("refused");
 }
 

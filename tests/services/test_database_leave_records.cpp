@@ -18,6 +18,7 @@ using corvane::ConsoleCapture;
 using corvane::Moment;
 using corvane::Row;
 using corvane::test::Fixture;
+using corvane::test::storedKindSql;
 using corvane::test::TestClock;
 
 namespace {
@@ -76,6 +77,8 @@ private slots:
     void creationTime_data();
     void creationTime();
     void bulkInsertIsAllOrNothing();
+    void bulkInsertStoresValuesAsGiven_data();
+    void bulkInsertStoresValuesAsGiven();
     void allRecordsComeNewestCreatedFirst();
     void search_data();
     void search();
@@ -139,10 +142,10 @@ void TestDatabaseLeaveRecords::keyRuleOfTheSingleInsert()
     QCOMPARE(corvane::test::waitFor(
                  db().insertLeaveRecord(record(id, QStringLiteral("002"), QStringLiteral("new")))),
              key);
-    const QList<Row> rows =
-        _fixture->select(QStringLiteral("SELECT reason, employee_id, typeof(employee_id) AS kind "
-                                        "FROM leave_records WHERE id = ?"),
-                         {key});
+    const QList<Row> rows = _fixture->select(
+        QStringLiteral("SELECT reason, employee_id, %1 AS kind FROM leave_records WHERE id = ?")
+            .arg(storedKindSql(QStringLiteral("employee_id"))),
+        {key});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().textOr(QStringLiteral("reason"), {}), QStringLiteral("new"));
     QCOMPARE(rows.first().textOr(QStringLiteral("kind"), {}), QStringLiteral("text"));
@@ -199,9 +202,8 @@ void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing()
     QCOMPARE(column(QStringLiteral("SELECT id || ':' || reason FROM leave_records ORDER BY id")),
              (QStringList{QStringLiteral("1:old"), QStringLiteral("7:second"), QStringLiteral("8:auto")}));
 
-    _fixture->exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON leave_records WHEN NEW.reason = 'bad' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    _fixture->exec(corvane::test::refusingTriggerSql(
+        QStringLiteral("INSERT"), QStringLiteral("leave_records"), QStringLiteral("NEW.reason = 'bad'")));
     const QStringList before = _fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id"));
     QVERIFY_THROWS_EXCEPTION(
         corvane::DatabaseError,
@@ -210,6 +212,45 @@ void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing()
              record(QString(), QStringLiteral("D"), QStringLiteral("fine")),
              record(QString(), QStringLiteral("E"), QStringLiteral("bad"))})));
     QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
+}
+
+void TestDatabaseLeaveRecords::bulkInsertStoresValuesAsGiven_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<double>("days");
+    QTest::addColumn<bool>("edited");
+    QTest::addRow("tabs, line ends, backslashes") << QStringLiteral("a\tb\nc\r\nd\\e\\N\\.") << 1.0 << false;
+    QTest::addRow("an empty text and NULL stay apart") << QString() << 0.5 << true;
+    QTest::addRow("a real without a short decimal form") << QStringLiteral("x") << 0.1 + 0.2 << false;
+    QTest::addRow("a tiny real and wide characters")
+        << QStringLiteral("病假\u3000（补）\U0001F600") << 1e-300 << true;
+}
+
+void TestDatabaseLeaveRecords::bulkInsertStoresValuesAsGiven()
+{
+    QFETCH(QString, reason);
+    QFETCH(double, days);
+    QFETCH(bool, edited);
+    LeaveRecord r = record(QString(), QStringLiteral("001"), reason);
+    r.days = days;
+    if (edited) {
+        r.editedBy = QString(QLatin1String(""));
+        r.editedAt = moment(QStringLiteral("2024-03-07T08:00:00.000"));
+    }
+    // Two with the same values, then one with its own key: the key it gives the next insert.
+    LeaveRecord keyed = r;
+    keyed.id = QStringLiteral("40");
+    corvane::test::waitFor(db().batchInsertLeaveRecords({r, r, keyed}));
+    const QList<LeaveRecord> all = corvane::test::waitFor(db().getAllLeaveRecords());
+    QCOMPARE(all.size(), 3);
+    for (const LeaveRecord& stored : all) {
+        QCOMPARE(stored.reason, reason.isNull() ? QString(QLatin1String("")) : reason);
+        QCOMPARE(stored.days, days); // exactly
+        QCOMPARE(stored.editedBy.has_value(), edited);
+    }
+    QCOMPARE(column(QStringLiteral("SELECT count(*) FROM leave_records WHERE edited_by IS NULL")),
+             QStringList{edited ? QStringLiteral("0") : QStringLiteral("3")});
+    QCOMPARE(corvane::test::waitFor(db().insertLeaveRecord(record(QString()))), qint64(41));
 }
 
 void TestDatabaseLeaveRecords::search_data()
@@ -350,16 +391,11 @@ void TestDatabaseLeaveRecords::keptSearchSeesEveryChange()
     QCOMPARE(kept(personal), QStringList());
     QCOMPARE(kept(compensatory), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 
-    // A commit through another connection to the same file.
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(QDir(_fixture->workingDirectory()).filePath(QStringLiteral("corvane.db")));
-        QVERIFY(other.open());
+    // A commit through another connection to the same database.
+    _fixture->onOtherConnection([](QSqlDatabase& other) {
         corvane::execSql(
             other, QStringLiteral("UPDATE leave_records SET leave_type = '事假' WHERE employee_id = '1'"));
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    });
     QCOMPARE(kept(compensatory), QStringList{QStringLiteral("2")});
     QCOMPARE(kept(personal), QStringList{QStringLiteral("1")});
 }
@@ -539,7 +575,7 @@ void TestDatabaseLeaveRecords::jobsRunOneAtATimeInOrder()
         corvane::test::waitFor(std::move(write));
     int opens = 0;
     for (const QString& line : capture.lines())
-        opens += line.startsWith(QStringLiteral("使用应用安装目录存储数据库")) ? 1 : 0;
+        opens += line.startsWith(QStringLiteral("数据库结构检查完成")) ? 1 : 0; // once per open, either kind
     QCOMPARE(opens, 1);
 }
 
@@ -615,13 +651,16 @@ void TestDatabaseLeaveRecords::clearingARepairedFile_data()
 
 void TestDatabaseLeaveRecords::clearingARepairedFile()
 {
+    // The repair of a read-only file's permissions.
+    if (corvane::test::onTestServer())
+        QSKIP(corvane::test::kFileOnly);
     QFETCH(QString, repair);
     QFETCH(QStringList, printed);
     fillTablesForClearing();
     const bool refuseDefaultRows = repair == QStringLiteral("refuse default rows");
     if (refuseDefaultRows)
-        _fixture->exec(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE INSERT ON leave_types BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->exec(
+            corvane::test::refusingTriggerSql(QStringLiteral("INSERT"), QStringLiteral("leave_types")));
     const QString tables = QStringLiteral("SELECT (SELECT count(*) FROM employees) || ',' || "
                                           "(SELECT count(*) FROM leave_records) || ',' || "
                                           "(SELECT count(*) FROM system_config)");

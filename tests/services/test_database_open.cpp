@@ -19,7 +19,9 @@ using corvane::ConsoleCapture;
 using corvane::Row;
 using corvane::test::Fixture;
 using corvane::test::kEmployeeColumnNames;
+using corvane::test::kFileOnly;
 using corvane::test::kLeaveRecordColumnNames;
+using corvane::test::onTestServer;
 
 namespace {
 
@@ -90,10 +92,44 @@ void buildFile(const QString& path, int shape, int userVersion)
     });
 }
 
+// The server's catalogue read as the file's table_info: SQLite's type names, the default
+// without its cast, and whether the column is (part of) the primary key.
+QList<Row> serverTableInfo(const Fixture& fixture, const QString& table)
+{
+    QList<Row> rows = fixture.select(
+        QStringLiteral(
+            "SELECT c.column_name::text AS name, "
+            "CASE c.data_type WHEN 'bigint' THEN 'INTEGER' WHEN 'double precision' THEN 'REAL' "
+            "WHEN 'text' THEN 'TEXT' ELSE c.data_type::text END AS type, "
+            "CASE c.is_nullable WHEN 'NO' THEN 1 ELSE 0 END AS notnull, "
+            "regexp_replace(c.column_default::text, '::[a-z ]+$', '') AS dflt_value, "
+            "CASE WHEN EXISTS (SELECT 1 FROM information_schema.table_constraints t "
+            "JOIN information_schema.key_column_usage k ON k.constraint_name = t.constraint_name "
+            "AND k.table_name = t.table_name WHERE t.table_name = c.table_name "
+            "AND t.constraint_type = 'PRIMARY KEY' AND k.column_name = c.column_name) THEN 1 ELSE 0 END "
+            "AS pk "
+            "FROM information_schema.columns c WHERE c.table_schema = 'public' AND c.table_name = ? "
+            "ORDER BY c.ordinal_position"),
+        {table});
+    // A primary key is NOT NULL on the server; SQLite's table_info reports only what was declared.
+    for (Row& row : rows) {
+        if (row.integerOr(QStringLiteral("pk"), 0))
+            row.set(QStringLiteral("notnull"), qint64(0));
+    }
+    return rows;
+}
+
+QList<Row> tableInfo(const Fixture& fixture, const QString& table)
+{
+    if (onTestServer())
+        return serverTableInfo(fixture, table);
+    return fixture.select(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'));
+}
+
 QStringList columnNames(const Fixture& fixture, const QString& table)
 {
     QStringList names;
-    for (const Row& row : fixture.select(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
+    for (const Row& row : tableInfo(fixture, table))
         names.append(row.textOr(QStringLiteral("name"), {}));
     return names;
 }
@@ -102,7 +138,7 @@ QStringList columnNames(const Fixture& fixture, const QString& table)
 QStringList columnDeclarations(const Fixture& fixture, const QString& table)
 {
     QStringList declarations;
-    for (const Row& row : fixture.select(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'))) {
+    for (const Row& row : tableInfo(fixture, table)) {
         QString text = row.textOr(QStringLiteral("name"), {}) + QLatin1Char(' ') +
                        row.textOr(QStringLiteral("type"), {});
         if (row.integerOr(QStringLiteral("notnull"), 0))
@@ -116,8 +152,13 @@ QStringList columnDeclarations(const Fixture& fixture, const QString& table)
     return declarations;
 }
 
+// The schema version: user_version in the file, the version table on the server.
 qint64 userVersion(const Fixture& fixture)
 {
+    if (onTestServer())
+        return fixture.select(QStringLiteral("SELECT version FROM corvane_schema_version"))
+            .first()
+            .integerOr(QStringLiteral("version"), -1);
     return fixture.select(QStringLiteral("PRAGMA user_version"))
         .first()
         .integerOr(QStringLiteral("user_version"), -1);
@@ -223,6 +264,9 @@ void TestDatabaseOpen::newFileHasTheFullSchema()
 {
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
+    // The server's catalogue keeps no "DEFAULT NULL": a column without a default is NULL.
+    if (onTestServer())
+        columns.replaceInStrings(QStringLiteral(" DEFAULT NULL"), QString());
     QCOMPARE(columnDeclarations(*_fixture, table), columns);
 }
 
@@ -230,11 +274,20 @@ void TestDatabaseOpen::newFileHasDefaultRowsAndMarkers()
 {
     Fixture& fixture = *_fixture;
     corvane::test::waitFor(fixture.database().database());
-    QVERIFY(QFile::exists(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db"))));
+    if (!onTestServer())
+        QVERIFY(QFile::exists(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db"))));
 
+    // The schema's tables in creation order, without the engine's own (SQLite's, or the
+    // server's version and change-counter tables).
+    const QString tablesSql =
+        onTestServer()
+            ? QStringLiteral("SELECT relname::text AS name FROM pg_class WHERE relkind = 'r' AND "
+                             "relnamespace = 'public'::regnamespace AND relname NOT LIKE 'corvane%' "
+                             "ORDER BY oid")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     QStringList tables;
-    for (const Row& row : fixture.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                        "AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
+    for (const Row& row : fixture.select(tablesSql))
         tables.append(row.textOr(QStringLiteral("name"), {}));
     QCOMPARE(tables, (QStringList{QStringLiteral("employees"), QStringLiteral("leave_records"),
                                   QStringLiteral("workdays"), QStringLiteral("leave_types"),
@@ -255,6 +308,9 @@ void TestDatabaseOpen::newFileHasDefaultRowsAndMarkers()
     QCOMPARE(corvane::test::waitFor(DatabaseServiceProbe::getDatabaseVersion(fixture.database())), 4);
 
     // The reference to employees is declared, never enforced; the journal stays the default.
+    // The server's tables declare no reference at all (nothing enforced either way).
+    if (onTestServer())
+        return;
     const QList<Row> keys = fixture.select(QStringLiteral("PRAGMA foreign_key_list(leave_records)"));
     QCOMPARE(keys.size(), 1);
     QCOMPARE(keys.first().textOr(QStringLiteral("table"), {}), QStringLiteral("employees"));
@@ -291,6 +347,8 @@ void TestDatabaseOpen::oldFilesAreUpgraded_data()
 
 void TestDatabaseOpen::oldFilesAreUpgraded()
 {
+    if (onTestServer())
+        QSKIP(kFileOnly);
     QFETCH(int, shape);
     QFETCH(int, version);
     QFETCH(QStringList, employeeColumns);
@@ -319,6 +377,8 @@ void TestDatabaseOpen::oldFilesAreUpgraded()
 
 void TestDatabaseOpen::failedUpgradeLeavesTheFileAsItWas()
 {
+    if (onTestServer())
+        QSKIP(kFileOnly);
     Fixture& fixture = *_fixture;
     const QString path = QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db"));
     buildFile(path, 3, 3);
@@ -351,6 +411,8 @@ void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction_data()
 
 void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction()
 {
+    if (onTestServer())
+        QSKIP(kFileOnly);
     QFETCH(int, version);
     QFETCH(bool, opensUnderLock);
     Fixture& fixture = *_fixture;
@@ -384,6 +446,8 @@ void TestDatabaseOpen::onlyFilesBelowSixNeedTheExclusiveTransaction()
 
 void TestDatabaseOpen::failedOpenIsNotKept()
 {
+    if (onTestServer())
+        QSKIP(kFileOnly);
     Fixture& fixture = *_fixture;
     const QString path = QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db"));
     {
@@ -403,6 +467,8 @@ void TestDatabaseOpen::failedOpenIsNotKept()
 
 void TestDatabaseOpen::writableWorkingDirectoryHoldsTheFile()
 {
+    if (onTestServer())
+        QSKIP(kFileOnly);
     Fixture& fixture = *_fixture;
     ConsoleCapture capture;
     const QString path = corvane::test::waitFor(fixture.database().getDatabasePath());
@@ -424,6 +490,8 @@ void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce_d
 
 void TestDatabaseOpen::unwritableWorkingDirectoryMovesToDocumentsAndCopiesOnce()
 {
+    if (onTestServer())
+        QSKIP(kFileOnly);
     QFETCH(bool, probeThrows);
     QFETCH(QString, reason);
     Fixture& fixture = *_fixture;
@@ -500,7 +568,10 @@ void TestDatabaseOpen::structureCheckAddsTheIndexes_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<int>("found");
-    const auto [own, ownValues] = DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), {});
+    const corvane::SqlDialect dialect =
+        onTestServer() ? corvane::SqlDialect::Server : corvane::SqlDialect::Sqlite;
+    const auto [own, ownValues] =
+        DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), {}, dialect);
     QTest::addRow("one employee's records by id")
         << QStringLiteral("idx_leave_records_employee_id_nocase")
         << QStringLiteral("leave_records(employee_id COLLATE NOCASE)") << own << ownValues << 1;
@@ -511,7 +582,7 @@ void TestDatabaseOpen::structureCheckAddsTheIndexes_data()
     ownCompensatory.startDate = corvane::Moment::fromDate(QDate(2023, 1, 1));
     ownCompensatory.endDate = corvane::Moment::fromDate(QDate(2024, 12, 31));
     const auto [ownTyped, ownTypedValues] =
-        DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), ownCompensatory);
+        DatabaseService::ownLeaveRecordsStatement(QStringLiteral("e1"), ownCompensatory, dialect);
     QTest::addRow("one employee's records of a type and period by id")
         << QStringLiteral("idx_leave_records_employee_id_nocase")
         << QStringLiteral("leave_records(employee_id COLLATE NOCASE)") << ownTyped << ownTypedValues << 1;
@@ -520,7 +591,7 @@ void TestDatabaseOpen::structureCheckAddsTheIndexes_data()
     compensatory.leaveTypes = QStringList{QStringLiteral("事假")};
     compensatory.startDate = corvane::Moment::fromDate(QDate(2023, 1, 1));
     compensatory.endDate = corvane::Moment::fromDate(QDate(2024, 12, 31));
-    const auto [typed, typedValues] = DatabaseService::leaveRecordsStatement(compensatory);
+    const auto [typed, typedValues] = DatabaseService::leaveRecordsStatement(compensatory, dialect);
     QTest::addRow("records of a type ending after a day")
         << QStringLiteral("idx_leave_records_type_end_date")
         << QStringLiteral("leave_records(leave_type, end_date)") << typed << typedValues << 1;
@@ -534,6 +605,38 @@ void TestDatabaseOpen::structureCheckAddsTheIndexes()
     QFETCH(QVariantList, values);
     QFETCH(int, found);
     Fixture& fixture = *_fixture;
+    if (onTestServer()) {
+        // The server's index is on the case-folded expression; its search must fold the same
+        // way to use it. The tables are nearly empty: only a plan without table scans shows
+        // whether the index can serve the search.
+        const QList<Row> made = fixture.select(
+            QStringLiteral("SELECT indexdef::text AS sql FROM pg_indexes WHERE indexname = ?"), {index});
+        QCOMPARE(made.size(), 1);
+        QVERIFY(made.first()
+                    .textOr(QStringLiteral("sql"), {})
+                    .contains(QStringLiteral(" ON public.leave_records ")));
+        // The server prepares no EXPLAIN: the values go in as literals.
+        QString literal = sql;
+        qsizetype from = 0;
+        for (const QVariant& value : values) {
+            const qsizetype mark = literal.indexOf(u'?', from);
+            QVERIFY(mark >= 0);
+            const QString text = value.typeId() == QMetaType::QString
+                                     ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                                     : value.toString();
+            literal.replace(mark, 1, text);
+            from = mark + text.size();
+        }
+        fixture.exec(QStringLiteral("SET enable_seqscan = off"));
+        QStringList plan;
+        for (const Row& row : fixture.select(QStringLiteral("EXPLAIN ") + literal))
+            plan.append(row.entries().front().second.toString());
+        fixture.exec(QStringLiteral("RESET enable_seqscan"));
+        QVERIFY2(plan.join(QLatin1Char('|')).contains(QStringLiteral(" on ") + index) ||
+                     plan.join(QLatin1Char('|')).contains(QStringLiteral(" using ") + index),
+                 qPrintable(plan.join(QLatin1Char('|'))));
+        return;
+    }
     // A file of the current version written before the indexes existed.
     buildFile(QDir(fixture.workingDirectory()).filePath(QStringLiteral("corvane.db")), 5, 6);
     const QList<Row> made = fixture.select(

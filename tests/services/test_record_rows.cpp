@@ -15,6 +15,7 @@ using corvane::Row;
 using corvane::test::Fixture;
 using corvane::test::kEmployeeColumnNames;
 using corvane::test::kLeaveRecordColumnNames;
+using corvane::test::onTestServer;
 
 namespace {
 
@@ -191,20 +192,36 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("message");
+        // A value of another kind than the column's fits only in the file. The server's typed
+        // columns refuse text in a number column when it is written, so such a row never
+        // reaches the reader there; bytes bound to a text column arrive as their text.
+        QTest::addColumn<QString>("onServer");
         QTest::addRow("blob where text is read")
-            << "reason" << QVariant(QByteArray("\x01\x02", 2)) << "reason";
-        QTest::addRow("text where a number is read") << "days" << QVariant(QStringLiteral("abc")) << "days";
+            << "reason" << QVariant(QByteArray("\x01\x02", 2)) << "reason"
+            << "file only";
+        QTest::addRow("text where a number is read") << "days" << QVariant(QStringLiteral("abc")) << "days"
+                                                     << "refused when written";
         QTest::addRow("moment the reader refuses")
-            << "created_at" << QVariant(QStringLiteral("2024-3-5")) << "无效的日期格式: 2024-3-5";
+            << "created_at" << QVariant(QStringLiteral("2024-3-5")) << "无效的日期格式: 2024-3-5"
+            << "read";
     }
     void leaveRecordRowRefused()
     {
         QFETCH(QString, column);
         QFETCH(QVariant, stored);
         QFETCH(QString, message);
+        QFETCH(QString, onServer);
+        if (onTestServer() && onServer == u"file only")
+            QSKIP(corvane::test::kFileOnly);
         Fixture fixture;
-        fixture.exec(insertSql(QStringLiteral("leave_records"), kLeaveRecordColumnNames),
-                     valuesWith(kLeaveRecordColumnNames, kRecordBase, column, stored));
+        const QString insert = insertSql(QStringLiteral("leave_records"), kLeaveRecordColumnNames);
+        const QVariantList values = valuesWith(kLeaveRecordColumnNames, kRecordBase, column, stored);
+        if (onTestServer() && onServer == u"refused when written") {
+            QVERIFY_THROWS_EXCEPTION(corvane::DatabaseError, fixture.exec(insert, values));
+            QCOMPARE(fixture.select(QStringLiteral("SELECT id FROM leave_records")).size(), 0);
+            return;
+        }
+        fixture.exec(insert, values);
         try {
             corvane::test::waitFor(fixture.database().getAllLeaveRecords());
             QFAIL("the read succeeded");

@@ -75,6 +75,11 @@ private:
     {
         return corvane::test::storage().preferences().getText(key).value_or(QString());
     }
+    // The preferences copy the move leaves: the database's text, or with a server none.
+    QString mirrored(const char* key) const
+    {
+        return corvane::test::onTestServer() ? QString() : config(key);
+    }
 };
 
 void TestResignationMoves::movesEveryEntryOfTheEmployeeInBothStores()
@@ -88,12 +93,12 @@ void TestResignationMoves::movesEveryEntryOfTheEmployeeInBothStores()
         owners.append(corvane::jsonString(entry["employeeId"]) + QLatin1Char('/') +
                       corvane::jsonString(entry["employeeName"]));
     QCOMPARE(owners, QStringList({L("LZ101A/张三"), L("LZ101A/张三"), L("102/李四"), L("1010/王五")}));
-    QCOMPARE(mirror(corvane::prefs::overtimeRecords), config("overtime_records"));
+    QCOMPARE(mirror(corvane::prefs::overtimeRecords), mirrored("overtime_records"));
 
     const Json parental = corvane::parseJson(config("parental_leave_infos"));
     QCOMPARE(corvane::jsonString(parental[0]["employeeId"]), QStringLiteral("LZ101A"));
     QCOMPARE(corvane::jsonString(parental[1]["employeeId"]), QStringLiteral("101a"));
-    QCOMPARE(mirror(corvane::prefs::parentalLeaveInfos), config("parental_leave_infos"));
+    QCOMPARE(mirror(corvane::prefs::parentalLeaveInfos), mirrored("parental_leave_infos"));
 
     QCOMPARE(config("shiftFlexMembers"), QStringLiteral(R"(["102","LZ101A","1011","LZ101A"])"));
 

@@ -194,6 +194,17 @@ private slots:
         _server->exec(next);
         const QString ids = u"SELECT id FROM leave_types ORDER BY id"_s;
         QCOMPARE(column(*_server, ids), _sqlite->column(ids));
+        // Emptied and given a smaller id: the next one still goes past every id given before.
+        const QString emptied = u"DELETE FROM leave_types"_s;
+        const QString smaller = u"INSERT INTO leave_types (id, name) VALUES (3, 'smaller')"_s;
+        QVERIFY(_sqlite->exec(emptied));
+        QVERIFY(_sqlite->exec(smaller));
+        QVERIFY(_sqlite->exec(next));
+        _server->exec(emptied);
+        _server->exec(smaller);
+        _server->exec(server::resyncIdentityStatement(schema::leaveTypes()));
+        _server->exec(next);
+        QCOMPARE(column(*_server, ids), _sqlite->column(ids));
         // On an empty table too.
         _server->exec(server::resyncIdentityStatement(schema::workdays()));
         _server->exec(u"INSERT INTO workdays (date, type) VALUES ('2024-01-01', 'holiday')"_s);

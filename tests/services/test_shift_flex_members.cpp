@@ -120,8 +120,8 @@ private slots:
         QFETCH(QStringList, members);
         QFETCH(QString, storedAfter);
         if (stored != u"<none>")
-            _fixture->exec(QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
-                           {corvane::config::shiftFlexMembers, stored});
+            corvane::test::waitFor(
+                _fixture->database().setSystemConfig(corvane::config::shiftFlexMembers, stored));
         const ShiftFlexChange change =
             corvane::test::waitFor(corvane::test::storage().applyShiftFlexClick(id, ticked));
         QCOMPARE(int(change.outcome), outcome);

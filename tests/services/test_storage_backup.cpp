@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/record_fixtures.h"
 #include "core/storage_fixture.h"
 #include "models/schema.h"
 #include "services/database_service.h"
@@ -476,18 +477,21 @@ private slots:
     // A database that refuses the table step: both tables and everything else stay.
     void refusedTableStepChangesNothing()
     {
-        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_restore BEFORE INSERT ON leave_records BEGIN "
-                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->refuse(QStringLiteral("INSERT"), QStringLiteral("leave_records"));
         Json data = wait(corvane::test::storage().backupData());
         data["departments"] = Json::array({"新部门"});
         const QString before = state();
         const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
-        QVERIFY2(error.contains(QStringLiteral("leaveRecords: refused")), qPrintable(error));
+        // The server's refusal comes with its own words around the trigger's text.
+        QVERIFY2(error.startsWith(QStringLiteral("leaveRecords: ")) &&
+                     error.contains(QStringLiteral("refused")),
+                 qPrintable(error));
         QCOMPARE(state(), before);
     }
 
     // A restore writes both stores or neither: when the preferences file cannot be written,
     // or the database refuses a settings row, both tables and every entry stay as they were.
+    // With a server the restore writes no preferences, so the file stops nothing.
     void unwritablePreferencesChangesNothing()
     {
         const QString folder = _fixture->movePreferencesToOwnFolder();
@@ -495,21 +499,58 @@ private slots:
         const QString before = state();
         corvane::test::makeUnwritable(folder);
         const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
+        if (corvane::test::onTestServer()) {
+            // The restore writes no preferences there: the folder does not matter.
+            corvane::test::makeWritable(folder);
+            QCOMPARE(error, QStringLiteral("<no error>"));
+            QCOMPARE(wait(corvane::test::storage().getDepartments()), texts({"新部门"}));
+            return;
+        }
         QCOMPARE(state(), before);
         corvane::test::makeWritable(folder);
         QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(error));
     }
     void refusedSettingsRowChangesNothing()
     {
-        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON system_config BEGIN "
-                                      "SELECT RAISE(ABORT, 'refused'); END"));
-        _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON system_config BEGIN "
-                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->refuse(QStringLiteral("INSERT"), QStringLiteral("system_config"));
+        _fixture->refuse(QStringLiteral("UPDATE"), QStringLiteral("system_config"));
         const Json data = changedBackup();
         const QString before = state();
         const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
         QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
         QCOMPARE(state(), before);
+    }
+
+    // A record registered after a restore gets the id that SQLite's numbering gives it: past
+    // every restored id and past every id given before, also when the restore rolled back
+    // after writing its records (an id given twice would refuse the record).
+    void newRecordIdAfterRestore_data()
+    {
+        QTest::addColumn<QList<int>>("restoredIds");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<qint64>("expectedId");
+        QTest::addRow("past the largest restored id") << QList<int>{7, 40} << false << qint64(41);
+        QTest::addRow("restored ids below ids given before") << QList<int>{2} << false << qint64(4);
+        QTest::addRow("restore rolled back after its records") << QList<int>{1} << true << qint64(4);
+    }
+    void newRecordIdAfterRestore()
+    {
+        QFETCH(QList<int>, restoredIds);
+        QFETCH(bool, refused);
+        QFETCH(qint64, expectedId);
+        Json data = wait(corvane::test::storage().backupData());
+        data["leaveRecords"] = Json::array();
+        for (const int id : restoredIds)
+            data["leaveRecords"].push_back(leaveRow(std::to_string(id).c_str()));
+        if (refused) {
+            _fixture->refuse(QStringLiteral("INSERT"), QStringLiteral("system_config"));
+            _fixture->refuse(QStringLiteral("UPDATE"), QStringLiteral("system_config"));
+        }
+        const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
+        QCOMPARE(error != QStringLiteral("<no error>"), refused);
+        const qint64 id = wait(DatabaseService::instance().insertLeaveRecord(
+            corvane::test::oneDayLeave({}, L("E1"), L("事假"), L("2024-05-06"), 1)));
+        QCOMPARE(id, expectedId);
     }
 
     void failingRestoreChangesNothing()

@@ -143,14 +143,23 @@ private slots:
                  std::nullopt);
         QCOMPARE(wait(DatabaseService::instance().getAllEmployees()).size(), 0);
         QCOMPARE(wait(corvane::test::storage().getLeaveRecords()).size(), 0);
-        // The lists live in the preferences only; system_config holds what a new database holds.
-        QCOMPARE(_fixture->configKeys(), texts({"default_username", "hide_political_status"}));
         QStringList entries;
         for (const auto& [key, value] : corvane::test::storage().preferences().snapshot())
             entries.append(key);
         entries.sort();
-        QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status", "positions",
-                                 "user_accounts"}));
+        if (corvane::test::onTestServer()) {
+            // The lists and the administrator are rows of the database; the preferences get none.
+            QCOMPARE(_fixture->configKeys(),
+                     texts({"default_username", "departments", "hide_political_status", "identities",
+                            "leave_types", "political_status", "positions", "user_accounts"}));
+            for (const char* key : {"departments", "leave_types", "user_accounts"})
+                QVERIFY(!entries.contains(L(key)));
+        } else {
+            // The lists live in the preferences only; system_config holds what a new database holds.
+            QCOMPARE(_fixture->configKeys(), texts({"default_username", "hide_political_status"}));
+            QCOMPARE(entries, texts({"departments", "identities", "leave_types", "political_status",
+                                     "positions", "user_accounts"}));
+        }
 
         // The next start copies the non-empty lists back and creates cx again.
         _fixture->reopenPreferences();
@@ -211,15 +220,16 @@ private slots:
     void failedDatabaseStep()
     {
         QFETCH(bool, readOnly);
+        if (readOnly && corvane::test::onTestServer())
+            QSKIP(corvane::test::kFileOnly); // the read-only file and its repair
         DatabaseEnvironment environment = _fixture->environment();
         if (readOnly) {
-            environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+            environment.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };
             environment.grantWriteAccess = [](const QString&) -> QString {
                 throw corvane::IoError(QStringLiteral("cannot grant"));
             };
         } else {
-            _fixture->exec(QStringLiteral("CREATE TRIGGER refuse_clear BEFORE DELETE ON employees BEGIN "
-                                          "SELECT RAISE(ABORT, 'refused'); END"));
+            _fixture->refuse(QStringLiteral("DELETE"), QStringLiteral("employees"));
             environment.grantWriteAccess = [](const QString&) { return QStringLiteral("ok"); };
         }
         _fixture->reinstallDatabase(environment);
@@ -233,7 +243,12 @@ private slots:
         } catch (const std::exception& e) {
             error = corvane::errorText(e);
         }
-        QVERIFY2(error.contains(QStringLiteral("只读")), qPrintable(error));
+        // The file's repair and retry end every failure in the read-only message; a server
+        // has no file to repair, and a refusal other than a read-only store reaches the
+        // caller in the server's words.
+        const bool serverRefusal = !readOnly && corvane::test::onTestServer();
+        const QString fragment = serverRefusal ? QStringLiteral("refused") : QStringLiteral("只读");
+        QVERIFY2(error.contains(fragment), qPrintable(error));
         QVERIFY(console.contains(QStringLiteral("数据库清空失败: ")));
         QVERIFY(console.contains(QStringLiteral("清空数据过程中出错: ")));
         QCOMPARE(readState(), before);

@@ -14,6 +14,7 @@ using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::parseJson;
 using corvane::test::L;
+using corvane::test::onTestServer;
 using corvane::test::StorageFixture;
 using corvane::test::texts;
 using corvane::test::wait;
@@ -26,6 +27,9 @@ namespace {
 // Markers of the table below: a database row that is not there, a preferences entry that
 // is not there.
 const QString kNoRow = QStringLiteral("<no row>");
+// Markers of a read that gives with a server what it gives with the file.
+const Json kSame = Json("<as with the file>");
+const QString kSameLine = QStringLiteral("<as with the file>");
 
 const corvane::PreferenceKey& preferenceKey(const QString& key)
 {
@@ -120,8 +124,7 @@ class TestStorageConfig : public QObject {
         if (text == kNoRow)
             _fixture->exec(QStringLiteral("DELETE FROM system_config WHERE key = ?"), {key});
         else
-            _fixture->exec(QStringLiteral("INSERT OR REPLACE INTO system_config (key, value) VALUES (?, ?)"),
-                           {key, text});
+            wait(DatabaseService::instance().setSystemConfig(key, text));
     }
 
     std::optional<QString> databaseText(const QString& key)
@@ -165,79 +168,88 @@ private slots:
         QTest::addColumn<Json>("preference");
         QTest::addColumn<Json>("expected");
         QTest::addColumn<QString>("line"); // a console line printed, or ""
+        // With a server the preferences hold no copy: what the read gives there and the line
+        // it prints, where they differ from the file's.
+        QTest::addColumn<Json>("serverExpected");
+        QTest::addColumn<QString>("serverLine");
 
         const Json other = Json::array({"乙"});
         const QString noLine;
         const QString deptLine = QStringLiteral("从数据库获取部门列表失败: ");
-        QTest::addRow("list: database text wins")
-            << L("departments") << L(R"(["甲"])") << other << Json::array({"甲"}) << noLine;
+        const Json kDefaultWorkdays = parseJson(QStringLiteral(
+            R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"));
+        QTest::addRow("list: database text wins") << L("departments") << L(R"(["甲"])") << other
+                                                  << Json::array({"甲"}) << noLine << kSame << kSameLine;
         QTest::addRow("list: empty database array is a value")
-            << L("departments") << L("[]") << other << Json::array() << noLine;
+            << L("departments") << L("[]") << other << Json::array() << noLine << kSame << kSameLine;
         QTest::addRow("list: empty database text is absent")
-            << L("departments") << L("") << other << other << noLine;
-        QTest::addRow("list: no row, preferences") << L("departments") << kNoRow << other << other << noLine;
+            << L("departments") << L("") << other << other << noLine << Json::array() << kSameLine;
+        QTest::addRow("list: no row, preferences")
+            << L("departments") << kNoRow << other << other << noLine << Json::array() << kSameLine;
         QTest::addRow("list: no row, empty preferences list")
-            << L("departments") << kNoRow << Json::array() << Json::array() << noLine;
+            << L("departments") << kNoRow << Json::array() << Json::array() << noLine << kSame << kSameLine;
         QTest::addRow("list: undecodable database text")
-            << L("departments") << L("[\"甲\"") << other << other << deptLine;
+            << L("departments") << L("[\"甲\"") << other << other << deptLine << Json::array() << kSameLine;
         QTest::addRow("list: database text of another shape")
-            << L("departments") << L(R"({"a":1})") << other << other << deptLine;
+            << L("departments") << L(R"({"a":1})") << other << other << deptLine << Json::array()
+            << kSameLine;
         QTest::addRow("list: nothing stored")
-            << L("departments") << kNoRow << Json() << Json::array() << noLine;
+            << L("departments") << kNoRow << Json() << Json::array() << noLine << kSame << kSameLine;
         QTest::addRow("leave types: empty database array falls through")
             << L("leave_types") << L("[]") << Json::array({" 年假", "调休", "年假"})
-            << Json::array({"年假", "补休"}) << noLine;
+            << Json::array({"年假", "补休"}) << noLine << Json::array() << kSameLine;
         QTest::addRow("leave types: database list normalised")
             << L("leave_types") << L(R"(["丧假","补休假"])") << Json() << Json::array({"补休", "丧假"})
-            << noLine;
+            << noLine << kSame << kSameLine;
         QTest::addRow("workdays: nothing stored gives the default map")
-            << L("workdays") << kNoRow << Json()
-            << parseJson(QStringLiteral(
-                   R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"))
-            << noLine;
+            << L("workdays") << kNoRow << Json() << kDefaultWorkdays << noLine << kSame << kSameLine;
         QTest::addRow("workdays: a value that is no boolean fails the database copy")
             << L("workdays") << L(R"({"周一":"是"})") << Json(R"({"周六":true})")
-            << parseJson(QStringLiteral(R"({"周六":true})"))
-            << QStringLiteral("从数据库获取工作日设置失败: ");
+            << parseJson(QStringLiteral(R"({"周六":true})")) << QStringLiteral("从数据库获取工作日设置失败: ")
+            << kDefaultWorkdays << kSameLine;
         QTest::addRow("workdays: empty database object is a value")
-            << L("workdays") << L("{}") << Json(R"({"周六":true})") << Json::object() << noLine;
+            << L("workdays") << L("{}") << Json(R"({"周六":true})") << Json::object() << noLine << kSame
+            << kSameLine;
         QTest::addRow("custom work days: undecodable preferences text")
             << L("custom_work_days") << kNoRow << Json("[周六") << Json::array()
-            << QStringLiteral("Error loading custom work days: ");
+            << QStringLiteral("Error loading custom work days: ") << Json::array() << noLine;
         QTest::addRow("holiday records: empty database text, preferences text")
             << L("holiday_records") << L("") << Json(R"([{"id":"1","type":"休息日"}])")
-            << parseJson(QStringLiteral(R"([{"id":"1","type":"休息日"}])")) << noLine;
+            << parseJson(QStringLiteral(R"([{"id":"1","type":"休息日"}])")) << noLine << Json::array()
+            << kSameLine;
         QTest::addRow("overtime records: nothing stored")
-            << L("overtime_records") << kNoRow << Json() << Json::array() << noLine;
+            << L("overtime_records") << kNoRow << Json() << Json::array() << noLine << kSame << kSameLine;
         QTest::addRow("parental leave: active normalised")
             << L("parental_leave_infos")
             << L(R"([{"id":"a","active":"true"},{"id":"b"},{"id":"c","active":true}])") << Json()
             << parseJson(QStringLiteral(
                    R"([{"id":"a","active":false},{"id":"b","active":true},{"id":"c","active":true}])"))
-            << noLine;
+            << noLine << kSame << kSameLine;
         QTest::addRow("parental leave: empty preferences text is absent")
-            << L("parental_leave_infos") << kNoRow << Json("") << Json::array() << noLine;
+            << L("parental_leave_infos") << kNoRow << Json("") << Json::array() << noLine << kSame
+            << kSameLine;
         QTest::addRow("parental leave: undecodable preferences text")
             << L("parental_leave_infos") << kNoRow << Json("{") << Json::array()
-            << QStringLiteral("从偏好设置解析育儿假信息失败: ");
+            << QStringLiteral("从偏好设置解析育儿假信息失败: ") << Json::array() << noLine;
         QTest::addRow("include-holidays memory: only true is true")
             << L("include_holidays_memory") << L(R"({"年假":true,"病假":1,"事假":"true"})") << Json()
-            << parseJson(QStringLiteral(R"({"年假":true,"病假":false,"事假":false})")) << noLine;
+            << parseJson(QStringLiteral(R"({"年假":true,"病假":false,"事假":false})")) << noLine << kSame
+            << kSameLine;
         QTest::addRow("include-holidays memory: undecodable preferences text")
             << L("include_holidays_memory") << kNoRow << Json("x") << Json::object()
-            << QStringLiteral("解析包含假日记忆失败: ");
-        QTest::addRow("hide flag: TRUE in capitals")
-            << L("hide_political_status") << L("TRUE") << Json(false) << Json(true) << noLine;
-        QTest::addRow("hide flag: other text")
-            << L("hide_political_status") << L("yes") << Json(true) << Json(false) << noLine;
-        QTest::addRow("hide flag: no row, preferences")
-            << L("hide_political_status") << kNoRow << Json(true) << Json(true) << noLine;
+            << QStringLiteral("解析包含假日记忆失败: ") << Json::object() << noLine;
+        QTest::addRow("hide flag: TRUE in capitals") << L("hide_political_status") << L("TRUE") << Json(false)
+                                                     << Json(true) << noLine << kSame << kSameLine;
+        QTest::addRow("hide flag: other text") << L("hide_political_status") << L("yes") << Json(true)
+                                               << Json(false) << noLine << kSame << kSameLine;
+        QTest::addRow("hide flag: no row, preferences") << L("hide_political_status") << kNoRow << Json(true)
+                                                        << Json(true) << noLine << Json(false) << kSameLine;
         QTest::addRow("hide flag: nothing stored")
-            << L("hide_political_status") << kNoRow << Json() << Json(false) << noLine;
+            << L("hide_political_status") << kNoRow << Json() << Json(false) << noLine << kSame << kSameLine;
         QTest::addRow("current user: empty database text, no entry")
-            << L("current_user") << L("") << Json() << Json() << noLine;
+            << L("current_user") << L("") << Json() << Json() << noLine << kSame << kSameLine;
         QTest::addRow("current user: empty database text, preferences")
-            << L("current_user") << L("") << Json("甲") << Json("甲") << noLine;
+            << L("current_user") << L("") << Json("甲") << Json("甲") << noLine << kSame << kSameLine;
     }
 
     void readOrder()
@@ -247,6 +259,14 @@ private slots:
         QFETCH(Json, preference);
         QFETCH(Json, expected);
         QFETCH(QString, line);
+        QFETCH(Json, serverExpected);
+        QFETCH(QString, serverLine);
+        if (corvane::test::onTestServer()) {
+            if (serverExpected != kSame)
+                expected = serverExpected;
+            if (serverLine != kSameLine)
+                line = serverLine;
+        }
         setDatabaseText(key, database);
         setPreference(key, preference);
         ConsoleCapture console;
@@ -270,6 +290,11 @@ private slots:
         QFETCH(QString, key);
         setDatabaseText(key, kNoRow);
         setPreference(key, Json("not json"));
+        if (onTestServer()) {
+            // The preferences are not read for values there.
+            QVERIFY(!readValue(key).is_null());
+            return;
+        }
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, readValue(key));
     }
 
@@ -302,8 +327,10 @@ private slots:
         const QStringList expected = texts({"补休", "年假", "丧假"});
         QCOMPARE(databaseText(QStringLiteral("leave_types")),
                  std::optional<QString>(corvane::dumpJson(corvane::toJson(expected))));
+        // With a server the preferences get no copy.
+        const bool mirrored = !onTestServer();
         QCOMPARE(corvane::test::storage().preferences().getTextList(prefs::leaveTypes),
-                 std::optional<QStringList>(expected));
+                 mirrored ? std::optional<QStringList>(expected) : std::nullopt);
         QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), expected);
 
         wait(corvane::test::storage().saveDepartments(texts({"b", "", "b"}))); // stored as passed
@@ -313,7 +340,7 @@ private slots:
         QCOMPARE(databaseText(QStringLiteral("hide_political_status")),
                  std::optional<QString>(QStringLiteral("true")));
         QCOMPARE(corvane::test::storage().preferences().getBoolean(prefs::hidePoliticalStatus),
-                 std::optional<bool>(true));
+                 mirrored ? std::optional<bool>(true) : std::nullopt);
 
         QVERIFY_THROWS_EXCEPTION(corvane::TypeError, wait(corvane::test::storage().saveWorkdayMap(
                                                          parseJson(QStringLiteral(R"({"周一":1})")))));
@@ -321,7 +348,8 @@ private slots:
 
     // A read-only database: the save prints its line, the preferences copy is written, and
     // the caller learns that the value lives in the preferences only. Reads give the older
-    // database value while its row exists.
+    // database value while its row exists. With a server, whose writes are refused here, the
+    // save fails with the database's error and the preferences get nothing.
     void saveOnReadOnlyDatabase_data()
     {
         QTest::addColumn<QString>("key");
@@ -354,25 +382,40 @@ private slots:
         QFETCH(Json, readAfter);
         QFETCH(QString, line);
         setDatabaseText(key, oldRow);
+        const auto& entry = preferenceKey(key);
+        if (onTestServer()) {
+            _fixture->refuseSettingWrites();
+            ConsoleCapture console;
+            QVERIFY_THROWS_EXCEPTION(corvane::DatabaseError, saveValue(key, value));
+            QVERIFY(console.contains(line));
+            QCOMPARE(corvane::dumpJson(readValue(key)),
+                     corvane::dumpJson(oldRow == kNoRow ? Json::array() : readAfter));
+            QVERIFY(!corvane::test::storage().preferences().contains(entry));
+            return;
+        }
         makeDatabaseReadOnly();
         ConsoleCapture console;
         QVERIFY_THROWS_EXCEPTION(PreferencesOnlyError, saveValue(key, value));
         QVERIFY(console.contains(line));
         QCOMPARE(corvane::dumpJson(readValue(key)), corvane::dumpJson(readAfter));
-        const auto& entry = preferenceKey(key);
         QVERIFY(corvane::test::storage().preferences().contains(entry));
     }
 
+    // With a server the current user is the desk's own and never reaches the database.
     void currentUserAndMemoryGoOnWhenTheDatabaseFails()
     {
-        makeDatabaseReadOnly();
+        const bool mirrored = !onTestServer();
+        if (mirrored)
+            makeDatabaseReadOnly();
+        else
+            _fixture->refuseSettingWrites();
         ConsoleCapture console;
         wait(corvane::test::storage().setCurrentUser(QStringLiteral("甲")));
-        QVERIFY(console.contains(QStringLiteral("保存当前用户到数据库失败: ")));
+        QCOMPARE(console.contains(QStringLiteral("保存当前用户到数据库失败: ")), mirrored);
         QCOMPARE(corvane::test::storage().preferences().getText(prefs::currentUser),
                  std::optional<QString>(QStringLiteral("甲")));
         wait(corvane::test::storage().clearCurrentUser());
-        QVERIFY(console.contains(QStringLiteral("从数据库清除当前用户失败: ")));
+        QCOMPARE(console.contains(QStringLiteral("从数据库清除当前用户失败: ")), mirrored);
         QVERIFY(!corvane::test::storage().preferences().contains(prefs::currentUser));
 
         wait(corvane::test::storage().saveIncludeHolidaysMemory(
@@ -388,7 +431,8 @@ private slots:
                  std::optional<QString>(QStringLiteral("甲")));
         wait(corvane::test::storage().clearCurrentUser());
         QCOMPARE(wait(corvane::test::storage().getCurrentUser()), std::nullopt);
-        QCOMPARE(databaseText(QStringLiteral("current_user")), std::optional<QString>(QStringLiteral("")));
+        QCOMPARE(databaseText(QStringLiteral("current_user")),
+                 onTestServer() ? std::nullopt : std::optional<QString>(QStringLiteral("")));
     }
 
     void userAccountsRoundTrip()
@@ -407,7 +451,11 @@ private slots:
         QCOMPARE(read[0].username, QStringLiteral("张三"));
         QCOMPARE(read[1].username, QStringLiteral("李四"));
 
-        corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
+        // A damaged list where the accounts live (with a server, the database) is an error.
+        if (onTestServer())
+            setDatabaseText(QStringLiteral("user_accounts"), QStringLiteral("[{"));
+        else
+            corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(corvane::test::storage().getUserAccounts()));
     }
 

@@ -145,12 +145,27 @@ class TestStorageInterruption : public QObject {
     }
 
     // Both copies of a list: the database row (the copy that counts) and the preferences.
+    // With a server the row is the only copy.
     void compareList(const corvane::PreferenceKey& key, const QStringList& expected)
     {
         const auto row = wait(DatabaseService::instance().getSystemConfig(corvane::config::keyOf(key)));
+        if (corvane::test::onTestServer()) {
+            QVERIFY(row);
+            QVERIFY(!corvane::test::storage().preferences().contains(key));
+        }
         if (row)
             QCOMPARE(corvane::stringList(parseJson(*row)), expected);
-        QCOMPARE(corvane::test::storage().preferences().getTextList(key).value_or(QStringList{}), expected);
+        if (!corvane::test::onTestServer())
+            QCOMPARE(corvane::test::storage().preferences().getTextList(key).value_or(QStringList{}),
+                     expected);
+    }
+
+    // Whether the operation passes the step: with a server nothing is written to the
+    // preferences file after the commit.
+    static bool passes(const QByteArray& step)
+    {
+        return step != "not stopped" && !(corvane::test::onTestServer() &&
+                                          (step == "preferences written" || step == "pending row removed"));
     }
 
     static void addSteps(std::initializer_list<std::pair<const char*, bool>> steps)
@@ -190,7 +205,7 @@ private slots:
         QFETCH(bool, after);
         const QString before = state();
         const bool failed = runStopped(step, &TestStorageInterruption::restoreFile);
-        QCOMPARE(failed, step != "not stopped");
+        QCOMPARE(failed, passes(step));
         if (!after) {
             QCOMPARE(state(), before);
             return;
@@ -203,7 +218,7 @@ private slots:
         compareList(prefs::leaveTypes, texts({"年假", "丧假"}));
         QVERIFY(!wait(corvane::test::storage().getHidePoliticalStatus()));
         QCOMPARE(corvane::test::storage().preferences().getBoolean(prefs::hidePoliticalStatus),
-                 std::optional(false));
+                 corvane::test::onTestServer() ? std::nullopt : std::optional(false));
         QVERIFY(!_fixture->configKeys().contains(corvane::config::pendingPreferences));
     }
 
@@ -223,7 +238,7 @@ private slots:
         QFETCH(bool, after);
         const QString before = state();
         const bool failed = runStopped(step, &TestStorageInterruption::clearAll);
-        QCOMPARE(failed, step != "not stopped");
+        QCOMPARE(failed, passes(step));
         if (!after) {
             QCOMPARE(state(), before);
             return;
@@ -235,7 +250,10 @@ private slots:
         compareList(prefs::departments, {});
         compareList(prefs::leaveTypes, corvane::test::defaultLeaveTypes());
         QVERIFY(!wait(corvane::test::storage().getHidePoliticalStatus()));
-        QVERIFY(!corvane::test::storage().preferences().contains(prefs::savedUsername));
+        // The file's clear replaces the whole preferences file; with a server the desk's own
+        // remembered user name stays.
+        QCOMPARE(corvane::test::storage().preferences().contains(prefs::savedUsername),
+                 corvane::test::onTestServer());
         QVERIFY(!_fixture->configKeys().contains(corvane::config::pendingPreferences));
     }
 };

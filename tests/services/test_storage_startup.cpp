@@ -11,6 +11,7 @@
 using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::test::L;
+using corvane::test::onTestServer;
 using corvane::test::StorageFixture;
 using corvane::test::storedAccount;
 using corvane::test::texts;
@@ -71,14 +72,29 @@ private slots:
             {&prefs::identities, kDefaultIdentities},   {&prefs::politicalStatus, kDefaultStatuses},
             {&prefs::leaveTypes, kDefaultLeaveTypes},
         };
+        // With a server the lists live in the database alone, and nothing is copied there
+        // from the desk's preferences.
+        const bool mirrored = !onTestServer();
         for (const auto& [key, list] : defaults) {
-            QCOMPARE(store.getTextList(*key), std::optional<QStringList>(list));
+            QCOMPARE(store.getTextList(*key), mirrored ? std::optional<QStringList>(list) : std::nullopt);
             QCOMPARE(wait(DatabaseService::instance().getSystemConfig(L(key->name))),
                      std::optional<QString>(corvane::dumpJson(corvane::toJson(list))));
         }
         QCOMPARE(store.getBoolean(prefs::leaveRecordsMigrated), std::optional<bool>(true));
-        QCOMPARE(store.getBoolean(prefs::configMigrated), std::optional<bool>(true));
         QVERIFY(first.contains(QStringLiteral("没有旧的请休假记录需要迁移")));
+        if (!mirrored) {
+            QCOMPARE(store.getBoolean(prefs::configMigrated), std::nullopt);
+            QVERIFY(!first.contains(QStringLiteral("开始迁移配置数据到数据库...")));
+            QCOMPARE(_fixture->configKeys(),
+                     texts({"database_version", "default_username", "departments", "hide_political_status",
+                            "identities", "leave_types", "political_status", "positions"}));
+            const auto rows = configRows();
+            _fixture->reopenPreferences();
+            _fixture->startStorage();
+            QCOMPARE(configRows(), rows);
+            return;
+        }
+        QCOMPARE(store.getBoolean(prefs::configMigrated), std::optional<bool>(true));
         QVERIFY(first.contains(QStringLiteral("开始迁移配置数据到数据库...")));
         QVERIFY(first.contains(QStringLiteral("成功迁移7项配置数据到数据库")));
         // Besides the rows of a new database: the five lists and the default weekday map.
@@ -101,18 +117,36 @@ private slots:
 
     void emptiedListStaysEmpty()
     {
-        corvane::test::storage().preferences().setTextList(prefs::departments, {});
+        // The emptied list is where the values live: the preferences, or with a server the database.
+        if (onTestServer())
+            _fixture->exec(
+                QStringLiteral("INSERT INTO system_config (key, value) VALUES ('departments', '[]')"));
+        else
+            corvane::test::storage().preferences().setTextList(prefs::departments, {});
         _fixture->startStorage();
-        QCOMPARE(corvane::test::storage().preferences().getTextList(prefs::departments),
-                 std::optional<QStringList>(QStringList{}));
+        if (!onTestServer())
+            QCOMPARE(corvane::test::storage().preferences().getTextList(prefs::departments),
+                     std::optional<QStringList>(QStringList{}));
         QCOMPARE(wait(corvane::test::storage().getDepartments()), QStringList{});
         QCOMPARE(wait(corvane::test::storage().getPositions()), kDefaultPositions);
     }
 
     // The defaults written at a start whose database cannot be written live in the
-    // preferences store; the start goes on.
+    // preferences store; the start goes on. With a server they live nowhere: the lists read
+    // empty and the preferences stay without them.
     void defaultsOnReadOnlyDatabase()
     {
+        if (onTestServer()) {
+            _fixture->refuseSettingWrites();
+            ConsoleCapture console;
+            _fixture->startStorage();
+            QVERIFY(console.contains(QStringLiteral("保存部门列表到数据库失败: ")));
+            QVERIFY(console.contains(QStringLiteral("保存请假类型列表到数据库失败: ")));
+            QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), QStringList{});
+            QVERIFY(!corvane::test::storage().preferences().contains(prefs::leaveTypes));
+            QVERIFY(!corvane::test::storage().preferences().contains(prefs::departments));
+            return;
+        }
         wait(DatabaseService::instance().database());
         DatabaseEnvironment environment = _fixture->environment();
         environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
@@ -126,17 +160,22 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("成功迁移0项配置数据到数据库")));
     }
 
-    // One refused item of the configuration copy fails alone; the others are written.
+    // One refused item of the configuration copy fails alone; the others are written. With
+    // a server, where nothing is copied, the refused default fails alone.
     void configurationCopyWithOneItemRefused()
     {
-        _fixture->exec(
-            QStringLiteral("CREATE TRIGGER refuse_positions BEFORE INSERT ON system_config"
-                           " WHEN NEW.key = 'positions' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        _fixture->refuseSettingWrites(QStringLiteral("positions"));
         ConsoleCapture console;
         _fixture->startStorage();
-        QVERIFY(console.contains(QStringLiteral("迁移职务列表失败: refused")));
-        QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")),
-                 qPrintable(console.lines().join(u'\n')));
+        if (onTestServer()) {
+            QVERIFY2(console.contains(QStringLiteral("保存职务列表到数据库失败: ")),
+                     qPrintable(console.lines().join(u'\n')));
+            QVERIFY(console.lines().join(u'\n').contains(QStringLiteral("refused")));
+        } else {
+            QVERIFY(console.contains(QStringLiteral("迁移职务列表失败: refused")));
+            QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")),
+                     qPrintable(console.lines().join(u'\n')));
+        }
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("positions"))),
                  std::nullopt);
         QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))));
@@ -207,7 +246,7 @@ private slots:
             _fixture->reopenPreferences();
         }
         QCOMPARE(corvane::test::storage().preferences().getBoolean(prefs::configMigrated),
-                 std::optional<bool>(true));
+                 onTestServer() ? std::nullopt : std::optional<bool>(true));
     }
 
     // The configuration copy writes what the reads give, from either store.
@@ -227,6 +266,17 @@ private slots:
         store.setText(prefs::workdays, QStringLiteral("{"));
         ConsoleCapture console;
         _fixture->startStorage();
+        if (onTestServer()) {
+            // The desk's preferences give the shared database nothing: the defaults, no accounts.
+            QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))),
+                     std::optional<QString>(corvane::dumpJson(corvane::toJson(kDefaultLeaveTypes))));
+            QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))),
+                     std::optional<QString>(corvane::dumpJson(corvane::toJson(kDefaultDepartments))));
+            for (const char* key : {"current_user", "user_accounts", "holiday_records", "workdays"})
+                QCOMPARE(wait(DatabaseService::instance().getSystemConfig(L(key))), std::nullopt);
+            QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 0);
+            return;
+        }
         QVERIFY(console.contains(QStringLiteral("迁移工作日设置失败: ")));
         // leave types, holiday records, current user, flag, accounts, memory
         QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")),

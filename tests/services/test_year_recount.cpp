@@ -140,9 +140,7 @@ void TestYearRecount::failingWriteChangesNothing()
         {1, "事假", "2025-06-02", "2025-06-02", 0, "2025-05-01T00:00:00.000"},
         {2, "事假", "2025-06-03", "2025-06-03", 0, "2025-05-02T00:00:00.000"},
     });
-    _fixture->exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON leave_records WHEN OLD.id = 1 BEGIN "
-                       "SELECT RAISE(ABORT, 'refused'); END"));
+    _fixture->refuse(QStringLiteral("UPDATE"), QStringLiteral("leave_records"), QStringLiteral("OLD.id = 1"));
     const QStringList before = rows();
     const year_recount::Outcome outcome =
         corvane::test::waitFor(year_recount::recountYear(corvane::test::storage(), 2025));

@@ -175,11 +175,15 @@ void TestDataSubTabCsv::leaveRecordsImportIntoUnwritableStore()
     wait(DatabaseService::instance().deleteAllLeaveRecords());
 
     DatabaseEnvironment readOnly = _files->environment();
-    readOnly.connectOptions = [] { return u"QSQLITE_OPEN_READONLY"_s; };
+    readOnly.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };
     _files->reinstallDatabase(readOnly);
     run("importLeaveRecordsCard", path);
     QTRY_VERIFY_WITH_TIMEOUT(!data()->isBusy(), kFileWorkWait);
-    QCOMPARE(banner(), u"导入中止，数据库无法写入: attempt to write a readonly database"_s);
+    // The store's own reason follows the program's words.
+    const QString reason = corvane::test::onTestServer()
+                               ? u"cannot execute INSERT in a read-only transaction"_s
+                               : u"attempt to write a readonly database"_s;
+    QCOMPARE(banner(), u"导入中止，数据库无法写入: "_s + reason);
     QCOMPARE(_dataUpdates, 0);
 }
 

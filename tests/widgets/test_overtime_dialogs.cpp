@@ -541,7 +541,7 @@ private slots:
         // says why; the stored list is the one saved before.
         const QString before = dumpJson(test::wait(corvane::test::storage().getOvertimeRecords()));
         DatabaseEnvironment readOnly = storage.environment();
-        readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+        readOnly.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };
         storage.reinstallDatabase(readOnly);
         dialog = openStored();
         QVERIFY(dialog);

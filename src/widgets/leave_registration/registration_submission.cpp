@@ -1,5 +1,5 @@
-// The submission of the registration form: its checks, the quota, balance and revocation
-// rules, and the save.
+// The submission of the registration form: the checks of the form, then the save with the
+// checks of stored records (registration_save_rules.h).
 
 #include "widgets/busy_guard.h"
 #include "widgets/leave_registration_tab.h"
@@ -8,10 +8,9 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/compensatory_balance.h"
-#include "services/leave_calculation_service.h"
-#include "services/own_records.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
+#include "widgets/leave_registration/registration_save_rules.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,90 +82,58 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     }
 
     // The record as it was when the clerk submitted: the form may be cleared while the
-    // reads below run.
-    const std::optional<LeaveRecord> edited =
-        _state.isEditMode() ? _state.editingRecord() : std::optional<LeaveRecord>();
-    const std::optional<QString> skipId = _state.editedId();
-    const bool editing = skipId.has_value();
-    const Owner owner{employee.id, employee.name};
-    const QList<LeaveRecord> own =
-        co_await ownLeaveRecords(*_services.database, owner, ownRecordsQuery(owner));
+    // save below runs.
+    RegistrationSave save;
+    save.employee = employee;
+    save.draft = draft;
+    save.edited = _state.isEditMode() ? _state.editingRecord() : std::optional<LeaveRecord>();
+    save.editedId = _state.editedId();
+    save.editor = _services.session->currentUser().value_or(QString());
+    save.today = _services.today();
+    if (!draft.isRevocation && draft.leaveType == kCompensatoryLeave) {
+        // The overtime list is no one's to race for; the records that take from the balance
+        // are read again inside the save.
+        save.earnedCompensatory =
+            co_await storedEarnedCompensatoryDays(*_services.storage, Owner{employee.id, employee.name},
+                                                  OvertimeMatch::IdOrName, balanceWindow(save.today));
+        if (!self)
+            co_return;
+    }
+    save.now = _services.now();
+    SaveOutcome outcome = co_await saveRegistration(*_services.database, save);
     if (!self)
         co_return;
-    if (const auto conflict = findConflict(own, draft.span, draft.isRevocation, skipId)) {
-        _showMessage(conflictMessage(*conflict, draft.isRevocation), false);
-        co_return;
+    if (outcome.kind == SaveOutcome::BeyondBalance) {
+        const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(this);
+        if (!self || !answer.value_or(false))
+            co_return;
+        // Checked again as a whole: another clerk may have registered meanwhile.
+        save.beyondBalanceConfirmed = true;
+        save.now = _services.now();
+        outcome = co_await saveRegistration(*_services.database, save);
+        if (!self)
+            co_return;
     }
-
-    const SubmissionCase which = submissionCase(editing, draft.isRevocation);
-    if (which == SubmissionCase::Edit && editUnchanged(*edited, employee, draft)) {
+    switch (outcome.kind) {
+    case SaveOutcome::Saved:
+        break;
+    case SaveOutcome::Refused:
+        _showMessage(outcome.message, false);
+        co_return;
+    case SaveOutcome::Unchanged:
         _showMessage(kUnchanged, true);
         _state.leaveEditMode();
         _applyState();
         co_return;
+    case SaveOutcome::BeyondBalance: // not given once confirmed
+        co_return;
+    case SaveOutcome::EditedRecordGone:
+        // Deleted meanwhile: the clerk's change must not vanish as a success.
+        _showMessage(kEditedRecordGone, false);
+        co_return;
     }
-    if (!draft.isRevocation && draft.leaveType == kCompensatoryLeave) {
-        const bool goOn = co_await _compensatoryCheck(employee, draft.days, skipId);
-        if (!self || !goOn)
-            co_return;
-    }
-    if (!draft.isRevocation && draft.leaveType == kAnnualLeave) {
-        const AnnualLeaveStats stats = co_await LeaveCalculationService::calculateEmployeeAnnualLeaveStats(
-            *_services.database, employee.id, draft.span.startDate.year());
-        if (!self)
-            co_return;
-        if (const auto refusal = annualQuotaRefusal(stats, draft.days, skipId)) {
-            _showMessage(*refusal, false);
-            co_return;
-        }
-    }
-    if (draft.isRevocation) {
-        // The own records just read are the ones the target is chosen from.
-        const std::optional<LeaveRecord> target = revocationTarget(own, draft.leaveType);
-        if (!target) {
-            _showMessage(noRevocationTargetMessage(draft.leaveType), false);
-            co_return;
-        }
-        if (!revocationFits(draft.span, *target)) {
-            _showMessage(revocationBoundsMessage(*target), false);
-            co_return;
-        }
-    }
-
-    const QString editor = _services.session->currentUser().value_or(QString());
-    if (which == SubmissionCase::Edit) {
-        const int changed = co_await _services.storage->updateLeaveRecord(
-            buildEditedRecord(draft, employee, *skipId), editor);
-        if (!self)
-            co_return;
-        if (changed == 0) {
-            // Deleted meanwhile: the clerk's change must not vanish as a success.
-            _showMessage(kEditedRecordGone, false);
-            co_return;
-        }
-    } else {
-        co_await _services.storage->addLeaveRecord(buildNewRecord(draft, employee, editor, _services.now()));
-        if (!self)
-            co_return;
-    }
-    co_await _finishSaved(savedMessage(which, draft.isRevocation));
-}
-
-QCoro::Task<bool> LeaveRegistrationTab::_compensatoryCheck(Employee employee, double days,
-                                                           std::optional<QString> skipId)
-{
-    QPointer<LeaveRegistrationTab> self(this);
-    const QDate today = _services.today();
-    const Owner owner{employee.id, employee.name};
-    const StoredBalance balance =
-        co_await storedBalance(*_services.storage, owner, OvertimeMatch::IdOrName, balanceWindow(today),
-                               ownRecordsQuery(owner, kCompensatoryLeave, today.year() - 1, today.year()));
-    if (!self)
-        co_return false;
-    if (!exceedsBalance(days, balance.earned - signedDaysSum(balance.taken, skipId)))
-        co_return true;
-    const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(this);
-    co_return self&& answer.value_or(false);
+    co_await _finishSaved(
+        savedMessage(submissionCase(save.editedId.has_value(), draft.isRevocation), draft.isRevocation));
 }
 
 QCoro::Task<void> LeaveRegistrationTab::_finishSaved(QString message)

@@ -5,12 +5,14 @@
 #include "services/database_service.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class StorageService;
@@ -28,6 +30,10 @@ namespace corvane::test {
 // find a live service, never a destroyed one. The service's environment uses these folders
 // with the real write probe and repair; pass a changed environment() to reinstallDatabase()
 // to inject others.
+//
+// Run with CORVANE_TEST_STORAGE=server (and the test cluster's CORVANE_TEST_PG_* variables),
+// the world's database is a database of its own on the test server instead of the file,
+// emptied for each fixture: the same tests over the other kind of storage.
 class Fixture {
 public:
     Fixture();
@@ -50,14 +56,37 @@ public:
     // Runs SQL on the service's own connection (opening it first) and waits.
     QList<Row> select(const QString& sql, const QVariantList& values = {}) const;
     void exec(const QString& sql, const QVariantList& values = {}) const;
+    // Makes the database refuse `event` ("INSERT", "UPDATE" or "DELETE") on `table` with the
+    // message "refused", for the rows where `condition` holds (an SQL condition on NEW or
+    // OLD; empty: every row): a store that fails a step half-way, on either kind.
+    void refuse(const QString& event, const QString& table, const QString& condition = {}) const;
     // The rows of a query as "column=value|..." lines (NULL as "NULL"), for comparing
     // table contents before and after.
     QStringList snapshot(const QString& sql, const QVariantList& values = {}) const;
+    // Runs `work` on a second connection to the same database (the file, or the server
+    // database), as another copy of the program would hold; closed again afterwards.
+    void onOtherConnection(const std::function<void(QSqlDatabase&)>& work) const;
 
 private:
     QTemporaryDir _root;
     QString _previousDirectory;
 };
+
+// Whether this run's tests use the database server (CORVANE_TEST_STORAGE=server). A test
+// of what only the file has (its placement, its permissions, SQLite's own statements)
+// skips there with kFileOnly.
+bool onTestServer();
+inline constexpr const char* kFileOnly = "a property of the SQLite file; this run uses the database server";
+// SQL giving SQLite's typeof() of `expression` on either kind: "null", "integer", "real",
+// "text" or "blob" (the server's form reads the type of the column or value).
+QString storedKindSql(const QString& expression);
+// SQL of a trigger on either kind that refuses every `event` ("INSERT", "UPDATE") of a row
+// of `table` (only those that meet `condition` over NEW, when one is given) with the
+// message "refused": a write failing halfway through a job.
+QString refusingTriggerSql(const QString& event, const QString& table, const QString& condition = {});
+// DatabaseEnvironment::connectOptions of a connection that can read but not write, on this
+// run's kind of storage.
+QString readOnlyConnectOptions();
 
 // A settable clock over corvane::Clock::setSource for as long as it lives. Safe to read from
 // the database thread.

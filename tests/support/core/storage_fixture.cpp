@@ -98,6 +98,12 @@ QStringList StorageFixture::configKeys() const
     return keys;
 }
 
+void StorageFixture::refuseSettingWrites(const QString& key) const
+{
+    refuse(QStringLiteral("INSERT"), QStringLiteral("system_config"),
+           key.isEmpty() ? QString() : QStringLiteral("NEW.key = '%1'").arg(key));
+}
+
 QString StorageFixture::movePreferencesToOwnFolder()
 {
     const QString folder = rootPath(QStringLiteral("prefs"));

@@ -69,6 +69,9 @@ public:
     // The keys of system_config in text order.
     QStringList configKeys() const;
 
+    // Every new row of system_config, or only those of `key`.
+    void refuseSettingWrites(const QString& key = {}) const;
+
     // Moves the preferences store, with its entries, into a folder of its own that a test
     // can make unwritable (makeUnwritable); gives the folder.
     QString movePreferencesToOwnFolder();

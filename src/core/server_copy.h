@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+struct pg_conn;
+struct pg_result;
+
+namespace corvane {
+
+// The database server's own connection under an open QPSQL connection: the bulk paths run
+// on it directly, in the same transaction as the driver's statements.
+pg_conn* serverHandle(const QSqlDatabase& db);
+
+// A failed statement on the server as the program's error: a full disk or a read-only
+// server (classes 53 and 25006) as StoreUnwritableError, anything else as DatabaseError,
+// with the server's text. Takes the result (may be null) and clears it.
+[[noreturn]] void raiseServerFailure(const char* message, pg_result* failed);
+
+// The COPY text form: one field with the escapes of tabs, line ends and backslashes, and
+// \N for NULL. A row is its fields joined by tabs and ended by "\n".
+void appendCopyField(QByteArray& line, QStringView text);
+void appendCopyNull(QByteArray& line);
+// A value as SqliteStatement binds it on the server, in that form: a null QString as "",
+// a null value as NULL, integers and reals in their shortest exact text.
+void appendCopyValue(QByteArray& line, const QVariant& value);
+
+// One "COPY ... FROM STDIN" on a connection, fed in chunks of rows in the text form. Until
+// finish() the server has stored none of them; a copy that is dropped unfinished is
+// cancelled, and the connection can run statements again.
+class CopyIn {
+public:
+    CopyIn(pg_conn* connection, const QString& sql);
+    ~CopyIn();
+    CopyIn(const CopyIn&) = delete;
+    CopyIn& operator=(const CopyIn&) = delete;
+
+    void send(QByteArrayView rows);
+    // Ends the copy; the number of rows stored. A refusal raises (see raiseServerFailure).
+    qint64 finish();
+
+private:
+    void cancel();
+
+    pg_conn* _connection;
+    bool _open = true;
+};
+
+} // namespace corvane
