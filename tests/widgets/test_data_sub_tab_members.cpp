@@ -362,7 +362,7 @@ void TestDataSubTabMembers::loadAndSaveFailures()
     // A write the database refuses: the message, the dialog closes, the copy stays.
     storeMembers(R"(["E1"])");
     DatabaseEnvironment readOnly = _files->environment();
-    readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+    readOnly.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };
     _files->reinstallDatabase(readOnly);
     QWidget* dialog = openMembers();
     QVERIFY(dialog);

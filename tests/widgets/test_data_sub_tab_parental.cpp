@@ -296,13 +296,19 @@ void TestDataSubTabParental::failedSaveIsShownAndTheDialogCloses()
     openWith(uR"([{"id":"1","employeeId":"E1","employeeName":"甲","endDate":"2026-01-01","active":true}])"_s);
     QWidget* dialog = openDialog();
     clickRowButton(child<QTableView>(dialog, u"parentalRows"_s), 0, 1);
-    // The database refuses the write; the preferences copy alone is a failure.
+    // The database refuses the write; on the file the preferences copy alone is a failure.
     DatabaseEnvironment readOnly = _files->environment();
-    readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+    readOnly.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };
     _files->reinstallDatabase(readOnly);
     press(dialog, "Save");
     QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
-    QVERIFY(banner().startsWith(u"保存失败仅保存在偏好设置中，未能写入数据库: "_s));
+    // A server keeps no preferences copy: the save failed, with the server's reason.
+    if (corvane::test::onTestServer())
+        QVERIFY2(banner().startsWith(u"保存失败"_s) && !banner().contains(u"偏好设置"_s),
+                 qPrintable(banner()));
+    else
+        QVERIFY2(banner().startsWith(u"保存失败仅保存在偏好设置中，未能写入数据库: "_s),
+                 qPrintable(banner()));
     QCOMPARE(_dataUpdates, 1);
     // The reload shows what storage holds: the database copy, which still has the entry.
     QTRY_COMPARE(data()->parentalLeave().infos().size(), qsizetype(1));
