@@ -2,9 +2,9 @@
 
 #include "core/errors.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 
 #include <QLocale>
-#include <QSqlDriver>
 
 #include <postgresql/libpq-fe.h>
 
@@ -12,13 +12,15 @@ namespace corvane {
 
 pg_conn* serverHandle(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        throw DatabaseError(QStringLiteral("数据库连接不可用"));
-    pg_conn* connection = *static_cast<pg_conn* const*>(handle.constData());
+    auto* connection = static_cast<pg_conn*>(driverHandle(db, "pg_conn*"));
     if (!connection)
         throw DatabaseError(QStringLiteral("数据库连接不可用"));
     return connection;
+}
+
+bool serverRefusesEveryWrite(QStringView sqlState)
+{
+    return sqlState.startsWith(QLatin1String("53")) || sqlState == QLatin1String("25006");
 }
 
 void raiseServerFailure(const char* message, pg_result* failed)
@@ -31,7 +33,7 @@ void raiseServerFailure(const char* message, pg_result* failed)
     const QString code = state ? QString::fromLatin1(state) : QString();
     if (failed)
         PQclear(failed);
-    if (code.startsWith(QLatin1String("53")) || code == QLatin1String("25006"))
+    if (serverRefusesEveryWrite(code))
         throw StoreUnwritableError(text);
     throw DatabaseError(text);
 }

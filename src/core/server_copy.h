@@ -16,8 +16,12 @@ namespace corvane {
 // on it directly, in the same transaction as the driver's statements.
 pg_conn* serverHandle(const QSqlDatabase& db);
 
-// A failed statement on the server as the program's error: a full disk or a read-only
-// server (classes 53 and 25006) as StoreUnwritableError, anything else as DatabaseError,
+// Whether a server's SQLSTATE says the store takes no write at all: insufficient resources
+// (class 53, a full disk) or a read-only transaction or server (25006).
+bool serverRefusesEveryWrite(QStringView sqlState);
+
+// A failed statement on the server as the program's error: a store that takes no write
+// (serverRefusesEveryWrite) as StoreUnwritableError, anything else as DatabaseError,
 // with the server's text. Takes the result (may be null) and clears it.
 [[noreturn]] void raiseServerFailure(const char* message, pg_result* failed);
 

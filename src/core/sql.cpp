@@ -1,6 +1,7 @@
 #include "core/sql.h"
 
 #include "core/errors.h"
+#include "core/server_copy.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -111,13 +112,6 @@ constexpr int kReadOnly = 8;
 constexpr int kIoError = 10;
 constexpr int kFull = 13;
 constexpr int kCannotOpen = 14;
-
-// The server's SQLSTATE classes of a store that takes no write: insufficient resources
-// (a full disk), a read-only transaction or server.
-bool serverRefusesEveryWrite(const QString& state)
-{
-    return state.startsWith(QLatin1String("53")) || state == QLatin1String("25006");
-}
 
 [[noreturn]] void raise(const QSqlError& error)
 {
@@ -522,10 +516,6 @@ ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, 
     , _table(std::move(table))
     , _columns(std::move(columns))
     , _server(onServer(_db))
-    , _keys(groupKeysFor(_db, _verb))
-    , _keyPosition(int(std::find_if(_columns.begin(), _columns.end(),
-                                    [this](const QString& c) { return unquoted(c) == conflictKey(_table); }) -
-                       _columns.begin()))
 {
 }
 
@@ -553,11 +543,6 @@ void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
     }
     if (_pendingRows > 0 && mask != _pendingMask)
         writeGroup();
-    const bool keyed = _keyPosition < int(values.size()) && (mask & (1u << _keyPosition));
-    if (keyed && _keys.clashes(values[size_t(_keyPosition)])) {
-        writeGroup();
-        _keys.clashes(values[size_t(_keyPosition)]);
-    }
     _pendingMask = mask;
     for (size_t i = 0; i < values.size(); ++i) {
         if (mask & (1u << i))
@@ -569,14 +554,11 @@ void ColumnWriter::add(std::span<QVariant> values, quint32 mask)
 
 void ColumnWriter::flush()
 {
+    // The copy resyncs the server's identity itself when it carried ids.
     if (_server)
         endCopy();
     else
         writeGroup();
-    if (_explicitIds) {
-        resyncIdentity(_db, _table);
-        _explicitIds = false;
-    }
 }
 
 void ColumnWriter::writeGroup()
@@ -638,8 +620,7 @@ void ColumnWriter::beginCopy(quint32 mask)
                                      _table + QStringLiteral(" WITH NO DATA"));
         target = kCopyStaging;
         if (_copyConflict.contains(QLatin1String(" DO UPDATE "))) {
-            const QString key =
-                _table == QLatin1String("system_config") ? QStringLiteral("key") : QStringLiteral("id");
+            const QString key = conflictKey(_table);
             for (int i = 0; i < _copyColumns.size(); ++i) {
                 if (unquoted(_copyColumns.at(i)) == key)
                     _copyKey = i;

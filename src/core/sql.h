@@ -199,9 +199,7 @@ private:
     QString _copyConflict; // the clause of the open copy; empty: straight into the table
     int _copyKey = -1;     // where the clause replaces rows: the key's place in the mask's columns
     std::unordered_set<size_t> _copiedKeys;
-    bool _explicitIds = false;
-    GroupKeys _keys;
-    int _keyPosition = 0; // of the table's key among the columns; their count when absent
+    bool _explicitIds = false; // the open copy carries ids: resync the identity after it
     quint32 _pendingMask = 0;
     int _pendingRows = 0;
     std::vector<QVariant> _pending;

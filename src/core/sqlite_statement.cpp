@@ -45,12 +45,18 @@ QVariant storedForm(const QVariant& value)
     }
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
+void* driverHandle(const QSqlDatabase& db, const char* typeName)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(QStringLiteral("数据库连接不可用"));
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    // The driver's handle is a pointer held by value.
+    return *static_cast<void* const*>(handle.constData());
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    auto* connection = static_cast<sqlite3*>(driverHandle(db, "sqlite3*"));
     if (!connection)
         throw DatabaseError(QStringLiteral("数据库连接不可用"));
     return connection;

@@ -18,6 +18,9 @@ class TextPool;
 // database worker go through it directly: the same library, the same connection, the same
 // transaction, without the driver's per-value QVariant copies and UTF-16 round trips.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
+// The library connection under an open Qt SQL connection whose driver names it `typeName`
+// ("sqlite3*", "pg_conn*"); null when the connection has none of that kind.
+void* driverHandle(const QSqlDatabase& db, const char* typeName);
 
 // A value in the form it is stored: NULL as a null QVariant, every integer kind as qint64,
 // reals as double, texts and bytes as they are, anything else as its text.

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "models/schema.h"
 #include "services/server_connection.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 
 #include <postgresql/libpq-fe.h>
@@ -293,10 +293,7 @@ std::exception_ptr DatabaseWorker::jobFailure(std::exception_ptr failure)
 
 bool DatabaseWorker::serverConnectionAlive() const
 {
-    const QVariant handle = _db.driver() ? _db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return false;
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    auto* connection = static_cast<PGconn*>(corvane::driverHandle(_db, "pg_conn*"));
     return connection != nullptr && PQstatus(connection) == CONNECTION_OK;
 }
 
