@@ -149,6 +149,7 @@ void reportPair(const QString& name, const Timing& ours, const Timing& peer, qsi
 class NullSink final : public corvane::WorkbookSink {
 public:
     void addSheet(const QString&) override {}
+    void continueSheet(int) override {}
     void appendRow(std::span<const corvane::WorkbookCell>) override {}
     void appendEmptyRow() override {}
 };
@@ -170,7 +171,12 @@ class RecordingSink final : public corvane::WorkbookSink {
 public:
     std::vector<PeerSheet> sheets;
 
-    void addSheet(const QString& name) override { sheets.push_back({name.toUtf8(), {}}); }
+    void addSheet(const QString& name) override
+    {
+        sheets.push_back({name.toUtf8(), {}});
+        _current = sheets.size() - 1;
+    }
+    void continueSheet(int index) override { _current = std::size_t(index); }
     void appendRow(std::span<const corvane::WorkbookCell> cells) override
     {
         std::vector<PeerCell> row;
@@ -181,9 +187,9 @@ public:
             else
                 row.emplace_back(cell.text());
         }
-        sheets.back().rows.push_back(std::move(row));
+        sheets.at(_current).rows.push_back(std::move(row));
     }
-    void appendEmptyRow() override { sheets.back().rows.emplace_back(); }
+    void appendEmptyRow() override { sheets.at(_current).rows.emplace_back(); }
     qsizetype rowCount() const
     {
         qsizetype rows = 0;
@@ -191,6 +197,9 @@ public:
             rows += qsizetype(sheet.rows.size());
         return rows;
     }
+
+private:
+    std::size_t _current = 0;
 };
 
 // With a folder as the section's argument, one workbook is kept there to be looked at.

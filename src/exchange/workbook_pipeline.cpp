@@ -21,9 +21,10 @@ constexpr std::size_t kQueuedBatches = 8;
 
 // One call of the builder on its sink, in order.
 struct Step {
-    enum class Kind : quint8 { Sheet, Row, EmptyRow };
+    enum class Kind : quint8 { Sheet, ContinueSheet, Row, EmptyRow };
     Kind kind = Kind::Row;
     QString sheet;
+    int sheetIndex = 0; // of ContinueSheet
     std::size_t firstCell = 0;
     std::size_t cellCount = 0;
     WorkbookSink::Refusal refusal;
@@ -120,15 +121,16 @@ public:
     {
     }
 
-    void addSheet(const QString& name) override { add({Step::Kind::Sheet, name, 0, 0, {}}); }
+    void addSheet(const QString& name) override { add({Step::Kind::Sheet, name, 0, 0, 0, {}}); }
+    void continueSheet(int index) override { add({Step::Kind::ContinueSheet, {}, index, 0, 0, {}}); }
     void appendRow(std::span<const WorkbookCell> cells) override { appendRowFrom(cells, {}); }
     void appendRowFrom(std::span<const WorkbookCell> cells, const Refusal& refusal) override
     {
         const std::size_t first = _batch.cells.size();
         _batch.cells.insert(_batch.cells.end(), cells.begin(), cells.end());
-        add({Step::Kind::Row, {}, first, cells.size(), refusal});
+        add({Step::Kind::Row, {}, 0, first, cells.size(), refusal});
     }
-    void appendEmptyRow() override { add({Step::Kind::EmptyRow, {}, 0, 0, {}}); }
+    void appendEmptyRow() override { add({Step::Kind::EmptyRow, {}, 0, 0, 0, {}}); }
 
     void flush()
     {
@@ -166,6 +168,9 @@ void writeBatch(WorkbookSink& book, const Batch& batch)
         switch (step.kind) {
         case Step::Kind::Sheet:
             book.addSheet(step.sheet);
+            break;
+        case Step::Kind::ContinueSheet:
+            book.continueSheet(step.sheetIndex);
             break;
         case Step::Kind::Row:
             if (step.refusal)

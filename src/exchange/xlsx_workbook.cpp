@@ -104,42 +104,50 @@ void XlsxWorkbook::addSheet(const QString& name)
     const lxw_error refusal = workbook_validate_sheet_name(_workbook, utf8.constData());
     if (refusal != LXW_NO_ERROR)
         throw WorkbookError(QStringLiteral("工作表名“%1”无效：%2").arg(name, reasonOf(refusal)));
-    _sheet = workbook_add_worksheet(_workbook, utf8.constData());
-    if (!_sheet)
+    lxw_worksheet* sheet = workbook_add_worksheet(_workbook, utf8.constData());
+    if (!sheet)
         throw WorkbookError(QStringLiteral("无法添加工作表“%1”").arg(name));
-    _sheetName = name;
-    _nextRow = 0;
+    _sheets.push_back({sheet, name, 0});
+    _current = &_sheets.back();
+}
+
+void XlsxWorkbook::continueSheet(int index)
+{
+    if (!_workbook || index < 0 || std::size_t(index) >= _sheets.size())
+        throw WorkbookError(kNoWorkbook);
+    _current = &_sheets[std::size_t(index)];
 }
 
 void XlsxWorkbook::appendRow(std::span<const WorkbookCell> cells)
 {
-    if (!_sheet)
+    if (!_current)
         throw WorkbookError(kNoWorkbook);
-    const lxw_row_t row = _nextRow;
+    lxw_worksheet* const sheet = _current->sheet;
+    const lxw_row_t row = _current->nextRow;
     lxw_col_t column = 0;
     for (const WorkbookCell& cell : cells) {
         lxw_error error = LXW_NO_ERROR;
         if (cell.kind() == WorkbookCell::Kind::Number) {
             if (!std::isfinite(cell.number()))
                 throw WorkbookError(QStringLiteral("工作表“%1”第 %2 行第 %3 列：无效的数字")
-                                        .arg(_sheetName)
+                                        .arg(_current->name)
                                         .arg(row + 1)
                                         .arg(column + 1));
-            error = worksheet_write_number(_sheet, row, column, cell.number(), nullptr);
+            error = worksheet_write_number(sheet, row, column, cell.number(), nullptr);
         } else if (cell.text().isEmpty()) {
-            error = writeEmptyText(_sheet, _blank, row, column);
+            error = writeEmptyText(sheet, _blank, row, column);
         } else {
-            error = worksheet_write_string(_sheet, row, column, cell.text().constData(), nullptr);
+            error = worksheet_write_string(sheet, row, column, cell.text().constData(), nullptr);
         }
         if (error != LXW_NO_ERROR)
             throw WorkbookError(QStringLiteral("工作表“%1”第 %2 行第 %3 列：%4")
-                                    .arg(_sheetName)
+                                    .arg(_current->name)
                                     .arg(row + 1)
                                     .arg(column + 1)
                                     .arg(reasonOf(error)));
         ++column;
     }
-    ++_nextRow;
+    ++_current->nextRow;
 }
 
 void XlsxWorkbook::appendEmptyRow()
@@ -154,7 +162,8 @@ QString XlsxWorkbook::close()
         throw WorkbookError(kNoWorkbook);
     lxw_workbook* workbook = _workbook;
     _workbook = nullptr; // the close frees the writer on every path
-    _sheet = nullptr;
+    _current = nullptr;
+    _sheets.clear();
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
         consoleLine(QStringLiteral("生成Excel数据失败：") + reasonOf(error));

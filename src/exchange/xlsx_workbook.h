@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 struct lxw_format;
 struct lxw_workbook;
@@ -75,6 +76,10 @@ public:
     virtual ~WorkbookSink() = default;
     // A new sheet at the end; the following rows go to it.
     virtual void addSheet(const QString& name) = 0;
+    // Back to the sheet added `index`-th (0 the first): the following rows go to it, after
+    // the rows it has. So a later sheet can be filled while what an earlier one shows is
+    // still being counted.
+    virtual void continueSheet(int index) = 0;
     // One row on the current sheet's next line.
     virtual void appendRow(std::span<const WorkbookCell> cells) = 0;
     void appendRow(std::initializer_list<WorkbookCell> cells)
@@ -113,13 +118,16 @@ public:
 
     // Raises WorkbookError for a name the writer refuses.
     void addSheet(const QString& name) override;
+    // Raises WorkbookError for an index of no sheet. Each sheet is still filled in line
+    // order: the writer keeps each one's current line until the next line of that sheet.
+    void continueSheet(int index) override;
     // Raises WorkbookError naming the sheet, the line and the writer's reason for a cell it
     // refuses (a text over 32,767 characters).
     void appendRow(std::span<const WorkbookCell> cells) override;
     using WorkbookSink::appendRow;
     void appendEmptyRow() override;
     // Lines taken on the current sheet.
-    int rowCount() const { return int(_nextRow); }
+    int rowCount() const { return _current ? int(_current->nextRow) : 0; }
 
     // Serialises the workbook and puts it at `path`, making missing folders: afterwards the
     // file holds the new workbook, or the file that was there is unchanged. The workbook
@@ -134,10 +142,14 @@ private:
     QTemporaryDir _folder;
     QByteArray _folderName; // the writer keeps a pointer to it
     lxw_workbook* _workbook = nullptr;
-    lxw_worksheet* _sheet = nullptr;
     lxw_format* _blank = nullptr; // the writer makes a cell of an empty text only with a format
-    QString _sheetName;
-    quint32 _nextRow = 0;
+    struct Sheet {
+        lxw_worksheet* sheet = nullptr;
+        QString name;
+        quint32 nextRow = 0;
+    };
+    std::vector<Sheet> _sheets; // in the order added
+    Sheet* _current = nullptr;  // where rows go; none before the first sheet and after closing
 };
 
 } // namespace corvane

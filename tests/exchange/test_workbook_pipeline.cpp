@@ -22,6 +22,7 @@ public:
     std::optional<qsizetype> refuseAt;
 
     void addSheet(const QString& name) override { take(u"sheet "_s + name); }
+    void continueSheet(int index) override { take(u"back to sheet "_s + QString::number(index)); }
     void appendRow(std::span<const WorkbookCell> cells) override
     {
         QStringList texts;
@@ -42,8 +43,9 @@ private:
     }
 };
 
-// A builder of `rows` rows over two sheets, with empty rows and refusals that name the row;
-// it raises after `failAfter` rows when given, and counts the rows it made.
+// A builder of `rows` rows over two sheets, the last quarter back on the first, with empty
+// rows and refusals that name the row; it raises after `failAfter` rows when given, and counts
+// the rows it made.
 struct Builder {
     explicit Builder(int rows_)
         : rows(rows_)
@@ -63,6 +65,8 @@ struct Builder {
                 book.addSheet(u"一"_s);
             if (row == rows / 2)
                 book.addSheet(u"二"_s);
+            if (row == rows * 3 / 4)
+                book.continueSheet(0);
             if (row % 97 == 0) {
                 book.appendEmptyRow();
             } else if (row % 2 == 0) {

@@ -105,6 +105,38 @@ for row in re.findall(r'<row [^>]*r="(\d+)"[^>]*>(.*?)</row>', xml):
                                     u"3 A:text'E001' B:text'' C:number"_s, u"4 A:text''"_s}));
     }
 
+    // A later sheet filled while an earlier one waits: each keeps its own lines, the one
+    // left open included, and the sheets keep the order they were added in.
+    void earlierSheetContinuedAfterALaterOne()
+    {
+        const QString path = _dir->filePath(u"book.xlsx"_s);
+        QList<QStringList> second;
+        {
+            XlsxWorkbook book;
+            book.addSheet(u"员工统计信息"_s);
+            book.appendRow({u"导出时间"_s, u"2025-06-30 09:15:00"_s});
+            book.addSheet(u"详细请休假记录"_s);
+            for (int row = 0; row < 3000; ++row) {
+                book.appendRow({u"E%1"_s.arg(row), QString(), row});
+                second.append({u"E%1"_s.arg(row), u""_s, u"#%1"_s.arg(row)});
+            }
+            book.continueSheet(0);
+            QCOMPARE(book.rowCount(), 1);
+            book.appendEmptyRow();
+            book.appendRow({u"员工总数"_s, QString(), 3});
+            QVERIFY_THROWS_EXCEPTION(WorkbookError, book.continueSheet(2));
+            book.saveAs(path);
+        }
+        const QList<test::WorkbookSheet> sheets = test::readWorkbook(path);
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets.at(0).name, u"员工统计信息"_s);
+        QCOMPARE(sheets.at(0).rows,
+                 (QList<QStringList>{
+                     {u"导出时间"_s, u"2025-06-30 09:15:00"_s}, {}, {u"员工总数"_s, u""_s, u"#3"_s}}));
+        QCOMPARE(sheets.at(1).name, u"详细请休假记录"_s);
+        QCOMPARE(sheets.at(1).rows, second);
+    }
+
     void refusedCellNamesItsPlaceAndKeepsTheTarget()
     {
         const QString path = _dir->filePath(u"book.xlsx"_s);
