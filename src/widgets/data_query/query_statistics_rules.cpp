@@ -48,28 +48,51 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
     // records without an id.
     QHash<QString, double> compById;
     QHash<QString, double> compByName;
-    for (const LeaveRecord& record : input.compensatoryRecords) {
-        const double days = leave_statistics::signedDays(record);
-        if (!corvane::trimText(record.employeeId).isEmpty())
-            compById[record.employeeId.toLower()] += days;
-        else if (!corvane::trimText(record.employeeName).isEmpty())
-            compByName[record.employeeName.toLower()] += days;
-    }
+    const auto sumCompensatory = [&] {
+        for (const LeaveRecord& record : input.compensatoryRecords) {
+            const double days = leave_statistics::signedDays(record);
+            if (!corvane::trimText(record.employeeId).isEmpty())
+                compById[record.employeeId.toLower()] += days;
+            else if (!corvane::trimText(record.employeeName).isEmpty())
+                compByName[record.employeeName.toLower()] += days;
+        }
+    };
 
     // Each employee's records in table order, the employees in the order of their first
-    // record. The employees are independent of one another, so they are counted in
-    // parallel; each one's sums still add its records in table order.
-    QHash<QString, qsizetype> positions;
+    // record. A record's first employee with exactly its id stands for that id, so only the
+    // ids without an employee are looked up by their text. The employees are independent of
+    // one another, so they are counted in parallel; each one's sums still add its records in
+    // table order.
     std::vector<std::vector<int>> recordsOf;
-    for (const int at : input.results) {
-        const QString& id = data.records().at(at).employeeId;
-        auto it = positions.constFind(id);
-        if (it == positions.constEnd()) {
-            it = positions.insert(id, qsizetype(recordsOf.size()));
-            recordsOf.emplace_back();
+    const auto groupByEmployee = [&] {
+        std::vector<qsizetype> slotOfEmployee(size_t(data.employees().size()), -1);
+        QHash<QString, qsizetype> slotOfOtherId;
+        for (const int at : input.results) {
+            const int employee = data.rowEmployee(at);
+            qsizetype* slot = nullptr;
+            if (employee >= 0) {
+                slot = &slotOfEmployee[size_t(employee)];
+            } else {
+                const QString& id = data.records().at(at).employeeId;
+                auto found = slotOfOtherId.find(id);
+                if (found == slotOfOtherId.end())
+                    found = slotOfOtherId.insert(id, -1);
+                slot = &found.value();
+            }
+            if (*slot < 0) {
+                *slot = qsizetype(recordsOf.size());
+                recordsOf.emplace_back();
+            }
+            recordsOf[size_t(*slot)].push_back(at);
         }
-        recordsOf[size_t(it.value())].push_back(at);
-    }
+    };
+    // Both walk long lists: they run at once.
+    corvane::runEach(2, [&](std::size_t part) {
+        if (part == 0)
+            groupByEmployee();
+        else
+            sumCompensatory();
+    });
     statistics.resize(qsizetype(recordsOf.size()));
 
     const auto countEmployee = [&](qsizetype position) {
@@ -81,7 +104,7 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
         entry.employeeId = first.employeeId;
         entry.name = first.employeeName;
         entry.department = first.department;
-        const int employee = data.employeeIndex(first.employeeId);
+        const int employee = data.rowEmployee(own.front());
         entry.annualQuota = employee < 0 ? 15 : data.employees().at(employee).annualLeaveQuota;
 
         const own_records::Owner owner{first.employeeId, first.employeeName};

@@ -93,6 +93,41 @@ private slots:
         QVERIFY(stats[1].hasAnnualLeft());
     }
 
+    // One entry per exact id in the order of its first result (not of the stored records),
+    // the ids of loaded employees and the others mixed; an id loaded twice takes its first
+    // employee's quota.
+    void entriesInTheOrderOfTheirFirstResult()
+    {
+        Employee second;
+        second.id = u"E2"_s;
+        second.annualLeaveQuota = 7;
+        Employee first;
+        first.id = u"E1"_s;
+        first.annualLeaveQuota = 5;
+        Employee again = first;
+        again.annualLeaveQuota = 20;
+        StatisticsInput input = inputOver({second, first, again},
+                                          {leave(u"1"_s, u"E1"_s, u"甲"_s, {2025, 2, 3}, {2025, 2, 3}, 1),
+                                           leave(u"2"_s, u"X9"_s, u"丙"_s, {2025, 2, 4}, {2025, 2, 4}, 1),
+                                           leave(u"3"_s, u"E2"_s, u"乙"_s, {2025, 2, 5}, {2025, 2, 5}, 1),
+                                           leave(u"4"_s, u"E1"_s, u"甲"_s, {2025, 2, 6}, {2025, 2, 7}, 2),
+                                           leave(u"5"_s, u"X9"_s, u"丙"_s, {2025, 2, 10}, {2025, 2, 12}, 3)},
+                                          {2025, 6, 1});
+        input.results = {4, 2, 3, 1, 0};
+        const QList<EmployeeStatistics> stats = computeEmployeeStatistics(input);
+        QStringList ids;
+        QList<double> totals;
+        QList<int> quotas;
+        for (const EmployeeStatistics& entry : stats) {
+            ids.append(entry.employeeId);
+            totals.append(entry.totalQueryDays);
+            quotas.append(entry.annualQuota);
+        }
+        QCOMPARE(ids, (QStringList{u"X9"_s, u"E2"_s, u"E1"_s}));
+        QCOMPARE(totals, (QList<double>{4, 1, 3}));
+        QCOMPARE(quotas, (QList<int>{15, 7, 5}));
+    }
+
     void namesakesKeepTheirOwn()
     {
         // Two employees named 张伟 and one 李四.
