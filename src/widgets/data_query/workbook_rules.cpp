@@ -1,7 +1,10 @@
 #include "widgets/data_query/workbook_rules.h"
 
 #include "core/moment.h"
+#include "core/parts.h"
 #include "core/text.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <numeric>
@@ -84,24 +87,52 @@ QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
     // in text order once, and the records are sorted on whole numbers. The position breaks
     // ties, as a stable sort keeps them.
     struct Key {
-        qsizetype rank;
-        qint64 day; // QDate's own order: an invalid date first
+        qsizetype rank; // first the slot of the id in its part
+        qint64 day;     // QDate's own order: an invalid date first
         qsizetype position;
     };
+    // Reading half a million records is the long part: it is split over a few threads, each
+    // giving the distinct ids of its own part their slots. The parts meet on the ids only,
+    // a few thousand.
+    struct Part {
+        QHash<QString, qsizetype> slotOf;
+        std::vector<const QString*> ids; // by slot
+        std::vector<Key> keys;
+    };
+    const std::size_t count = std::size_t(records.size());
+    const std::size_t partCount =
+        count < 50'000 ? 1 : std::size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+    std::vector<Part> parts(partCount);
+    corvane::runEach(partCount, [&](std::size_t index) {
+        Part& part = parts[index];
+        const std::size_t last = corvane::partStart(count, partCount, index + 1);
+        for (std::size_t at = corvane::partStart(count, partCount, index); at < last; ++at) {
+            const LeaveRecord& record = records.at(qsizetype(at));
+            if (keep && !keep(record))
+                continue;
+            auto slot = part.slotOf.constFind(record.employeeId);
+            if (slot == part.slotOf.cend()) {
+                slot = part.slotOf.insert(record.employeeId, qsizetype(part.ids.size()));
+                part.ids.push_back(&record.employeeId);
+            }
+            part.keys.push_back({*slot, record.startDate.date().toJulianDay(), qsizetype(at)});
+        }
+    });
+
     QHash<QString, qsizetype> slotOf;
     std::vector<const QString*> ids; // by slot
-    std::vector<Key> keys;
-    keys.reserve(std::size_t(records.size()));
-    for (qsizetype position = 0; position < records.size(); ++position) {
-        const LeaveRecord& record = records.at(position);
-        if (keep && !keep(record))
-            continue;
-        auto slot = slotOf.constFind(record.employeeId);
-        if (slot == slotOf.cend()) {
-            slot = slotOf.insert(record.employeeId, qsizetype(ids.size()));
-            ids.push_back(&record.employeeId);
+    std::vector<std::vector<qsizetype>> slotsOfParts(partCount);
+    std::size_t keyCount = 0;
+    for (std::size_t index = 0; index < partCount; ++index) {
+        keyCount += parts[index].keys.size();
+        for (const QString* id : parts[index].ids) {
+            auto slot = slotOf.constFind(*id);
+            if (slot == slotOf.cend()) {
+                slot = slotOf.insert(*id, qsizetype(ids.size()));
+                ids.push_back(id);
+            }
+            slotsOfParts[index].push_back(*slot);
         }
-        keys.push_back({*slot, record.startDate.date().toJulianDay(), position});
     }
     std::vector<qsizetype> bySlot(ids.size());
     std::iota(bySlot.begin(), bySlot.end(), qsizetype(0));
@@ -110,8 +141,14 @@ QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
     std::vector<qsizetype> rank(ids.size());
     for (std::size_t at = 0; at < bySlot.size(); ++at)
         rank[std::size_t(bySlot[at])] = qsizetype(at);
-    for (Key& key : keys)
-        key.rank = rank[std::size_t(key.rank)];
+    std::vector<Key> keys;
+    keys.reserve(keyCount);
+    for (std::size_t index = 0; index < partCount; ++index) {
+        for (Key key : parts[index].keys) {
+            key.rank = rank[std::size_t(slotsOfParts[index][std::size_t(key.rank)])];
+            keys.push_back(key);
+        }
+    }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         return std::tie(a.rank, a.day, a.position) < std::tie(b.rank, b.day, b.position);
     });

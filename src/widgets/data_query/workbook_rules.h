@@ -54,7 +54,7 @@ std::array<corvane::WorkbookCell, 18> detailRow(const LeaveRecord& record, const
                                                 corvane::WorkbookCell days);
 
 // Indices of the records (those that `keep` accepts, when given) sorted by employee id in
-// text order, then start date; stable.
+// text order, then start date; stable. `keep` may be called on several threads at once.
 QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
                              const std::function<bool(const LeaveRecord&)>& keep = {});
 

@@ -2,11 +2,14 @@
 #include "core/record_fixtures.h"
 #include "core/workbook_reader.h"
 #include "exchange/xlsx_workbook.h"
+#include "widgets/data_query/workbook_rules.h"
 #include "widgets/data_query/yearly_workbook_rules.h"
 #include "widgets/data_query/yearly_workbook_rules_internal.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace corvane;
 using namespace data_query;
@@ -218,6 +221,43 @@ private slots:
         QCOMPARE(rows.at(4), (QStringList{u"请休假记录总数"_s, u"#1"_s}));
         QCOMPARE(rows.at(7).mid(7), QStringList{u"年假"_s});
         QCOMPARE(rows.at(8).mid(4), figures);
+    }
+
+    // The details' order: id in text order (case apart), then start date (a missing one
+    // first), then the stored order; in a large list too, which is read in parts on several
+    // threads.
+    void detailOrderById_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addRow("a few") << 300;
+        QTest::addRow("enough to be split") << 60000;
+    }
+    void detailOrderById()
+    {
+        QFETCH(int, records);
+        const QStringList ids{u"E10"_s, u"e10"_s, u"E9"_s, u""_s, u"张三"_s, u"E1"_s, u"E10 "_s};
+        QList<LeaveRecord> list;
+        for (int at = 0; at < records; ++at) {
+            const QDate day = QDate(2025, 1, 1).addDays((at * 7) % 40);
+            LeaveRecord record = test::wholeDaysLeave(
+                QString::number(at), ids.at((at * 5 + at / 11) % ids.size()), u"事假"_s, day, day, 1);
+            if (at % 13 == 0)
+                record.startDate = Moment();
+            list.append(record);
+        }
+        const auto keep = [](const LeaveRecord& record) { return record.id.toInt() % 3 != 0; };
+        QList<qsizetype> expected;
+        for (qsizetype at = 0; at < list.size(); ++at) {
+            if (keep(list.at(at)))
+                expected.append(at);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+            const int byId = QString::compare(list.at(a).employeeId, list.at(b).employeeId);
+            if (byId != 0)
+                return byId < 0;
+            return list.at(a).startDate.date().toJulianDay() < list.at(b).startDate.date().toJulianDay();
+        });
+        QCOMPARE(detailOrder(list, keep), expected);
     }
 
     // A detail row that the writer refuses names its record, though the rows are made on
