@@ -130,6 +130,16 @@ std::pair<Timing, Timing> timePair(const std::function<void(const QString&)>& ou
     return {a, b};
 }
 
+// The median of the runs' own ratios, each run of ours beside the peer's run just before it:
+// it holds when the machine's speed drifts between the pairs.
+double pairedRatio(const Timing& ours, const Timing& peer)
+{
+    Timing ratios;
+    for (std::size_t index = 0; index < ours.times.size(); ++index)
+        ratios.times.push_back(ours.times.at(index) / peer.times.at(index));
+    return ratios.median();
+}
+
 void reportPair(const QString& name, const Timing& ours, const Timing& peer, qsizetype rows)
 {
     report(name + QStringLiteral(", %1 rows, median of %2").arg(rows).arg(kRuns), ours.median(),
@@ -138,6 +148,8 @@ void reportPair(const QString& name, const Timing& ours, const Timing& peer, qsi
            QStringLiteral("ms"));
     report(name + QStringLiteral(", ratio to the bare loop"), ours.median() / peer.median(),
            QStringLiteral("x"), QStringLiteral("<= 1.2"));
+    report(name + QStringLiteral(", ratio to the bare loop, median of the pairs' ratios"),
+           pairedRatio(ours, peer), QStringLiteral("x"), QStringLiteral("<= 1.2"));
     report(name + QStringLiteral(", peak resident memory (%1 MiB before)").arg(ours.before, 0, 'f', 1),
            ours.peak, QStringLiteral("MiB"));
     report(name +
