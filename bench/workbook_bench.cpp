@@ -97,12 +97,7 @@ struct Timing {
     double peak = 0;   // MiB, the highest of the runs
     double before = 0; // MiB resident when the runs started (the workplace itself)
 
-    double median() const
-    {
-        std::vector<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.at(sorted.size() / 2);
-    }
+    double median() const { return corvane::bench::median(times); }
 };
 
 void timeOnce(Timing& timing, const std::function<void(const QString& folder)>& run)
@@ -134,10 +129,10 @@ std::pair<Timing, Timing> timePair(const std::function<void(const QString&)>& ou
 // it holds when the machine's speed drifts between the pairs.
 double pairedRatio(const Timing& ours, const Timing& peer)
 {
-    Timing ratios;
+    std::vector<double> ratios;
     for (std::size_t index = 0; index < ours.times.size(); ++index)
-        ratios.times.push_back(ours.times.at(index) / peer.times.at(index));
-    return ratios.median();
+        ratios.push_back(ours.times.at(index) / peer.times.at(index));
+    return corvane::bench::median(ratios);
 }
 
 void reportPair(const QString& name, const Timing& ours, const Timing& peer, qsizetype rows)

@@ -91,12 +91,26 @@ QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
         qint64 day;     // QDate's own order: an invalid date first
         qsizetype position;
     };
+    // Distinct ids by slot, each slot given at the id's first sight.
+    struct IdSlots {
+        QHash<QString, qsizetype> slotOf;
+        std::vector<const QString*> ids; // by slot
+
+        qsizetype of(const QString& id)
+        {
+            auto slot = slotOf.constFind(id);
+            if (slot == slotOf.cend()) {
+                slot = slotOf.insert(id, qsizetype(ids.size()));
+                ids.push_back(&id);
+            }
+            return *slot;
+        }
+    };
     // Reading half a million records is the long part: it is split over a few threads, each
     // giving the distinct ids of its own part their slots. The parts meet on the ids only,
     // a few thousand.
     struct Part {
-        QHash<QString, qsizetype> slotOf;
-        std::vector<const QString*> ids; // by slot
+        IdSlots seen;
         std::vector<Key> keys;
     };
     const std::size_t count = std::size_t(records.size());
@@ -110,30 +124,20 @@ QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
             const LeaveRecord& record = records.at(qsizetype(at));
             if (keep && !keep(record))
                 continue;
-            auto slot = part.slotOf.constFind(record.employeeId);
-            if (slot == part.slotOf.cend()) {
-                slot = part.slotOf.insert(record.employeeId, qsizetype(part.ids.size()));
-                part.ids.push_back(&record.employeeId);
-            }
-            part.keys.push_back({*slot, record.startDate.date().toJulianDay(), qsizetype(at)});
+            part.keys.push_back(
+                {part.seen.of(record.employeeId), record.startDate.date().toJulianDay(), qsizetype(at)});
         }
     });
 
-    QHash<QString, qsizetype> slotOf;
-    std::vector<const QString*> ids; // by slot
+    IdSlots all;
     std::vector<std::vector<qsizetype>> slotsOfParts(partCount);
     std::size_t keyCount = 0;
     for (std::size_t index = 0; index < partCount; ++index) {
         keyCount += parts[index].keys.size();
-        for (const QString* id : parts[index].ids) {
-            auto slot = slotOf.constFind(*id);
-            if (slot == slotOf.cend()) {
-                slot = slotOf.insert(*id, qsizetype(ids.size()));
-                ids.push_back(id);
-            }
-            slotsOfParts[index].push_back(*slot);
-        }
+        for (const QString* id : parts[index].seen.ids)
+            slotsOfParts[index].push_back(all.of(*id));
     }
+    const std::vector<const QString*>& ids = all.ids;
     std::vector<qsizetype> bySlot(ids.size());
     std::iota(bySlot.begin(), bySlot.end(), qsizetype(0));
     std::sort(bySlot.begin(), bySlot.end(),
