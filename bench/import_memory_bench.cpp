@@ -31,7 +31,7 @@
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
 #include "services/storage_service.h"
-#include "widgets/system_management/whole_data_rules.h"
+#include "services/whole_data_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,7 +152,7 @@ void writeRestoreText(const QString& path, const QString& folder, int records)
 // The largest file the program's import of the kind reads.
 qint64 boundOf(const QString& kind)
 {
-    return kind == u"restore" ? system_management::maxWholeDataBytes() : corvane::maxCsvImportBytes();
+    return kind == u"restore" ? whole_data::maxWholeDataBytes() : corvane::maxCsvImportBytes();
 }
 
 // One run in this process: prints "seconds peakMiB outcome", the outcome being the records
@@ -182,7 +182,7 @@ int child(const QString& kind, const QString& path, const QString& folder, bool 
         } else if (kind == u"restore") {
             corvane::bench::openStores(folder);
             timer.restart(); // the database's opening is no part of the import
-            wait(benchStorage().restoreData(system_management::readWholeDataFile(read())));
+            wait(benchStorage().restoreData(whole_data::readWholeDataFile(read())));
             count = 1;
         } else {
             throw std::runtime_error("unknown kind");

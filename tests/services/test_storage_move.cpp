@@ -8,7 +8,7 @@
 #include "models/user_account.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
-#include "widgets/system_management/whole_data_rules.h"
+#include "services/whole_data_file.h"
 
 #include <QTest>
 
@@ -137,8 +137,7 @@ class TestStorageMove : public QObject {
     // The file read back as the data sub-tab's import reads it, overwriting clashing ids.
     static void restore(const QByteArray& file)
     {
-        wait(corvane::test::storage().restoreDataWithDuplicates(system_management::readWholeDataFile(file),
-                                                                true));
+        wait(corvane::test::storage().restoreDataWithDuplicates(whole_data::readWholeDataFile(file), true));
     }
 
     // The whole-data file of a fresh world on the file, or on the server, that `fill` fills.

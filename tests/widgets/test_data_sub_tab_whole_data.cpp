@@ -11,9 +11,9 @@
 #include "services/database_service.h"
 #include "services/password_hash.h"
 #include "services/storage_service.h"
+#include "services/whole_data_file.h"
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
-#include "widgets/system_management/whole_data_rules.h"
 
 #include <QCoroSignal>
 #include <QDir>

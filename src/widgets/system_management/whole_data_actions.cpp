@@ -6,12 +6,12 @@
 #include "core/off_ui_thread.h"
 #include "services/duplicate_employees_error.h"
 #include "services/storage_service.h"
+#include "services/whole_data_file.h"
 #include "utils/dialog_await.h"
 #include "widgets/busy_guard.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/whole_data_dialogs.h"
-#include "widgets/system_management/whole_data_rules.h"
 
 #include <QPointer>
 
@@ -32,7 +32,7 @@ QCoro::Task<void> WholeDataActions::exportData()
     try {
         const std::optional<QString> path = co_await _context.services.fileChooser->chooseSaveFile(
             _context.host, QStringLiteral("选择保存位置"),
-            wholeDataFileName(corvane::Clock::now().dateTime()), QStringLiteral("json"));
+            whole_data::wholeDataFileName(corvane::Clock::now().dateTime()), QStringLiteral("json"));
         if (!self)
             co_return;
         if (!path) {
@@ -71,9 +71,9 @@ QCoro::Task<void> WholeDataActions::importData()
         try {
             const QString source = *path;
             file = co_await offUiThread(
-                [source] { return corvane::readImportFile(source, maxWholeDataBytes()); });
+                [source] { return corvane::readImportFile(source, whole_data::maxWholeDataBytes()); });
             auto data = co_await offUiThread(
-                [file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
+                [file] { return std::make_shared<corvane::Json>(whole_data::readWholeDataFile(file)); });
             co_await storage.restoreData(std::move(*data));
             if (!self)
                 co_return;
@@ -108,8 +108,8 @@ QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString 
     try {
         // The file's bytes were kept, not its decoded object: decoding again is cheaper than
         // holding a second copy of a large document through the first attempt.
-        auto data =
-            co_await offUiThread([file] { return std::make_shared<corvane::Json>(readWholeDataFile(file)); });
+        auto data = co_await offUiThread(
+            [file] { return std::make_shared<corvane::Json>(whole_data::readWholeDataFile(file)); });
         co_await storage.restoreDataWithDuplicates(std::move(*data), overwrite);
         if (!self)
             co_return;
@@ -143,7 +143,7 @@ QCoro::Task<void> WholeDataActions::clearData()
     try {
         QByteArray text = co_await _context.services.storage->backupDataUtf8();
         co_await _writeAutomaticBackup(
-            wholeDataPrefix, wholeDataExtension,
+            whole_data::wholeDataPrefix, whole_data::wholeDataExtension,
             [text = std::move(text)]() mutable { return std::exchange(text, {}); });
     } catch (const std::exception& error) {
         if (self)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The whole-data JSON file of the data sub-tab: its name and its reading (its bytes are
-// the storage's backupDataUtf8()).
+// The whole-data JSON file: its name, its size bound and its reading. Its bytes are
+// written by StorageService::backupDataUtf8() and restored by StorageService::restoreData.
 
 #include "core/json.h"
 
@@ -9,7 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace system_management {
+namespace whole_data {
 
 // "全部数据_" + yyyyMMdd_HHmmss of the local time + ".json"; also the automatic backup's name.
 QString wholeDataFileName(const QDateTime& localTime);
@@ -25,4 +25,4 @@ corvane::Json readWholeDataFile(const QByteArray& bytes);
 // document at once, and a larger file is refused by its size before it is read.
 qint64 maxWholeDataBytes();
 
-} // namespace system_management
+} // namespace whole_data

@@ -1,9 +1,9 @@
-#include "widgets/system_management/whole_data_rules.h"
+#include "services/whole_data_file.h"
 
 #include "core/csv.h"
 #include "core/errors.h"
 
-namespace system_management {
+namespace whole_data {
 
 QString wholeDataFileName(const QDateTime& localTime)
 {
@@ -33,4 +33,4 @@ corvane::Json readWholeDataFile(const QByteArray& bytes)
     return value;
 }
 
-} // namespace system_management
+} // namespace whole_data
