@@ -7,7 +7,7 @@
 #include "core/server_fixture.h"
 #include "core/storage_fixture.h"
 #include "services/database_service.h"
-#include "widgets/leave_registration/leave_submission_rules.h"
+#include "services/registration_checks.h"
 
 #include <QHash>
 #include <QProcess>
@@ -19,7 +19,7 @@
 
 using corvane::test::Fixture;
 using corvane::test::wait;
-using namespace leave_registration;
+using namespace registration;
 
 namespace {
 

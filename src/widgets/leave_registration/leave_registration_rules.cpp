@@ -175,65 +175,6 @@ SubmissionCase submissionCase(bool editMode, bool isRevocation)
     return isRevocation ? SubmissionCase::NewRevocation : SubmissionCase::NewLeave;
 }
 
-QString revocationReason(const QString& reason)
-{
-    const QString suffix = QStringLiteral("撤销请休假记录");
-    const QString trimmed = corvane::trimText(reason);
-    return trimmed.isEmpty() ? suffix : trimmed + QStringLiteral("；") + suffix;
-}
-
-namespace {
-
-LeaveRecord recordFromForm(const LeaveDraft& draft, const Employee& employee)
-{
-    LeaveRecord record;
-    record.employeeId = employee.id;
-    record.employeeName = employee.name;
-    record.department = employee.department;
-    record.leaveType = draft.leaveType;
-    record.startDate = corvane::Moment::fromDate(draft.span.startDate);
-    record.startPeriod = draft.span.startPeriod;
-    record.endDate = corvane::Moment::fromDate(draft.span.endDate);
-    record.endPeriod = draft.span.endPeriod;
-    record.days = draft.days;
-    record.reason = corvane::trimText(draft.reason);
-    record.isRevoked = draft.isRevocation;
-    return record;
-}
-
-} // namespace
-
-LeaveRecord buildNewRecord(const LeaveDraft& draft, const Employee& employee, const QString& editor,
-                           const corvane::Moment& now)
-{
-    LeaveRecord record = recordFromForm(draft, employee);
-    record.id = QString::number(now.toUsecsSinceEpoch() / 1000);
-    if (draft.isRevocation)
-        record.reason = revocationReason(draft.reason);
-    record.editedBy = editor;
-    record.editedAt = now;
-    return record;
-}
-
-LeaveRecord buildEditedRecord(const LeaveDraft& draft, const Employee& employee, const QString& editedId)
-{
-    LeaveRecord record = recordFromForm(draft, employee);
-    record.id = editedId;
-    return record;
-}
-
-bool editUnchanged(const LeaveRecord& editing, const Employee& employee, const LeaveDraft& draft)
-{
-    return editing.employeeId == employee.id && editing.employeeName == employee.name &&
-           editing.department == employee.department && editing.leaveType == draft.leaveType &&
-           _isSameDay(editing.startDate.date(), draft.span.startDate) &&
-           _isSameDay(editing.endDate.date(), draft.span.endDate) &&
-           editing.startPeriod == draft.span.startPeriod && editing.endPeriod == draft.span.endPeriod &&
-           std::fabs(editing.days - draft.days) < corvane::kDayTolerance &&
-           corvane::trimText(editing.reason) == corvane::trimText(draft.reason) &&
-           editing.isRevoked == draft.isRevocation;
-}
-
 // ---- Texts ----
 
 QString formTitle(bool editMode)

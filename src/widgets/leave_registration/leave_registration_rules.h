@@ -10,6 +10,7 @@
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "services/employee_search.h"
+#include "services/registration_checks.h"
 
 #include <QDate>
 #include <QList>
@@ -22,15 +23,15 @@ namespace leave_registration {
 
 // ---- Leave types that the rules single out ----
 
-inline const QString kAnnualLeave = QStringLiteral("年假");
-inline const QString kCompensatoryLeave = QStringLiteral("补休");
-inline const QString kParentalLeave = QStringLiteral("育儿假");
-inline const QString kHomeLeave = QStringLiteral("探亲假");
-inline const QString kMaternityLeave = QStringLiteral("产假");
+using registration::kAnnualLeave;
+using registration::kCompensatoryLeave;
+using registration::kHomeLeave;
+using registration::kMaternityLeave;
+using registration::kParentalLeave;
 
-inline const QString kFullDay = QStringLiteral("全天");
-inline const QString kMorning = QStringLiteral("上午");
-inline const QString kAfternoon = QStringLiteral("下午");
+using registration::kAfternoon;
+using registration::kFullDay;
+using registration::kMorning;
 // The items of both period drop-downs, in their order.
 inline const QStringList kPeriods = {kFullDay, kMorning, kAfternoon};
 
@@ -111,39 +112,17 @@ QString selectionRowDetail(const Employee& employee);
 
 // ---- The record a submission builds ----
 
-// A leave's days and half-day periods.
-struct LeaveSpan {
-    QDate startDate;
-    QString startPeriod;
-    QDate endDate;
-    QString endPeriod;
-};
-
-// What the form asks for, read from its fields.
-struct LeaveDraft {
-    QString leaveType;
-    LeaveSpan span;
-    double days = 0;
-    QString reason; // as typed
-    bool isRevocation = false;
-};
+// What a submission saves and the record it builds (registration_checks.h).
+using registration::LeaveDraft;
+using registration::LeaveSpan;
 
 enum class SubmissionCase { Edit, NewLeave, NewRevocation };
 SubmissionCase submissionCase(bool editMode, bool isRevocation);
 
-// The reason stored for a new revocation: the trimmed reason followed by "；撤销请休假记录",
-// or that text alone.
-QString revocationReason(const QString& reason);
-// A new leave or revocation: the current time in milliseconds as its id (the insert assigns
-// the stored one), the signed-in user as editor and `now` as edit time.
-LeaveRecord buildNewRecord(const LeaveDraft& draft, const Employee& employee, const QString& editor,
-                           const corvane::Moment& now);
-// The edited record: its id, the employee and the form; editor, edit time and creation time
-// are left to the update.
-LeaveRecord buildEditedRecord(const LeaveDraft& draft, const Employee& employee, const QString& editedId);
-// The edit changes nothing: same employee texts, type, days, periods, days within 1e-9,
-// trimmed reason and revoked flag.
-bool editUnchanged(const LeaveRecord& editing, const Employee& employee, const LeaveDraft& draft);
+using registration::buildEditedRecord;
+using registration::buildNewRecord;
+using registration::editUnchanged;
+using registration::revocationReason;
 
 // ---- Texts ----
 

@@ -12,6 +12,7 @@
 #include "services/leave_statistics.h"
 #include "services/own_records.h"
 #include "services/parental_entitlement.h"
+#include "services/registration_checks.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QDate>
@@ -32,31 +33,16 @@ using own_records::Owner;
 bool crossYearRefused(bool isRevocation, bool shiftFlexActive, const QString& leaveType, QDate startDate,
                       QDate endDate);
 
-// ---- Overlap ----
+// ---- Overlap and revocation (registration_checks.h) ----
 
-// Ranges that share a day overlap whatever their periods, except two single-day ranges on
-// the same day, which overlap by their half days.
-bool spansOverlap(const LeaveSpan& a, const LeaveSpan& b);
-LeaveSpan spanOf(const LeaveRecord& record);
-
-// The first of the own records (in their order) that conflicts with the span: a leave
-// conflicts only with records that are not revoked (_checkTimeOverlap), a revocation only
-// with revoked ones (_checkRevocationOverlap). The record with `skipId` never conflicts.
-std::optional<LeaveRecord> findConflict(const QList<LeaveRecord>& ownRecords, const LeaveSpan& span,
-                                        bool isRevocation, const std::optional<QString>& skipId);
-// "时间冲突：该员工在此时间段已有[撤销]请假记录\n冲突记录：<start> 至 <end> (<type>)"
-QString conflictMessage(const LeaveRecord& conflict, bool isRevocation);
-
-// ---- Revocation ----
-
-// The newest own record of the type that is not revoked; only this one is tested.
-std::optional<LeaveRecord> revocationTarget(const QList<LeaveRecord>& ownRecords, const QString& leaveType);
-// The revocation lies inside the target, half days compared by their ordering codes.
-// A target that starts "全天" takes any start period on its first day.
-bool revocationFits(const LeaveSpan& revocation, const LeaveRecord& target);
-// "撤销失败：该员工没有 <type> 类型的请假记录"
-QString noRevocationTargetMessage(const QString& leaveType);
-QString revocationBoundsMessage(const LeaveRecord& target);
+using registration::conflictMessage;
+using registration::findConflict;
+using registration::noRevocationTargetMessage;
+using registration::revocationBoundsMessage;
+using registration::revocationFits;
+using registration::revocationTarget;
+using registration::spanOf;
+using registration::spansOverlap;
 
 // ---- Parental leave ----
 
@@ -70,15 +56,10 @@ struct Verdict {
 Verdict parentalWindowVerdict(const QList<ParentalLeaveInfo>& infos, const Owner& typed, QDate startDate,
                               QDate endDate);
 
-// ---- Annual quota ----
+// ---- Annual quota (registration_checks.h) ----
 
-// A new "年假" fails when its days exceed "remaining"; an edited one when they exceed the
-// quota less the days used without the edited record's own contribution: the signed days of
-// the entry with its id among the statistics' records, or 0 when it is not counted there.
-// Gives the refusal text, or nullopt when the leave fits.
-std::optional<QString> annualQuotaRefusal(const AnnualLeaveStats& stats, double days,
-                                          const std::optional<QString>& editedId = std::nullopt);
-QString annualQuotaMessage(double quota, double used, double available);
+using registration::annualQuotaMessage;
+using registration::annualQuotaRefusal;
 
 // ---- Preview lines ----
 

@@ -1,5 +1,5 @@
 // The submission of the registration form: the checks of the form, then the save with the
-// checks of stored records (registration_save_rules.h).
+// checks of stored records (services/registration_save.h).
 
 #include "widgets/busy_guard.h"
 #include "widgets/leave_registration_tab.h"
@@ -8,15 +8,16 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/compensatory_balance.h"
+#include "services/registration_save.h"
 #include "services/storage_service.h"
 #include "widgets/common_widgets.h"
-#include "widgets/leave_registration/registration_save_rules.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 
 using namespace leave_registration;
+using namespace registration;
 using namespace employee_search;
 using namespace compensatory_balance;
 using namespace own_records;

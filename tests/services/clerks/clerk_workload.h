@@ -8,7 +8,7 @@
 #include "core/fixture.h"
 #include "core/record_fixtures.h"
 #include "models/employee.h"
-#include "widgets/leave_registration/leave_registration_rules.h"
+#include "services/registration_checks.h"
 
 #include <QDate>
 #include <QList>
@@ -35,7 +35,7 @@ inline constexpr const char* kLineMark = "clerk\t";
 
 struct Attempt {
     Employee employee;
-    leave_registration::LeaveDraft draft;
+    registration::LeaveDraft draft;
 };
 
 // Slot i: employee i % 3, the whole of day i / 3 of a run of days in March of the year, of
@@ -44,8 +44,8 @@ struct Attempt {
 // record can be found again.
 inline Attempt attempt(int clerk, int slot, int year)
 {
-    static const QStringList types{leave_registration::kAnnualLeave, leave_registration::kAnnualLeave,
-                                   leave_registration::kCompensatoryLeave, QStringLiteral("事假")};
+    static const QStringList types{registration::kAnnualLeave, registration::kAnnualLeave,
+                                   registration::kCompensatoryLeave, QStringLiteral("事假")};
     const int day = slot / 3;
     const QDate date = QDate(year, 3, 2).addDays(day);
     Attempt a;

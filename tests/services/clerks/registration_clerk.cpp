@@ -10,7 +10,7 @@
 #include "core/server_fixture.h"
 #include "core/wait.h"
 #include "services/database_service.h"
-#include "widgets/leave_registration/registration_save_rules.h"
+#include "services/registration_save.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,7 +20,7 @@
 #include <iostream>
 #include <string>
 
-using namespace leave_registration;
+using namespace registration;
 
 namespace {
 

@@ -1,17 +1,16 @@
-#include "widgets/leave_registration/registration_save_rules.h"
+#include "services/registration_save.h"
 
 #include "core/sql.h"
 #include "services/compensatory_balance.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
 #include "services/own_records.h"
-#include "widgets/leave_registration/leave_submission_rules.h"
 
 #include <QSqlDatabase>
 
 #include <functional>
 
-namespace leave_registration {
+namespace registration {
 
 using namespace compensatory_balance;
 using namespace own_records;
@@ -84,4 +83,4 @@ QCoro::Task<SaveOutcome> saveRegistration(DatabaseService& database, Registratio
     co_return co_await database.run(std::move(job));
 }
 
-} // namespace leave_registration
+} // namespace registration

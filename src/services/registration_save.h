@@ -1,16 +1,16 @@
 #pragma once
 
-// The save of a submission: the checks that read stored records (the overlap, the unchanged
-// edit, the compensatory balance, the annual quota, the revocation target and its bounds)
-// and the insert or update, in one transaction of one job on the database worker. Every
-// clerk's writing transaction runs alone (SQLite's exclusive lock, the server's write
-// lock), so a second clerk's checks see the first clerk's committed record and refuse as
-// they would have had the two come one after the other.
+// The save of a registration with its checks: the checks that read stored records (the
+// overlap, the unchanged edit, the compensatory balance, the annual quota, the revocation
+// target and its bounds) and the insert or update, in one transaction of one job on the database worker.
+// Every clerk's writing transaction runs alone (SQLite's exclusive lock, the server's write lock), so a
+// second clerk's checks see the first clerk's committed record and refuse as they would have had the two come
+// one after the other.
 
 #include "core/moment.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
-#include "widgets/leave_registration/leave_registration_rules.h"
+#include "services/registration_checks.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -21,7 +21,7 @@
 class DatabaseService;
 class QSqlDatabase;
 
-namespace leave_registration {
+namespace registration {
 
 // What a submission saves, with what its checks need beside the stored records.
 struct RegistrationSave {
@@ -57,4 +57,4 @@ SaveOutcome saveWithStoredChecks(QSqlDatabase& db, const RegistrationSave& save)
 // The same as one job on the worker.
 QCoro::Task<SaveOutcome> saveRegistration(DatabaseService& database, RegistrationSave save);
 
-} // namespace leave_registration
+} // namespace registration
