@@ -80,6 +80,7 @@ QCoro::Task<bool> Startup::run()
     if (failure.isNull()) {
         _frame = std::make_unique<CorvaneApp>(TabServices::standard(_storage, _session));
         _frame->show();
+        _warnWhenPreferencesSetAside();
         co_await _warnWhenUnwritable();
         co_return true;
     }
@@ -112,9 +113,24 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
         co_return;
     const QString text = QStringLiteral("数据库文件可能是只读的: ") + refusal;
     corvane::consoleLine(text);
+    _warn(QStringLiteral("startupWarningBox"), text);
+}
+
+void Startup::_warnWhenPreferencesSetAside()
+{
+    const std::optional<StorageService::SetAside> kept = _storage.preferencesSetAside();
+    if (!kept)
+        return;
+    _warn(QStringLiteral("preferencesSetAsideBox"),
+          QStringLiteral("偏好设置文件无法读取（%1），已另存为 %2；账户和偏好设置已按首次启动重新创建")
+              .arg(kept->reason, kept->path));
+}
+
+void Startup::_warn(const QString& objectName, const QString& text)
+{
     auto* box =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Corvane"), text, QMessageBox::Ok, _frame.get());
-    box->setObjectName(QStringLiteral("startupWarningBox"));
+    box->setObjectName(objectName);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

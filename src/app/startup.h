@@ -45,6 +45,9 @@ public:
 private:
     // A database that cannot be written is said so over the frame, which stays open.
     QCoro::Task<void> _warnWhenUnwritable();
+    // So is a preferences file that could not be read and was kept aside.
+    void _warnWhenPreferencesSetAside();
+    void _warn(const QString& objectName, const QString& text);
 
     StorageService& _storage;
     StartupStep _step;

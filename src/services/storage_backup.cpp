@@ -670,9 +670,10 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
     }
 
     // 4. Both tables, the key-value rows and the preferences changes in one transaction;
-    // then the preferences file from the committed changes. The file is checked first, so
-    // that a file that cannot be written stops the restore before anything changes. With a
-    // server the accounts are key-value rows too and the preferences file is not written.
+    // then the preferences file from the committed changes. The new file is staged first,
+    // so that a file or a disk that cannot take it stops the restore before anything
+    // changes. With a server the accounts are key-value rows too and the preferences file
+    // is not written.
     corvane::PreferencesStore& store = storage.preferences();
     const bool mirrored = corvane::storage::mirrorsValues(storage.database());
     const corvane::PreferencesStore::Changes changes =
@@ -687,8 +688,9 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
             configRows.emplace_back(write.key, *write.databaseText);
     }
     std::optional<QString> pending;
+    std::optional<corvane::PreferencesStore::Staged> staged;
     if (!changes.empty()) {
-        corvane::storage::checkPreferencesWritable(store);
+        staged = corvane::storage::stagePendingPreferences(store, changes, false);
         pending = corvane::storage::pendingPreferencesText(changes, false);
         configRows.emplace_back(corvane::config::pendingPreferences, *pending);
     }
@@ -696,7 +698,8 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
         co_await replaceTables(storage.database(), tables, std::move(configRows));
     corvane::writeStep("restore committed");
     if (pending)
-        co_await corvane::storage::finishPendingPreferences(storage.database(), store, *pending);
+        co_await corvane::storage::finishPendingPreferences(storage.database(), store, *pending,
+                                                            std::move(staged));
     // A large document and its checked rows take long to free: not on this thread either.
     co_await offUiThread([document = std::move(data), plan = std::move(tables)]() mutable {
         document = Json();

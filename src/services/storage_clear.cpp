@@ -80,13 +80,14 @@ QCoro::Task<void> StorageService::clearAllData()
             for (const corvane::storage::SettingWrite& write : accountWrites)
                 write.writePreferences(into);
         });
-        corvane::storage::checkPreferencesWritable(store);
+        corvane::PreferencesStore::Staged staged =
+            corvane::storage::stagePendingPreferences(store, changes, true);
         const QString pending = corvane::storage::pendingPreferencesText(changes, true);
         DatabaseService::ClearRows rows = [pending](const QSqlDatabase&) {
             return std::vector<std::pair<QString, QString>>{{corvane::config::pendingPreferences, pending}};
         };
         co_await clearDatabase(*_database, std::move(rows));
-        co_await corvane::storage::finishPendingPreferences(*_database, store, pending);
+        co_await corvane::storage::finishPendingPreferences(*_database, store, pending, std::move(staged));
 
         if (kept.isEmpty())
             consoleLine(QStringLiteral("没有保留任何账户，管理员账户将在下次启动程序时重新创建"));

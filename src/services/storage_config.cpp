@@ -7,7 +7,9 @@
 
 #include "services/storage_service.h"
 
+#include "core/clock.h"
 #include "core/console.h"
+#include "core/moment.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "services/config_keys.h"
@@ -313,6 +315,12 @@ void StorageService::openPreferences(QString preferencesPath)
     if (preferencesPath.isEmpty())
         preferencesPath = PreferencesStore::defaultFilePath();
     _prefs = std::make_unique<PreferencesStore>(preferencesPath);
+    _preferencesSetAside.reset();
+    if (const std::optional<QString> reason = _prefs->unreadable()) {
+        const QString kept = _prefs->setAside(corvane::Clock::now().dateTime());
+        corvane::consoleLine(QStringLiteral("偏好设置文件无法读取（%1），已移到 %2").arg(*reason, kept));
+        _preferencesSetAside = SetAside{kept, *reason};
+    }
 }
 
 void StorageService::closePreferences()

@@ -134,14 +134,17 @@ QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const
 
 // The row's text for those changes.
 QString pendingPreferencesText(const PreferencesStore::Changes& changes, bool replaceAll);
-// Writes the committed changes to the file in one write, then removes the row.
-QCoro::Task<void> finishPendingPreferences(DatabaseService& database, PreferencesStore& store, QString text);
+// Writes the committed changes to the file in one write, then removes the row. `staged`:
+// the file as staged for them before the commit, which only needs putting in place.
+QCoro::Task<void> finishPendingPreferences(DatabaseService& database, PreferencesStore& store, QString text,
+                                           std::optional<PreferencesStore::Staged> staged = {});
 // At start-up: finishes what a stopped restore or clear-all committed. A failure is printed;
 // the row stays for the next start.
 QCoro::Task<void> completePendingPreferences(DatabaseService& database, PreferencesStore& store);
-// Raises PreferencesError when the file cannot be written now (it rewrites what it holds),
-// so that a write it would refuse is found before the database commits.
-void checkPreferencesWritable(PreferencesStore& store);
+// The file for the changes, staged before the database commits, so that a disk that cannot
+// take it refuses the whole operation while nothing has changed (PreferencesError).
+PreferencesStore::Staged stagePendingPreferences(PreferencesStore& store,
+                                                 const PreferencesStore::Changes& changes, bool replaceAll);
 
 // "周一" .. "周五" true, "周六" and "周日" false.
 Json defaultWorkdays();

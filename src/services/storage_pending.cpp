@@ -92,11 +92,16 @@ QString pendingPreferencesText(const PreferencesStore::Changes& changes, bool re
     return dumpJson(document);
 }
 
-QCoro::Task<void> finishPendingPreferences(DatabaseService& database, PreferencesStore& store, QString text)
+QCoro::Task<void> finishPendingPreferences(DatabaseService& database, PreferencesStore& store, QString text,
+                                           std::optional<PreferencesStore::Staged> staged)
 {
-    const Pending pending = decodePending(text);
     try {
-        store.apply(pending.changes, pending.replaceAll);
+        if (staged) {
+            store.commit(std::move(*staged));
+        } else {
+            const Pending pending = decodePending(text);
+            store.apply(pending.changes, pending.replaceAll);
+        }
     } catch (const PreferencesError& error) {
         throw PreferencesError(QStringLiteral("偏好设置未能写入，将在下次启动时补写: ") + error.message());
     }
@@ -119,9 +124,12 @@ QCoro::Task<void> completePendingPreferences(DatabaseService& database, Preferen
     }
 }
 
-void checkPreferencesWritable(PreferencesStore& store)
+PreferencesStore::Staged stagePendingPreferences(PreferencesStore& store,
+                                                 const PreferencesStore::Changes& changes, bool replaceAll)
 {
-    store.restore(store.snapshot());
+    PreferencesStore::Staged staged = store.stage(changes, replaceAll);
+    writeStep("preferences staged");
+    return staged;
 }
 
 } // namespace corvane::storage

@@ -59,8 +59,16 @@ public:
     // default option lists the store lacks and runs the two one-time migrations.
     QCoro::Task<void> init(QString preferencesPath = {});
     // Only the first step of init: opens the store (tests use it for a fresh, empty store).
+    // A file it cannot read is kept aside (see preferencesSetAside) and the store starts
+    // without entries.
     void openPreferences(QString preferencesPath = {});
     void closePreferences();
+    // Where the last opening kept an unreadable preferences file, and why it was unreadable.
+    struct SetAside {
+        QString path;
+        QString reason;
+    };
+    std::optional<SetAside> preferencesSetAside() const { return _preferencesSetAside; }
     // The preferences store; raises when it has not been opened.
     corvane::PreferencesStore& preferences();
 
@@ -207,4 +215,5 @@ private:
 
     DatabaseService* _database;
     std::unique_ptr<corvane::PreferencesStore> _prefs;
+    std::optional<SetAside> _preferencesSetAside;
 };

@@ -516,6 +516,44 @@ private slots:
         QVERIFY(!_app->session()->isLoggedIn());
     }
 
+    // A preferences file cut short (a write on a full disk) does not stop the start: it is
+    // kept aside under another name, the built-in accounts are made again as at a first
+    // start, and a warning over the sign-in screen says what was kept where.
+    void cutShortPreferencesAreKeptAside()
+    {
+        const QFileInfo preferences(_app->files().preferencesPath());
+        const QByteArray cut = "[General]\nuser_accounts=\"[{\\\"id\\\":\\\"1_";
+        {
+            QFile file(preferences.filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(cut), cut.size());
+        }
+        QVERIFY(_app->start());
+        QTRY_VERIFY(visibleWindow(QStringLiteral("preferencesSetAsideBox")));
+        auto* box = qobject_cast<QMessageBox*>(visibleWindow(QStringLiteral("preferencesSetAsideBox")));
+        QVERIFY(box);
+        const QStringList kept = preferences.dir().entryList(
+            {preferences.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = preferences.dir().filePath(kept.first());
+        QCOMPARE(box->text(),
+                 QStringLiteral(
+                     "偏好设置文件无法读取（内容不完整），已另存为 %1；账户和偏好设置已按首次启动重新创建")
+                     .arg(keptPath));
+        {
+            QFile file(keptPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), cut);
+        }
+        QStringList names;
+        for (const UserAccount& account : corvane::test::waitFor(corvane::test::storage().getUserAccounts()))
+            names.append(account.username);
+        QCOMPARE(names, QStringList({QStringLiteral("admin"), QStringLiteral("cx")}));
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!visibleWindow(QStringLiteral("preferencesSetAsideBox")));
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
+    }
+
     // Runs the program's start with `step`, closing its failure message; gives the exit
     // status and the message's text in `shown`.
     int runAnsweringFailure(StartupStep step, QString& shown)

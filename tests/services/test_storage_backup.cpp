@@ -1,14 +1,18 @@
 #include "core/clock.h"
+#include "core/faulty_writer.h"
+#include "core/file_io.h"
 #include "core/json.h"
 #include "core/record_fixtures.h"
 #include "core/storage_fixture.h"
 #include "models/schema.h"
+#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/duplicate_employees_error.h"
 #include "services/storage_service.h"
 
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 using corvane::Json;
@@ -509,6 +513,42 @@ private slots:
         QCOMPARE(state(), before);
         corvane::test::makeWritable(folder);
         QVERIFY2(error != QStringLiteral("<no error>"), qPrintable(error));
+    }
+    // A disk too full for the new preferences file, wholly or after a short write, refuses
+    // the restore as a whole: the database, the file and the store stay as they were, also
+    // at the next start, and the reason is given. A server's restore writes no preferences.
+    void fullDiskRefusesTheRestore_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::addRow("no space at all") << qint64(0);
+        QTest::addRow("short write, then no space") << qint64(40);
+    }
+    void fullDiskRefusesTheRestore()
+    {
+        QFETCH(qint64, room);
+        const Json data = changedBackup();
+        const QString before = state();
+        corvane::PreferencesStore& store = corvane::test::storage().preferences();
+        const QByteArray bytes =
+            corvane::test::onTestServer() ? QByteArray() : corvane::readWholeFile(store.filePath());
+        auto fault = std::make_shared<corvane::test::FaultyWriter>();
+        fault->room = room;
+        store.useWriter(fault);
+        const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
+        store.useWriter({});
+        if (corvane::test::onTestServer()) {
+            QCOMPARE(error, QStringLiteral("<no error>"));
+            QCOMPARE(wait(corvane::test::storage().getDepartments()), texts({"新部门"}));
+            return;
+        }
+        QVERIFY2(error.contains(corvane::test::systemReason(ENOSPC)), qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("成功")));
+        QCOMPARE(state(), before);
+        QCOMPARE(corvane::readWholeFile(store.filePath()), bytes);
+        QVERIFY(!_fixture->configKeys().contains(corvane::config::pendingPreferences));
+        const QString stored = corvane::dumpJson(wait(corvane::test::storage().backupData()));
+        _fixture->startStorage();
+        QCOMPARE(corvane::dumpJson(wait(corvane::test::storage().backupData())), stored);
     }
     void refusedSettingsRowChangesNothing()
     {

@@ -1,4 +1,6 @@
 #include "core/console.h"
+#include "core/faulty_writer.h"
+#include "core/file_io.h"
 #include "core/json.h"
 #include "core/record_fixtures.h"
 #include "core/storage_fixture.h"
@@ -10,6 +12,7 @@
 
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 using corvane::ConsoleCapture;
@@ -255,6 +258,36 @@ private slots:
         QCOMPARE(corvane::test::storage().preferences().snapshot().size(), preferencesBefore.size());
         QCOMPARE(corvane::test::storage().preferences().getText(prefs::savedUsername),
                  std::optional<QString>(QStringLiteral("admin")));
+    }
+    // A disk too full for the new preferences file refuses the clear as a whole, before the
+    // database changes, with the reason. With a server the clear writes no preferences.
+    void fullDiskRefusesTheClear()
+    {
+        const QString before = readState();
+        const QString file = corvane::test::storage().preferences().filePath();
+        const QByteArray bytes = corvane::test::onTestServer() ? QByteArray() : corvane::readWholeFile(file);
+        auto fault = std::make_shared<corvane::test::FaultyWriter>();
+        fault->room = 30;
+        corvane::test::storage().preferences().useWriter(fault);
+        QString error;
+        try {
+            wait(corvane::test::storage().clearAllData());
+        } catch (const std::exception& e) {
+            error = corvane::errorText(e);
+        }
+        corvane::test::storage().preferences().useWriter({});
+        const qsizetype employees = wait(DatabaseService::instance().getEmployees()).size();
+        if (corvane::test::onTestServer()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(employees, 0);
+            return;
+        }
+        QVERIFY2(error.contains(corvane::test::systemReason(ENOSPC)), qPrintable(error));
+        QCOMPARE(employees, 1);
+        QCOMPARE(readState(), before);
+        QCOMPARE(corvane::readWholeFile(file), bytes);
+        _fixture->startStorage();
+        QCOMPARE(readState(), before);
     }
 };
 

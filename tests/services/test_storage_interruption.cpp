@@ -161,11 +161,12 @@ class TestStorageInterruption : public QObject {
     }
 
     // Whether the operation passes the step: with a server nothing is written to the
-    // preferences file after the commit.
+    // preferences file. An operation that does not pass it runs to its end.
     static bool passes(const QByteArray& step)
     {
         return step != "not stopped" && !(corvane::test::onTestServer() &&
-                                          (step == "preferences written" || step == "pending row removed"));
+                                          (step == "preferences staged" || step == "preferences written" ||
+                                           step == "pending row removed"));
     }
 
     static void addSteps(std::initializer_list<std::pair<const char*, bool>> steps)
@@ -191,7 +192,8 @@ private slots:
 
     void restoreStoppedAtEachStep_data()
     {
-        addSteps({{"employees replaced", false},
+        addSteps({{"preferences staged", false},
+                  {"employees replaced", false},
                   {"tables replaced", false},
                   {"settings rows written", false},
                   {"restore committed", true},
@@ -206,7 +208,7 @@ private slots:
         const QString before = state();
         const bool failed = runStopped(step, &TestStorageInterruption::restoreFile);
         QCOMPARE(failed, passes(step));
-        if (!after) {
+        if (!after && passes(step)) {
             QCOMPARE(state(), before);
             return;
         }
@@ -224,7 +226,8 @@ private slots:
 
     void clearStoppedAtEachStep_data()
     {
-        addSteps({{"tables emptied", false},
+        addSteps({{"preferences staged", false},
+                  {"tables emptied", false},
                   {"default rows written", false},
                   {"settings rows written", false},
                   {"clear committed", true},
@@ -239,7 +242,7 @@ private slots:
         const QString before = state();
         const bool failed = runStopped(step, &TestStorageInterruption::clearAll);
         QCOMPARE(failed, passes(step));
-        if (!after) {
+        if (!after && passes(step)) {
             QCOMPARE(state(), before);
             return;
         }
