@@ -162,6 +162,10 @@ void TestDataSubTabWholeData::import_data()
     QTest::addRow("array refused") << QByteArray("[1,2]") << QStringLiteral("导入失败文件内容不是JSON对象")
                                    << false;
     QTest::addRow("no JSON") << QByteArray("{") << QStringLiteral("导入失败") << false;
+    QTest::addRow("more after a NUL byte")
+        << newIds + QByteArray("\0", 1) + newIds
+        << QStringLiteral("导入失败JSON 格式错误（第 %1 字节）：文本在值之后还有内容").arg(newIds.size() + 1)
+        << false;
 
     Json unknown = fileWith(QStringLiteral("N1"));
     unknown["employees"][0]["salary"] = 1;
