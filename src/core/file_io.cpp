@@ -5,8 +5,13 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <io.h>
 #endif
 
 namespace corvane {
@@ -66,6 +71,33 @@ void restrictNewFileModes()
 #ifdef Q_OS_UNIX
     ::umask(077);
 #endif
+}
+
+qint64 systemWrite(int descriptor, const char* data, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    return qint64(::write(descriptor, data, std::size_t(size)));
+#else
+    return qint64(::_write(descriptor, data, unsigned(qMin<qint64>(size, 1 << 30))));
+#endif
+}
+
+QString writeAll(QFileDevice& file, const QByteArray& bytes, const WriteStep& step)
+{
+    const int descriptor = file.handle();
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        errno = 0;
+        const qint64 written = step(descriptor, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return qt_error_string(written < 0 && errno != 0 ? errno : EIO);
+        data += written;
+        left -= written;
+    }
+    return QString();
 }
 
 } // namespace corvane

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QFileDevice;
+
 namespace corvane {
 
 // The whole file's bytes; raises IoError with the system's reason when it cannot be read.
@@ -22,5 +26,13 @@ void writeWholeFile(const QString& path, const QByteArray& bytes);
 // staff data and password hashes. A file that is replaced keeps its own permissions
 // (QSaveFile copies them; SQLite and the workbook writer reopen the file in place).
 void restrictNewFileModes();
+
+// One system write, as write(2): how many of `size` bytes it took, or -1 with errno set.
+using WriteStep = std::function<qint64(int descriptor, const char* data, qint64 size)>;
+qint64 systemWrite(int descriptor, const char* data, qint64 size);
+// Writes all the bytes to the open file through `step`, going on after a short write, so a
+// full disk ends with the system's reason (Qt's own write forgets it after a short one).
+// Gives that reason, or an empty text when every byte was written.
+QString writeAll(QFileDevice& file, const QByteArray& bytes, const WriteStep& step = systemWrite);
 
 } // namespace corvane
