@@ -2,6 +2,7 @@
 // (exports) get the user's own mask; a replaced file keeps its mode.
 
 #include "core/file_io.h"
+#include "core/file_mode.h"
 #include "core/storage_fixture.h"
 #include "exchange/xlsx_workbook.h"
 #include "services/automatic_backup.h"
@@ -13,22 +14,10 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <sys/stat.h>
-
+using corvane::test::fileMode;
+using corvane::test::startWithUserMask;
 using corvane::test::StorageFixture;
 using corvane::test::wait;
-
-namespace {
-
-int modeOf(const QString& path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 0777);
-}
-
-} // namespace
 
 class TestFileModes : public QObject {
     Q_OBJECT
@@ -76,12 +65,8 @@ class TestFileModes : public QObject {
     std::unique_ptr<DataFolderLock> _lock;
 
 private slots:
-    void initTestCase()
-    {
-        // The user's own mask, as the program finds it at start: group may read, others not.
-        ::umask(027);
-        corvane::restrictNewFileModes();
-    }
+    // The user's own mask, as the program finds it at start: group may read, others not.
+    void initTestCase() { startWithUserMask(027); }
     void init() { _fixture = std::make_unique<StorageFixture>(); }
     void cleanup()
     {
@@ -93,8 +78,8 @@ private slots:
     {
         for (const auto& [kind, path] : writeEveryKeptKind()) {
             const int expected = QFileInfo(path).isDir() ? 0700 : 0600;
-            QVERIFY2(modeOf(path) == expected,
-                     qPrintable(kind + QStringLiteral(": ") + QString::number(modeOf(path), 8)));
+            QVERIFY2(fileMode(path) == expected,
+                     qPrintable(kind + QStringLiteral(": ") + QString::number(fileMode(path), 8)));
         }
     }
 
@@ -103,8 +88,8 @@ private slots:
         QCOMPARE(corvane::userFileMode(), 0640);
         for (const auto& [kind, path] : writeEveryExportKind()) {
             const int expected = QFileInfo(path).isDir() ? 0750 : 0640;
-            QVERIFY2(modeOf(path) == expected,
-                     qPrintable(kind + QStringLiteral(": ") + QString::number(modeOf(path), 8)));
+            QVERIFY2(fileMode(path) == expected,
+                     qPrintable(kind + QStringLiteral(": ") + QString::number(fileMode(path), 8)));
         }
     }
 
@@ -133,7 +118,7 @@ private slots:
         save("old");
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
         save("new");
-        QCOMPARE(modeOf(path), 0604);
+        QCOMPARE(fileMode(path), 0604);
         if (writer != u"workbook")
             QCOMPARE(corvane::readWholeFile(path), QByteArray("new"));
     }

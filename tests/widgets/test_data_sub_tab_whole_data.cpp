@@ -3,6 +3,7 @@
 
 #include "core/csv.h"
 #include "core/file_io.h"
+#include "core/file_mode.h"
 #include "core/json.h"
 #include "gui/gui_test.h"
 #include "gui/system_management_test.h"
@@ -60,6 +61,8 @@ class TestDataSubTabWholeData : public SystemManagementTest {
     Q_OBJECT
 
 private slots:
+    // File modes as the program has them: started with the user's own mask, then its own.
+    void initTestCase() { startWithUserMask(027); }
     void cleanup() { closeTab(); }
 
     void exportWritesTheBackup();
@@ -135,6 +138,7 @@ void TestDataSubTabWholeData::exportWritesTheBackup()
     const QByteArray written = corvane::readWholeFile(*_chooser->path);
     QVERIFY(!written.startsWith(corvane::csv::utf8Bom()));
     QCOMPARE(QString::fromUtf8(written), state());
+    QCOMPARE(fileMode(*_chooser->path), 0640); // a file for colleagues, as the user's mask has it
     QVERIFY(!data()->isBusy());
 }
 
@@ -329,6 +333,7 @@ void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
     QCOMPARE(
         QString::fromUtf8(corvane::readWholeFile(QDir(automatic_backup::folder()).filePath(files.first()))),
         before);
+    QCOMPARE(fileMode(QDir(automatic_backup::folder()).filePath(files.first())), 0600); // the program's own
     QVERIFY(!data()->isBusy());
 }
 
