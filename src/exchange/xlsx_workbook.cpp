@@ -50,11 +50,11 @@ lxw_error writeEmptyText(lxw_worksheet* sheet, lxw_format* blank, lxw_row_t row,
 }
 
 // Puts the finished file at `path` by renaming it, as QSaveFile would put its copy there:
-// on disk first, with the permissions of the file it replaces (a new one those of the user's
-// own mask, as it is a file the user named), in one step. Reading a
-// workbook of tens of megabytes back and writing it again cost a tenth of its writing. False
-// where a rename cannot do it (another file system, a link or a folder at `path`, a system
-// without these calls); the file is then still in its folder.
+// on disk first, with the permissions of the file it replaces (a new one has those of the
+// user's own mask, as the user named it), in one step. Reading a workbook of tens of
+// megabytes back and writing it again cost a tenth of its writing. False where a rename
+// cannot do it (another file system, a link or a folder at `path`, a system without these
+// calls); the file is then still in its folder.
 bool moveIntoPlace(const QString& written, const QString& path)
 {
 #ifdef Q_OS_UNIX

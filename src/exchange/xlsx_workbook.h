@@ -131,9 +131,9 @@ public:
 
     // Serialises the workbook and puts it at `path`, a file the user named, making missing
     // folders (new ones and a new file get the user's own mode): afterwards the file holds
-    // the new workbook, or the file that was there is unchanged. The workbook
-    // cannot take rows afterwards. Raises WorkbookError("生成Excel数据失败") when the
-    // writer yields no workbook, and IoError when the file cannot be written.
+    // the new workbook, or the file that was there is unchanged. The workbook cannot take
+    // rows afterwards. Raises WorkbookError("生成Excel数据失败") when the writer yields no
+    // workbook, and IoError when the file cannot be written.
     void saveAs(const QString& path);
 
 private:
