@@ -1,9 +1,9 @@
 // The JSON reader and writer beside the library's own. The reader accepts and refuses
 // exactly what the library's parser does and gives the same document (key order, number
 // kinds, the bits of reals), except that it refuses nesting deeper than its limit with its
-// own message. The writer gives the library's writer's bytes, for what was read and for the
-// input taken as one text (not always UTF-8), and what it writes reads back as an equal
-// document.
+// own message, and any text with a NUL byte (the library stops at one outside a string).
+// The writer gives the library's writer's bytes, for what was read and for the input taken
+// as one text (not always UTF-8), and what it writes reads back as an equal document.
 
 #include "fuzz_support.h"
 
@@ -61,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // parse_error, and out_of_range for a number beyond the double range
     }
 
+    // A NUL is never JSON: outside a string it is content where none may be, inside one an
+    // unescaped control character.
+    if (text.contains('\0')) {
+        FUZZ_CHECK(!ours, QString::fromLatin1(text.toHex()));
+        return 0;
+    }
     if (library && depthOf(*library) > kMaxJsonDepth) {
         FUZZ_CHECK(!ours && refusal == jsonDepthMessage(), refusal);
         return 0;

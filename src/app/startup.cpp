@@ -103,15 +103,18 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
 {
     // A database that opens but cannot be written would refuse every entry while the
     // program looks ready: the user is told why at once, and can still read what is stored.
-    QString refusal;
+    // One that does not open at all (a file that is not a database) is said to be that; the
+    // file is left as it is, for whoever can mend it.
+    QString text;
     try {
-        refusal = co_await _storage.database().writeRefusal();
+        const QString refusal = co_await _storage.database().writeRefusal();
+        if (!refusal.isEmpty())
+            text = QStringLiteral("数据库文件可能是只读的: ") + refusal;
     } catch (const std::exception& error) {
-        refusal = corvane::errorText(error);
+        text = QStringLiteral("数据库文件无法读取，可能不是数据库文件或已损坏: ") + corvane::errorText(error);
     }
-    if (refusal.isEmpty() || !_frame)
+    if (text.isEmpty() || !_frame)
         co_return;
-    const QString text = QStringLiteral("数据库文件可能是只读的: ") + refusal;
     corvane::consoleLine(text);
     _warn(QStringLiteral("startupWarningBox"), text);
 }

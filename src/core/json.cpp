@@ -155,7 +155,9 @@ void appendUtf8(std::string& out, char32_t codePoint)
 // 64 bits; a real beyond the double range is refused), a leading byte-order mark skipped,
 // strings checked as UTF-8, a repeated key keeping its first place and taking the later
 // value. Unlike it, nesting deeper than kMaxJsonDepth is refused, so no later recursive walk
-// of the document (writing, comparing, copying) can run out of stack.
+// of the document (writing, comparing, copying) can run out of stack, and a NUL byte after
+// the value is refused as any other trailing content (inside a string it is a control
+// character, refused by both).
 class Reader {
     // Objects up to this width find a repeated key by walking their members.
     static constexpr std::size_t kLinearMembers = 64;
@@ -178,8 +180,9 @@ public:
         skipBlanks();
         Json root = value();
         skipBlanks();
-        // A NUL byte ends the text, whatever follows it, as it does for the library's parser.
-        if (_p != _end && *_p != '\0')
+        // A NUL byte is content like any other: the library's parser stops at one and ignores
+        // the rest, which would take a file with more after it for the part before it.
+        if (_p != _end)
             fail("文本在值之后还有内容");
         return root;
     }

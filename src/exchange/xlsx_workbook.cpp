@@ -14,6 +14,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -49,10 +50,11 @@ lxw_error writeEmptyText(lxw_worksheet* sheet, lxw_format* blank, lxw_row_t row,
 }
 
 // Puts the finished file at `path` by renaming it, as QSaveFile would put its copy there:
-// on disk first, with the permissions of the file it replaces, in one step. Reading a
-// workbook of tens of megabytes back and writing it again cost a tenth of its writing. False
-// where a rename cannot do it (another file system, a link or a folder at `path`, a system
-// without these calls); the file is then still in its folder.
+// on disk first, with the permissions of the file it replaces (a new one has those of the
+// user's own mask, as the user named it), in one step. Reading a workbook of tens of
+// megabytes back and writing it again cost a tenth of its writing. False where a rename
+// cannot do it (another file system, a link or a folder at `path`, a system without these
+// calls); the file is then still in its folder.
 bool moveIntoPlace(const QString& written, const QString& path)
 {
 #ifdef Q_OS_UNIX
@@ -60,6 +62,8 @@ bool moveIntoPlace(const QString& written, const QString& path)
     if (target.isSymLink() || (target.exists() && !target.isFile()))
         return false;
     if (target.exists() && !QFile::setPermissions(written, QFile::permissions(path)))
+        return false;
+    if (!target.exists() && ::chmod(QFile::encodeName(written).constData(), mode_t(userFileMode())) != 0)
         return false;
     QFile file(written);
     if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
@@ -179,11 +183,11 @@ void XlsxWorkbook::saveAs(const QString& path)
 {
     const QString written = close();
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makeExportFolders(folder))
         throw IoError(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder)));
     if (moveIntoPlace(written, path))
         return;
-    writeWholeFile(path, readWholeFile(written));
+    writeExportFile(path, readWholeFile(written));
 }
 
 } // namespace corvane

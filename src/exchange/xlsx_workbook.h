@@ -129,10 +129,11 @@ public:
     // Lines taken on the current sheet.
     int rowCount() const { return _current ? int(_current->nextRow) : 0; }
 
-    // Serialises the workbook and puts it at `path`, making missing folders: afterwards the
-    // file holds the new workbook, or the file that was there is unchanged. The workbook
-    // cannot take rows afterwards. Raises WorkbookError("生成Excel数据失败") when the
-    // writer yields no workbook, and IoError when the file cannot be written.
+    // Serialises the workbook and puts it at `path`, a file the user named, making missing
+    // folders (new ones and a new file get the user's own mode): afterwards the file holds
+    // the new workbook, or the file that was there is unchanged. The workbook cannot take
+    // rows afterwards. Raises WorkbookError("生成Excel数据失败") when the writer yields no
+    // workbook, and IoError when the file cannot be written.
     void saveAs(const QString& path);
 
 private:

@@ -1,6 +1,7 @@
 #include "services/automatic_backup.h"
 
 #include "core/errors.h"
+#include "core/file_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@ QString folder()
 }
 
 QString write(const QString& prefix, const QString& extension, const QByteArray& bytes,
-              const QDateTime& localTime)
+              const QDateTime& localTime, const corvane::WriteStep& step)
 {
     const QString path = folder();
     if (!QDir().mkpath(path))
@@ -31,10 +32,11 @@ QString write(const QString& prefix, const QString& extension, const QByteArray&
             throw corvane::IoError(QStringLiteral("无法写入 ") + QDir::toNativeSeparators(name) +
                                    QStringLiteral(": ") + file.errorString());
         }
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
-        const QString reason = file.errorString();
+        QString reason = corvane::writeAll(file, bytes, step);
         file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
+        if (reason.isEmpty() && file.error() != QFileDevice::NoError)
+            reason = file.errorString();
+        if (!reason.isEmpty()) {
             file.remove();
             throw corvane::IoError(QStringLiteral("无法写入 ") + QDir::toNativeSeparators(name) +
                                    QStringLiteral(": ") + reason);

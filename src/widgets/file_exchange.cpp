@@ -25,7 +25,7 @@ QCoro::Task<void> exportToChosenFile(QWidget* parent, std::shared_ptr<FileChoose
         if (!self || !path || path->isEmpty())
             co_return;
         const QString chosen = *path;
-        const auto write = [chosen, content] { corvane::writeWholeFile(chosen, content); };
+        const auto write = [chosen, content] { corvane::writeExportFile(chosen, content); };
         co_await offUiThread(write);
         if (!self)
             co_return;

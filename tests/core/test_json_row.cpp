@@ -109,7 +109,6 @@ private slots:
         for (const char* row : rows)
             QTest::addRow("%s", QByteArray(row).toPercentEncoding(" {}[]\":,").constData())
                 << QByteArray(row);
-        QTest::addRow("a NUL byte after the value") << QByteArray("[1] \0x", 5);
         QTest::addRow("a NUL byte for the value") << QByteArray("\0", 1);
         QTest::addRow("a NUL byte in an array") << QByteArray("[1,\0]", 5);
         QTest::addRow("a NUL byte in a string") << QByteArray("\"a\0\"", 4);
@@ -177,6 +176,33 @@ private slots:
     {
         QFETCH(QByteArray, input);
         QVERIFY_THROWS_EXCEPTION(FormatError, parseJson(input));
+    }
+
+    // A NUL byte, where the library's parser would stop and take what came before it: after
+    // the value it is content after the value; inside a string, a control character.
+    void parseNamesTheNulByte_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("after the value")
+            << QByteArray("{\"departments\":[\"ok\"]}\0{}", 25)
+            << QStringLiteral("JSON 格式错误（第 23 字节）：文本在值之后还有内容");
+        QTest::addRow("after blanks")
+            << QByteArray("[1] \0", 5) << QStringLiteral("JSON 格式错误（第 5 字节）：文本在值之后还有内容");
+        QTest::addRow("inside a string")
+            << QByteArray("[\"a\0b\"]", 7)
+            << QStringLiteral("JSON 格式错误（第 4 字节）：字符串中有未转义的控制字符");
+    }
+    void parseNamesTheNulByte()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        try {
+            parseJson(input);
+            QFAIL("accepted");
+        } catch (const FormatError& error) {
+            QCOMPARE(error.message(), message);
+        }
     }
 
     // Nesting is limited when the text is read, long before a recursive walk of the

@@ -6,6 +6,7 @@
 #include "app/debug_db.h"
 #include "app/startup.h"
 #include "core/auth_service_probe.h"
+#include "core/file_io.h"
 #include "core/wait.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
@@ -630,25 +631,51 @@ private slots:
         QCOMPARE(entries(), before);
     }
 
-    // A database that opens but refuses writes ends the start with SQLite's reason on screen,
-    // as any failed start does; nothing of the frame opens.
-    void startOnUnwritableDatabaseShowsWhy()
+    // A database that opens but refuses writes, and a file that is no database at all: each
+    // is said over the frame for what it is, with SQLite's reason; the file stays as it was.
+    void startOnUnusableDatabaseShowsWhy_data()
     {
+        QTest::addColumn<bool>("corrupt"); // else opened read-only
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("read-only") << false << QStringLiteral("数据库文件可能是只读的: ")
+                                   << QStringLiteral("readonly");
+        QTest::addRow("not a database")
+            << true << QStringLiteral("数据库文件无法读取，可能不是数据库文件或已损坏: ")
+            << QStringLiteral("file is not a database");
+    }
+    void startOnUnusableDatabaseShowsWhy()
+    {
+        QFETCH(bool, corrupt);
+        QFETCH(QString, message);
+        QFETCH(QString, reason);
         corvane::test::waitFor(
             DatabaseService::instance().database()); // the file exists, as at any later start
-        DatabaseEnvironment readOnly = _app->files().environment();
-        readOnly.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
-        _app->files().reinstallDatabase(readOnly);
+        const QString path = corvane::test::waitFor(DatabaseService::instance().getDatabasePath());
+        DatabaseEnvironment environment = _app->files().environment();
+        QByteArray garbage;
+        if (corrupt) {
+            _app->files().reinstallDatabase(environment); // closes the file before it is spoilt
+            garbage = QByteArray("这不是数据库。").repeated(200);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(garbage), garbage.size());
+        } else {
+            environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
+        }
+        _app->files().reinstallDatabase(environment);
         QVERIFY(_app->start());
         QTRY_VERIFY(visibleWindow(QStringLiteral("startupWarningBox")));
         auto* box = qobject_cast<QMessageBox*>(visibleWindow(QStringLiteral("startupWarningBox")));
         QVERIFY(box);
-        QVERIFY2(box->text().startsWith(QStringLiteral("数据库文件可能是只读的: ")), qPrintable(box->text()));
-        QVERIFY2(box->text().contains(QStringLiteral("readonly")), qPrintable(box->text()));
+        QVERIFY2(box->text().startsWith(message), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(reason), qPrintable(box->text()));
         // The program goes on to the sign-in, where what is stored can still be read.
         box->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(!visibleWindow(QStringLiteral("startupWarningBox")));
         QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
+        if (corrupt)
+            QCOMPARE(corvane::readWholeFile(path), garbage);
     }
 };
 

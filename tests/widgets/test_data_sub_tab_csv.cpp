@@ -3,6 +3,7 @@
 
 #include "core/csv.h"
 #include "core/file_io.h"
+#include "core/file_mode.h"
 #include "gui/gui_test.h"
 #include "gui/system_management_test.h"
 #include "services/automatic_backup.h"
@@ -22,6 +23,7 @@ class TestDataSubTabCsv : public SystemManagementTest {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { startWithUserMask(027); }
     void cleanup() { closeTab(); }
 
     void personnelExportImportClear();
@@ -80,6 +82,7 @@ void TestDataSubTabCsv::personnelExportImportClear()
     QCOMPARE(_chooser->lastDefaultName, u"人员信息_20240304_090000.csv"_s);
     QCOMPARE(_chooser->lastExtension, u"csv"_s);
     QVERIFY(!_chooser->lastOptions.addExtension);
+    QCOMPARE(fileMode(path), 0640); // for colleagues, as the user's own mask has it
     const QByteArray exported = corvane::readWholeFile(path);
     const QByteArray start = corvane::csv::utf8Bom() + QByteArray("员工编号,姓名,性别");
     QVERIFY(exported.startsWith(start));

@@ -3,6 +3,7 @@
 
 #include "core/csv.h"
 #include "core/file_io.h"
+#include "core/file_mode.h"
 #include "core/json.h"
 #include "gui/gui_test.h"
 #include "gui/system_management_test.h"
@@ -60,6 +61,8 @@ class TestDataSubTabWholeData : public SystemManagementTest {
     Q_OBJECT
 
 private slots:
+    // File modes as the program has them: started with the user's own mask, then its own.
+    void initTestCase() { startWithUserMask(027); }
     void cleanup() { closeTab(); }
 
     void exportWritesTheBackup();
@@ -135,6 +138,7 @@ void TestDataSubTabWholeData::exportWritesTheBackup()
     const QByteArray written = corvane::readWholeFile(*_chooser->path);
     QVERIFY(!written.startsWith(corvane::csv::utf8Bom()));
     QCOMPARE(QString::fromUtf8(written), state());
+    QCOMPARE(fileMode(*_chooser->path), 0640); // a file for colleagues, as the user's mask has it
     QVERIFY(!data()->isBusy());
 }
 
@@ -162,6 +166,10 @@ void TestDataSubTabWholeData::import_data()
     QTest::addRow("array refused") << QByteArray("[1,2]") << QStringLiteral("导入失败文件内容不是JSON对象")
                                    << false;
     QTest::addRow("no JSON") << QByteArray("{") << QStringLiteral("导入失败") << false;
+    QTest::addRow("more after a NUL byte")
+        << newIds + QByteArray("\0", 1) + newIds
+        << QStringLiteral("导入失败JSON 格式错误（第 %1 字节）：文本在值之后还有内容").arg(newIds.size() + 1)
+        << false;
 
     Json unknown = fileWith(QStringLiteral("N1"));
     unknown["employees"][0]["salary"] = 1;
@@ -325,6 +333,7 @@ void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
     QCOMPARE(
         QString::fromUtf8(corvane::readWholeFile(QDir(automatic_backup::folder()).filePath(files.first()))),
         before);
+    QCOMPARE(fileMode(QDir(automatic_backup::folder()).filePath(files.first())), 0600); // the program's own
     QVERIFY(!data()->isBusy());
 }
 

@@ -2,6 +2,7 @@
 #include "core/csv.h"
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "core/file_mode.h"
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
@@ -189,6 +190,7 @@ class TestOvertimeDialogs : public QObject {
     QString lastMessage() const { return _messages.isEmpty() ? QString() : _messages.last().text; }
 
 private slots:
+    void initTestCase() { test::startWithUserMask(027); }
     void init()
     {
         _host = new QWidget;
@@ -575,6 +577,7 @@ private slots:
         QVERIFY(_chooser->lastOptions.filterLabel.isEmpty());
         QVERIFY(_chooser->lastOptions.acceptText.isEmpty());
         QVERIFY(_chooser->lastOptions.addExtension);
+        QCOMPARE(test::fileMode(path), 0640); // for colleagues, as the user's own mask has it
         QCOMPARE(
             readWholeFile(path),
             csv::utf8Bom() +

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/file_io.h"
+#include "core/file_mode.h"
 #include "core/fixture.h"
 #include "core/record_fixtures.h"
 #include "core/storage_fixture.h"
@@ -172,6 +173,7 @@ class TestQueryExports : public QObject {
     }
 
 private slots:
+    void initTestCase() { startWithUserMask(027); }
     void init()
     {
         _files = std::make_unique<StorageFixture>();
@@ -225,6 +227,7 @@ private slots:
         QCOMPARE(_chooser->lastOptions.addExtension, false);
         QCOMPARE(_tab->statusMessage(), u"数据导出成功："_s + *_chooser->path);
         QVERIFY(statusIsSuccess());
+        QCOMPARE(fileMode(*_chooser->path), 0640); // for colleagues, as the user's own mask has it
 
         const QList<WorkbookSheet> sheets = readWorkbook(*_chooser->path);
         QCOMPARE(sheets.size(), 1);

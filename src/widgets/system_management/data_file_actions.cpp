@@ -441,7 +441,7 @@ QCoro::Task<std::optional<QString>> DataFileActions::_saveExportFile(QString def
         co_return std::nullopt;
     }
     const QString target = *path;
-    co_await offUiThread([target, bytes = std::move(bytes)] { corvane::writeWholeFile(target, bytes()); });
+    co_await offUiThread([target, bytes = std::move(bytes)] { corvane::writeExportFile(target, bytes()); });
     co_return target;
 }
 

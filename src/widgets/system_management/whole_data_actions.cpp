@@ -44,7 +44,7 @@ QCoro::Task<void> WholeDataActions::exportData()
         QByteArray bytes = co_await _context.services.storage->backupDataUtf8();
         const QString target = *path;
         co_await offUiThread([bytes = std::move(bytes), target]() mutable {
-            corvane::writeWholeFile(target, bytes);
+            corvane::writeExportFile(target, bytes);
             bytes = QByteArray();
         });
         if (self)
