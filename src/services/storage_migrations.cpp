@@ -110,17 +110,10 @@ std::optional<QString> nonEmptyText(const Json& value)
 // does not hold.
 QCoro::Task<std::optional<QString>> configItemText(StorageService& storage, int item)
 {
+    // Items 0 to 4: the option lists, in the order of kOptionListKinds.
+    if (item >= 0 && item < int(std::size(kOptionListKinds)))
+        co_return listText(co_await storage.getOptionList(kOptionListKinds[item]));
     switch (item) {
-    case 0:
-        co_return listText(co_await storage.getDepartments());
-    case 1:
-        co_return listText(co_await storage.getPositions());
-    case 2:
-        co_return listText(co_await storage.getIdentities());
-    case 3:
-        co_return listText(co_await storage.getPoliticalStatus());
-    case 4:
-        co_return listText(co_await storage.getLeaveTypes());
     case 5:
         co_return corvane::dumpJson(co_await storage.getWorkdayMap());
     case 6:
