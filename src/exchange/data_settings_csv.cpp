@@ -19,6 +19,7 @@ using corvane::Json;
 using corvane::toJson;
 using corvane::trimText;
 
+// The file's columns; the option lists first, in the order of kOptionListKinds.
 enum Kind {
     Departments,
     Positions,
@@ -51,15 +52,11 @@ QStringList columnItems(const DataSettings& s, Kind kind, DataSettingsForm form)
     QStringList items;
     switch (kind) {
     case Departments:
-        return s.departments;
     case Positions:
-        return s.positions;
     case Identities:
-        return s.identities;
     case PoliticalStatuses:
-        return s.politicalStatuses;
     case LeaveTypes:
-        return s.leaveTypes;
+        return s.optionList(kOptionListKinds[kind]);
     case Members:
         return s.shiftFlexMemberIds;
     case Workdays:
@@ -110,6 +107,28 @@ bool activeFlag(const QString& flag)
 }
 
 } // namespace
+
+QStringList& DataSettings::optionList(OptionListKind kind)
+{
+    switch (kind) {
+    case OptionListKind::Departments:
+        return departments;
+    case OptionListKind::Positions:
+        return positions;
+    case OptionListKind::Identities:
+        return identities;
+    case OptionListKind::PoliticalStatuses:
+        return politicalStatuses;
+    case OptionListKind::LeaveTypes:
+        break;
+    }
+    return leaveTypes;
+}
+
+const QStringList& DataSettings::optionList(OptionListKind kind) const
+{
+    return const_cast<DataSettings*>(this)->optionList(kind);
+}
 
 const QStringList& dataSettingsCsvHeader()
 {
@@ -177,7 +196,6 @@ DataSettingsCsvOutcome readDataSettingsCsv(const QByteArray& bytes, const std::f
 
     DataSettingsCsvOutcome outcome;
     DataSettings& s = outcome.settings;
-    QStringList* lists[] = {&s.departments, &s.positions, &s.identities, &s.politicalStatuses, &s.leaveTypes};
     for (const corvane::CsvFileRow& fileRow : read.rows) {
         const QStringList& row = fileRow.cells;
         const qsizetype i = fileRow.position;
@@ -192,7 +210,7 @@ DataSettingsCsvOutcome readDataSettingsCsv(const QByteArray& bytes, const std::f
             case Identities:
             case PoliticalStatuses:
             case LeaveTypes:
-                lists[k]->append(text);
+                s.optionList(kOptionListKinds[k]).append(text);
                 break;
             case Workdays: {
                 const QStringList parts = text.split(u':');

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/moment.h"
 #include "exchange/csv_file.h"
+#include "models/option_list_kind.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,6 +30,10 @@ struct DataSettings {
     QStringList shiftFlexMemberIds;
     corvane::Json overtimeRecords = corvane::Json::array();
     corvane::Json parentalLeaveInfos = corvane::Json::array();
+
+    // The one of the five option lists above that holds `kind`.
+    QStringList& optionList(OptionListKind kind);
+    const QStringList& optionList(OptionListKind kind) const;
 };
 
 const QStringList& dataSettingsCsvHeader();

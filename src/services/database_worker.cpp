@@ -7,6 +7,7 @@
 #include "core/sql.h"
 #include "core/sqlite_statement.h"
 #include "core/text.h"
+#include "models/leave_types.h"
 #include "models/schema.h"
 #include "services/server_connection.h"
 #include "services/server_schema.h"
@@ -29,9 +30,6 @@ namespace {
 
 using corvane::schema::kSchemaVersion;
 const QString kFileName = QStringLiteral("corvane.db");
-
-const char* const kDefaultLeaveTypes[] = {"年假",   "事假",   "病假",   "婚假", "产假", "陪产假",
-                                          "育儿假", "护理假", "探亲假", "补休", "丧假"};
 
 // The clear's failure when the store takes no write; the data tab tells it apart by "只读".
 const QString kClearReadOnlyMessage =
@@ -326,8 +324,8 @@ void DatabaseWorker::_upgradeDatabase(int oldVersion, int newVersion)
 
 void DatabaseWorker::_insertDefaultData()
 {
-    for (const char* name : kDefaultLeaveTypes)
-        execSql(_db, QStringLiteral("INSERT INTO leave_types (name) VALUES (?)"), {QString::fromUtf8(name)});
+    for (const QString& name : leave_types::defaultLeaveTypes())
+        execSql(_db, QStringLiteral("INSERT INTO leave_types (name) VALUES (?)"), {name});
     const QString insertConfig = QStringLiteral("INSERT INTO system_config (key, value) VALUES (?, ?)");
     execSql(_db, insertConfig,
             {corvane::config::keyOf(corvane::prefs::hidePoliticalStatus), QStringLiteral("false")});

@@ -45,4 +45,26 @@ std::optional<Employee> findEmployeeById(const QList<Employee>& employees, const
     return found.first();
 }
 
+NameLookup lookupByName(const QList<Employee>& employees, const QString& text)
+{
+    const QList<Employee> exact = namesakes(employees, text);
+    if (exact.size() == 1)
+        return {NameLookup::One, exact};
+    if (exact.size() > 1)
+        return {NameLookup::Several, exact};
+    const QList<Employee> partial = nameSuggestions(employees, text);
+    if (partial.isEmpty())
+        return {NameLookup::Nobody, {}};
+    if (partial.size() == 1)
+        return {NameLookup::One, partial};
+    if (text.size() < 2)
+        return {NameLookup::TooMany, {}};
+    return {NameLookup::Several, partial};
+}
+
+QString choiceDetail(const Employee& employee)
+{
+    return QStringLiteral("ID: ") + employee.id + QStringLiteral(", 部门: ") + employee.department;
+}
+
 } // namespace employee_search

@@ -62,6 +62,4 @@ public:
     // The same read inside a worker job, for a job that checks and writes beside it.
     static AnnualLeaveStats readEmployeeAnnualLeaveStats(const QSqlDatabase& db, const QString& employeeId,
                                                          int year);
-    // "totalRecords", "totalDays", "leaveTypeStats" and "departmentStats" of the records given.
-    static QueryStatistics calculateQueryStatistics(const QList<LeaveRecord>& records);
 };

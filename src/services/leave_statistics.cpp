@@ -94,25 +94,7 @@ AnnualLeaveStats employeeAnnualLeaveStats(const QList<LeaveRecord>& records, con
     throw corvane::Error(QStringLiteral("员工不存在"));
 }
 
-QueryStatistics queryStatistics(const QList<LeaveRecord>& records)
-{
-    QueryStatistics statistics;
-    statistics.totalRecords = records.size();
-    for (const LeaveRecord& record : records) {
-        const double days = signedDays(record);
-        statistics.totalDays += days;
-        statistics.leaveTypeStats.add(record.leaveType, days);
-        statistics.departmentStats.add(record.department, days);
-    }
-    return statistics;
-}
-
 } // namespace leave_statistics
-
-QueryStatistics LeaveCalculationService::calculateQueryStatistics(const QList<LeaveRecord>& records)
-{
-    return leave_statistics::queryStatistics(records);
-}
 
 // Both read the employee's records through the indexed search by id (equal without regard
 // to case), which holds every record with exactly the id; the rules then keep those.

@@ -48,14 +48,6 @@ struct AnnualLeaveStats {
     QList<LeaveRecord> records; // counted for used, revoked ones included, in the order given
 };
 
-// Totals over a list of leave records.
-struct QueryStatistics {
-    qint64 totalRecords = 0; // revoked ones included
-    double totalDays = 0;    // signed
-    LeaveTypeTotals leaveTypeStats;
-    OrderedTotals departmentStats;
-};
-
 // The statistics as plain functions over records and employees held in memory, so that a
 // batch over many employees reads each list once. Employee ids match exactly.
 namespace leave_statistics {
@@ -83,7 +75,5 @@ AnnualLeaveStats employeeAnnualLeaveStats(const QList<LeaveRecord>& records, con
 // "员工不存在" when there is none.
 AnnualLeaveStats employeeAnnualLeaveStats(const QList<LeaveRecord>& records, const QList<Employee>& employees,
                                           const QString& employeeId, int year);
-
-QueryStatistics queryStatistics(const QList<LeaveRecord>& records);
 
 } // namespace leave_statistics

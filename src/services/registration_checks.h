@@ -22,8 +22,6 @@ namespace registration {
 inline const QString kAnnualLeave = QStringLiteral("年假");
 inline const QString kCompensatoryLeave = QStringLiteral("补休");
 inline const QString kParentalLeave = QStringLiteral("育儿假");
-inline const QString kHomeLeave = QStringLiteral("探亲假");
-inline const QString kMaternityLeave = QStringLiteral("产假");
 
 inline const QString kFullDay = QStringLiteral("全天");
 inline const QString kMorning = QStringLiteral("上午");

@@ -366,6 +366,11 @@ void adjustLeaveRecord(Json& element, const QString& now)
         element["created_at"] = corvane::toJson(now);
 }
 
+// The whole-data key of each option list, in the order of kOptionListKinds.
+const char* const kOptionListKeys[] = {"departments", "positions", "identities", "politicalStatus",
+                                       "leaveTypes"};
+static_assert(std::size(kOptionListKeys) == std::size(kOptionListKinds));
+
 // The settings sections in restore order, with the shape each must have.
 struct SettingSection {
     const char* key;
@@ -388,17 +393,13 @@ bool present(const Json& data, const char* key)
 QCoro::Task<void> saveSetting(StorageService& storage, const char* key, Json value)
 {
     const std::string_view name(key);
-    if (name == "departments")
-        co_await storage.saveDepartments(corvane::stringList(value));
-    else if (name == "positions")
-        co_await storage.savePositions(corvane::stringList(value));
-    else if (name == "identities")
-        co_await storage.saveIdentities(corvane::stringList(value));
-    else if (name == "politicalStatus")
-        co_await storage.savePoliticalStatus(corvane::stringList(value));
-    else if (name == "leaveTypes")
-        co_await storage.saveLeaveTypes(corvane::stringList(value));
-    else if (name == "workdays")
+    for (std::size_t i = 0; i < std::size(kOptionListKinds); ++i) {
+        if (name == kOptionListKeys[i]) {
+            co_await storage.saveOptionList(kOptionListKinds[i], corvane::stringList(value));
+            co_return;
+        }
+    }
+    if (name == "workdays")
         co_await storage.saveWorkdayMap(std::move(value));
     else if (name == "customWorkDays")
         co_await storage.saveCustomWorkDays(corvane::stringList(value));
@@ -754,11 +755,8 @@ QCoro::Task<Json> settingsPart(StorageService& storage)
     Json& accountList = part["userAccounts"] = Json::array();
     for (const UserAccount& account : co_await storage.getUserAccounts())
         accountList.push_back(account.toJson());
-    part["departments"] = corvane::toJson(co_await storage.getDepartments());
-    part["positions"] = corvane::toJson(co_await storage.getPositions());
-    part["identities"] = corvane::toJson(co_await storage.getIdentities());
-    part["politicalStatus"] = corvane::toJson(co_await storage.getPoliticalStatus());
-    part["leaveTypes"] = corvane::toJson(co_await storage.getLeaveTypes());
+    for (std::size_t i = 0; i < std::size(kOptionListKinds); ++i)
+        part[kOptionListKeys[i]] = corvane::toJson(co_await storage.getOptionList(kOptionListKinds[i]));
     part["workdays"] = co_await storage.getWorkdayMap();
     part["customWorkDays"] = corvane::toJson(co_await storage.getCustomWorkDays());
     part["holidayRecords"] = co_await storage.getHolidayRecords();

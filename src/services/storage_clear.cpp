@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "models/leave_types.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
@@ -126,7 +127,7 @@ std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> StorageServic
     // Two lists keep their defaults, three are emptied (a stored row would otherwise win
     // over the preferences' lists on reads).
     return {{&prefs::politicalStatus, corvane::storage::defaultPoliticalStatuses()},
-            {&prefs::leaveTypes, normalizeLeaveTypes(corvane::storage::defaultLeaveTypes())},
+            {&prefs::leaveTypes, normalizeLeaveTypes(leave_types::defaultLeaveTypes())},
             {&prefs::departments, {}},
             {&prefs::positions, {}},
             {&prefs::identities, {}}};

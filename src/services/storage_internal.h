@@ -94,9 +94,9 @@ public:
     std::vector<SettingWrite> writes;
 };
 
-// The start-up defaults that clearing all data writes again.
+// The start-up default that clearing all data writes again, beside the leave types'
+// (leave_types::defaultLeaveTypes).
 QStringList defaultPoliticalStatuses();
-QStringList defaultLeaveTypes();
 
 // --- restore ---
 

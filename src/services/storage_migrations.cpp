@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/sql.h"
+#include "models/leave_types.h"
 #include "services/database_service.h"
 #include "services/storage_internal.h"
 
@@ -25,14 +26,6 @@ QStringList defaultPoliticalStatuses()
 {
     return {QStringLiteral("中共党员"), QStringLiteral("群众"), QStringLiteral("共青团员"),
             QStringLiteral("民主党派")};
-}
-
-QStringList defaultLeaveTypes()
-{
-    return {QStringLiteral("年假"),   QStringLiteral("事假"),   QStringLiteral("病假"),
-            QStringLiteral("婚假"),   QStringLiteral("产假"),   QStringLiteral("陪产假"),
-            QStringLiteral("育儿假"), QStringLiteral("护理假"), QStringLiteral("探亲假"),
-            QStringLiteral("补休"),   QStringLiteral("丧假")};
 }
 
 } // namespace corvane::storage
@@ -117,17 +110,10 @@ std::optional<QString> nonEmptyText(const Json& value)
 // does not hold.
 QCoro::Task<std::optional<QString>> configItemText(StorageService& storage, int item)
 {
+    // Items 0 to 4: the option lists, in the order of kOptionListKinds.
+    if (item >= 0 && item < int(std::size(kOptionListKinds)))
+        co_return listText(co_await storage.getOptionList(kOptionListKinds[item]));
     switch (item) {
-    case 0:
-        co_return listText(co_await storage.getDepartments());
-    case 1:
-        co_return listText(co_await storage.getPositions());
-    case 2:
-        co_return listText(co_await storage.getIdentities());
-    case 3:
-        co_return listText(co_await storage.getPoliticalStatus());
-    case 4:
-        co_return listText(co_await storage.getLeaveTypes());
     case 5:
         co_return corvane::dumpJson(co_await storage.getWorkdayMap());
     case 6:
@@ -191,7 +177,7 @@ QCoro::Task<void> StorageService::_initializeDefaultData()
     co_await writeDefaultWhenAbsent(*this, prefs::politicalStatus,
                                     corvane::storage::defaultPoliticalStatuses(),
                                     OptionListKind::PoliticalStatuses);
-    co_await writeDefaultWhenAbsent(*this, prefs::leaveTypes, corvane::storage::defaultLeaveTypes(),
+    co_await writeDefaultWhenAbsent(*this, prefs::leaveTypes, leave_types::defaultLeaveTypes(),
                                     OptionListKind::LeaveTypes);
 }
 

@@ -77,31 +77,6 @@ public:
     // normalised on reading and before saving.
     QCoro::Task<QStringList> getOptionList(OptionListKind kind);
     QCoro::Task<void> saveOptionList(OptionListKind kind, QStringList list);
-    QCoro::Task<QStringList> getDepartments() { return getOptionList(OptionListKind::Departments); }
-    QCoro::Task<QStringList> getPositions() { return getOptionList(OptionListKind::Positions); }
-    QCoro::Task<QStringList> getIdentities() { return getOptionList(OptionListKind::Identities); }
-    QCoro::Task<QStringList> getPoliticalStatus() { return getOptionList(OptionListKind::PoliticalStatuses); }
-    QCoro::Task<QStringList> getLeaveTypes() { return getOptionList(OptionListKind::LeaveTypes); }
-    QCoro::Task<void> saveDepartments(QStringList list)
-    {
-        return saveOptionList(OptionListKind::Departments, std::move(list));
-    }
-    QCoro::Task<void> savePositions(QStringList list)
-    {
-        return saveOptionList(OptionListKind::Positions, std::move(list));
-    }
-    QCoro::Task<void> saveIdentities(QStringList list)
-    {
-        return saveOptionList(OptionListKind::Identities, std::move(list));
-    }
-    QCoro::Task<void> savePoliticalStatus(QStringList list)
-    {
-        return saveOptionList(OptionListKind::PoliticalStatuses, std::move(list));
-    }
-    QCoro::Task<void> saveLeaveTypes(QStringList list)
-    {
-        return saveOptionList(OptionListKind::LeaveTypes, std::move(list));
-    }
 
     // Trim (BOM and ideographic space too), drop empty texts, "调休"/"调休假"/"补休假" as
     // "补休", first occurrence wins, "丧假" last.

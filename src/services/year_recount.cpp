@@ -5,6 +5,7 @@
 #include "core/sql.h"
 #include "core/sqlite_statement.h"
 #include "core/text.h"
+#include "models/leave_types.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
@@ -45,11 +46,6 @@ QVariant boundId(const QString& id)
 
 } // namespace
 
-bool countsHolidays(const QString& leaveType)
-{
-    return leaveType == QStringLiteral("探亲假") || leaveType == QStringLiteral("产假");
-}
-
 QCoro::Task<Outcome> recountYear(StorageService& storage, int year)
 {
     Outcome outcome;
@@ -65,7 +61,8 @@ QCoro::Task<Outcome> recountYear(StorageService& storage, int year)
                 return;
             try {
                 const LeaveDaysRequest request{record.startDate, record.startPeriod, record.endDate,
-                                               record.endPeriod, countsHolidays(record.leaveType)};
+                                               record.endPeriod,
+                                               leave_types::alwaysIncludesHolidays(record.leaveType)};
                 const double days = LeaveCalculationService::calculateLeaveDays(counting->calendar, request);
                 if (std::abs(days - record.days) > corvane::kDayTolerance)
                     counting->changes.push_back({record.id, days});

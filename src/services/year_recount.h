@@ -16,9 +16,6 @@ struct Outcome {
     std::optional<QString> failure; // the error's text when the recount ended early
 };
 
-// Holidays count only for these two types, whatever the record was registered with.
-bool countsHolidays(const QString& leaveType);
-
 // Counts every leave record with at least one day in `year` (revoked ones too) over the
 // calendar as stored now, and writes each count that differs from the stored days by more
 // than 1e-9; nothing else of a record changes (editor and times stay as stored, to the

@@ -61,9 +61,7 @@ public:
     QList<LeaveRecord> allLeaveRecords() const;
     QList<LeaveRecord> queryResults() const;
     QStringList shiftFlexMemberIds() const { return _shiftFlexMemberIds; }
-    QList<ParentalLeaveInfo> loadedParentalLeaveInfos() const { return _loadedParentalLeaveInfos; }
-    // The loaded lists with their look-ups, and the results as positions into its records.
-    std::shared_ptr<const data_query::QueryData> queryData() const { return _data; }
+    // The results as positions into the loaded records.
     const std::vector<int>& resultPositions() const;
     const data_query::QueryConditions& queryConditions() const;
     // The years of every loaded record's start and end, ascending; the current year alone

@@ -198,7 +198,7 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
         lists.employees = co_await _services.database->getEmployees();
         if (!self)
             co_return;
-        lists.leaveTypes = co_await _services.storage->getLeaveTypes();
+        lists.leaveTypes = co_await _services.storage->getOptionList(OptionListKind::LeaveTypes);
         if (!self)
             co_return;
         co_await _loadTodayRecords();

@@ -28,7 +28,8 @@ class TestFileModes : public QObject {
     QList<std::pair<QString, QString>> writeEveryKeptKind()
     {
         _fixture->startStorage();
-        wait(corvane::test::storage().saveDepartments({QStringLiteral("办公室")}));
+        wait(
+            corvane::test::storage().saveOptionList(OptionListKind::Departments, {QStringLiteral("办公室")}));
         const QString database = wait(DatabaseService::instance().getDatabasePath());
         const QString backup = automatic_backup::write(QStringLiteral("清空前备份_"), QStringLiteral(".json"),
                                                        "{}", QDateTime(QDate(2025, 3, 4), QTime(9, 0)));

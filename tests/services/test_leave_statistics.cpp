@@ -37,8 +37,6 @@ class TestLeaveStatistics : public QObject {
     Q_OBJECT
 
 private slots:
-    void queryStatisticsOfNothing();
-    void queryStatisticsKeepFirstAppearance();
     void leaveTypeTotalsOfTheYear();
     void annualLeave_data();
     void annualLeave();
@@ -46,38 +44,6 @@ private slots:
     void unknownEmployee();
     void recordsGroupedByIdAndYear();
 };
-
-void TestLeaveStatistics::queryStatisticsOfNothing()
-{
-    const QueryStatistics statistics = queryStatistics({});
-    QCOMPARE(statistics.totalRecords, 0);
-    QCOMPARE(statistics.totalDays, 0.0);
-    QVERIFY(statistics.leaveTypeStats.isEmpty());
-    QVERIFY(statistics.departmentStats.isEmpty());
-}
-
-void TestLeaveStatistics::queryStatisticsKeepFirstAppearance()
-{
-    const QString office = QStringLiteral("办公室");
-    const QString finance = QStringLiteral("财务科");
-    const QueryStatistics statistics = queryStatistics({
-        oneDayLeave(QStringLiteral("1"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 2, false,
-                    office),
-        oneDayLeave(QStringLiteral("2"), QStringLiteral("E2"), annual, QStringLiteral("2025-03-04"), 3, false,
-                    finance),
-        oneDayLeave(QStringLiteral("3"), QStringLiteral("E1"), sick, QStringLiteral("2025-03-05"), 2, true,
-                    office),
-        oneDayLeave(QStringLiteral("4"), QStringLiteral("E3"), QStringLiteral("事假"),
-                    QStringLiteral("2025-03-06"), 0.5, false, office),
-    });
-    QCOMPARE(statistics.totalRecords, 4);
-    QCOMPARE(statistics.totalDays, 3.5);
-    QCOMPARE(statistics.leaveTypeStats.keys(), (QStringList{sick, annual, QStringLiteral("事假")}));
-    QCOMPARE(statistics.leaveTypeStats.value(sick), 0.0); // cancelled out, still listed
-    QCOMPARE(statistics.leaveTypeStats.value(annual), 3.0);
-    QCOMPARE(statistics.departmentStats.keys(), (QStringList{office, finance}));
-    QCOMPARE(statistics.departmentStats.value(office), 0.5);
-}
 
 void TestLeaveStatistics::leaveTypeTotalsOfTheYear()
 {

@@ -216,11 +216,11 @@ private slots:
         QFETCH(Json, value);
         Json read;
         if (key == u"departments") {
-            wait(_first->storage.saveDepartments(corvane::stringList(value)));
-            read = corvane::toJson(wait(_second->storage.getDepartments()));
+            wait(_first->storage.saveOptionList(OptionListKind::Departments, corvane::stringList(value)));
+            read = corvane::toJson(wait(_second->storage.getOptionList(OptionListKind::Departments)));
         } else if (key == u"leave_types") {
-            wait(_first->storage.saveLeaveTypes(corvane::stringList(value)));
-            read = corvane::toJson(wait(_second->storage.getLeaveTypes()));
+            wait(_first->storage.saveOptionList(OptionListKind::LeaveTypes, corvane::stringList(value)));
+            read = corvane::toJson(wait(_second->storage.getOptionList(OptionListKind::LeaveTypes)));
         } else if (key == u"holiday_records") {
             wait(_first->storage.saveHolidayRecords(value));
             read = wait(_second->storage.getHolidayRecords());
@@ -293,7 +293,7 @@ private slots:
         auto run = [&storage, operation]() {
             switch (operation) {
             case 0:
-                wait(storage.getDepartments());
+                wait(storage.getOptionList(OptionListKind::Departments));
                 return;
             case 1:
                 wait(storage.getLeaveRecords());

@@ -161,7 +161,7 @@ private slots:
 
         wait(DatabaseService::instance().deleteEmployee(QStringLiteral("E2")));
         wait(corvane::test::storage().deleteLeaveRecord(QStringLiteral("1")));
-        wait(corvane::test::storage().saveDepartments({}));
+        wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, {}));
         wait(corvane::test::storage().setHidePoliticalStatus(false));
         wait(corvane::test::storage().saveUserAccounts({}));
         wait(corvane::test::storage().restoreDataWithDuplicates(backup, true));
@@ -296,7 +296,8 @@ private slots:
         data["leaveTypes"] = Json::array({"调休", "年假"});
         data["employees"] = nullptr; // null leaves the section as it is
         wait(corvane::test::storage().restoreData(data));
-        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), texts({"补休", "年假"}));
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)),
+                 texts({"补休", "年假"}));
         QCOMPARE(employeeIds(), texts({"E1", "E2", "E3"}));
     }
 
@@ -507,7 +508,8 @@ private slots:
             // The restore writes no preferences there: the folder does not matter.
             corvane::test::makeWritable(folder);
             QCOMPARE(error, QStringLiteral("<no error>"));
-            QCOMPARE(wait(corvane::test::storage().getDepartments()), texts({"新部门"}));
+            QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+                     texts({"新部门"}));
             return;
         }
         QCOMPARE(state(), before);

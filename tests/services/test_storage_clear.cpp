@@ -65,9 +65,9 @@ class TestStorageClear : public QObject {
                                       "end_date, end_period, days, created_at) VALUES ('E1', '张三', "
                                       "'办公室', '事假', '2024-03-05', '上午', "
                                       "'2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
-        wait(corvane::test::storage().saveDepartments(texts({"办公室"})));
-        wait(corvane::test::storage().savePoliticalStatus(texts({"群众"})));
-        wait(corvane::test::storage().saveLeaveTypes(texts({"年假"})));
+        wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, texts({"办公室"})));
+        wait(corvane::test::storage().saveOptionList(OptionListKind::PoliticalStatuses, texts({"群众"})));
+        wait(corvane::test::storage().saveOptionList(OptionListKind::LeaveTypes, texts({"年假"})));
         wait(corvane::test::storage().saveWorkdayMap(parseJson(QStringLiteral(R"({"周六":true})"))));
         wait(corvane::test::storage().saveCustomWorkDays(texts({"周六-上午"})));
         wait(corvane::test::storage().saveHolidayRecords(parseJson(QStringLiteral(R"([{"id":"1"}])"))));
@@ -89,10 +89,11 @@ class TestStorageClear : public QObject {
         for (const UserAccount& user : wait(corvane::test::storage().getUserAccounts()))
             state += corvane::dumpJson(user.toJson());
         for (const QStringList& list :
-             {wait(corvane::test::storage().getDepartments()), wait(corvane::test::storage().getPositions()),
-              wait(corvane::test::storage().getIdentities()),
-              wait(corvane::test::storage().getPoliticalStatus()),
-              wait(corvane::test::storage().getLeaveTypes())})
+             {wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+              wait(corvane::test::storage().getOptionList(OptionListKind::Positions)),
+              wait(corvane::test::storage().getOptionList(OptionListKind::Identities)),
+              wait(corvane::test::storage().getOptionList(OptionListKind::PoliticalStatuses)),
+              wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes))})
             state += u'\n' + list.join(u'|');
         return state;
     }
@@ -128,11 +129,13 @@ private slots:
         QCOMPARE(admin.securityAnswerHash, before.securityAnswerHash);
         QCOMPARE(admin.securitySalt, before.securitySalt);
 
-        QCOMPARE(wait(corvane::test::storage().getDepartments()), QStringList{});
-        QCOMPARE(wait(corvane::test::storage().getPositions()), QStringList{});
-        QCOMPARE(wait(corvane::test::storage().getIdentities()), QStringList{});
-        QCOMPARE(wait(corvane::test::storage().getPoliticalStatus()), kDefaultStatuses);
-        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), kDefaultLeaveTypes);
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Identities)), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::PoliticalStatuses)),
+                 kDefaultStatuses);
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)),
+                 kDefaultLeaveTypes);
         QCOMPARE(
             corvane::dumpJson(wait(corvane::test::storage().getWorkdayMap())),
             L(R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"));

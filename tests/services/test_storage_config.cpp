@@ -64,13 +64,13 @@ Json listJson(const QStringList& list)
 Json readValue(const QString& key)
 {
     if (key == u"departments")
-        return listJson(wait(corvane::test::storage().getDepartments()));
+        return listJson(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)));
     if (key == u"positions")
-        return listJson(wait(corvane::test::storage().getPositions()));
+        return listJson(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)));
     if (key == u"political_status")
-        return listJson(wait(corvane::test::storage().getPoliticalStatus()));
+        return listJson(wait(corvane::test::storage().getOptionList(OptionListKind::PoliticalStatuses)));
     if (key == u"leave_types")
-        return listJson(wait(corvane::test::storage().getLeaveTypes()));
+        return listJson(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)));
     if (key == u"workdays")
         return wait(corvane::test::storage().getWorkdayMap());
     if (key == u"custom_work_days")
@@ -96,9 +96,11 @@ Json readValue(const QString& key)
 void saveValue(const QString& key, const Json& value)
 {
     if (key == u"departments")
-        return wait(corvane::test::storage().saveDepartments(corvane::stringList(value)));
+        return wait(
+            corvane::test::storage().saveOptionList(OptionListKind::Departments, corvane::stringList(value)));
     if (key == u"leave_types")
-        return wait(corvane::test::storage().saveLeaveTypes(corvane::stringList(value)));
+        return wait(
+            corvane::test::storage().saveOptionList(OptionListKind::LeaveTypes, corvane::stringList(value)));
     if (key == u"workdays")
         return wait(corvane::test::storage().saveWorkdayMap(value));
     if (key == u"custom_work_days")
@@ -322,8 +324,8 @@ private slots:
 
     void saveWritesBothStores()
     {
-        wait(
-            corvane::test::storage().saveLeaveTypes(texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""})));
+        wait(corvane::test::storage().saveOptionList(
+            OptionListKind::LeaveTypes, texts({" 调休 ", "补休", "丧假", "年假", "补休假", ""})));
         const QStringList expected = texts({"补休", "年假", "丧假"});
         QCOMPARE(databaseText(QStringLiteral("leave_types")),
                  std::optional<QString>(corvane::dumpJson(corvane::toJson(expected))));
@@ -331,10 +333,12 @@ private slots:
         const bool mirrored = !onTestServer();
         QCOMPARE(corvane::test::storage().preferences().getTextList(prefs::leaveTypes),
                  mirrored ? std::optional<QStringList>(expected) : std::nullopt);
-        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), expected);
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)), expected);
 
-        wait(corvane::test::storage().saveDepartments(texts({"b", "", "b"}))); // stored as passed
-        QCOMPARE(wait(corvane::test::storage().getDepartments()), texts({"b", "", "b"}));
+        wait(corvane::test::storage().saveOptionList(OptionListKind::Departments,
+                                                     texts({"b", "", "b"}))); // stored as passed
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+                 texts({"b", "", "b"}));
 
         wait(corvane::test::storage().setHidePoliticalStatus(true));
         QCOMPARE(databaseText(QStringLiteral("hide_political_status")),

@@ -121,8 +121,8 @@ class TestStorageInterruption : public QObject {
             "start_period, end_date, end_period, days, created_at) VALUES (1, 'E1', '张三', '办公室', "
             "'事假', "
             "'2024-03-05', '上午', '2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
-        wait(corvane::test::storage().saveDepartments(texts({"办公室"})));
-        wait(corvane::test::storage().saveLeaveTypes(texts({"病假"})));
+        wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, texts({"办公室"})));
+        wait(corvane::test::storage().saveOptionList(OptionListKind::LeaveTypes, texts({"病假"})));
         wait(corvane::test::storage().setHidePoliticalStatus(true));
         corvane::test::storage().preferences().setText(prefs::savedUsername, QStringLiteral("clerk1"));
         _fixture->startStorage();

@@ -98,11 +98,12 @@ class TestStorageMove : public QObject {
         edited.reason = L("改过的事由");
         QCOMPARE(wait(storage.updateLeaveRecord(edited, QStringLiteral("admin"))), 1);
 
-        wait(storage.saveDepartments({L("办公室"), L("财务部")}));
-        wait(storage.savePositions({L("科员"), L("主任")}));
-        wait(storage.saveIdentities({L("员工")}));
-        wait(storage.savePoliticalStatus({L("群众"), L("党员")}));
-        wait(storage.saveLeaveTypes({L("年假"), L("事假"), L("病假"), L("补休"), L("育儿假"), L("丧假")}));
+        wait(storage.saveOptionList(OptionListKind::Departments, {L("办公室"), L("财务部")}));
+        wait(storage.saveOptionList(OptionListKind::Positions, {L("科员"), L("主任")}));
+        wait(storage.saveOptionList(OptionListKind::Identities, {L("员工")}));
+        wait(storage.saveOptionList(OptionListKind::PoliticalStatuses, {L("群众"), L("党员")}));
+        wait(storage.saveOptionList(OptionListKind::LeaveTypes,
+                                    {L("年假"), L("事假"), L("病假"), L("补休"), L("育儿假"), L("丧假")}));
         wait(storage.saveWorkdayMap(parseJson(QStringLiteral(
             R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})"))));
         wait(storage.saveCustomWorkDays({QStringLiteral("%1-02-08").arg(year)}));

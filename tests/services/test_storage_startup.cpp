@@ -127,8 +127,8 @@ private slots:
         if (!onTestServer())
             QCOMPARE(corvane::test::storage().preferences().getTextList(prefs::departments),
                      std::optional<QStringList>(QStringList{}));
-        QCOMPARE(wait(corvane::test::storage().getDepartments()), QStringList{});
-        QCOMPARE(wait(corvane::test::storage().getPositions()), kDefaultPositions);
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)), QStringList{});
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), kDefaultPositions);
     }
 
     // The defaults written at a start whose database cannot be written live in the
@@ -142,7 +142,7 @@ private slots:
             _fixture->startStorage();
             QVERIFY(console.contains(QStringLiteral("保存部门列表到数据库失败: ")));
             QVERIFY(console.contains(QStringLiteral("保存请假类型列表到数据库失败: ")));
-            QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), QStringList{});
+            QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)), QStringList{});
             QVERIFY(!corvane::test::storage().preferences().contains(prefs::leaveTypes));
             QVERIFY(!corvane::test::storage().preferences().contains(prefs::departments));
             return;
@@ -155,7 +155,8 @@ private slots:
         _fixture->startStorage();
         QVERIFY(console.contains(QStringLiteral("保存部门列表到数据库失败: ")));
         QVERIFY(console.contains(QStringLiteral("保存请假类型列表到数据库失败: ")));
-        QCOMPARE(wait(corvane::test::storage().getLeaveTypes()), kDefaultLeaveTypes);
+        QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)),
+                 kDefaultLeaveTypes);
         QVERIFY(console.contains(QStringLiteral("迁移部门列表失败: ")));
         QVERIFY(console.contains(QStringLiteral("成功迁移0项配置数据到数据库")));
     }

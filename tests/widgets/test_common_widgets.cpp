@@ -4,7 +4,6 @@
 
 #include "core/wait.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/common_rules.h"
 #include "widgets/common_widgets.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/row_actions_delegate.h"
@@ -253,16 +252,6 @@ private slots:
         QCOMPARE(text,
                  QStringLiteral(
                      "可补休额度不足，请修改请休假天数。您也可以无视警告继续提交表单。确认提交表单吗？"));
-    }
-
-    void sharedTextRules()
-    {
-        QCOMPARE(
-            common_rules::valueTexts(corvane::parseJson(QStringLiteral(R"(["A01", 3, 1.5, true, null])"))),
-            texts({u"A01", u"3", u"1.5", u"true", u"null"}));
-        QCOMPARE(common_rules::valueTexts(corvane::parseJson(QStringLiteral(R"({"a": 1})"))), QStringList());
-        QVERIFY(!common_rules::isNotBlank(QStringLiteral(" \u3000\uFEFF")));
-        QVERIFY(common_rules::isNotBlank(QStringLiteral(" x ")));
     }
 };
 

@@ -193,7 +193,7 @@ void TestDataSubTabCsv::leaveRecordsImportIntoUnwritableStore()
 void TestDataSubTabCsv::dataSettingsImportClearRestore()
 {
     openData();
-    wait(corvane::test::storage().savePositions({u"科员"_s}));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Positions, {u"科员"_s}));
     // A bare-LF file is refused whole; nothing is written.
     const QString lfOnly = filePath(u"lf.csv"_s);
     corvane::writeWholeFile(lfOnly, corvane::csv::utf8Bom() + "部门\n甲\n乙");
@@ -208,18 +208,20 @@ void TestDataSubTabCsv::dataSettingsImportClearRestore()
     QTRY_COMPARE_WITH_TIMEOUT(banner(), u"数据设置导入成功（轮班/弹性:0，加(值)班:0，育儿假:0）"_s,
                               kFileWorkWait);
     QTRY_COMPARE(_dataUpdates, 1);
-    QCOMPARE(wait(corvane::test::storage().getDepartments()), (QStringList{u"甲"_s, u"乙"_s}));
-    QCOMPARE(wait(corvane::test::storage().getPositions()), QStringList{u"科员"_s});
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+             (QStringList{u"甲"_s, u"乙"_s}));
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});
 
     confirm("clearDataSettingsButton");
     QTRY_COMPARE_WITH_TIMEOUT(banner(), u"数据设置已清空"_s, kFileWorkWait);
-    QVERIFY(wait(corvane::test::storage().getDepartments()).isEmpty());
+    QVERIFY(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)).isEmpty());
     const QString copy = backup(u"数据设置_"_s);
     QVERIFY(!copy.isEmpty());
     run("importDataSettingsButton", copy);
     QTRY_VERIFY(banner().startsWith(u"数据设置导入成功"_s));
-    QCOMPARE(wait(corvane::test::storage().getDepartments()), (QStringList{u"甲"_s, u"乙"_s}));
-    QCOMPARE(wait(corvane::test::storage().getPositions()), QStringList{u"科员"_s});
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+             (QStringList{u"甲"_s, u"乙"_s}));
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});
 }
 
 CORVANE_GUI_TEST_MAIN(TestDataSubTabCsv)

@@ -258,7 +258,8 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     QVERIFY(!_tab->messageIsSuccess());
     QCOMPARE(field("employeeName")->text(), QStringLiteral("王五"));
     QTRY_VERIFY(!staff()->loading());
-    QCOMPARE(wait(corvane::test::storage().getDepartments()).last(), QStringLiteral("新部门"));
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)).last(),
+             QStringLiteral("新部门"));
 
     // Another case is another id.
     typeInto(field("employeeId"), QStringLiteral("emp001"));

@@ -372,7 +372,7 @@ void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
 {
     openTab();
     selectSubTab(1);
-    wait(corvane::test::storage().saveDepartments({QStringLiteral("技术部")}));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, {QStringLiteral("技术部")}));
     data()->loadSettings();
     QTRY_COMPARE(count("departments"), QStringLiteral("1 项"));
     OptionListDialog* dialog = openList(OptionListKind::Departments);
@@ -391,12 +391,13 @@ void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
     QCOMPARE(dialog->workingCopy(), QStringList({QStringLiteral("  "), QStringLiteral("技术部")}));
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionCancelButton")));
     QTRY_VERIFY(!visibleWindow(QStringLiteral("optionListDialog")));
-    QCOMPARE(wait(corvane::test::storage().getDepartments()), QStringList({QStringLiteral("技术部")}));
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+             QStringList({QStringLiteral("技术部")}));
 
     // With an empty stored list the political statuses start from the four shown defaults.
     const QStringList shown{QStringLiteral("中共党员"), QStringLiteral("共青团员"),
                             QStringLiteral("民主党派"), QStringLiteral("群众")};
-    wait(corvane::test::storage().savePoliticalStatus({}));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::PoliticalStatuses, {}));
     data()->loadSettings();
     QTRY_COMPARE(data()->shownList(OptionListKind::PoliticalStatuses), shown);
     QCOMPARE(count("politicalStatuses"), QStringLiteral("4 项"));
@@ -405,7 +406,7 @@ void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
     QTRY_COMPARE(banner(), QStringLiteral("政治面貌设置保存成功"));
     QVERIFY(_tab->messageIsSuccess());
     QCOMPARE(_dataUpdates, 1);
-    QCOMPARE(wait(corvane::test::storage().getPoliticalStatus()), shown);
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::PoliticalStatuses)), shown);
 }
 
 void TestSystemManagementTab::leaveTypesCountAsSavedUntilTheNextLoad()
@@ -424,7 +425,7 @@ void TestSystemManagementTab::leaveTypesCountAsSavedUntilTheNextLoad()
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
     QTRY_COMPARE(banner(), QStringLiteral("请休假类型设置保存成功"));
     QCOMPARE(count("leaveTypes"), QStringLiteral("4 项"));
-    QCOMPARE(wait(corvane::test::storage().getLeaveTypes()),
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)),
              QStringList({QStringLiteral("补休"), QStringLiteral("病假"), QStringLiteral("丧假")}));
     data()->loadSettings();
     QTRY_COMPARE(count("leaveTypes"), QStringLiteral("3 项"));
@@ -436,11 +437,11 @@ void TestSystemManagementTab::listDialogOpensOverTheStoredList()
 {
     openTab();
     selectSubTab(1);
-    wait(corvane::test::storage().saveDepartments({QStringLiteral("技术部")}));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, {QStringLiteral("技术部")}));
     data()->loadSettings();
     QTRY_COMPARE(count("departments"), QStringLiteral("1 项"));
     const QStringList stored{QStringLiteral("技术部"), QStringLiteral("财务部")};
-    wait(corvane::test::storage().saveDepartments(stored));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, stored));
     OptionListDialog* dialog = openList(OptionListKind::Departments);
     QVERIFY(dialog);
     QCOMPARE(dialog->workingCopy(), stored);
@@ -449,14 +450,15 @@ void TestSystemManagementTab::listDialogOpensOverTheStoredList()
     QTest::keyClick(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), Qt::Key_Return);
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
     QTRY_COMPARE(banner(), QStringLiteral("部门设置保存成功"));
-    QCOMPARE(wait(corvane::test::storage().getDepartments()), stored + QStringList{QStringLiteral("人事部")});
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+             stored + QStringList{QStringLiteral("人事部")});
 }
 
 void TestSystemManagementTab::listExportWritesTheFile()
 {
     openTab();
     _clock->set(corvane::Moment(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0))));
-    wait(corvane::test::storage().saveDepartments({}));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, {}));
     data()->loadSettings();
     QTRY_COMPARE(count("departments"), QStringLiteral("0 项"));
     OptionListDialog* dialog = openList(OptionListKind::Departments);
@@ -507,7 +509,7 @@ void TestSystemManagementTab::listImport()
     QFETCH(QStringList, entries);
     QFETCH(QString, snack);
     openTab();
-    wait(corvane::test::storage().savePositions({QStringLiteral("经理")}));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Positions, {QStringLiteral("经理")}));
     data()->loadSettings();
     QTRY_COMPARE(count("positions"), QStringLiteral("1 项"));
     OptionListDialog* dialog = openList(OptionListKind::Positions);
@@ -519,7 +521,8 @@ void TestSystemManagementTab::listImport()
     QCOMPARE(_chooser->lastTitle, QString());
     QCOMPARE(dialog->workingCopy(), entries);
     // The import stores nothing.
-    QCOMPARE(wait(corvane::test::storage().getPositions()), QStringList({QStringLiteral("经理")}));
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)),
+             QStringList({QStringLiteral("经理")}));
 }
 
 CORVANE_GUI_TEST_MAIN(TestSystemManagementTab)

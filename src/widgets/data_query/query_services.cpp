@@ -14,11 +14,11 @@ QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage)
     QueryTabLists lists;
     lists.employees = co_await storage.database().getEmployees();
     lists.leaveRecords = co_await storage.getLeaveRecords();
-    lists.leaveTypes = co_await storage.getLeaveTypes();
-    lists.departments = co_await storage.getDepartments();
-    lists.positions = co_await storage.getPositions();
-    lists.identities = co_await storage.getIdentities();
-    lists.politicalStatuses = co_await storage.getPoliticalStatus();
+    lists.leaveTypes = co_await storage.getOptionList(OptionListKind::LeaveTypes);
+    lists.departments = co_await storage.getOptionList(OptionListKind::Departments);
+    lists.positions = co_await storage.getOptionList(OptionListKind::Positions);
+    lists.identities = co_await storage.getOptionList(OptionListKind::Identities);
+    lists.politicalStatuses = co_await storage.getOptionList(OptionListKind::PoliticalStatuses);
     // A member list that cannot be read or decoded is an empty one, without a message.
     try {
         lists.shiftFlexMemberIds = (co_await storage.getShiftFlexMembers()).value_or(QStringList());

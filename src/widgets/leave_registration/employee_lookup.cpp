@@ -3,6 +3,7 @@
 
 #include "widgets/leave_registration_tab.h"
 
+#include "services/employee_search.h"
 #include "services/storage_service.h"
 #include "utils/dialog_await.h"
 #include "utils/next_frame.h"
@@ -77,17 +78,17 @@ void LeaveRegistrationTab::_onEmployeeNameChanged(const QString& text)
 {
     const NameLookup lookup = lookupByName(_state.employees(), text);
     switch (lookup.kind) {
-    case NameLookup::ClearIdAndDepartment:
+    case NameLookup::Nobody:
         _employeeIdEdit->clear();
         _departmentEdit->clear();
         break;
-    case NameLookup::Fill:
+    case NameLookup::One:
         _takeEmployee(lookup.employees.first(), false);
         break;
-    case NameLookup::Choose:
+    case NameLookup::Several:
         _showEmployeeSelectionDialog(lookup.employees);
         break;
-    case NameLookup::Nothing:
+    case NameLookup::TooMany:
         break;
     }
 }

@@ -1,5 +1,6 @@
 #include "widgets/leave_registration/employee_selection_dialog.h"
 
+#include "services/employee_search.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 #include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
@@ -24,8 +25,8 @@ EmployeeSelectionDialog::EmployeeSelectionDialog(QList<Employee> employees, QWid
 
     auto* model = new QStandardItemModel(this);
     for (const Employee& employee : _employees) {
-        auto* item = new QStandardItem(employee.name + QLatin1Char('\n') +
-                                       leave_registration::selectionRowDetail(employee));
+        auto* item =
+            new QStandardItem(employee.name + QLatin1Char('\n') + employee_search::choiceDetail(employee));
         item->setEditable(false);
         model->appendRow(item);
     }

@@ -3,15 +3,12 @@
 
 #include "core/day_tolerance.h"
 #include "core/text.h"
-#include "services/employee_search.h"
 #include "services/leave_calendar.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace leave_registration {
-
-using namespace employee_search;
 
 // ---- Periods and dates ----
 
@@ -87,11 +84,6 @@ QString previewNumberText(double value)
 
 // ---- Include holidays ----
 
-bool alwaysIncludesHolidays(const QString& leaveType)
-{
-    return leaveType == kHomeLeave || leaveType == kMaternityLeave;
-}
-
 bool _isIncludeHolidaysEnabled(const std::optional<QString>& leaveType)
 {
     return leaveType && !alwaysIncludesHolidays(*leaveType);
@@ -137,33 +129,6 @@ bool includeHolidaysAfterUntick(const std::optional<QString>& leaveType, std::op
 bool includeHolidaysForEdit(const QString& leaveType, std::optional<bool> remembered, bool member)
 {
     return member || alwaysIncludesHolidays(leaveType) || remembered.value_or(false);
-}
-
-// ---- Employee lookup ----
-
-NameLookup lookupByName(const QList<Employee>& employees, const QString& text)
-{
-    if (text.isEmpty())
-        return {NameLookup::ClearIdAndDepartment, {}};
-    const QList<Employee> exact = namesakes(employees, text);
-    if (exact.size() == 1)
-        return {NameLookup::Fill, exact};
-    if (exact.size() > 1)
-        return {NameLookup::Choose, exact};
-    const QList<Employee> partial = nameSuggestions(employees, text);
-    if (partial.isEmpty())
-        return {NameLookup::ClearIdAndDepartment, {}};
-    if (partial.size() == 1)
-        return {NameLookup::Fill, partial};
-    // A single sign fits too many names to be worth a chooser.
-    if (text.size() < 2)
-        return {NameLookup::Nothing, {}};
-    return {NameLookup::Choose, partial};
-}
-
-QString selectionRowDetail(const Employee& employee)
-{
-    return QStringLiteral("ID: ") + employee.id + QStringLiteral(", 部门: ") + employee.department;
 }
 
 // ---- The record a submission builds ----

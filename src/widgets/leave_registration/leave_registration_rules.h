@@ -9,6 +9,7 @@
 #include "core/moment.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
+#include "models/leave_types.h"
 #include "services/employee_search.h"
 #include "services/registration_checks.h"
 
@@ -25,9 +26,9 @@ namespace leave_registration {
 
 using registration::kAnnualLeave;
 using registration::kCompensatoryLeave;
-using registration::kHomeLeave;
-using registration::kMaternityLeave;
 using registration::kParentalLeave;
+using leave_types::kHomeLeave;
+using leave_types::kMaternityLeave;
 
 using registration::kAfternoon;
 using registration::kFullDay;
@@ -68,8 +69,7 @@ QString previewNumberText(double value);
 
 // ---- Include holidays ----
 
-// "探亲假" and "产假" always count non-working days.
-bool alwaysIncludesHolidays(const QString& leaveType);
+using leave_types::alwaysIncludesHolidays;
 // A change of the leave type: those two types tick it; others take the remembered choice
 // (false when none); a shift/flexible-work employee ticks it whatever the type.
 bool includeHolidaysOnTypeChange(const QString& leaveType, std::optional<bool> remembered,
@@ -92,23 +92,6 @@ bool includeHolidaysAfterUntick(const std::optional<QString>& leaveType, std::op
 // A record loaded for editing: ticked for those two types and for members, else the
 // remembered choice or false.
 bool includeHolidaysForEdit(const QString& leaveType, std::optional<bool> remembered, bool member);
-
-// ---- Employee lookup ----
-
-// What a typed name leads to.
-struct NameLookup {
-    enum Kind {
-        ClearIdAndDepartment, // empty text, or nobody matches
-        Fill,                 // one employee: fill id and department, then look up by id
-        Choose,               // "选择员工" over `employees`
-        Nothing,              // several partial matches for a one-sign text
-    };
-    Kind kind = Nothing;
-    QList<Employee> employees; // Fill: the one employee; Choose: the candidates
-};
-NameLookup lookupByName(const QList<Employee>& employees, const QString& text);
-// The second line of a row of "选择员工".
-QString selectionRowDetail(const Employee& employee);
 
 // ---- The record a submission builds ----
 

@@ -2,6 +2,7 @@
 #include "widgets/page_parts.h"
 
 #include "core/clock.h"
+#include "services/employee_search.h"
 #include "utils/dialog_await.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/outside_tap.h"
@@ -242,17 +243,17 @@ void OvertimeEntryDialog::_setEmployee(const Employee& employee)
 
 void OvertimeEntryDialog::_onIdEdited(const QString& text)
 {
-    if (const auto employee = overtime::employeeWithId(_employees, text))
+    if (const auto employee = employee_search::findEmployeeById(_employees, text))
         _nameField->setText(employee->name);
 }
 
 void OvertimeEntryDialog::_onNameEdited(const QString& text)
 {
-    const overtime::NameLookup lookup = overtime::lookupByName(_employees, text);
-    if (lookup.pick)
-        _setEmployee(*lookup.pick);
-    else if (!lookup.choices.isEmpty())
-        _chooseEmployee(lookup.choices);
+    const employee_search::NameLookup lookup = employee_search::lookupByName(_employees, text);
+    if (lookup.kind == employee_search::NameLookup::One)
+        _setEmployee(lookup.employees.first());
+    else if (lookup.kind == employee_search::NameLookup::Several)
+        _chooseEmployee(lookup.employees);
 }
 
 QCoro::Task<void> OvertimeEntryDialog::_chooseEmployee(QList<Employee> choices)
@@ -270,8 +271,7 @@ QCoro::Task<void> OvertimeEntryDialog::_chooseEmployee(QList<Employee> choices)
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("employeeChoiceList"));
     for (const Employee& employee : choices) {
-        list->addItem(employee.name + QLatin1Char('\n') + QStringLiteral("ID: ") + employee.id +
-                      QStringLiteral(", 部门: ") + employee.department);
+        list->addItem(employee.name + QLatin1Char('\n') + employee_search::choiceDetail(employee));
     }
     layout->addWidget(list);
     auto* cancel = button(QStringLiteral("取消"), QStringLiteral("chooserCancelButton"));

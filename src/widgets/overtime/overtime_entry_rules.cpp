@@ -66,39 +66,4 @@ EntryOutcome buildEntryRecord(const EntryForm& form, const std::optional<Overtim
     return {std::nullopt, OvertimeRecord::make(fields)};
 }
 
-std::optional<Employee> employeeWithId(const QList<Employee>& employees, const QString& typedId)
-{
-    if (typedId.isEmpty())
-        return std::nullopt;
-    for (const Employee& employee : employees) {
-        if (employee.id.compare(typedId, Qt::CaseInsensitive) == 0)
-            return employee;
-    }
-    return std::nullopt;
-}
-
-NameLookup lookupByName(const QList<Employee>& employees, const QString& typedName)
-{
-    NameLookup result;
-    if (typedName.isEmpty())
-        return result;
-    QList<Employee> exact;
-    QList<Employee> partial;
-    for (const Employee& employee : employees) {
-        if (employee.name.compare(typedName, Qt::CaseInsensitive) == 0)
-            exact.append(employee);
-        if (employee.name.contains(typedName, Qt::CaseInsensitive))
-            partial.append(employee);
-    }
-    if (exact.size() == 1)
-        result.pick = exact.first();
-    else if (exact.size() >= 2)
-        result.choices = exact;
-    else if (partial.size() == 1)
-        result.pick = partial.first();
-    else if (typedName.size() >= 2 && partial.size() >= 2)
-        result.choices = partial;
-    return result;
-}
-
 } // namespace overtime

@@ -2,7 +2,6 @@
 
 #include "core/moment.h"
 #include "models/day_text.h"
-#include "models/employee.h"
 #include "models/overtime_record.h"
 
 #include <QDate>
@@ -44,15 +43,5 @@ struct EntryOutcome {
 // counts as none and gets a new one from the clock); `now` gives both new values.
 EntryOutcome buildEntryRecord(const EntryForm& form, const std::optional<OvertimeRecord>& initial,
                               const corvane::Moment& now);
-
-// The employee lookup of the entry dialog. Comparisons ignore case and use the typed text
-// as typed; an empty text never matches, so clearing a field fills in nobody.
-std::optional<Employee> employeeWithId(const QList<Employee>& employees, const QString& typedId);
-
-struct NameLookup {
-    std::optional<Employee> pick; // set the ID and the name from it
-    QList<Employee> choices;      // two or more: the "选择员工" chooser lists them
-};
-NameLookup lookupByName(const QList<Employee>& employees, const QString& typedName);
 
 } // namespace overtime

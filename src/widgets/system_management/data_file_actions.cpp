@@ -61,11 +61,8 @@ QCoro::Task<int> deleteLeaveRecords(StorageService& storage)
 QCoro::Task<DataSettings> readDataSettings(StorageService& storage)
 {
     DataSettings s;
-    s.departments = co_await storage.getDepartments();
-    s.positions = co_await storage.getPositions();
-    s.identities = co_await storage.getIdentities();
-    s.politicalStatuses = co_await storage.getPoliticalStatus();
-    s.leaveTypes = co_await storage.getLeaveTypes();
+    for (const OptionListKind kind : kOptionListKinds)
+        s.optionList(kind) = co_await storage.getOptionList(kind);
     s.workdays = co_await storage.getWorkdayMap();
     s.holidayRecords = co_await storage.getHolidayRecords();
     s.shiftFlexMemberIds = shift_flex::decodeMemberList(
@@ -86,11 +83,8 @@ QCoro::Task<std::function<QByteArray()>> dataSettingsBackup(StorageService& stor
 // entitlements stay.
 QCoro::Task<int> emptySettingsStores(StorageService& storage)
 {
-    co_await storage.saveDepartments({});
-    co_await storage.savePositions({});
-    co_await storage.saveIdentities({});
-    co_await storage.savePoliticalStatus({});
-    co_await storage.saveLeaveTypes({});
+    for (const OptionListKind kind : kOptionListKinds)
+        co_await storage.saveOptionList(kind, {});
     co_await storage.saveWorkdayMap(corvane::Json::object());
     co_await storage.saveHolidayRecords(corvane::Json::array());
     co_return 0;
@@ -378,16 +372,10 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         }
         // Each kind the file fills replaces its store; one it leaves empty keeps its data.
         DataSettings& s = outcome->settings;
-        if (!s.departments.isEmpty())
-            co_await storage.saveDepartments(s.departments);
-        if (!s.positions.isEmpty())
-            co_await storage.savePositions(s.positions);
-        if (!s.identities.isEmpty())
-            co_await storage.saveIdentities(s.identities);
-        if (!s.politicalStatuses.isEmpty())
-            co_await storage.savePoliticalStatus(s.politicalStatuses);
-        if (!s.leaveTypes.isEmpty())
-            co_await storage.saveLeaveTypes(s.leaveTypes);
+        for (const OptionListKind kind : kOptionListKinds) {
+            if (!s.optionList(kind).isEmpty())
+                co_await storage.saveOptionList(kind, s.optionList(kind));
+        }
         if (!s.workdays.empty())
             co_await storage.saveWorkdayMap(s.workdays);
         if (!s.holidayRecords.empty())

@@ -308,10 +308,10 @@ QCoro::Task<void> EmployeeForm::loadPresetOptions()
     StorageService& storage = *_services.storage;
     QPointer<EmployeeForm> self(this);
     try {
-        QStringList departments = co_await storage.getDepartments();
-        QStringList positions = co_await storage.getPositions();
-        QStringList identities = co_await storage.getIdentities();
-        QStringList statuses = co_await storage.getPoliticalStatus();
+        QStringList departments = co_await storage.getOptionList(OptionListKind::Departments);
+        QStringList positions = co_await storage.getOptionList(OptionListKind::Positions);
+        QStringList identities = co_await storage.getOptionList(OptionListKind::Identities);
+        QStringList statuses = co_await storage.getOptionList(OptionListKind::PoliticalStatuses);
         if (!self)
             co_return;
         _options = {std::move(departments), std::move(positions), std::move(identities), std::move(statuses)};

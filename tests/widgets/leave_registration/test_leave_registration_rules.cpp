@@ -6,7 +6,6 @@
 #include <QTest>
 
 using namespace leave_registration;
-using namespace employee_search;
 using corvane::test::localMoment;
 
 namespace {
@@ -19,14 +18,6 @@ Employee employee(const QString& id, const QString& name,
     e.name = name;
     e.department = department;
     return e;
-}
-
-QStringList ids(const QList<Employee>& employees)
-{
-    QStringList out;
-    for (const Employee& e : employees)
-        out.append(e.id);
-    return out;
 }
 
 std::optional<bool> remembered(int code)
@@ -224,34 +215,6 @@ private slots:
         QVERIFY(!_isIncludeHolidaysEnabled(QStringLiteral("探亲假")));
         QVERIFY(!_isIncludeHolidaysEnabled(std::nullopt));
         QVERIFY(_isIncludeHolidaysEnabled(annual));
-    }
-
-    void lookups()
-    {
-        const QList<Employee> staff = {employee(QStringLiteral("E01"), QStringLiteral("张伟")),
-                                       employee(QStringLiteral("E02"), QStringLiteral("张伟")),
-                                       employee(QStringLiteral("XE05"), QStringLiteral("张伟明")),
-                                       employee(QString(), QStringLiteral("无号"))};
-        QCOMPARE(ids(idSuggestions(staff, QStringLiteral("e0"))),
-                 (QStringList{QStringLiteral("E01"), QStringLiteral("E02"), QStringLiteral("XE05")}));
-        QVERIFY(idSuggestions(staff, QString()).isEmpty());
-        QCOMPARE(findEmployeeById(staff, QStringLiteral("e01"))->id, QStringLiteral("E01"));
-        QVERIFY(!findEmployeeById(staff, QString()));              // the employee without an id
-        QVERIFY(!findEmployeeById(staff, QStringLiteral(" E01"))); // blanks are kept
-
-        NameLookup both = lookupByName(staff, QStringLiteral("张伟"));
-        QCOMPARE(both.kind, NameLookup::Choose);
-        QCOMPARE(ids(both.employees), (QStringList{QStringLiteral("E01"), QStringLiteral("E02")}));
-        QCOMPARE(lookupByName(staff, QStringLiteral("张")).kind, NameLookup::Nothing);
-        NameLookup full = lookupByName(staff, QStringLiteral("张伟明"));
-        QCOMPARE(full.kind, NameLookup::Fill);
-        QCOMPARE(full.employees.first().id, QStringLiteral("XE05"));
-        NameLookup fragment = lookupByName(staff, QStringLiteral("伟明"));
-        QCOMPARE(fragment.kind, NameLookup::Fill);
-        QCOMPARE(fragment.employees.first().id, QStringLiteral("XE05"));
-        QCOMPARE(lookupByName(staff, QStringLiteral("李")).kind, NameLookup::ClearIdAndDepartment);
-        QCOMPARE(lookupByName(staff, QString()).kind, NameLookup::ClearIdAndDepartment);
-        QCOMPARE(selectionRowDetail(staff.first()), QStringLiteral("ID: E01, 部门: 财务部"));
     }
 
     void newRecord()

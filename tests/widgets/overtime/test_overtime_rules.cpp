@@ -13,20 +13,6 @@ namespace {
 
 const Moment fixedNow(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6)), 789);
 
-QList<Employee> staff()
-{
-    auto employee = [](const char16_t* id, const char16_t* name, const char16_t* department) {
-        Employee e;
-        e.id = QString::fromUtf16(id);
-        e.name = QString::fromUtf16(name);
-        e.department = QString::fromUtf16(department);
-        return e;
-    };
-    return {employee(u"E001", u"张三", u"办公室"), employee(u"E002", u"张三", u"财务科"),
-            employee(u"E003", u"张三丰", u"后勤"), employee(u"E004", u"李四", u"办公室"),
-            employee(u"", u"无号", u"办公室"),     employee(u"E005", u"", u"办公室")};
-}
-
 } // namespace
 
 class TestOvertimeRules : public QObject {
@@ -167,31 +153,6 @@ private slots:
         QCOMPARE(form.compensatoryDays, QString());
         QCOMPARE(overtime::buildEntryRecord(form, std::nullopt, fixedNow).error,
                  std::optional<QString>(overtime::incompleteEntryMessage));
-    }
-
-    void employeeLookups()
-    {
-        const QList<Employee> employees = staff();
-        QCOMPARE(overtime::employeeWithId(employees, u"e004"_s).value().name, u"李四"_s);
-        QVERIFY(!overtime::employeeWithId(employees, u"E00"_s));
-        // Clearing the field fills in nobody, also not the employee without an id.
-        QVERIFY(!overtime::employeeWithId(employees, QString()));
-        QVERIFY(!overtime::lookupByName(employees, QString()).pick);
-
-        const auto namesakes = overtime::lookupByName(employees, u"张三"_s);
-        QVERIFY(!namesakes.pick);
-        QCOMPARE(namesakes.choices.size(), 2);
-        QCOMPARE(overtime::lookupByName(employees, u"张三丰"_s).pick.value().id, u"E003"_s);
-        QCOMPARE(overtime::lookupByName(employees, u"李"_s).pick.value().id, u"E004"_s);
-        const auto oneLetter = overtime::lookupByName(employees, u"张"_s);
-        QVERIFY(!oneLetter.pick);
-        QVERIFY(oneLetter.choices.isEmpty());
-        QCOMPARE(overtime::lookupByName(employees, u"三丰"_s).pick.value().id, u"E003"_s);
-        // Two characters contained in three names, none equal to them: the chooser.
-        QList<Employee> others = employees;
-        others[0].name = u"张三甲"_s;
-        others[1].name = u"张三乙"_s;
-        QCOMPARE(overtime::lookupByName(others, u"张三"_s).choices.size(), 3);
     }
 
     // --- list dialog ---
