@@ -141,6 +141,10 @@ private slots:
         QVERIFY(!child<QCheckBox>(login, QStringLiteral("rememberUsernameCheck"))->isChecked());
         QVERIFY(
             !child<QLabel>(login, QStringLiteral("loginFooterText"))->text().contains(adminInitialPassword));
+        // A masked field shows "•" for each character.
+        QLineEdit* password = field(login, QStringLiteral("password"));
+        typeInto(password, QStringLiteral("ab1"));
+        QCOMPARE(password->displayText(), QStringLiteral("•••"));
     }
 
     void refusedSignIn_data()
