@@ -592,6 +592,8 @@ private slots:
             shown);
         QCOMPARE(status, 1);
         QVERIFY2(shown.startsWith(QStringLiteral("启动失败：无法连接数据库服务器: ")), qPrintable(shown));
+        // The driver's report in one line, without its indented second line.
+        QCOMPARE(shown, shown.simplified());
         QVERIFY(!shown.contains(secret));
         QCOMPARE(entries(), before);
     }
