@@ -40,9 +40,12 @@ using PeerCell = std::variant<QByteArray, double>;
 struct PeerSheet {
     QByteArray name;
     std::vector<std::vector<PeerCell>> rows;
+    int frozen = 0;          // lines
+    std::size_t columns = 0; // each given a width, as ours are
 };
 
-// The peer: the cells written one by one, nothing else.
+// The peer: the cells written one by one, and the same layout: the frozen lines and a width
+// for every column (already known, where ours are measured from the rows).
 void writeBareLoop(const QString& folder, const std::vector<PeerSheet>& sheets)
 {
     QByteArray tmp = QFile::encodeName(folder);
@@ -67,6 +70,10 @@ void writeBareLoop(const QString& folder, const std::vector<PeerSheet>& sheets)
             }
             ++row;
         }
+        if (sheet.frozen > 0)
+            worksheet_freeze_panes(worksheet, lxw_row_t(sheet.frozen), 0);
+        for (std::size_t column = 0; column < sheet.columns; ++column)
+            worksheet_set_column(worksheet, lxw_col_t(column), lxw_col_t(column), 12, nullptr);
     }
     if (workbook_close(workbook) != LXW_NO_ERROR)
         qFatal("the bare loop could not close its workbook");
@@ -194,9 +201,12 @@ public:
             else
                 row.emplace_back(cell.text());
         }
-        sheets.at(_current).rows.push_back(std::move(row));
+        PeerSheet& sheet = sheets.at(_current);
+        sheet.rows.push_back(std::move(row));
+        sheet.columns = std::max(sheet.columns, cells.size());
     }
     void appendEmptyRow() override { sheets.at(_current).rows.emplace_back(); }
+    void freezeRows(int rows) override { sheets.at(_current).frozen = rows; }
     qsizetype rowCount() const
     {
         qsizetype rows = 0;

@@ -16,7 +16,8 @@
 
 namespace {
 
-// Fusion with the tooltip delay that the clipped table cells ask for.
+// Fusion with the tooltip delay that the clipped table cells ask for, "•" for each masked
+// character, and standard buttons (a message box's "确定") without the platform's stock icons.
 class CorvaneStyle final : public QProxyStyle {
 public:
     CorvaneStyle()
@@ -29,6 +30,10 @@ public:
     {
         if (hint == SH_ToolTip_WakeUpDelay)
             return 400;
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
@@ -154,6 +159,19 @@ QString applicationStyleSheet()
                  .arg(css(theme::secondaryText));
     sheet += QStringLiteral("QLabel[role=\"fieldError\"] { color: %1; font-size: 12px; }\n")
                  .arg(css(theme::error));
+    // Scroll bars: the handle is the filled, darker part on a light groove, in both
+    // orientations (Fusion's light handle on its grey groove reads the other way round).
+    sheet +=
+        QStringLiteral("QScrollBar:horizontal { height: 14px; background: %1; border: none; margin: 0; }\n"
+                       "QScrollBar:vertical { width: 14px; background: %1; border: none; margin: 0; }\n"
+                       "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+                       "QScrollBar::handle:vertical { min-height: 32px; }\n"
+                       "QScrollBar::handle { background: %2; border-radius: 4px; margin: 3px; }\n"
+                       "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %3; }\n"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none;"
+                       " background: none; }\n"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+            .arg(css(0xFFF2F3F5), css(0xFFA9AEB8), css(0xFF86909C));
     // App bar.
     sheet += QStringLiteral("QFrame#appBar { background: %1; }\n").arg(primary);
     sheet += QStringLiteral("QFrame#appBar QLabel { color: white; }\n");

@@ -26,10 +26,11 @@ bool serverRefusesEveryWrite(QStringView sqlState)
 void raiseServerFailure(const char* message, pg_result* failed)
 {
     // The server's primary message alone: its "ERROR:" prefix, context lines and code would
-    // break the texts the program puts around it.
+    // break the texts the program puts around it. libpq's own message may run over indented
+    // lines: it becomes one line.
     const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = failed ? PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString text = QString::fromUtf8(primary != nullptr ? primary : message).trimmed();
+    const QString text = QString::fromUtf8(primary != nullptr ? primary : message).simplified();
     const QString code = state ? QString::fromLatin1(state) : QString();
     if (failed)
         PQclear(failed);

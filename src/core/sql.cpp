@@ -100,9 +100,11 @@ QString sqlErrorText(const QSqlError& error)
     // the context lines, "(SQLSTATE)"); the user reads its message alone, as from SQLite.
     if (error.driverText().startsWith(QLatin1String("QPSQL")) && error.nativeErrorCode().size() == 5)
         return serverPrimaryMessage(error.databaseText());
+    // A driver's report may run over lines, the later ones indented ("...failed\n\tIs the
+    // server running..."): it is shown as one line of text.
     if (!error.databaseText().isEmpty())
-        return error.databaseText();
-    return error.driverText().isEmpty() ? error.text() : error.driverText();
+        return error.databaseText().simplified();
+    return (error.driverText().isEmpty() ? error.text() : error.driverText()).simplified();
 }
 
 namespace {

@@ -21,10 +21,10 @@ constexpr std::size_t kQueuedBatches = 8;
 
 // One call of the builder on its sink, in order.
 struct Step {
-    enum class Kind : quint8 { Sheet, ContinueSheet, Row, EmptyRow };
+    enum class Kind : quint8 { Sheet, ContinueSheet, Row, EmptyRow, FreezeRows };
     Kind kind = Kind::Row;
     QString sheet;
-    int sheetIndex = 0; // of ContinueSheet
+    int sheetIndex = 0; // of ContinueSheet; the line count of FreezeRows
     std::size_t firstCell = 0;
     std::size_t cellCount = 0;
     WorkbookSink::Refusal refusal;
@@ -131,6 +131,7 @@ public:
         add({Step::Kind::Row, {}, 0, first, cells.size(), refusal});
     }
     void appendEmptyRow() override { add({Step::Kind::EmptyRow, {}, 0, 0, 0, {}}); }
+    void freezeRows(int rows) override { add({Step::Kind::FreezeRows, {}, rows, 0, 0, {}}); }
 
     void flush()
     {
@@ -180,6 +181,9 @@ void writeBatch(WorkbookSink& book, const Batch& batch)
             break;
         case Step::Kind::EmptyRow:
             book.appendEmptyRow();
+            break;
+        case Step::Kind::FreezeRows:
+            book.freezeRows(step.sheetIndex);
             break;
         }
     }

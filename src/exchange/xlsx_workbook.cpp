@@ -9,6 +9,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,6 +49,71 @@ lxw_error writeEmptyText(lxw_worksheet* sheet, lxw_format* blank, lxw_row_t row,
     cell->format = nullptr;
     cell->u.string = empty;
     return LXW_NO_ERROR;
+}
+
+// Column widths in the units of the sheet's digit width. Below the narrowest a column looks
+// cramped beside the default ones; above the widest a long reason would push the rest of a
+// row out of sight.
+constexpr int kNarrowestColumn = 8;
+constexpr int kWidestColumn = 50;
+constexpr int kColumnMargin = 2;
+// A number in the General format shows at most this many characters.
+constexpr int kWidestNumber = 11;
+
+// The width of a UTF-8 text: two units for a character from U+3000 on (CJK, full-width
+// forms), one for any other. Bounded by its length in bytes, which lets most cells be
+// passed over unread.
+int textUnits(const QByteArray& utf8)
+{
+    int units = 0;
+    for (const char byte : utf8) {
+        const auto code = static_cast<unsigned char>(byte);
+        if ((code & 0xC0) != 0x80) // not a continuation byte
+            units += code >= 0xE3 ? 2 : 1;
+    }
+    return units;
+}
+
+int numberUnits(double number)
+{
+    char text[32];
+    const std::to_chars_result written = std::to_chars(std::begin(text), std::end(text), number);
+    return std::min(int(written.ptr - text), kWidestNumber);
+}
+
+// Widens the sheet's columns to fit the row's cells.
+void measureRow(std::vector<quint16>& widths, std::span<const WorkbookCell> cells)
+{
+    if (cells.size() < 2)
+        return;
+    if (widths.size() < cells.size())
+        widths.resize(cells.size(), 0);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        const WorkbookCell& cell = cells[column];
+        const int known = widths[column];
+        int units = 0;
+        if (cell.kind() == WorkbookCell::Kind::Number) {
+            if (known >= kWidestNumber)
+                continue;
+            units = numberUnits(cell.number());
+        } else {
+            if (known >= kWidestColumn || cell.text().size() <= known)
+                continue;
+            units = textUnits(cell.text());
+        }
+        if (units > known)
+            widths[column] = quint16(std::min(units, kWidestColumn));
+    }
+}
+
+void setColumnWidths(lxw_worksheet* sheet, const std::vector<quint16>& widths)
+{
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        if (widths[column] == 0)
+            continue; // only ever under a row of one cell: the default width
+        const int width = std::clamp(widths[column] + kColumnMargin, kNarrowestColumn, kWidestColumn);
+        worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+    }
 }
 
 // Puts the finished file at `path` by renaming it, as QSaveFile would put its copy there:
@@ -111,7 +178,7 @@ void XlsxWorkbook::addSheet(const QString& name)
     lxw_worksheet* sheet = workbook_add_worksheet(_workbook, utf8.constData());
     if (!sheet)
         throw WorkbookError(QStringLiteral("无法添加工作表“%1”").arg(name));
-    _sheets.push_back({sheet, name, 0});
+    _sheets.push_back({sheet, name, 0, {}});
     _current = &_sheets.back();
 }
 
@@ -151,6 +218,7 @@ void XlsxWorkbook::appendRow(std::span<const WorkbookCell> cells)
                                     .arg(reasonOf(error)));
         ++column;
     }
+    measureRow(_current->widths, cells);
     ++_current->nextRow;
 }
 
@@ -160,10 +228,21 @@ void XlsxWorkbook::appendEmptyRow()
     appendRow(std::span<const WorkbookCell>(&empty, 1));
 }
 
+void XlsxWorkbook::freezeRows(int rows)
+{
+    if (!_current)
+        throw WorkbookError(kNoWorkbook);
+    worksheet_freeze_panes(_current->sheet, lxw_row_t(std::max(rows, 0)), 0);
+}
+
 QString XlsxWorkbook::close()
 {
     if (!_workbook)
         throw WorkbookError(kNoWorkbook);
+    // The writer puts the columns before the rows when it assembles each sheet: widths set
+    // now hold for the rows already written.
+    for (const Sheet& sheet : _sheets)
+        setColumnWidths(sheet.sheet, sheet.widths);
     lxw_workbook* workbook = _workbook;
     _workbook = nullptr; // the close frees the writer on every path
     _current = nullptr;

@@ -100,12 +100,19 @@ public:
     }
     // An empty line: a row of one empty text cell.
     virtual void appendEmptyRow() = 0;
+    // Keeps the current sheet's first `rows` lines in view while the lines below scroll. A
+    // sink that keeps no layout ignores it.
+    virtual void freezeRows(int /*rows*/) {}
 };
 
 // An xlsx workbook written row by row: named sheets, each filled from its first line in
 // order. Rows go straight to the writer's temporary files (constant memory), so a workbook
 // of hundreds of thousands of rows holds no list of them. Texts are always written as text
 // cells, never as formulas: a reason "=HYPERLINK(...)" stays text.
+//
+// Each column is as wide as its widest cell (a CJK character counting two), within bounds;
+// a row of one cell does not count, since its text runs on over the empty cells beside it.
+// The widths are taken from every row written and set when the workbook is saved.
 //
 // Everything the writer puts on disk lives in a temporary folder of its own, removed when
 // the object goes, whether the workbook was saved or not.
@@ -126,6 +133,7 @@ public:
     void appendRow(std::span<const WorkbookCell> cells) override;
     using WorkbookSink::appendRow;
     void appendEmptyRow() override;
+    void freezeRows(int rows) override;
     // Lines taken on the current sheet.
     int rowCount() const { return _current ? int(_current->nextRow) : 0; }
 
@@ -148,6 +156,7 @@ private:
         lxw_worksheet* sheet = nullptr;
         QString name;
         quint32 nextRow = 0;
+        std::vector<quint16> widths; // per column, in character units; 0 for none measured
     };
     std::vector<Sheet> _sheets; // in the order added
     Sheet* _current = nullptr;  // where rows go; none before the first sheet and after closing

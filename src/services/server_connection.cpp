@@ -23,9 +23,11 @@ namespace {
 
 using namespace server_types;
 
+// One line: libpq continues a message on an indented line ("...failed: ...\n\tIs the server
+// running...?"), which would show as a loose fragment under the first.
 QString libpqText(const char* text)
 {
-    return QString::fromUtf8(text).trimmed();
+    return QString::fromUtf8(text).simplified();
 }
 
 // libpq's messages name the host and the user, never the password; this keeps it so

@@ -33,6 +33,7 @@ public:
         take(texts.join(u'|'));
     }
     void appendEmptyRow() override { take(u"(empty)"_s); }
+    void freezeRows(int rows) override { take(u"freeze "_s + QString::number(rows)); }
 
 private:
     void take(const QString& call)
@@ -43,9 +44,9 @@ private:
     }
 };
 
-// A builder of `rows` rows over two sheets, the last quarter back on the first, with empty
-// rows and refusals that name the row; it raises after `failAfter` rows when given, and counts
-// the rows it made.
+// A builder of `rows` rows over two sheets (the second with frozen lines), the last quarter
+// back on the first, with empty rows and refusals that name the row; it raises after `failAfter` rows when
+// given, and counts the rows it made.
 struct Builder {
     explicit Builder(int rows_)
         : rows(rows_)
@@ -63,8 +64,10 @@ struct Builder {
                 throw Error(u"count failed"_s);
             if (row == 0)
                 book.addSheet(u"一"_s);
-            if (row == rows / 2)
+            if (row == rows / 2) {
                 book.addSheet(u"二"_s);
+                book.freezeRows(2);
+            }
             if (row == rows * 3 / 4)
                 book.continueSheet(0);
             if (row % 97 == 0) {

@@ -137,6 +137,74 @@ for row in re.findall(r'<row [^>]*r="(\d+)"[^>]*>(.*?)</row>', xml):
         QCOMPARE(sheets.at(1).rows, second);
     }
 
+    // Column B holds the case's cells under a long title of one cell; column A a short text
+    // on every line. A cell "#..." is the number.
+    void columnsFitTheirWidestCell_data()
+    {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<int>("width"); // of column B as set, 0 for the default
+        QTest::addRow("header wider than the values") << QStringList{u"登记/修改时间"_s, u"E1"_s} << 15;
+        QTest::addRow("value wider than the header")
+            << QStringList{u"时间"_s, u"2025-06-30 09:15:00"_s, u"x"_s} << 21;
+        QTest::addRow("full-width forms count two") << QStringList{u"全部员工（忽略筛选条件）"_s} << 26;
+        QTest::addRow("narrow punctuation counts one") << QStringList{u"•—…"_s} << 8;
+        QTest::addRow("a narrow column keeps the least width") << QStringList{u"男"_s, u"#1.5"_s} << 8;
+        QTest::addRow("numbers by their shortest text") << QStringList{u"天数"_s, u"#123456.25"_s} << 11;
+        QTest::addRow("a long number as General shows it") << QStringList{u"#0.30000000000000004"_s} << 13;
+        QTest::addRow("a long text is bounded") << QStringList{QString(300, u'长'), u"x"_s} << 50;
+        QTest::addRow("empty texts keep the default") << QStringList{QString(), QString()} << 0;
+    }
+    void columnsFitTheirWidestCell()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(int, width);
+        const QString path = _dir->filePath(u"book.xlsx"_s);
+        {
+            XlsxWorkbook book;
+            book.addSheet(u"查询结果"_s);
+            book.appendRow({u"一行标题，它的文字伸进右边的空格里，不算进列宽"_s});
+            for (const QString& cell : cells) {
+                if (cell.startsWith(u'#'))
+                    book.appendRow({u"x"_s, cell.mid(1).toDouble()});
+                else
+                    book.appendRow({u"x"_s, cell});
+            }
+            book.saveAs(path);
+        }
+        const QList<test::WorkbookSheet> sheets = test::readWorkbook(path);
+        QCOMPARE(sheets.size(), 1);
+        // The file stores the width with the cell's padding added, below one unit more.
+        const QList<double> widths = sheets.first().widths;
+        QCOMPARE(int(widths.value(0)), 8);
+        QCOMPARE(int(widths.value(1)), width);
+        QCOMPARE(widths.size(), width ? 2 : 1);
+        QCOMPARE(sheets.first().frozen, QString());
+    }
+
+    // The lines frozen on one sheet, set after its rows, leave the other sheets scrolling whole.
+    void frozenLinesOfOneSheet()
+    {
+        const QString path = _dir->filePath(u"book.xlsx"_s);
+        {
+            XlsxWorkbook book;
+            book.addSheet(u"员工统计信息"_s);
+            book.appendRow({u"导出时间"_s, u"2025-06-30 09:15:00"_s});
+            book.addSheet(u"详细请休假记录"_s);
+            book.appendRow({u"详细请休假记录"_s});
+            book.appendRow({u"员工ID"_s, u"姓名"_s});
+            book.appendRow({u"E001"_s, u"张三"_s});
+            book.freezeRows(2);
+            book.continueSheet(0);
+            book.appendRow({u"统计年份"_s, 2025});
+            book.saveAs(path);
+        }
+        const QList<test::WorkbookSheet> sheets = test::readWorkbook(path);
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets.at(0).frozen, QString());
+        QCOMPARE(sheets.at(1).frozen, u"A3"_s);
+        QCOMPARE(sheets.at(1).rows.size(), 3);
+    }
+
     void refusedCellNamesItsPlaceAndKeepsTheTarget()
     {
         const QString path = _dir->filePath(u"book.xlsx"_s);

@@ -142,6 +142,10 @@ private slots:
         QVERIFY(!child<QCheckBox>(login, QStringLiteral("rememberUsernameCheck"))->isChecked());
         QVERIFY(
             !child<QLabel>(login, QStringLiteral("loginFooterText"))->text().contains(adminInitialPassword));
+        // A masked field shows "•" for each character.
+        QLineEdit* password = field(login, QStringLiteral("password"));
+        typeInto(password, QStringLiteral("ab1"));
+        QCOMPARE(password->displayText(), QStringLiteral("•••"));
     }
 
     void refusedSignIn_data()
@@ -627,6 +631,8 @@ private slots:
             shown);
         QCOMPARE(status, 1);
         QVERIFY2(shown.startsWith(QStringLiteral("启动失败：无法连接数据库服务器: ")), qPrintable(shown));
+        // The driver's report in one line, without its indented second line.
+        QCOMPARE(shown, shown.simplified());
         QVERIFY(!shown.contains(secret));
         QCOMPARE(entries(), before);
     }

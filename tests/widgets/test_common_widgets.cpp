@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -253,6 +255,36 @@ private slots:
                  QStringLiteral(
                      "可补休额度不足，请修改请休假天数。您也可以无视警告继续提交表单。确认提交表单吗？"));
     }
+
+    // A scroll bar at its start: the handle, at the start, is the filled part and darker than
+    // the groove after it, whichever way the bar lies.
+    void scrollBarHandleIsTheDarkerPart_data()
+    {
+        QTest::addColumn<Qt::Orientation>("orientation");
+        QTest::addRow("horizontal") << Qt::Horizontal;
+        QTest::addRow("vertical") << Qt::Vertical;
+    }
+    void scrollBarHandleIsTheDarkerPart()
+    {
+        QFETCH(Qt::Orientation, orientation);
+        QScrollBar bar(orientation);
+        bar.setRange(0, 900);
+        bar.setPageStep(100);
+        bar.setValue(0);
+        bar.resize(orientation == Qt::Horizontal ? QSize(400, bar.sizeHint().height())
+                                                 : QSize(bar.sizeHint().width(), 400));
+        const QImage image = bar.grab().toImage();
+        const auto along = [&](int offset) {
+            return orientation == Qt::Horizontal ? QPoint(offset, image.height() / 2)
+                                                 : QPoint(image.width() / 2, offset);
+        };
+        const int length = orientation == Qt::Horizontal ? image.width() : image.height();
+        const int handle = qGray(image.pixel(along(length / 40 + 4)));
+        const int groove = qGray(image.pixel(along(length * 3 / 4)));
+        QVERIFY2(handle + 40 < groove,
+                 qPrintable(QStringLiteral("handle %1, groove %2").arg(handle).arg(groove)));
+    }
+
 };
 
 CORVANE_GUI_TEST_MAIN(TestCommonWidgets)

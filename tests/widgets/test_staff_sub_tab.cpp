@@ -110,6 +110,7 @@ private slots:
     void searchModeShowsTheNonResignedAndAppliesConditionsOnTheNextTrigger();
     void showResignedAndClearConditions();
     void addingRefusesAnExactDuplicateButKeepsTheNewDepartment();
+    void clearingTheFormTakesItsMessages();
     void editingChangesTheStoredEmployee();
     void resigningMovesRecordsAndGivesTheNextLetter();
     void deletingKeepsTheLeaveRecords();
@@ -274,6 +275,27 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     QCOMPARE(stored.at(1).gender, QStringLiteral("女"));
     QCOMPARE(stored.at(1).joinDate.date(), QDate(2014, 3, 4));
     QCOMPARE(stored.at(1).department, QStringLiteral("新部门"));
+}
+
+void TestStaffSubTab::clearingTheFormTakesItsMessages()
+{
+    openStaff({});
+    const auto shownMessages = [this] {
+        QStringList shown;
+        for (const QLabel* label : staff()->findChildren<QLabel*>()) {
+            if (label->property("role").toString() == QStringLiteral("fieldError") && label->isVisible())
+                shown.append(label->objectName());
+        }
+        return shown;
+    };
+    typeInto(field("breakMonths"), QStringLiteral("-3"));
+    clickButton(button("employeeMainButton"));
+    QVERIFY(shownMessages().contains(QStringLiteral("genderError")));
+    QVERIFY(shownMessages().contains(QStringLiteral("breakMonthsError")));
+    QCOMPARE(button("employeeSecondButton")->text(), QStringLiteral("清空"));
+    clickButton(button("employeeSecondButton"));
+    QCOMPARE(field("breakMonths")->text(), QString());
+    QCOMPARE(shownMessages(), QStringList());
 }
 
 void TestStaffSubTab::editingChangesTheStoredEmployee()

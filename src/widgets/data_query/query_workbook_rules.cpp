@@ -1,11 +1,15 @@
 #include "widgets/data_query/query_workbook_rules.h"
 
+#include "core/background_pool.h"
 #include "core/text.h"
+#include "exchange/workbook_pipeline.h"
 #include "widgets/data_query/workbook_rules.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <vector>
 
 using corvane::fixedText;
@@ -86,8 +90,8 @@ void writeSummary(const QueryWorkbookSummary& summary, corvane::WorkbookSink& bo
     book.appendEmptyRow();
 }
 
-void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employees,
-                     corvane::WorkbookSink& book)
+// The query tab's statistics without the parental and compensatory parts.
+FiguresTable countStatistics(const QueryWorkbookInput& input, const EmployeeTextCache& employees)
 {
     const QueryConditions& c = input.conditions;
     const bool filtered = c.yearFilterEnabled && !c.selectedYears.isEmpty();
@@ -96,7 +100,6 @@ void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employe
     const std::vector<int> annualYears = filtered ? shareYears : std::vector<int>{input.now.date().year()};
     const year_figures::MemberSet members(input.shiftFlexMemberIds);
 
-    // The query tab's statistics without the parental and compensatory parts.
     FiguresTable figures;
     for (const LeaveRecord& record : input.results) {
         EmployeeFigures& entry = figures.entry(record.employeeId, [&] {
@@ -107,6 +110,11 @@ void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employe
         });
         entry.add(input.calendar, record, shareYears, annualYears, year_figures::kQueryWorkbookRule);
     }
+    return figures;
+}
+
+void writeStatistics(const FiguresTable& figures, corvane::WorkbookSink& book)
+{
     figures.write(book,
                   {QStringLiteral("员工ID"), QStringLiteral("姓名"), QStringLiteral("部门"),
                    QStringLiteral("今年可休年假"), QStringLiteral("已休年假"), QStringLiteral("剩余年假"),
@@ -115,17 +123,46 @@ void writeStatistics(const QueryWorkbookInput& input, EmployeeTextCache& employe
     book.appendEmptyRow();
 }
 
-void writeDetails(const QueryWorkbookInput& input, EmployeeTextCache& employees, corvane::WorkbookSink& book)
+void writeDetails(const QueryWorkbookInput& input, const QList<qsizetype>& order,
+                  EmployeeTextCache& employees, corvane::WorkbookSink& book)
 {
     book.appendRow(detailHeader());
-    for (const qsizetype index : detailOrder(input.results)) {
+    for (const qsizetype index : order) {
         const LeaveRecord& record = input.results.at(index);
-        try {
-            book.appendRow(detailRow(record, employees.of(record.employeeId), realText(record.days)));
-        } catch (const corvane::WorkbookError& error) {
-            rethrowForRecord(error, record);
-        }
+        book.appendRowFrom(
+            detailRow(record, employees.of(record.employeeId), realText(record.days)),
+            [&record](const corvane::WorkbookError& error) { rethrowForRecord(error, record); });
     }
+}
+
+void buildQueryWorkbook(const QueryWorkbookInput& input, corvane::WorkbookSink& book)
+{
+    EmployeeTextCache employees(input.employees);
+    book.addSheet(QStringLiteral("查询结果"));
+    writeHeader(input, book);
+    if (input.summary)
+        writeSummary(*input.summary, book);
+    // The records' order needs none of the figures: it is found while they are counted. The
+    // count's error comes first, as it did when the count ran before the order.
+    FiguresTable figures;
+    QList<qsizetype> order;
+    std::array<std::exception_ptr, 2> failures;
+    corvane::runEach(2, [&](std::size_t part) {
+        try {
+            if (part == 0)
+                figures = countStatistics(input, employees);
+            else
+                order = detailOrder(input.results);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    writeStatistics(figures, book);
+    writeDetails(input, order, employees, book);
 }
 
 } // namespace
@@ -155,13 +192,9 @@ int summaryYear(const QueryConditions& conditions, const corvane::Moment& now)
 
 void writeQueryWorkbook(const QueryWorkbookInput& input, corvane::WorkbookSink& book)
 {
-    EmployeeTextCache employees(input.employees);
-    book.addSheet(QStringLiteral("查询结果"));
-    writeHeader(input, book);
-    if (input.summary)
-        writeSummary(*input.summary, book);
-    writeStatistics(input, employees, book);
-    writeDetails(input, employees, book);
+    // The rows are counted and made on a pool thread while this one writes them.
+    corvane::writeWhileBuilding(book,
+                                [&input](corvane::WorkbookSink& rows) { buildQueryWorkbook(input, rows); });
 }
 
 } // namespace data_query

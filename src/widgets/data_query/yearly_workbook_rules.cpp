@@ -91,6 +91,7 @@ void writeDetails(const YearlyWorkbookInput& input, corvane::WorkbookSink& book,
     const int year = input.year;
     book.appendRow({QStringLiteral("详细请休假记录")});
     book.appendRow(detailHeader());
+    book.freezeRows(2); // the title and the header stay while the records scroll
     EmployeeTextCache employees(input.employees);
     const auto inYear = [year](const LeaveRecord& record) { return year_figures::touchesYear(record, year); };
     for (const qsizetype position : detailOrder(input.leaveRecords, inYear)) {

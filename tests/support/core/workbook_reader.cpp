@@ -10,7 +10,8 @@ namespace corvane::test {
 
 namespace {
 
-// Prints {"sheets": [{"name": ..., "rows": [[cell texts]]}]} on standard output.
+// Prints {"sheets": [{"name": ..., "rows": [[cell texts]], "widths": [...], "frozen": ...}]}
+// on standard output.
 const char* const kScript = R"PY(
 import json, sys
 import openpyxl
@@ -39,7 +40,13 @@ for sheet in book.worksheets:
         rows.append(cells)
     if rows == [[]]:
         rows = []
-    sheets.append({"name": sheet.title, "rows": rows})
+    widths = []
+    for dimension in sheet.column_dimensions.values():
+        for column in range(dimension.min, dimension.max + 1):
+            widths += [0.0] * (column - len(widths))
+            widths[column - 1] = float(dimension.width or 0)
+    sheets.append({"name": sheet.title, "rows": rows, "widths": widths,
+                   "frozen": sheet.freeze_panes or ""})
 json.dump({"sheets": sheets}, sys.stdout, ensure_ascii=False)
 )PY";
 
@@ -65,6 +72,9 @@ QList<WorkbookSheet> readWorkbook(const QString& path)
                 cells.append(QString::fromStdString(cell.get<std::string>()));
             read.rows.append(cells);
         }
+        for (const Json& width : sheet.at("widths"))
+            read.widths.append(width.get<double>());
+        read.frozen = QString::fromStdString(sheet.at("frozen").get<std::string>());
         sheets.append(read);
     }
     return sheets;

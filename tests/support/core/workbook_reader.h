@@ -13,9 +13,14 @@ namespace corvane::test {
 //   a number cell      "#" and the number as Python prints it ("#2", "#1.5", "#-0.5")
 //   a formula          "formula:" and the formula
 //   a boolean          "bool:True" or "bool:False"
+// The layout as the file sets it: each column's width as stored (0 where the column has the
+// default width), and the top-left cell of the part that scrolls below and beside the frozen
+// lines ("A3": two lines frozen; "" when none are).
 struct WorkbookSheet {
     QString name;
     QList<QStringList> rows;
+    QList<double> widths;
+    QString frozen;
 };
 
 // Every sheet of the xlsx file in workbook order, read independently of the program by

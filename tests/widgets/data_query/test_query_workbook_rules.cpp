@@ -48,7 +48,7 @@ class TestQueryWorkbookRules : public QObject {
 
     QTemporaryDir _dir;
 
-    Rows write(const QueryWorkbookInput& input)
+    test::WorkbookSheet writeSheet(const QueryWorkbookInput& input)
     {
         const QString path = _dir.filePath(u"book.xlsx"_s);
         {
@@ -58,9 +58,10 @@ class TestQueryWorkbookRules : public QObject {
         }
         const QList<test::WorkbookSheet> sheets = test::readWorkbook(path);
         if (sheets.size() != 1 || sheets.first().name != u"查询结果"_s)
-            return {{u"unexpected sheets"_s}};
-        return sheets.first().rows;
+            return {u"unexpected sheets"_s, {{u"unexpected sheets"_s}}, {}, {}};
+        return sheets.first();
     }
+    Rows write(const QueryWorkbookInput& input) { return writeSheet(input).rows; }
 
 private slots:
     void headerBlock_data()
@@ -180,7 +181,13 @@ private slots:
         input.summary = summary;
         input.conditions.employeeIdText = u"E001"_s;
 
-        const Rows rows = write(input);
+        const test::WorkbookSheet sheet = writeSheet(input);
+        const Rows& rows = sheet.rows;
+        // Each column fits its widest text: the labels, the time stamp, the reason, the edit time.
+        QCOMPARE(int(sheet.widths.value(0)), 14);
+        QCOMPARE(int(sheet.widths.value(1)), 21);
+        QCOMPARE(int(sheet.widths.value(13)), 39);
+        QCOMPARE(int(sheet.widths.value(16)), 18);
         const qsizetype summaryAt = rows.indexOf(QStringList{u"查询对象汇总信息"_s});
         QCOMPARE(summaryAt, 6);
         QCOMPARE(rows.mid(summaryAt + 1, 11), (Rows{{u"员工ID"_s, u"E001"_s},

@@ -131,9 +131,18 @@ private slots:
                        {u"A09"_s, u"员工A09"_s, u"生产部"_s, u"#5"_s, u"#0"_s, u"#5"_s, u"#0"_s},
                        {u"B10"_s, u"员工B10"_s, u"生产部"_s, u"#10"_s, u"#0"_s, u"#10"_s, u"#0"_s},
                        {u"C00"_s, u"员工C00"_s, u"生产部"_s, u"#0"_s, u"#0"_s, u"#0"_s, u"#0"_s}}));
+        // Each text whole: column B as wide as "全部员工（忽略筛选条件）", column A as
+        // "请休假记录总数"; the lone title does not widen its column.
+        QCOMPARE(int(sheets.at(0).widths.value(1)), 26);
+        QCOMPARE(int(sheets.at(0).widths.value(0)), 16);
+        QCOMPARE(sheets.at(0).frozen, QString());
         if (includeDetails) {
             QCOMPARE(sheets.at(1).name, u"详细请休假记录"_s);
             QCOMPARE(sheets.at(1).rows, (Rows{{u"详细请休假记录"_s}, kDetailHeader}));
+            // the title and the header stay in view; "登记/修改时间" fits its column
+            QCOMPARE(sheets.at(1).frozen, u"A3"_s);
+            QCOMPARE(int(sheets.at(1).widths.value(16)), 15);
+            QCOMPARE(int(sheets.at(1).widths.value(0)), 8);
         }
     }
 
