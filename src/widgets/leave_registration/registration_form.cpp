@@ -181,6 +181,10 @@ QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
                 self->_showMessage(text, isSuccess);
         });
     try {
+        // The dialog looks names up in the employees it is given: as stored now.
+        co_await _bringListsUpToDate();
+        if (!self)
+            co_return;
         co_await OvertimeListDialog::openWithStoredList(this, _state.employees(), std::move(services));
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));
