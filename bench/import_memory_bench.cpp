@@ -242,8 +242,9 @@ bool measure(const QString& label, const QString& kind, const QString& path, con
         report(name + QStringLiteral(", refused by its size before it is read"), 1,
                QStringLiteral("(1 = yes)"));
     report(name + QStringLiteral(", import"), median(ours.seconds), QStringLiteral("s"));
+    // Without the bound the import measures on purpose what the program no longer does: no target.
     report(name + QStringLiteral(", import peak memory"), peak, QStringLiteral("MiB"),
-           QStringLiteral("<= %1").arg(6 * fileMiB + 200, 0, 'f', 0));
+           bounded ? QStringLiteral("<= %1").arg(6 * fileMiB + 200, 0, 'f', 0) : QString());
     report(name + QStringLiteral(", peer (the file's bytes read once) peak memory"), median(peer.mib),
            QStringLiteral("MiB"));
     report(name + QStringLiteral(", peak ratio to the peer"), peak / median(peer.mib), QStringLiteral("x"));

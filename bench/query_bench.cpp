@@ -230,7 +230,8 @@ int loadSection(const QStringList& args)
     });
     report(QStringLiteral("  peer: getAllEmployees and getAllLeaveRecords alone"), reads,
            QStringLiteral("ms"));
-    report(QStringLiteral("  load / peer"), load / reads, QStringLiteral("x"));
+    // The absolute target above depends on the machine; this one holds on any.
+    report(QStringLiteral("  load / peer"), load / reads, QStringLiteral("x"), QStringLiteral("<= 1.1"));
     std::shared_ptr<const QueryData> data;
     report(QStringLiteral("  of it: look-ups and sort keys, away from the UI thread"), medianMs([&] {
                auto built = std::make_shared<const QueryData>(w.place.employees, w.place.leaveRecords);

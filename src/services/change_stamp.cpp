@@ -26,4 +26,9 @@ ChangeStamp ChangeStamp::of(const QSqlDatabase& db)
     return stamp;
 }
 
+bool ChangeStamp::othersCommittedSince(const ChangeStamp& earlier) const
+{
+    return connection != earlier.connection || otherCommits != earlier.otherCommits;
+}
+
 } // namespace corvane

@@ -17,6 +17,13 @@ struct ChangeStamp {
     qint64 otherCommits = -1;
     bool operator==(const ChangeStamp&) const = default;
 
+    // Whether a copy read at `earlier` may lack a commit made since through another
+    // connection: another desk's on the server, another program's on the file (or the
+    // connection was opened again meanwhile). The program's own changes on the file do not
+    // count, as each of them reloads what it touched; on the server every commit raises the
+    // one counter, this desk's own too.
+    bool othersCommittedSince(const ChangeStamp& earlier) const;
+
     static ChangeStamp of(const QSqlDatabase& db);
 };
 

@@ -143,6 +143,9 @@ std::optional<QString> passwordFileProblem(const QString& path)
         return QStringLiteral("数据库密码文件不是普通文件: ") + path;
     if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
         return QStringLiteral("数据库密码文件可被其他用户读取，请设为只有其所有者可读: ") + path;
+    // A file others may write lets them choose the password the program sends to the server.
+    if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        return QStringLiteral("数据库密码文件可被其他用户写入，请设为只有其所有者可写: ") + path;
     return std::nullopt;
 }
 

@@ -45,6 +45,7 @@ LeaveRegistrationTab::LeaveRegistrationTab(TabServices services, QWidget* parent
     : TabPage(QStringLiteral("leaveRegistrationTab"),
               newPageScrollArea(QStringLiteral("leaveRegistrationScroll")), registrationMotion, parent)
     , _services(std::move(services))
+    , _lists(_services.database)
 {
     _buildLayout();
     _connectForm();
@@ -194,35 +195,66 @@ QCoro::Task<void> LeaveRegistrationTab::_loadData()
     QPointer<LeaveRegistrationTab> self(this);
     const BusyGuard busy(this, [this](bool on) { _setBusy(on); });
     try {
-        LoadedLists lists;
-        lists.employees = co_await _services.database->getEmployees();
-        if (!self)
-            co_return;
-        lists.leaveTypes = co_await _services.storage->getOptionList(OptionListKind::LeaveTypes);
+        co_await _readLists();
         if (!self)
             co_return;
         co_await _loadTodayRecords();
-        if (!self)
-            co_return;
-        lists.includeHolidaysMemory = co_await _services.storage->getIncludeHolidaysMemory();
-        if (!self)
-            co_return;
-        std::optional<QStringList> members = co_await _services.storage->getShiftFlexMembers();
-        if (!self)
-            co_return;
-        lists.shiftFlexMemberIds = std::move(members).value_or(QStringList{});
-        corvane::Json infos = co_await _services.storage->getParentalLeaveInfos();
-        if (!self)
-            co_return;
-        lists.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
-
-        _state.takeLoad(std::move(lists), _employeeIdEdit->text());
-        _form->setEmployees(_state.employees());
     } catch (const std::exception& error) {
         if (!self)
             co_return;
         _showMessage(kLoadFailedPrefix + corvane::errorText(error), false);
     }
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_readLists()
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    const corvane::ChangeStamp stamp = co_await _lists.stampBeforeRead();
+    if (!self)
+        co_return;
+    LoadedLists lists;
+    lists.employees = co_await _services.database->getEmployees();
+    if (!self)
+        co_return;
+    lists.leaveTypes = co_await _services.storage->getOptionList(OptionListKind::LeaveTypes);
+    if (!self)
+        co_return;
+    lists.includeHolidaysMemory = co_await _services.storage->getIncludeHolidaysMemory();
+    if (!self)
+        co_return;
+    std::optional<QStringList> members = co_await _services.storage->getShiftFlexMembers();
+    if (!self)
+        co_return;
+    lists.shiftFlexMemberIds = std::move(members).value_or(QStringList{});
+    corvane::Json infos = co_await _services.storage->getParentalLeaveInfos();
+    if (!self)
+        co_return;
+    lists.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(infos);
+
+    _state.takeLoad(std::move(lists), _employeeIdEdit->text());
+    _form->setEmployees(_state.employees());
+    _lists.readAt(stamp);
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_bringListsUpToDate()
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    const bool stale = co_await _lists.isStale();
+    if (self && stale)
+        co_await _readLists();
+}
+
+QCoro::Task<void> LeaveRegistrationTab::_whenListsCurrent(std::function<void()> then)
+{
+    QPointer<LeaveRegistrationTab> self(this);
+    try {
+        co_await _bringListsUpToDate();
+    } catch (const std::exception& error) {
+        if (self)
+            _showMessage(kLoadFailedPrefix + corvane::errorText(error), false);
+    }
+    if (self)
+        then();
 }
 
 void LeaveRegistrationTab::_showMessage(const QString& text, bool isSuccess)

@@ -2,6 +2,7 @@
 
 #include "models/employee.h"
 #include "models/leave_record.h"
+#include "services/copy_freshness.h"
 #include "widgets/leave_registration/leave_form_state.h"
 #include "widgets/tab_page.h"
 #include "widgets/tab_services.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class LeaveFormCard;
@@ -60,6 +62,14 @@ private:
     // Pushes the state into the widgets; the widgets' own signals stay blocked meanwhile.
     void _applyState();
     QCoro::Task<void> _loadData();
+    // Reads the lists the form looks up and checks against (employees, leave types, the
+    // remembered holiday choices, members, entitlements); throws what the storage throws.
+    QCoro::Task<void> _readLists();
+    // Reads them again when another desk has committed since they were read.
+    QCoro::Task<void> _bringListsUpToDate();
+    // Runs `then` once the lists are up to date; a failed check or read leaves them as they
+    // were and shows the failure, and `then` runs on the lists at hand.
+    QCoro::Task<void> _whenListsCurrent(std::function<void()> then);
     void _showMessage(const QString& text, bool isSuccess);
     void _saveIncludeHolidaysMemory();
     // The busy flag of a load, a submission or a delete.
@@ -115,6 +125,7 @@ private:
 
     TabServices _services;
     leave_registration::LeaveFormState _state;
+    CopyFreshness _lists;
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;

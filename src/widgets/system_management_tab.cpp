@@ -3,10 +3,12 @@
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/employee_management_tab.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/theme.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -24,7 +26,10 @@ SystemManagementTab::SystemManagementTab(TabServices services, QWidget* parent)
     , _subTabBar(new QTabBar)
     , _views(new QStackedWidget)
     , _banner(new QLabel)
+    , _lists(services.database)
 {
+    // Posted before the sub-tabs' loads, which the worker runs after it.
+    _takeFirstStamp();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
     layout->setSpacing(8);
@@ -63,6 +68,7 @@ SystemManagementTab::SystemManagementTab(TabServices services, QWidget* parent)
     _views->addWidget(_accountManagementTab);
     layout->addWidget(_views, 1);
     connect(_subTabBar, &QTabBar::currentChanged, _views, &QStackedWidget::setCurrentIndex);
+    connect(_subTabBar, &QTabBar::currentChanged, this, [this] { _reloadWhenStale(); });
 
     _banner->setObjectName(QStringLiteral("systemManagementBanner"));
     _banner->setTextFormat(Qt::PlainText);
@@ -108,6 +114,41 @@ void SystemManagementTab::refreshAllTabs()
         _systemDataManagementSubTab->loadSettings();
         _systemDataManagementSubTab->holidays().reload();
     }
+}
+
+void SystemManagementTab::tabShown()
+{
+    _reloadWhenStale();
+}
+
+QCoro::Task<void> SystemManagementTab::_takeFirstStamp()
+{
+    QPointer<SystemManagementTab> self(this);
+    try {
+        const corvane::ChangeStamp stamp = co_await _lists.stampBeforeRead();
+        if (self)
+            _lists.readAt(stamp);
+    } catch (const std::exception&) {
+        // no stamp: the first entry reads everything again
+    }
+}
+
+QCoro::Task<void> SystemManagementTab::_reloadWhenStale()
+{
+    QPointer<SystemManagementTab> self(this);
+    std::optional<corvane::ChangeStamp> stamp;
+    try {
+        if (co_await _lists.isStale() && self)
+            stamp = co_await _lists.stampBeforeRead();
+    } catch (const std::exception&) {
+        co_return; // the lists stay; each sub-tab's next operation meets the failure itself
+    }
+    if (!self || !stamp)
+        co_return;
+    refreshAllTabs();
+    if (_systemDataManagementSubTab)
+        _systemDataManagementSubTab->parentalLeave().reload();
+    _lists.readAt(*stamp);
 }
 
 QScrollArea* SystemManagementTab::scrollArea() const

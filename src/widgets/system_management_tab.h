@@ -1,8 +1,10 @@
 #pragma once
 
+#include "services/copy_freshness.h"
 #include "widgets/tab_page.h"
 #include "widgets/tab_services.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 class AccountManagementTab;
@@ -34,6 +36,9 @@ public:
     // Reloads the employees, the accounts, the data sub-tab's lists and holiday records.
     void refreshAllTabs();
 
+    // Selected: what another desk changed since the sub-tabs read it is read again.
+    void tabShown() override;
+
 protected:
     // The page keys go to the selected sub-tab.
     TabPage* currentSubPage() const override;
@@ -46,6 +51,11 @@ private:
     void _showMessage(const QString& text, bool isSuccess);
     void _applyBanner();
     SubTabPage* selectedSubTab() const;
+    // The stamp the sub-tabs' first loads are current at, taken before they start.
+    QCoro::Task<void> _takeFirstStamp();
+    // Reloads every sub-tab's lists, the entitlements included, when another desk has
+    // committed since they were read.
+    QCoro::Task<void> _reloadWhenStale();
 
     QString _messageText;
     bool _messageIsSuccess = false;
@@ -56,4 +66,5 @@ private:
     QPointer<EmployeeManagementTab> _employeeManagementTab;
     QPointer<SystemDataManagementSubTab> _systemDataManagementSubTab;
     QPointer<AccountManagementTab> _accountManagementTab;
+    CopyFreshness _lists;
 };

@@ -166,31 +166,37 @@ private slots:
     void passwordFilePermissions_data()
     {
         QTest::addColumn<int>("permissions");
-        QTest::addColumn<bool>("accepted");
-        QTest::addRow("owner only") << int(kOwnerOnly) << true;
-        QTest::addRow("owner read only") << int(QFileDevice::ReadOwner) << true;
-        QTest::addRow("group may read") << int(kOwnerOnly | QFileDevice::ReadGroup) << false;
-        QTest::addRow("others may read") << int(kOwnerOnly | QFileDevice::ReadOther) << false;
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+        const QString readable = QStringLiteral("数据库密码文件可被其他用户读取，请设为只有其所有者可读: ");
+        const QString writable = QStringLiteral("数据库密码文件可被其他用户写入，请设为只有其所有者可写: ");
+        QTest::addRow("owner only") << int(kOwnerOnly) << QString();
+        QTest::addRow("owner read only") << int(QFileDevice::ReadOwner) << QString();
+        QTest::addRow("group may read") << int(kOwnerOnly | QFileDevice::ReadGroup) << readable;
+        QTest::addRow("others may read") << int(kOwnerOnly | QFileDevice::ReadOther) << readable;
         QTest::addRow("everyone may read")
-            << int(kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther) << false;
+            << int(kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther) << readable;
+        QTest::addRow("group may write") << int(kOwnerOnly | QFileDevice::WriteGroup) << writable;
+        QTest::addRow("others may write")
+            << int(QFileDevice::ReadOwner | QFileDevice::WriteOther) << writable;
+        QTest::addRow("others may read and write")
+            << int(kOwnerOnly | QFileDevice::ReadOther | QFileDevice::WriteOther) << readable;
     }
     void passwordFilePermissions()
     {
         QFETCH(int, permissions);
-        QFETCH(bool, accepted);
+        QFETCH(QString, refusal);
         const QString secret = path(QStringLiteral("secret"));
         writeFile(secret, "Pa55-word", QFileDevice::Permissions(permissions));
         corvane::Json installation;
         installation["database"] = serverSection();
-        const QString refusal =
-            QStringLiteral("数据库密码文件可被其他用户读取，请设为只有其所有者可读: ") + secret;
+        const bool accepted = refusal.isEmpty();
         try {
             const StorageSettings settings = corvane::storageSettings(installation, _dir.path());
             QVERIFY(accepted);
             QCOMPARE(corvane::readServerPassword(settings.server), QByteArrayLiteral("Pa55-word"));
         } catch (const InstallationError& error) {
             QVERIFY(!accepted);
-            QCOMPARE(error.message(), refusal);
+            QCOMPARE(error.message(), refusal + secret);
         }
         // A file opened up after start is refused when the password is read.
         if (accepted) {
@@ -201,7 +207,8 @@ private slots:
                 corvane::readServerPassword(server);
                 QFAIL("a readable password file was read");
             } catch (const InstallationError& error) {
-                QCOMPARE(error.message(), refusal);
+                QCOMPARE(error.message(),
+                         QStringLiteral("数据库密码文件可被其他用户读取，请设为只有其所有者可读: ") + secret);
             }
         }
     }

@@ -15,14 +15,16 @@
 using namespace leave_registration;
 using namespace employee_search;
 
+// A typed id or name is looked up in the employees as stored now, another desk's new
+// colleague included.
 void LeaveRegistrationTab::_onEmployeeIdTyped(const QString& text)
 {
-    afterNextFrame(this, [this, text] { _onEmployeeIdChanged(text); });
+    afterNextFrame(this, [this, text] { _whenListsCurrent([this, text] { _onEmployeeIdChanged(text); }); });
 }
 
 void LeaveRegistrationTab::_onEmployeeNameTyped(const QString& text)
 {
-    afterNextFrame(this, [this, text] { _onEmployeeNameChanged(text); });
+    afterNextFrame(this, [this, text] { _whenListsCurrent([this, text] { _onEmployeeNameChanged(text); }); });
 }
 
 void LeaveRegistrationTab::_onEmployeePicked(const Employee& employee)

@@ -36,6 +36,8 @@ void LeaveRegistrationTab::tabShown()
 {
     if (!_state.isEditMode())
         afterNextFrame(this, [this] { refreshTodayRecords(); });
+    // What another desk changed meanwhile is read on entry.
+    _whenListsCurrent([] {});
 }
 
 void LeaveRegistrationTab::editLeaveRecord(const LeaveRecord& record)

@@ -167,6 +167,13 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
         if (!self)
             co_return;
         co_await _recalculateCompensatoryPreview();
+    } catch (const corvane::DatabaseError& error) {
+        // The storage could not be read (the server down, say): the reason shows where the
+        // count would be, so the clerk does not take the empty field for a count to type.
+        const QString message = kCountFailedPrefix + corvane::errorText(error);
+        corvane::consoleLine(message);
+        if (self && _state.isCurrentCount(count))
+            _form->leaveDays->setError(message);
     } catch (const std::exception& error) {
         corvane::consoleLine(kCountFailedPrefix + corvane::errorText(error));
     }
@@ -181,6 +188,10 @@ QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
                 self->_showMessage(text, isSuccess);
         });
     try {
+        // The dialog looks names up in the employees it is given: as stored now.
+        co_await _bringListsUpToDate();
+        if (!self)
+            co_return;
         co_await OvertimeListDialog::openWithStoredList(this, _state.employees(), std::move(services));
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));

@@ -53,25 +53,38 @@ QCoro::Task<void> LeaveRegistrationTab::_submitLeaveApplication()
 QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
 {
     QPointer<LeaveRegistrationTab> self(this);
-    const QString typedId = corvane::trimText(_employeeIdEdit->text());
+    // The form as the clerk submitted it: it may be cleared while the lists are read again
+    // or the save below runs.
+    const QString typedText = _employeeIdEdit->text();
+    const QString typedId = corvane::trimText(typedText);
+    const QString typedName = corvane::trimText(_employeeNameEdit->text());
+    const bool departmentBlank = corvane::trimText(_departmentEdit->text()).isEmpty();
+    const LeaveDraft draft = _state.draft(_leaveDaysEdit->text(), _reasonEdit->toPlainText());
+    const std::optional<LeaveRecord> edited =
+        _state.isEditMode() ? _state.editingRecord() : std::optional<LeaveRecord>();
+    const std::optional<QString> editedId = _state.editedId();
+    const bool shiftFlexActive = _state.isShiftFlexActiveForCurrent(typedText);
+    // The employee and the entitlements are checked as stored now.
+    co_await _bringListsUpToDate();
+    if (!self)
+        co_return;
     const std::optional<Employee> found = findEmployeeById(_state.employees(), typedId);
     if (!found) {
         _showMessage(kUnknownEmployeeId, false);
         co_return;
     }
     const Employee employee = *found;
-    if (corvane::trimText(_departmentEdit->text()).isEmpty()) {
+    if (departmentBlank) {
         _showMessage(kDepartmentMissing, false);
         co_return;
     }
-    const LeaveDraft draft = _state.draft(_leaveDaysEdit->text(), _reasonEdit->toPlainText());
-    if (crossYearRefused(draft.isRevocation, _state.isShiftFlexActiveForCurrent(_employeeIdEdit->text()),
-                         draft.leaveType, draft.span.startDate, draft.span.endDate)) {
+    if (crossYearRefused(draft.isRevocation, shiftFlexActive, draft.leaveType, draft.span.startDate,
+                         draft.span.endDate)) {
         _showMessage(kCrossYearRefused, false);
         co_return;
     }
     if (!draft.isRevocation && draft.leaveType == kParentalLeave) {
-        const Owner typed{typedId, corvane::trimText(_employeeNameEdit->text())};
+        const Owner typed{typedId, typedName};
         const Verdict verdict = parentalWindowVerdict(_state.parentalLeaveInfos(), typed,
                                                       draft.span.startDate, draft.span.endDate);
         if (verdict.kind == Verdict::Refuse) {
@@ -82,13 +95,11 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             _showMessage(verdict.message, true);
     }
 
-    // The record as it was when the clerk submitted: the form may be cleared while the
-    // save below runs.
     RegistrationSave save;
     save.employee = employee;
     save.draft = draft;
-    save.edited = _state.isEditMode() ? _state.editingRecord() : std::optional<LeaveRecord>();
-    save.editedId = _state.editedId();
+    save.edited = edited;
+    save.editedId = editedId;
     save.editor = _services.session->currentUser().value_or(QString());
     save.today = _services.today();
     if (!draft.isRevocation && draft.leaveType == kCompensatoryLeave) {
