@@ -172,8 +172,9 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
         // count would be, so the clerk does not take the empty field for a count to type.
         const QString message = kCountFailedPrefix + corvane::errorText(error);
         corvane::consoleLine(message);
+        // The driver's text runs over several indented lines; under a field it reads as one.
         if (self && _state.isCurrentCount(count))
-            _form->leaveDays->setError(message);
+            _form->leaveDays->setError(message.simplified());
     } catch (const std::exception& error) {
         corvane::consoleLine(kCountFailedPrefix + corvane::errorText(error));
     }
