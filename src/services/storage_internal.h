@@ -75,8 +75,9 @@ struct SettingWrite {
     std::function<void(PreferencesStore&)> writePreferences;
 };
 
-// Several saves made all at once or not at all (a restore, the data-settings import): each
-// save's write built by the builder the save itself uses, then committed together.
+// Several saves made all at once or not at all (a restore, clear-all, the data-settings
+// import, the holiday save): each write built by the builder its own save uses, then
+// committed together.
 using SettingWrites = std::vector<SettingWrite>;
 
 SettingWrite optionListWrite(OptionListKind kind, QStringList list); // leave types normalised
