@@ -7,7 +7,7 @@
 #include "core/json.h"
 #include "core/moment.h"
 #include "exchange/csv_file.h"
-#include "models/option_list_kind.h"
+#include "models/data_settings.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,22 +19,7 @@
 
 namespace system_management {
 
-struct DataSettings {
-    QStringList departments;
-    QStringList positions;
-    QStringList identities;
-    QStringList politicalStatuses;
-    QStringList leaveTypes;
-    corvane::Json workdays = corvane::Json::object(); // weekday -> working
-    corvane::Json holidayRecords = corvane::Json::array();
-    QStringList shiftFlexMemberIds;
-    corvane::Json overtimeRecords = corvane::Json::array();
-    corvane::Json parentalLeaveInfos = corvane::Json::array();
-
-    // The one of the five option lists above that holds `kind`.
-    QStringList& optionList(OptionListKind kind);
-    const QStringList& optionList(OptionListKind kind) const;
-};
+using ::DataSettings;
 
 const QStringList& dataSettingsCsvHeader();
 

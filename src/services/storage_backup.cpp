@@ -390,23 +390,22 @@ bool present(const Json& data, const char* key)
     return it != data.end() && !it->is_null();
 }
 
-QCoro::Task<void> saveSetting(StorageService& storage, const char* key, Json value)
+// A section's write, as the save of its store builds it.
+corvane::storage::SettingWrite sectionWrite(const char* key, const Json& value)
 {
+    using namespace corvane::storage;
     const std::string_view name(key);
     for (std::size_t i = 0; i < std::size(kOptionListKinds); ++i) {
-        if (name == kOptionListKeys[i]) {
-            co_await storage.saveOptionList(kOptionListKinds[i], corvane::stringList(value));
-            co_return;
-        }
+        if (name == kOptionListKeys[i])
+            return optionListWrite(kOptionListKinds[i], corvane::stringList(value));
     }
     if (name == "workdays")
-        co_await storage.saveWorkdayMap(std::move(value));
-    else if (name == "customWorkDays")
-        co_await storage.saveCustomWorkDays(corvane::stringList(value));
-    else if (name == "holidayRecords")
-        co_await storage.saveHolidayRecords(std::move(value));
-    else if (name == "parentalLeaveInfos")
-        co_await storage.saveParentalLeaveInfos(std::move(value));
+        return jsonTextWrite(corvane::prefs::workdays, value, Shape::BoolObject);
+    if (name == "customWorkDays")
+        return customWorkDaysWrite(corvane::stringList(value));
+    if (name == "holidayRecords")
+        return jsonTextWrite(corvane::prefs::holidayRecords, value, Shape::ObjectArray);
+    return jsonTextWrite(corvane::prefs::parentalLeaveInfos, value, Shape::ObjectArray);
 }
 
 bool isLowerHex64(const QString& text)
@@ -654,47 +653,28 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
         throw corvane::TypeError(
             corvane::typeMismatchMessage(QStringLiteral("hidePoliticalStatus"), QStringLiteral("布尔值")));
 
-    // 3. The writes of the accounts and the settings, gathered from their save operations,
-    // which finish at once while gathering.
-    std::vector<corvane::storage::SettingWrite> writes;
-    {
-        corvane::storage::SettingWrites gathering;
-        if (accounts)
-            co_await storage.saveUserAccounts(std::move(*accounts));
-        for (const SettingSection& section : kListSections) {
-            if (present(data, section.key))
-                co_await saveSetting(storage, section.key, std::move(data[section.key]));
-        }
-        if (present(data, "hidePoliticalStatus"))
-            co_await storage.setHidePoliticalStatus(data["hidePoliticalStatus"].get<bool>());
-        writes = std::move(gathering.writes);
+    // 3. The writes of the accounts and the settings, built as their saves build them.
+    const bool mirrored = corvane::storage::mirrorsValues(storage.database());
+    corvane::storage::SettingWrites writes;
+    if (accounts)
+        writes.push_back(corvane::storage::accountsWrite(*accounts, mirrored));
+    for (const SettingSection& section : kListSections) {
+        if (present(data, section.key))
+            writes.push_back(sectionWrite(section.key, data[section.key]));
     }
+    if (present(data, "hidePoliticalStatus"))
+        writes.push_back(corvane::storage::hidePoliticalStatusWrite(data["hidePoliticalStatus"].get<bool>()));
 
     // 4. Both tables, the key-value rows and the preferences changes in one transaction;
     // then the preferences file from the committed changes. The new file is staged first,
     // so that a file or a disk that cannot take it stops the restore before anything
     // changes. With a server the accounts are key-value rows too and the preferences file
     // is not written.
+    corvane::storage::SettingCommit commit = corvane::storage::settingCommit(storage, writes);
+    std::vector<std::pair<QString, QString>> configRows = std::move(commit.configRows);
+    const std::optional<QString> pending = std::move(commit.pending);
+    std::optional<corvane::PreferencesStore::Staged> staged = std::move(commit.staged);
     corvane::PreferencesStore& store = storage.preferences();
-    const bool mirrored = corvane::storage::mirrorsValues(storage.database());
-    const corvane::PreferencesStore::Changes changes =
-        !mirrored ? corvane::PreferencesStore::Changes{}
-                  : store.record([&writes](corvane::PreferencesStore& into) {
-                        for (const corvane::storage::SettingWrite& write : writes)
-                            write.writePreferences(into);
-                    });
-    std::vector<std::pair<QString, QString>> configRows;
-    for (const corvane::storage::SettingWrite& write : writes) {
-        if (write.databaseText)
-            configRows.emplace_back(write.key, *write.databaseText);
-    }
-    std::optional<QString> pending;
-    std::optional<corvane::PreferencesStore::Staged> staged;
-    if (!changes.empty()) {
-        staged = corvane::storage::stagePendingPreferences(store, changes, false);
-        pending = corvane::storage::pendingPreferencesText(changes, false);
-        configRows.emplace_back(corvane::config::pendingPreferences, *pending);
-    }
     if (tables->employees || tables->leaveRecords || !configRows.empty())
         co_await replaceTables(storage.database(), tables, std::move(configRows));
     corvane::writeStep("restore committed");

@@ -68,18 +68,15 @@ QCoro::Task<void> StorageService::clearAllData()
         // What the preferences store holds afterwards, and nothing else: the two lists
         // kept with their defaults, the three lists empty (the database step empties
         // system_config, and a row there would win over them on reads), the administrator.
-        std::vector<corvane::storage::SettingWrite> accountWrites;
-        if (!kept.isEmpty()) {
-            corvane::storage::SettingWrites gathering;
-            co_await saveUserAccounts(_resetAdminPasswordIfPresent(kept));
-            accountWrites = std::move(gathering.writes);
-        }
+        std::optional<corvane::storage::SettingWrite> accountWrite;
+        if (!kept.isEmpty())
+            accountWrite = corvane::storage::accountsWrite(_resetAdminPasswordIfPresent(kept), true);
         corvane::PreferencesStore& store = preferences();
         const corvane::PreferencesStore::Changes changes = store.record([&](corvane::PreferencesStore& into) {
             for (const auto& [key, list] : _listsAfterClearing())
                 into.setTextList(*key, list);
-            for (const corvane::storage::SettingWrite& write : accountWrites)
-                write.writePreferences(into);
+            if (accountWrite)
+                accountWrite->writePreferences(into);
         });
         corvane::PreferencesStore::Staged staged =
             corvane::storage::stagePendingPreferences(store, changes, true);

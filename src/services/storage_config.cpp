@@ -109,27 +109,6 @@ QCoro::Task<std::optional<Json>> readDatabaseJson(DatabaseService& database, QSt
     co_return decodeDatabaseJson(text, key, shape, failureLine);
 }
 
-namespace {
-SettingWrites* gatheringWrites = nullptr;
-} // namespace
-
-SettingWrites::SettingWrites()
-{
-    if (gatheringWrites)
-        throw corvane::Error(QStringLiteral("已有一次恢复正在进行"));
-    gatheringWrites = this;
-}
-
-SettingWrites::~SettingWrites()
-{
-    gatheringWrites = nullptr;
-}
-
-SettingWrites* SettingWrites::gathering()
-{
-    return gatheringWrites;
-}
-
 bool mirrorsValues(const DatabaseService& database)
 {
     return !database.onServer();
@@ -159,16 +138,11 @@ QList<UserAccount> storedAccounts(const QSqlDatabase& db)
     return text && !text->isEmpty() ? decodeAccounts(*text) : QList<UserAccount>{};
 }
 
-QCoro::Task<void> writeBoth(StorageService& storage, QString key, QString databaseText, QString failureLine,
-                            std::function<void(PreferencesStore&)> writePreferences)
+QCoro::Task<void> writeBoth(StorageService& storage, SettingWrite write, QString failureLine)
 {
-    if (SettingWrites* writes = SettingWrites::gathering()) {
-        writes->writes.push_back({std::move(key), std::move(databaseText), std::move(writePreferences)});
-        co_return;
-    }
     if (!mirrorsValues(storage.database())) {
         try {
-            co_await storage.database().setSystemConfig(key, databaseText);
+            co_await storage.database().setSystemConfig(write.key, *write.databaseText);
         } catch (const std::exception& error) {
             consoleLine(failureLine + errorText(error));
             throw;
@@ -177,14 +151,81 @@ QCoro::Task<void> writeBoth(StorageService& storage, QString key, QString databa
     }
     std::optional<QString> databaseError;
     try {
-        co_await storage.database().setSystemConfig(key, databaseText);
+        co_await storage.database().setSystemConfig(write.key, *write.databaseText);
     } catch (const std::exception& error) {
         databaseError = errorText(error);
         consoleLine(failureLine + *databaseError);
     }
-    writePreferences(storage.preferences());
+    write.writePreferences(storage.preferences());
     if (databaseError)
         throw PreferencesOnlyError(QStringLiteral("仅保存在偏好设置中，未能写入数据库: ") + *databaseError);
+}
+
+SettingCommit settingCommit(StorageService& storage, const SettingWrites& writes)
+{
+    SettingCommit commit;
+    for (const SettingWrite& write : writes) {
+        if (write.databaseText)
+            commit.configRows.emplace_back(write.key, *write.databaseText);
+    }
+    if (!mirrorsValues(storage.database()))
+        return commit;
+    PreferencesStore& store = storage.preferences();
+    const PreferencesStore::Changes changes = store.record([&writes](PreferencesStore& into) {
+        for (const SettingWrite& write : writes) {
+            if (write.writePreferences)
+                write.writePreferences(into);
+        }
+    });
+    if (changes.empty())
+        return commit;
+    commit.staged = stagePendingPreferences(store, changes, false);
+    commit.pending = pendingPreferencesText(changes, false);
+    commit.configRows.emplace_back(config::pendingPreferences, *commit.pending);
+    return commit;
+}
+
+SettingWrite jsonTextWrite(const PreferenceKey& key, const Json& value, Shape shape)
+{
+    const QString name = config::keyOf(key);
+    checkShape(value, shape, name);
+    const QString text = dumpJson(value);
+    return {name, text, [key, text](PreferencesStore& store) { store.setText(key, text); }};
+}
+
+SettingWrite customWorkDaysWrite(const QStringList& workDays)
+{
+    const QString text = dumpJson(toJson(workDays));
+    return {config::keyOf(prefs::customWorkDays), text, [text](PreferencesStore& store) {
+                try {
+                    store.setText(prefs::customWorkDays, text);
+                } catch (const std::exception& error) {
+                    consoleLine(QStringLiteral("Error saving custom work days: ") + errorText(error));
+                    throw;
+                }
+            }};
+}
+
+SettingWrite hidePoliticalStatusWrite(bool hide)
+{
+    return {config::keyOf(prefs::hidePoliticalStatus),
+            hide ? QStringLiteral("true") : QStringLiteral("false"),
+            [hide](PreferencesStore& store) { store.setBoolean(prefs::hidePoliticalStatus, hide); }};
+}
+
+SettingWrite accountsWrite(const QList<UserAccount>& accounts, bool mirrored)
+{
+    const QString text = encodeAccounts(accounts);
+    std::function<void(PreferencesStore&)> write = [text](PreferencesStore& store) {
+        store.setText(prefs::userAccounts, text);
+    };
+    return {config::keyOf(prefs::userAccounts), mirrored ? std::nullopt : std::optional<QString>(text),
+            mirrored ? std::move(write) : nullptr};
+}
+
+SettingWrite shiftFlexMembersWrite(const QStringList& members)
+{
+    return {config::shiftFlexMembers, shift_flex::encodeMemberList(members), nullptr};
 }
 
 Json defaultWorkdays()
@@ -239,28 +280,6 @@ QCoro::Task<QStringList> readOptionList(StorageService& storage, PreferenceKey k
         co_return QStringList{};
     QStringList list = storage.preferences().getTextList(key).value_or(QStringList{});
     co_return normalise ? StorageService::normalizeLeaveTypes(list) : list;
-}
-
-QCoro::Task<void> writeOptionList(StorageService& storage, PreferenceKey key, QStringList list,
-                                  QString failureLine)
-{
-    std::function<void(PreferencesStore&)> write = [key, list](PreferencesStore& store) {
-        store.setTextList(key, list);
-    };
-    co_await writeBoth(storage, keyName(key), corvane::dumpJson(corvane::toJson(list)), failureLine,
-                       std::move(write));
-}
-
-// Keys kept as JSON text in both stores.
-QCoro::Task<void> saveJsonText(StorageService& storage, PreferenceKey key, Json value, Shape shape,
-                               QString failureLine)
-{
-    checkShape(value, shape, keyName(key));
-    const QString text = corvane::dumpJson(value);
-    std::function<void(PreferencesStore&)> write = [key, text](PreferencesStore& store) {
-        store.setText(key, text);
-    };
-    co_await writeBoth(storage, keyName(key), text, failureLine, std::move(write));
 }
 
 // A list of objects: the database array, else (on the file, which the preferences mirror)
@@ -374,10 +393,17 @@ QCoro::Task<QStringList> StorageService::getOptionList(OptionListKind kind)
 
 QCoro::Task<void> StorageService::saveOptionList(OptionListKind kind, QStringList list)
 {
-    const OptionListPlace place = placeOf(kind);
+    return writeBoth(*this, optionListWrite(kind, std::move(list)),
+                     QString::fromUtf8(placeOf(kind).saveFailure));
+}
+
+SettingWrite corvane::storage::optionListWrite(OptionListKind kind, QStringList list)
+{
+    const PreferenceKey key = placeOf(kind).key;
     if (kind == OptionListKind::LeaveTypes)
-        list = normalizeLeaveTypes(list);
-    return writeOptionList(*this, place.key, std::move(list), QString::fromUtf8(place.saveFailure));
+        list = StorageService::normalizeLeaveTypes(list);
+    return {keyName(key), corvane::dumpJson(corvane::toJson(list)),
+            [key, list](PreferencesStore& store) { store.setTextList(key, list); }};
 }
 
 QStringList StorageService::normalizeLeaveTypes(const QStringList& leaveTypes)
@@ -419,8 +445,8 @@ QCoro::Task<Json> StorageService::getWorkdayMap()
 
 QCoro::Task<void> StorageService::saveWorkdayMap(Json workdays)
 {
-    return saveJsonText(*this, prefs::workdays, std::move(workdays), Shape::BoolObject,
-                        QStringLiteral("保存工作日设置到数据库失败: "));
+    return writeBoth(*this, jsonTextWrite(prefs::workdays, workdays, Shape::BoolObject),
+                     QStringLiteral("保存工作日设置到数据库失败: "));
 }
 
 namespace {
@@ -486,17 +512,8 @@ QCoro::Task<StorageService::CalendarSettings> StorageService::getCalendarSetting
 
 QCoro::Task<void> StorageService::saveCustomWorkDays(QStringList workDays)
 {
-    const QString text = corvane::dumpJson(corvane::toJson(workDays));
-    std::function<void(PreferencesStore&)> write = [text](PreferencesStore& store) {
-        try {
-            store.setText(prefs::customWorkDays, text);
-        } catch (const std::exception& error) {
-            consoleLine(QStringLiteral("Error saving custom work days: ") + errorText(error));
-            throw;
-        }
-    };
-    co_await writeBoth(*this, keyName(prefs::customWorkDays), text,
-                       QStringLiteral("保存自定义工作日设置到数据库失败: "), std::move(write));
+    return writeBoth(*this, customWorkDaysWrite(workDays),
+                     QStringLiteral("保存自定义工作日设置到数据库失败: "));
 }
 
 // --- lists of objects ---
@@ -508,8 +525,8 @@ QCoro::Task<Json> StorageService::getHolidayRecords()
 
 QCoro::Task<void> StorageService::saveHolidayRecords(Json records)
 {
-    return saveJsonText(*this, prefs::holidayRecords, std::move(records), Shape::ObjectArray,
-                        QStringLiteral("保存放假调休记录到数据库失败: "));
+    return writeBoth(*this, jsonTextWrite(prefs::holidayRecords, records, Shape::ObjectArray),
+                     QStringLiteral("保存放假调休记录到数据库失败: "));
 }
 
 QCoro::Task<Json> StorageService::getOvertimeRecords()
@@ -519,8 +536,8 @@ QCoro::Task<Json> StorageService::getOvertimeRecords()
 
 QCoro::Task<void> StorageService::saveOvertimeRecords(Json records)
 {
-    return saveJsonText(*this, prefs::overtimeRecords, std::move(records), Shape::ObjectArray,
-                        QStringLiteral("保存加(值)班记录到数据库失败: "));
+    return writeBoth(*this, jsonTextWrite(prefs::overtimeRecords, records, Shape::ObjectArray),
+                     QStringLiteral("保存加(值)班记录到数据库失败: "));
 }
 
 QCoro::Task<Json> StorageService::getParentalLeaveInfos()
@@ -546,8 +563,8 @@ QCoro::Task<Json> StorageService::getParentalLeaveInfos()
 
 QCoro::Task<void> StorageService::saveParentalLeaveInfos(Json infos)
 {
-    return saveJsonText(*this, prefs::parentalLeaveInfos, std::move(infos), Shape::ObjectArray,
-                        QStringLiteral("保存育儿假信息到数据库失败: "));
+    return writeBoth(*this, jsonTextWrite(prefs::parentalLeaveInfos, infos, Shape::ObjectArray),
+                     QStringLiteral("保存育儿假信息到数据库失败: "));
 }
 
 // --- include-holidays memory ---
@@ -603,12 +620,8 @@ QCoro::Task<bool> StorageService::getHidePoliticalStatus()
 
 QCoro::Task<void> StorageService::setHidePoliticalStatus(bool hide)
 {
-    std::function<void(PreferencesStore&)> write = [hide](PreferencesStore& store) {
-        store.setBoolean(prefs::hidePoliticalStatus, hide);
-    };
-    co_await writeBoth(*this, keyName(prefs::hidePoliticalStatus),
-                       hide ? QStringLiteral("true") : QStringLiteral("false"),
-                       QStringLiteral("保存政治面貌显示设置到数据库失败: "), std::move(write));
+    return writeBoth(*this, hidePoliticalStatusWrite(hide),
+                     QStringLiteral("保存政治面貌显示设置到数据库失败: "));
 }
 
 QCoro::Task<std::optional<QString>> StorageService::getCurrentUser()
@@ -633,8 +646,8 @@ QCoro::Task<void> StorageService::setCurrentUser(QString username)
         co_return;
     }
     try {
-        co_await writeBoth(*this, keyName(prefs::currentUser), username,
-                           QStringLiteral("保存当前用户到数据库失败: "), std::move(write));
+        co_await writeBoth(*this, {keyName(prefs::currentUser), username, std::move(write)},
+                           QStringLiteral("保存当前用户到数据库失败: "));
     } catch (const PreferencesOnlyError&) {
         // printed by the write; the stored current user is read by nothing that matters
     }
@@ -650,8 +663,8 @@ QCoro::Task<void> StorageService::clearCurrentUser()
         co_return;
     }
     try {
-        co_await writeBoth(*this, keyName(prefs::currentUser), QStringLiteral(""),
-                           QStringLiteral("从数据库清除当前用户失败: "), std::move(write));
+        co_await writeBoth(*this, {keyName(prefs::currentUser), QStringLiteral(""), std::move(write)},
+                           QStringLiteral("从数据库清除当前用户失败: "));
     } catch (const PreferencesOnlyError&) {
         // printed by the write
     }
@@ -676,20 +689,11 @@ QCoro::Task<QList<UserAccount>> StorageService::getUserAccounts()
 
 QCoro::Task<void> StorageService::saveUserAccounts(QList<UserAccount> accounts)
 {
-    const QString text = encodeAccounts(accounts);
-    const bool mirrored = mirrorsValues(*_database);
-    std::function<void(PreferencesStore&)> write = [text](PreferencesStore& store) {
-        store.setText(prefs::userAccounts, text);
-    };
-    if (SettingWrites* writes = SettingWrites::gathering()) {
-        writes->writes.push_back({keyName(prefs::userAccounts),
-                                  mirrored ? std::nullopt : std::optional<QString>(text), std::move(write)});
-        co_return;
-    }
-    if (mirrored)
-        write(preferences());
+    const SettingWrite write = accountsWrite(accounts, mirrorsValues(*_database));
+    if (write.databaseText)
+        co_await _database->setSystemConfig(write.key, *write.databaseText);
     else
-        co_await _database->setSystemConfig(keyName(prefs::userAccounts), text);
+        write.writePreferences(preferences());
 }
 
 QCoro::Task<bool> StorageService::changeUserAccounts(std::function<bool(QList<UserAccount>&)> change)

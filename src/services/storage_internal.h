@@ -4,8 +4,10 @@
 
 #include "core/json.h"
 #include "core/row.h"
+#include "models/option_list_kind.h"
 #include "models/user_account.h"
 #include "services/preferences_store.h"
+#include "services/year_recount.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class DatabaseService;
@@ -61,38 +64,53 @@ std::optional<Json> decodeDatabaseJson(const std::optional<QString>& text, const
 QCoro::Task<std::optional<Json>> readDatabaseJson(DatabaseService& database, QString key, Shape shape,
                                                   QString failureLine);
 
-// Writes the database copy (a failure is printed as failureLine + error), then the
-// preferences copy through `writePreferences` (a failure reaches the caller). Raises
-// PreferencesOnlyError when only the preferences copy was written. With a server only the
-// database copy is written, and its failure is raised.
-QCoro::Task<void> writeBoth(StorageService& storage, QString key, QString databaseText, QString failureLine,
-                            std::function<void(PreferencesStore&)> writePreferences);
+// --- the writes of settings ---
 
-// --- gathering writes ---
-
-// The writes of one key: its system_config text (none for the accounts, which live in the
-// preferences store only) and its preferences write.
+// The write of one key as its save makes it: its system_config text (none for the accounts
+// with the file, which live in the preferences store only) and its preferences write (none
+// for a value kept in system_config alone).
 struct SettingWrite {
     QString key;
     std::optional<QString> databaseText;
     std::function<void(PreferencesStore&)> writePreferences;
 };
 
-// While one lives, writeBoth and saveUserAccounts record their writes in it instead of
-// making them, and finish without suspending. A restore thus runs the very save
-// operations it restores through and then makes their writes all at once, or none. One at
-// a time, around save calls that suspend nowhere else, so that no other caller's save
-// can slip in.
-class SettingWrites {
-public:
-    SettingWrites();
-    ~SettingWrites();
-    SettingWrites(const SettingWrites&) = delete;
-    SettingWrites& operator=(const SettingWrites&) = delete;
+// Several saves made all at once or not at all (a restore, clear-all, the data-settings
+// import, the holiday save): each write built by the builder its own save uses, then
+// committed together.
+using SettingWrites = std::vector<SettingWrite>;
 
-    static SettingWrites* gathering(); // the one that lives, or nullptr
-    std::vector<SettingWrite> writes;
+SettingWrite optionListWrite(OptionListKind kind, QStringList list); // leave types normalised
+// Raises TypeError naming the key when the value is not of the shape.
+SettingWrite jsonTextWrite(const PreferenceKey& key, const Json& value, Shape shape);
+SettingWrite customWorkDaysWrite(const QStringList& workDays);
+SettingWrite hidePoliticalStatusWrite(bool hide);
+SettingWrite accountsWrite(const QList<UserAccount>& accounts, bool mirrored);
+SettingWrite shiftFlexMembersWrite(const QStringList& members);
+
+// Writes the database copy (a failure is printed as failureLine + error), then the
+// preferences copy (a failure reaches the caller). Raises PreferencesOnlyError when only the
+// preferences copy was written. With a server only the database copy is written, and its
+// failure is raised.
+QCoro::Task<void> writeBoth(StorageService& storage, SettingWrite write, QString failureLine);
+
+// Gathered writes as one transaction takes them: their key-value rows and, with the file,
+// the row of their preferences changes (pendingPreferencesText), which
+// finishPendingPreferences writes to the file after the commit. Raises PreferencesError
+// when the preferences file cannot be written now, before anything is written.
+struct SettingCommit {
+    std::vector<std::pair<QString, QString>> configRows;
+    std::optional<QString> pending;
+    // The preferences file for `pending`, staged: only its rename is left after the commit.
+    std::optional<PreferencesStore::Staged> staged;
 };
+SettingCommit settingCommit(StorageService& storage, const SettingWrites& writes);
+
+// The writes and the recount of `year` over the calendar they leave (`holidayRecords` when
+// they replace the stored ones) in one transaction, then the preferences file from it, as
+// year_recount::saveHolidaysAndRecount describes. Defined beside the recount.
+QCoro::Task<year_recount::Outcome> commitWithRecount(StorageService& storage, SettingWrites writes,
+                                                     std::optional<Json> holidayRecords, int year);
 
 // The start-up default that clearing all data writes again, beside the leave types'
 // (leave_types::defaultLeaveTypes).

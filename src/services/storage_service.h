@@ -2,12 +2,14 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "models/data_settings.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "models/option_list_kind.h"
 #include "models/user_account.h"
 #include "services/preferences_store.h"
 #include "services/shift_flex_members.h"
+#include "services/year_recount.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -144,12 +146,29 @@ public:
     // The stored list (shift_flex::decodeMemberList: nullopt for no list); raises the
     // database's error.
     QCoro::Task<std::optional<QStringList>> getShiftFlexMembers();
+    // The stored text as it is (none without a row), for a reader that tells a missing list
+    // from a damaged one; raises the database's error.
+    QCoro::Task<std::optional<QString>> getShiftFlexMembersText();
+    // Stores the list as given, in place of the stored one; raises the database's error.
+    QCoro::Task<void> saveShiftFlexMembers(QStringList members);
     // A click on a member checkbox applied to the stored list: the read, the decision and
     // the write run as one job on the database worker, so members that another tab stored
     // since this one last read the list survive. Nothing is written when nothing changes;
     // a damaged stored text counts as an empty list, as a reload reads it. Gives the
     // decision with the list as stored now; raises the database's error.
     QCoro::Task<shift_flex::ShiftFlexChange> applyShiftFlexClick(QString id, bool ticked);
+
+    // --- the data settings as one whole (storage_data_settings.cpp) ---
+    // The ten kinds as stored (no member list: none).
+    QCoro::Task<DataSettings> getDataSettings();
+    // Each kind the settings fill replaces its store, each as its own save stores it; a kind
+    // left empty keeps its data. `year`'s leave records are recounted over the calendar the
+    // import leaves (year_recount::recountYear). The kinds and the counts are committed in
+    // one transaction and the preferences file written from it, as the restore does: a
+    // failure before the commit leaves every kind and every count as it was. A count that
+    // fails at a record is the outcome's failure (the import and the counts before it are
+    // written); a failed write raises.
+    QCoro::Task<year_recount::Outcome> importDataSettings(DataSettings settings, int year);
 
     // --- whole-data backup and restore (storage_backup.cpp) ---
     QCoro::Task<corvane::Json> backupData();

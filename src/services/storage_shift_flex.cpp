@@ -5,6 +5,7 @@
 #include "core/sql.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
+#include "services/storage_internal.h"
 
 #include <functional>
 
@@ -14,6 +15,17 @@ QCoro::Task<std::optional<QStringList>> StorageService::getShiftFlexMembers()
 {
     co_return shift_flex::decodeMemberList(
         co_await _database->getSystemConfig(corvane::config::shiftFlexMembers));
+}
+
+QCoro::Task<std::optional<QString>> StorageService::getShiftFlexMembersText()
+{
+    return _database->getSystemConfig(corvane::config::shiftFlexMembers);
+}
+
+QCoro::Task<void> StorageService::saveShiftFlexMembers(QStringList members)
+{
+    const corvane::storage::SettingWrite write = corvane::storage::shiftFlexMembersWrite(members);
+    co_await _database->setSystemConfig(write.key, *write.databaseText);
 }
 
 QCoro::Task<ShiftFlexChange> StorageService::applyShiftFlexClick(QString id, bool ticked)

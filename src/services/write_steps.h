@@ -4,9 +4,9 @@
 
 namespace corvane {
 
-// A hook called at each named step of a write that spans several stores (restore,
-// clear-all), on whichever thread the step runs. Tests set it to stop the write there, as a
-// killed program would stop; the program sets none.
+// A hook called at each named step of a write that spans several stores or keys (restore,
+// clear-all, the data-settings import), on whichever thread the step runs. Tests set it to stop the write
+// there, as a killed program would stop; the program sets none.
 inline std::function<void(const char* step)> writeStepHook;
 
 inline void writeStep(const char* step)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -23,5 +25,12 @@ struct Outcome {
 // before it are written and the outcome carries the count's error. The writes are one
 // transaction: a failing write changes no record. Never raises.
 QCoro::Task<Outcome> recountYear(StorageService& storage, int year);
+
+// The holiday records saved and `year` recounted over them (as recountYear counts) in one
+// transaction, the preferences copy written from it: a failed write, or a stop before the
+// commit, leaves the records and every count as they were. A count that fails at a record
+// ends the count there; the records and the changes counted before it are written, and the
+// outcome carries the count's error. Raises the write's error.
+QCoro::Task<Outcome> saveHolidaysAndRecount(StorageService& storage, corvane::Json holidayRecords, int year);
 
 } // namespace year_recount

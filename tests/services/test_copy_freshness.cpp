@@ -89,7 +89,7 @@ private slots:
             wait(_otherDatabase->insertEmployee(newcomer("E09")));
             break;
         case Change::OtherSavesOptionList:
-            wait(_otherStorage->saveDepartments({L("办公室"), L("后勤")}));
+            wait(_otherStorage->saveOptionList(OptionListKind::Departments, {L("办公室"), L("后勤")}));
             break;
         case Change::OtherSavesHolidays:
             wait(_otherStorage->saveHolidayRecords(corvane::parseJson(L(R"([{"id":"1","type":"休息日"}])"))));

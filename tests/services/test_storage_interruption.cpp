@@ -1,9 +1,10 @@
-// A restore and a clear-all stopped at each of their write steps, as a killed program stops
-// there, and the program started again: the tables, system_config, the accounts and the
-// preferences are all as before or all as after.
+// A restore, a clear-all and a data-settings import stopped at each of their write steps, as
+// a killed program stops there, and the program started again: the tables, system_config,
+// the accounts and the preferences are all as before or all as after.
 
 #include "core/json.h"
 #include "core/record_fixtures.h"
+#include "core/row.h"
 #include "core/storage_fixture.h"
 #include "services/auth_service.h"
 #include "services/config_keys.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using corvane::Json;
 using corvane::parseJson;
@@ -56,12 +58,15 @@ class TestStorageInterruption : public QObject {
     std::unique_ptr<StorageFixture> _fixture;
     std::unique_ptr<corvane::test::TestClock> _clock;
 
-    // Everything either operation changes: the whole-data object, the keys of
-    // system_config and the raw preferences.
+    // Everything the operations change: the whole-data object, the rows of system_config
+    // and the raw preferences.
     QString state()
     {
         QString text = corvane::dumpJson(wait(corvane::test::storage().backupData()));
-        text += u'\n' + _fixture->configKeys().join(u',');
+        for (const corvane::Row& row :
+             _fixture->select(QStringLiteral("SELECT key, value FROM system_config ORDER BY key")))
+            text += u'\n' + row.textOr(QStringLiteral("key"), {}) + u'=' +
+                    row.textOr(QStringLiteral("value"), {});
         for (const auto& [key, value] : corvane::test::storage().preferences().snapshot())
             text += u'\n' + key + u'=' + value.toString() + value.toStringList().join(u'|');
         return text;
@@ -84,11 +89,54 @@ class TestStorageInterruption : public QObject {
         return failed;
     }
 
+    // Runs the operation stopped at the row's step and, for a step before the commit that it
+    // passes, compares the state with the one before; gives whether the state after is to be
+    // checked.
+    bool stoppedAfterCommit(QCoro::Task<void> (*operation)())
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, after);
+        const QString before = state();
+        const bool failed = runStopped(step, operation);
+        // An operation that does not pass the step runs to its end.
+        const bool stopped = passes(step);
+        [&] {
+            QCOMPARE(failed, stopped);
+            if (!after && stopped)
+                QCOMPARE(state(), before);
+        }();
+        return (after || !stopped) && !QTest::currentTestFailed();
+    }
+
     static QCoro::Task<void> restoreFile()
     {
         return corvane::test::storage().restoreDataWithDuplicates(file(), true);
     }
     static QCoro::Task<void> clearAll() { return corvane::test::storage().clearAllData(); }
+    static QCoro::Task<void> importSettings()
+    {
+        const year_recount::Outcome recount =
+            co_await corvane::test::storage().importDataSettings(settingsFile(), 2025);
+        if (recount.failure)
+            throw corvane::Error(*recount.failure);
+    }
+
+    // The data-settings file imported: six kinds that differ from the seeded data, four the
+    // file leaves empty.
+    static DataSettings settingsFile()
+    {
+        DataSettings s;
+        s.departments = texts({"新部门"});
+        s.leaveTypes = texts({"年假", "丧假"});
+        s.workdays = parseJson(QStringLiteral(R"({"周一":true,"周二":true,"周三":true,"周四":true,)"
+                                              R"("周五":true,"周六":true,"周日":false})"));
+        s.holidayRecords = parseJson(QStringLiteral(
+            R"([{"id":"1_1","startDate":"2025-05-01","endDate":"2025-05-01","type":"休息日"}])"));
+        s.shiftFlexMemberIds = texts({"E1"});
+        s.parentalLeaveInfos = parseJson(
+            QStringLiteral(R"([{"id":"2_1","employeeId":"E1","employeeName":"张三","active":true}])"));
+        return s;
+    }
 
     // The file restored: every part differs from the seeded data.
     static Json file()
@@ -121,6 +169,11 @@ class TestStorageInterruption : public QObject {
             "start_period, end_date, end_period, days, created_at) VALUES (1, 'E1', '张三', '办公室', "
             "'事假', "
             "'2024-03-05', '上午', '2024-03-05', '下午', 1, '2024-03-01T08:00:00.000')"));
+        // A record of the clock's year, which a new holiday on 1 May makes one day.
+        _fixture->exec(QStringLiteral(
+            "INSERT INTO leave_records (id, employee_id, employee_name, department, leave_type, start_date, "
+            "start_period, end_date, end_period, days, created_at) VALUES (2, 'E1', '张三', '办公室', "
+            "'事假', '2025-04-30', '上午', '2025-05-01', '下午', 2, '2025-04-01T08:00:00.000')"));
         wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, texts({"办公室"})));
         wait(corvane::test::storage().saveOptionList(OptionListKind::LeaveTypes, texts({"病假"})));
         wait(corvane::test::storage().setHidePoliticalStatus(true));
@@ -134,6 +187,17 @@ class TestStorageInterruption : public QObject {
         for (const Employee& employee : wait(DatabaseService::instance().getEmployees()))
             ids.append(employee.id);
         return ids;
+    }
+
+    // Each record's id and stored days.
+    QStringList days()
+    {
+        QStringList list;
+        for (const corvane::Row& row :
+             _fixture->select(QStringLiteral("SELECT id, days FROM leave_records ORDER BY id")))
+            list.append(row.value(QStringLiteral("id")).toString() + u'=' +
+                        QString::number(row.realOr(QStringLiteral("days"), -1)));
+        return list;
     }
 
     QStringList recordIds()
@@ -203,15 +267,8 @@ private slots:
     }
     void restoreStoppedAtEachStep()
     {
-        QFETCH(QByteArray, step);
-        QFETCH(bool, after);
-        const QString before = state();
-        const bool failed = runStopped(step, &TestStorageInterruption::restoreFile);
-        QCOMPARE(failed, passes(step));
-        if (!after && passes(step)) {
-            QCOMPARE(state(), before);
+        if (!stoppedAfterCommit(&TestStorageInterruption::restoreFile))
             return;
-        }
         QCOMPARE(employeeIds(), texts({"NEW"}));
         QCOMPARE(recordIds(), texts({"9"}));
         QCOMPARE(usernames(), texts({"admin", "restored"}));
@@ -237,15 +294,8 @@ private slots:
     }
     void clearStoppedAtEachStep()
     {
-        QFETCH(QByteArray, step);
-        QFETCH(bool, after);
-        const QString before = state();
-        const bool failed = runStopped(step, &TestStorageInterruption::clearAll);
-        QCOMPARE(failed, passes(step));
-        if (!after && passes(step)) {
-            QCOMPARE(state(), before);
+        if (!stoppedAfterCommit(&TestStorageInterruption::clearAll))
             return;
-        }
         QCOMPARE(employeeIds(), QStringList{});
         QCOMPARE(recordIds(), QStringList{});
         QCOMPARE(usernames(), texts({"admin"}));
@@ -258,6 +308,56 @@ private slots:
         QCOMPARE(corvane::test::storage().preferences().contains(prefs::savedUsername),
                  corvane::test::onTestServer());
         QVERIFY(!_fixture->configKeys().contains(corvane::config::pendingPreferences));
+    }
+
+    void dataSettingsImportStoppedAtEachStep_data()
+    {
+        addSteps({{"preferences staged", false},
+                  {"setting row written", false},
+                  {"year recounted", false},
+                  {"settings committed", true},
+                  {"preferences written", true},
+                  {"pending row removed", true},
+                  {"not stopped", true}});
+    }
+    void dataSettingsImportStoppedAtEachStep()
+    {
+        if (!stoppedAfterCommit(&TestStorageInterruption::importSettings))
+            return;
+        const DataSettings file = settingsFile();
+        compareList(prefs::departments, file.departments);
+        compareList(prefs::leaveTypes, file.leaveTypes);
+        QCOMPARE(corvane::dumpJson(wait(corvane::test::storage().getWorkdayMap())),
+                 corvane::dumpJson(file.workdays));
+        QCOMPARE(corvane::dumpJson(wait(corvane::test::storage().getHolidayRecords())),
+                 corvane::dumpJson(file.holidayRecords));
+        QCOMPARE(wait(corvane::test::storage().getShiftFlexMembers()),
+                 std::optional(file.shiftFlexMemberIds));
+        QCOMPARE(corvane::dumpJson(wait(corvane::test::storage().getParentalLeaveInfos())),
+                 corvane::dumpJson(file.parentalLeaveInfos));
+        // The year's record is counted over the new holiday; the earlier year's is not.
+        QCOMPARE(days(), texts({"1=1", "2=1"}));
+        // The kinds the file leaves empty keep their data.
+        QVERIFY(wait(corvane::test::storage().getHidePoliticalStatus()));
+        QCOMPARE(usernames(), texts({"admin", "cx", "clerk1"}));
+        QVERIFY(!_fixture->configKeys().contains(corvane::config::pendingPreferences));
+    }
+
+    // A database that refuses one of the kinds (the last written) fails the whole import.
+    void dataSettingsImportRefusedInTheMiddle()
+    {
+        const QString before = state();
+        _fixture->refuseSettingWrites(corvane::config::keyOf(prefs::parentalLeaveInfos));
+        bool failed = false;
+        try {
+            wait(importSettings());
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(state(), before);
+        _fixture->startStorage();
+        QCOMPARE(state(), before);
     }
 };
 

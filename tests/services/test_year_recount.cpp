@@ -1,4 +1,5 @@
-// The recount of one year's stored day counts over the calendar as stored.
+// The recount of one year's stored day counts over the calendar as stored, and with the holidays
+// it is saved with.
 
 #include "core/fixture.h"
 #include "core/json.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using corvane::Json;
 using corvane::parseJson;
@@ -36,6 +38,8 @@ private slots:
     void writesOnlyChangedCounts();
     void countFailureKeepsTheEarlierChanges();
     void failingWriteChangesNothing();
+    void holidaysSavedWithTheirRecount_data();
+    void holidaysSavedWithTheirRecount();
 
 private:
     void store(const QList<Stored>& records);
@@ -147,6 +151,57 @@ void TestYearRecount::failingWriteChangesNothing()
     QVERIFY2(outcome.failure && outcome.failure->contains(QStringLiteral("refused")),
              qPrintable(outcome.failure.value_or(QString())));
     QCOMPARE(rows(), before);
+}
+
+void TestYearRecount::holidaysSavedWithTheirRecount_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addRow("written") << false;
+    QTest::addRow("a count refused") << true;
+}
+
+// The holidays and the counts over them are one write: a refused count keeps the stored
+// holidays too, and the write raises.
+void TestYearRecount::holidaysSavedWithTheirRecount()
+{
+    QFETCH(bool, refused);
+    const Json before = parseJson(
+        QStringLiteral(R"([{"id":"1","startDate":"2025-10-01","endDate":"2025-10-07","type":"休息日"}])"));
+    corvane::test::waitFor(corvane::test::storage().saveHolidayRecords(before));
+    store({
+        {1, "事假", "2025-06-02", "2025-06-02", 1, "2025-05-01T00:00:00.000"},
+        {2, "事假", "2025-06-03", "2025-06-03", 1, "2025-05-02T00:00:00.000"},
+    });
+    const Json saved = parseJson(
+        QStringLiteral(R"([{"id":"2","startDate":"2025-06-02","endDate":"2025-06-03","type":"休息日"}])"));
+    const QStringList counted = rows();
+    if (refused)
+        _fixture->refuse(QStringLiteral("UPDATE"), QStringLiteral("leave_records"),
+                         QStringLiteral("OLD.id = 2"));
+    std::optional<QString> error;
+    year_recount::Outcome outcome;
+    try {
+        outcome = corvane::test::waitFor(
+            year_recount::saveHolidaysAndRecount(corvane::test::storage(), saved, 2025));
+    } catch (const std::exception& raised) {
+        error = QString::fromUtf8(raised.what());
+    }
+    if (refused) {
+        QVERIFY2(error && error->contains(QStringLiteral("refused")), qPrintable(error.value_or(QString())));
+        QCOMPARE(rows(), counted);
+        QCOMPARE(corvane::dumpJson(corvane::test::waitFor(corvane::test::storage().getHolidayRecords())),
+                 corvane::dumpJson(before));
+        return;
+    }
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QVERIFY(!outcome.failure);
+    QCOMPARE(outcome.changed, 2);
+    QCOMPARE(corvane::dumpJson(corvane::test::waitFor(corvane::test::storage().getHolidayRecords())),
+             corvane::dumpJson(saved));
+    QStringList expected = counted;
+    for (QString& row : expected)
+        row.replace(QStringLiteral("days=1|"), QStringLiteral("days=0|"));
+    QCOMPARE(rows(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestYearRecount)

@@ -7,6 +7,7 @@
 #include "gui/gui_test.h"
 #include "gui/system_management_test.h"
 #include "services/automatic_backup.h"
+#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
@@ -30,6 +31,7 @@ private slots:
     void leaveRecordsImportAgainAndAfterClear();
     void leaveRecordsImportIntoUnwritableStore();
     void dataSettingsImportClearRestore();
+    void dataSettingsImportRefusedWhole();
 
 private:
     void openData(const QList<Employee>& employees = {})
@@ -222,6 +224,24 @@ void TestDataSubTabCsv::dataSettingsImportClearRestore()
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
              (QStringList{u"甲"_s, u"乙"_s}));
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});
+}
+
+// A kind that the database refuses fails the whole import: the kind written before it keeps
+// its stored list too.
+void TestDataSubTabCsv::dataSettingsImportRefusedWhole()
+{
+    openData();
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, {u"办公室"_s}));
+    wait(corvane::test::storage().savePositions({u"科员"_s}));
+    _files->refuseSettingWrites(corvane::config::keyOf(corvane::prefs::positions));
+    const QString path = filePath(u"settings.csv"_s);
+    corvane::writeWholeFile(path, corvane::csv::utf8Bom() + "部门,职位\r\n甲,主任\r\n乙,科长");
+    run("importDataSettingsButton", path);
+    QTRY_VERIFY_WITH_TIMEOUT(!data()->isBusy(), kFileWorkWait);
+    QVERIFY2(banner().startsWith(u"导入失败"_s), qPrintable(banner()));
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)), QStringList{u"办公室"_s});
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});
+    QCOMPARE(_dataUpdates, 0);
 }
 
 CORVANE_GUI_TEST_MAIN(TestDataSubTabCsv)

@@ -68,7 +68,7 @@ private slots:
         if (change == Change::Employee)
             wait(_otherDatabase->insertEmployee(staffMember(u"E02"_s, u"李四"_s)));
         else
-            wait(_otherStorage->saveDepartments({u"办公室"_s, u"后勤中心"_s}));
+            wait(_otherStorage->saveOptionList(OptionListKind::Departments, {u"办公室"_s, u"后勤中心"_s}));
         if (bySubTab)
             selectSubTab(1);
         else

@@ -9,9 +9,7 @@
 #include "exchange/data_settings_csv.h"
 #include "exchange/leave_record_csv.h"
 #include "exchange/personnel_csv.h"
-#include "services/config_keys.h"
 #include "services/database_service.h"
-#include "services/shift_flex_members.h"
 #include "services/storage_service.h"
 #include "utils/dialog_await.h"
 #include "widgets/busy_guard.h"
@@ -58,24 +56,9 @@ QCoro::Task<int> deleteLeaveRecords(StorageService& storage)
     co_return co_await storage.database().deleteAllLeaveRecords();
 }
 
-QCoro::Task<DataSettings> readDataSettings(StorageService& storage)
-{
-    DataSettings s;
-    for (const OptionListKind kind : kOptionListKinds)
-        s.optionList(kind) = co_await storage.getOptionList(kind);
-    s.workdays = co_await storage.getWorkdayMap();
-    s.holidayRecords = co_await storage.getHolidayRecords();
-    s.shiftFlexMemberIds = shift_flex::decodeMemberList(
-                               co_await storage.database().getSystemConfig(corvane::config::shiftFlexMembers))
-                               .value_or(QStringList());
-    s.overtimeRecords = co_await storage.getOvertimeRecords();
-    s.parentalLeaveInfos = co_await storage.getParentalLeaveInfos();
-    co_return s;
-}
-
 QCoro::Task<std::function<QByteArray()>> dataSettingsBackup(StorageService& storage)
 {
-    auto settings = std::make_shared<DataSettings>(co_await readDataSettings(storage));
+    auto settings = std::make_shared<DataSettings>(co_await storage.getDataSettings());
     co_return [settings] { return dataSettingsCsv(*settings, DataSettingsForm::Backup); };
 }
 
@@ -331,7 +314,7 @@ QCoro::Task<void> DataFileActions::exportDataSettings()
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        auto settings = std::make_shared<DataSettings>(co_await readDataSettings(storage));
+        auto settings = std::make_shared<DataSettings>(co_await storage.getDataSettings());
         if (!self)
             co_return;
         const std::optional<QString> path =
@@ -350,7 +333,6 @@ QCoro::Task<void> DataFileActions::importDataSettings()
 {
     // The stores outlive this widget, which may be gone after any wait below.
     StorageService& storage = *_context.services.storage;
-    DatabaseService& database = *_context.services.database;
     QPointer<DataFileActions> self(this);
     const std::optional<QString> path =
         co_await _chooseImportFile(QStringLiteral("选择要导入的数据设置文件"), kCsv);
@@ -370,23 +352,9 @@ QCoro::Task<void> DataFileActions::importDataSettings()
             _context.showMessage(*outcome->refusal, false);
             co_return;
         }
-        // Each kind the file fills replaces its store; one it leaves empty keeps its data.
-        DataSettings& s = outcome->settings;
-        for (const OptionListKind kind : kOptionListKinds) {
-            if (!s.optionList(kind).isEmpty())
-                co_await storage.saveOptionList(kind, s.optionList(kind));
-        }
-        if (!s.workdays.empty())
-            co_await storage.saveWorkdayMap(s.workdays);
-        if (!s.holidayRecords.empty())
-            co_await storage.saveHolidayRecords(s.holidayRecords);
-        if (!s.shiftFlexMemberIds.isEmpty())
-            co_await database.setSystemConfig(corvane::config::shiftFlexMembers,
-                                              shift_flex::encodeMemberList(s.shiftFlexMemberIds));
-        if (!s.overtimeRecords.empty())
-            co_await storage.saveOvertimeRecords(s.overtimeRecords);
-        if (!s.parentalLeaveInfos.empty())
-            co_await storage.saveParentalLeaveInfos(s.parentalLeaveInfos);
+        const DataSettings& s = outcome->settings;
+        const year_recount::Outcome recount =
+            co_await storage.importDataSettings(s, corvane::Clock::today().year());
         if (!self)
             co_return;
         _context.showMessage(dataSettingsImportedText(s), true);
@@ -394,8 +362,8 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         _context.holidays->reload();
         _context.reloadMembers();
         _context.parental->reload();
-        co_await _context.holidays->recountCurrentYear();
-        if (self && _context.dataUpdated)
+        _context.holidays->reportRecount(recount);
+        if (_context.dataUpdated)
             _context.dataUpdated();
     } catch (const std::exception& error) {
         if (self)

@@ -111,30 +111,25 @@ void HolidayCalendarEditor::_scheduleErrorClear()
 QCoro::Task<void> HolidayCalendarEditor::save()
 {
     QPointer<HolidayCalendarEditor> self(this);
+    year_recount::Outcome outcome;
     try {
-        co_await _services.storage->saveHolidayRecords(_records);
+        outcome = co_await year_recount::saveHolidaysAndRecount(*_services.storage, _records,
+                                                                corvane::Clock::today().year());
     } catch (const std::exception& error) {
         if (self)
             _showMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
         co_return;
     }
-    if (!self)
-        co_return;
-    const bool recounted = co_await recountCurrentYear();
-    if (self && recounted)
+    if (self && reportRecount(outcome))
         _showMessage(QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"), true);
 }
 
-QCoro::Task<bool> HolidayCalendarEditor::recountCurrentYear()
+bool HolidayCalendarEditor::reportRecount(const year_recount::Outcome& outcome)
 {
-    QPointer<HolidayCalendarEditor> self(this);
-    const year_recount::Outcome outcome =
-        co_await year_recount::recountYear(*_services.storage, corvane::Clock::today().year());
     if (!outcome.failure)
-        co_return true;
-    if (self)
-        _showMessage(QStringLiteral("重新计算当年请休假记录失败") + *outcome.failure, false);
-    co_return false;
+        return true;
+    _showMessage(QStringLiteral("重新计算当年请休假记录失败") + *outcome.failure, false);
+    return false;
 }
 
 QCoro::Task<void> HolidayCalendarEditor::exportRecords(QWidget* over)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "services/year_recount.h"
 #include "widgets/tab_services.h"
 
 #include <QCoroTask>
@@ -52,10 +53,10 @@ public:
     // Adds the form's entry to the list (not stored); a refusal shows in the form for 5 s.
     void addRecord();
     void removeRecord(int position);
-    // Stores the list, then recounts the current year's leave records.
+    // Stores the list and recounts the current year's leave records over it, in one write.
     QCoro::Task<void> save();
-    // Recounts the current year's leave records; false (with the banner's message) on failure.
-    QCoro::Task<bool> recountCurrentYear();
+    // A recount's failure in the banner; false when it failed.
+    bool reportRecount(const year_recount::Outcome& outcome);
 
     // The list's CSV file, over the dialog `over` (its chooser's parent, its snack bars).
     QCoro::Task<void> exportRecords(QWidget* over);

@@ -2,9 +2,9 @@
 // card's dialog and the save.
 
 #include "core/errors.h"
-#include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/shift_flex_members.h"
+#include "services/storage_service.h"
 #include "utils/dialog_await.h"
 #include "widgets/busy_guard.h"
 #include "widgets/system_management/shift_flex_dialog.h"
@@ -24,11 +24,10 @@ void SystemDataManagementSubTab::loadShiftFlexMembers()
 QCoro::Task<void> SystemDataManagementSubTab::_loadShiftFlexMembers()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    DatabaseService& database = *_services.database;
+    StorageService& storage = *_services.storage;
     QPointer<SystemDataManagementSubTab> self(this);
     try {
-        const std::optional<QString> stored =
-            co_await database.getSystemConfig(corvane::config::shiftFlexMembers);
+        const std::optional<QString> stored = co_await storage.getShiftFlexMembersText();
         // Missing, empty or not a list: the copy stays as it is.
         if (!stored || stored->isEmpty())
             co_return;
@@ -47,6 +46,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
 {
     // The stores outlive this widget, which may be gone after any wait below.
     DatabaseService& database = *_services.database;
+    StorageService& storage = *_services.storage;
     // A double click on the card would otherwise open two dialogs; once one is open, it is
     // modal.
     if (_shiftFlexDialogOpening)
@@ -62,7 +62,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
             co_return; // the dialog does not open
         }
         try {
-            stored = co_await database.getSystemConfig(corvane::config::shiftFlexMembers);
+            stored = co_await storage.getShiftFlexMembersText();
         } catch (const std::exception& error) {
             if (self)
                 _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
@@ -83,11 +83,10 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
 QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList ids)
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    DatabaseService& database = *_services.database;
+    StorageService& storage = *_services.storage;
     QPointer<SystemDataManagementSubTab> self(this);
     try {
-        co_await database.setSystemConfig(corvane::config::shiftFlexMembers,
-                                          shift_flex::encodeMemberList(ids));
+        co_await storage.saveShiftFlexMembers(ids);
         if (!self)
             co_return;
         _shiftFlexMemberIds = std::move(ids);
