@@ -15,11 +15,12 @@
 #include "services/session.h"
 #include "services/storage_service.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -98,6 +99,17 @@ qint64 backendPid(DatabaseService& database)
     return wait(database.run<qint64>(std::move(job)));
 }
 
+// Whether the server process `pid` waits for a lock that another transaction holds.
+bool waitsForALock(DatabaseService& database, qint64 pid)
+{
+    std::function<qint64(QSqlDatabase&)> job = [pid](QSqlDatabase& db) {
+        const QString sql =
+            QStringLiteral("SELECT count(*) AS waiting FROM pg_locks WHERE pid = ? AND NOT granted");
+        return corvane::selectRows(db, sql, {pid}).first().integerOr(QStringLiteral("waiting"), 0);
+    };
+    return wait(database.run<qint64>(std::move(job))) > 0;
+}
+
 // "username=hash" of each stored account, in the stored order.
 QStringList accountLines(StorageService& storage)
 {
@@ -116,6 +128,7 @@ class TestSharedServer : public QObject {
 
     std::unique_ptr<corvane::test::ServerDatabase> _server;
     std::unique_ptr<QTemporaryDir> _folder;
+    std::optional<DatabaseEnvironment> _environment;
     std::unique_ptr<Clerk> _first;
     std::unique_ptr<Clerk> _second;
 
@@ -140,6 +153,7 @@ private slots:
         environment.workingDirectory = [folder] { return folder; };
         environment.documentsDirectory = [folder] { return folder; };
         environment.server = _server->settings();
+        _environment = environment;
         _first = std::make_unique<Clerk>(environment, preferencesPath("first.ini"));
         _second = std::make_unique<Clerk>(environment, preferencesPath("second.ini"));
     }
@@ -148,12 +162,14 @@ private slots:
     {
         _first.reset();
         _second.reset();
+        _environment.reset();
         _server.reset();
         _folder.reset();
     }
 
-    // The first clerk's change holds its transaction open while the second's starts: the
-    // second waits and changes the list the first stored, so neither change is lost.
+    // The first clerk's change holds its transaction open until the server shows the
+    // second's waiting for it: the second then changes the list the first stored, so
+    // neither change is lost.
     void accountChangesAtOnceBothSurvive_data()
     {
         QTest::addColumn<AccountChange>("first");
@@ -178,16 +194,27 @@ private slots:
         QFETCH(QStringList, stored);
         wait(_first->storage.saveUserAccounts({account("1_1", "admin"), account("1_2", "cx")}));
 
+        // A third connection looks on; each is open before the first transaction starts.
+        const qint64 secondProcess = backendPid(_second->database);
+        DatabaseService onlooker(*_environment);
+        QVERIFY(backendPid(onlooker) != secondProcess);
+
         auto firstHasRead = std::make_shared<std::atomic<bool>>(false);
-        std::function<bool(QList<UserAccount>&)> slowChange =
-            [firstHasRead, change = changeOf(first)](QList<UserAccount>& accounts) {
+        auto gate = std::make_shared<QSemaphore>();
+        std::function<bool(QList<UserAccount>&)> heldChange =
+            [firstHasRead, gate, change = changeOf(first)](QList<UserAccount>& accounts) {
                 firstHasRead->store(true);
-                QThread::msleep(300);
+                gate->acquire();
                 return change(accounts);
             };
-        QCoro::Task<bool> firstTask = _first->storage.changeUserAccounts(std::move(slowChange));
-        QTRY_VERIFY(firstHasRead->load());
+        // However the test leaves, the first clerk's worker goes on.
+        auto openGate = qScopeGuard([gate] { gate->release(); });
+        QCoro::Task<bool> firstTask = _first->storage.changeUserAccounts(std::move(heldChange));
+        QTRY_VERIFY_WITH_TIMEOUT(firstHasRead->load(), 30000);
         QCoro::Task<bool> secondTask = _second->storage.changeUserAccounts(changeOf(second));
+        QTRY_VERIFY_WITH_TIMEOUT(waitsForALock(onlooker, secondProcess), 30000);
+        openGate.dismiss();
+        gate->release();
         QVERIFY(wait(std::move(firstTask)));
         QVERIFY(wait(std::move(secondTask)));
 

@@ -8,6 +8,7 @@
 #include "widgets/leave_records_table.h"
 #include "widgets/row_actions_delegate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <optional>
@@ -52,6 +54,18 @@ LeaveRecord record(const QString& id, const QString& department, const QString& 
     r.days = 1.5;
     r.reason = reason;
     return r;
+}
+
+// Delivers at once the event of every timer the object has running, as if each had run out:
+// what the object would do "a moment later" happens now, so that a check that it did not
+// move waits for no clock.
+void runPendingTimers(QObject* object)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(object->thread());
+    for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(object)) {
+        QTimerEvent event(timer.timerId);
+        QCoreApplication::sendEvent(object, &event);
+    }
 }
 
 corvane::Moment at(int day, int hour, int minute)
@@ -180,9 +194,17 @@ private slots:
         QVERIFY(view.viewport()->rect().contains(point));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
         QCOMPARE(triggered, QList<int>{1});
-        QTest::qWait(QApplication::doubleClickInterval() + 300);
+        runPendingTimers(&view);
         QCOMPARE(view.horizontalScrollBar()->value(), before);
         QCOMPARE(view.verticalScrollBar()->value(), 0);
+        // Beside the buttons the press is the view's: the cell comes into view when the view's
+        // timers run, which shows that running them is what brings the late scroll.
+        const QPoint beside(actions->buttonRect(cell, 0).left() - 4, point.y()); // before the first
+        QVERIFY(view.viewport()->rect().contains(beside));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, beside);
+        QCOMPARE(triggered, QList<int>{1});
+        runPendingTimers(&view);
+        QVERIFY(view.horizontalScrollBar()->value() > before);
     }
 
     void actionButtonsCallOnceWithTheRow()

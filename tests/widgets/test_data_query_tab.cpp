@@ -10,6 +10,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/common_widgets.h"
 #include "widgets/data_query/query_form_card.h"
+#include "widgets/data_query/query_form_panel.h"
 #include "widgets/data_query/query_results_model.h"
 #include "widgets/data_query/query_statistics_view.h"
 #include "widgets/data_query_tab.h"
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QCoroSignal>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,17 +348,24 @@ private slots:
         QCOMPARE(column(QueryResultsModel::EmployeeId).size(), 3);
     }
 
+    // Each message's own timer empties the box, whatever shows then: the first timer to end
+    // empties the second message, whose own timer ends after that, on the empty box.
     void twoMessagesShareTheFirstTimer()
     {
         openTab();
+        auto* panel = _tab->findChild<QueryFormPanel*>();
+        QVERIFY(panel);
+        QStringList texts; // the box's text after each change
+        const QObject listening;
+        connect(panel, &QueryFormPanel::statusChanged, &listening,
+                [&] { texts.append(_tab->statusMessage()); });
         _tab->_showMessage(u"第一条"_s, true);
-        QTest::qWait(2000);
         _tab->_showMessage(u"第二条"_s, false);
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(status(), u"第二条"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(status().isEmpty(), 1800);
-        QVERIFY2(clock.elapsed() < 1500, "emptied by the first message's timer");
+        // A timer stopped or restarted by the newer message would empty the box once.
+        QTRY_COMPARE_WITH_TIMEOUT(texts, (QStringList{u"第一条"_s, u"第二条"_s, QString(), QString()}),
+                                  30000);
+        QVERIFY(status().isEmpty());
     }
 
     void suggestionsFillBothFieldsAndSearch()
@@ -640,8 +647,16 @@ private slots:
         QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);
         search();
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 30000);
-        QCOMPARE(child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s)->cards()->rowCount(),
-                 employees + 3);
+        auto* cards = child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s);
+        QCOMPARE(cards->cards()->rowCount(), employees + 3);
+        // The page lays the cards out a few events after they are shown, and the table takes
+        // its share of the page from where the cards leave it: End is tried on that page, not
+        // on the one before, where the rows still fit at full height.
+        QWidget* statistics = child<QWidget>(_tab.get(), u"statisticsCard"_s);
+        QWidget* results = child<QWidget>(_tab.get(), u"resultsCard"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(cards->isVisible() && statistics->height() > cards->height() &&
+                                     results->y() > statistics->geometry().bottom(),
+                                 30000);
         const int rows = table()->model()->rowCount();
         QCOMPARE(rows, records + 3);
         QScrollArea* page = _tab->scrollArea();
@@ -653,7 +668,7 @@ private slots:
             const QRect shownPart(QPoint(0, page->verticalScrollBar()->value()), page->viewport()->size());
             return shownPart.contains(onPage);
         };
-        QTRY_VERIFY(lastRowShownAfterEnd());
+        QTRY_VERIFY_WITH_TIMEOUT(lastRowShownAfterEnd(), 30000);
         QVERIFY(page->widget()->height() <= cap);
         QVERIFY(table()->rowHeight(0) < QueryResultsView::kRowHeight);
     }

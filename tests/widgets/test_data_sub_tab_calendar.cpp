@@ -33,43 +33,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Holds every thread of the background pool until release(): work handed to the pool waits
-// meanwhile.
+// Holds the background pool until release(): work handed to the pool after it waits
+// meanwhile. It queues one waiting task per thread and need not see them start: the pool
+// takes queued tasks in order, so every thread, free now or once its current task ends,
+// takes one of these before anything queued later, and then waits here.
 class PoolHold {
 public:
     PoolHold()
         : _threads(corvane::backgroundPool().maxThreadCount())
     {
-        // The tasks share the semaphores: they may still be leaving them when this goes.
-        for (int i = 0; i < _threads; ++i) {
-            corvane::backgroundPool().start([gates = _gates] {
-                gates->started.release();
-                gates->gate.acquire();
-            });
-        }
-        // Events go on meanwhile: a pool task of the load before may need this thread to end.
-        _held = QTest::qWaitFor([this] { return _gates->started.available() >= _threads; }, 20000);
+        // The tasks share the gate: they may still be leaving it when this goes.
+        for (int i = 0; i < _threads; ++i)
+            corvane::backgroundPool().start([gate = _gate] { gate->acquire(); });
     }
     ~PoolHold() { release(); }
     PoolHold(const PoolHold&) = delete;
     PoolHold& operator=(const PoolHold&) = delete;
-    // False when some thread stayed busy elsewhere: then nothing is held.
-    bool held() const { return _held; }
     void release()
     {
         if (!std::exchange(_released, true))
-            _gates->gate.release(_threads);
+            _gate->release(_threads);
     }
 
 private:
-    struct Gates {
-        QSemaphore started;
-        QSemaphore gate;
-    };
     int _threads;
-    std::shared_ptr<Gates> _gates = std::make_shared<Gates>();
+    std::shared_ptr<QSemaphore> _gate = std::make_shared<QSemaphore>();
     bool _released = false;
-    bool _held = false;
 };
 
 } // namespace
@@ -189,7 +178,7 @@ void TestDataSubTabCalendar::holidayFormAddsAndRefuses()
     QVERIFY(line->isVisible());
     QCOMPARE(line->text(), QStringLiteral("结束日期不能小于开始日期"));
     QCOMPARE(rows(dialog, "holidayRows").size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), 7000);
+    QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), 30000);
     // The form's dates outlive the dialog.
     press(dialog, "holidayCloseButton");
     dialog = openCard("holidaysCard", "holidayDialog");
@@ -445,9 +434,7 @@ void TestDataSubTabCalendar::exportKeepsTheListAsPressed()
     const int shown = table->model()->rowCount();
     _chooser->path = filePath(u"list.csv"_s);
     {
-        PoolHold hold;
-        if (!hold.held())
-            QSKIP("the background pool stayed busy elsewhere");
+        const PoolHold hold;
         clickButton(child<QPushButton>(dialog, stem + u"ExportButton"_s));
         clickRowButton(table, 0, 0);
         QCOMPARE(table->model()->rowCount(), shown - 1);

@@ -13,7 +13,6 @@
 #include "widgets/theme.h"
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -141,16 +141,26 @@ void TestSystemManagementTab::bannerMessagesShareTheFirstTimer()
 
     // The first message's timer clears the second. A third message shown at that moment is
     // cleared by the second message's timer, right after, long before its own 3 s are over.
+    // A timer of half a message's time, started with the third message, tells the two apart
+    // without a clock: Qt runs timers that are due in the order they fall due, however late
+    // a busy machine gets to them, so it ends after the second message's timer and before
+    // the third's.
     int hides = 0;
-    QElapsedTimer thirdShown;
+    QTimer halfway;
+    halfway.setSingleShot(true);
+    halfway.setTimerType(Qt::PreciseTimer);
+    halfway.setInterval(1500);
+    bool halfwayEnded = false;
     HideWatcher watcher(banner, [&] {
         if (++hides == 1) {
-            thirdShown.start();
+            halfway.start();
             SystemManagementTabProbe::showMessage(*_tab, QStringLiteral("第三条"), true);
+        } else if (hides == 2) {
+            halfwayEnded = !halfway.isActive();
         }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(hides == 2, 5000);
-    QVERIFY2(thirdShown.elapsed() < 1500, qPrintable(QString::number(thirdShown.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(hides == 2, 30000);
+    QVERIFY2(!halfwayEnded, "the third message was cleared by its own timer");
     QVERIFY(!banner->isVisible());
     QVERIFY(_tab->messageText().isEmpty());
 }
