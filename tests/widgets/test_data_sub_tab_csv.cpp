@@ -232,7 +232,7 @@ void TestDataSubTabCsv::dataSettingsImportRefusedWhole()
 {
     openData();
     wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, {u"办公室"_s}));
-    wait(corvane::test::storage().savePositions({u"科员"_s}));
+    wait(corvane::test::storage().saveOptionList(OptionListKind::Positions, {u"科员"_s}));
     _files->refuseSettingWrites(corvane::config::keyOf(corvane::prefs::positions));
     const QString path = filePath(u"settings.csv"_s);
     corvane::writeWholeFile(path, corvane::csv::utf8Bom() + "部门,职位\r\n甲,主任\r\n乙,科长");
