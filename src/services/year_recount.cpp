@@ -65,7 +65,8 @@ QCoro::Task<std::shared_ptr<Counting>> countYear(StorageService& storage, int ye
             return;
         try {
             const LeaveDaysRequest request{record.startDate, record.startPeriod, record.endDate,
-                                           record.endPeriod, leave_types::alwaysIncludesHolidays(record.leaveType)};
+                                           record.endPeriod,
+                                           leave_types::alwaysIncludesHolidays(record.leaveType)};
             const double days = LeaveCalculationService::calculateLeaveDays(counting->calendar, request);
             if (std::abs(days - record.days) > corvane::kDayTolerance)
                 counting->changes.push_back({record.id, days});

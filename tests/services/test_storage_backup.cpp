@@ -540,7 +540,8 @@ private slots:
         store.useWriter({});
         if (corvane::test::onTestServer()) {
             QCOMPARE(error, QStringLiteral("<no error>"));
-            QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)), texts({"新部门"}));
+            QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+                     texts({"新部门"}));
             return;
         }
         QVERIFY2(error.contains(corvane::test::systemReason(ENOSPC)), qPrintable(error));

@@ -306,7 +306,6 @@ private slots:
         QVERIFY2(handle + 40 < groove,
                  qPrintable(QStringLiteral("handle %1, groove %2").arg(handle).arg(groove)));
     }
-
 };
 
 CORVANE_GUI_TEST_MAIN(TestCommonWidgets)

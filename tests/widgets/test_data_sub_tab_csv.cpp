@@ -239,7 +239,8 @@ void TestDataSubTabCsv::dataSettingsImportRefusedWhole()
     run("importDataSettingsButton", path);
     QTRY_VERIFY_WITH_TIMEOUT(!data()->isBusy(), kFileWorkWait);
     QVERIFY2(banner().startsWith(u"导入失败"_s), qPrintable(banner()));
-    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)), QStringList{u"办公室"_s});
+    QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
+             QStringList{u"办公室"_s});
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});
     QCOMPARE(_dataUpdates, 0);
 }

@@ -24,11 +24,11 @@ namespace leave_registration {
 
 // ---- Leave types that the rules single out ----
 
+using leave_types::kHomeLeave;
+using leave_types::kMaternityLeave;
 using registration::kAnnualLeave;
 using registration::kCompensatoryLeave;
 using registration::kParentalLeave;
-using leave_types::kHomeLeave;
-using leave_types::kMaternityLeave;
 
 using registration::kAfternoon;
 using registration::kFullDay;
