@@ -43,12 +43,14 @@ DataQueryTab::DataQueryTab(TabServices services, QWidget* parent)
     , _services(std::move(services))
     , _operations(_services.queryOperations ? *_services.queryOperations
                                             : QueryTabOperations::standard(_services))
-    , _currentYear(corvane::Clock::today().year())
-    , _data(std::make_shared<const QueryData>())
+    , _state(new QueryState(corvane::Clock::today().year(), this))
 {
     _buildLayout();
     _connectPanels();
-    QueryExports::attach(this, _services);
+    auto* exports = new QueryExports(_state, _services.fileChooser,
+                                     QueryExportServices::standard(*_services.storage), this);
+    connect(this, &DataQueryTab::exportQueryResultsRequested, exports, &QueryExports::exportQueryResults);
+    connect(this, &DataQueryTab::exportAllEmployeesRequested, exports, &QueryExports::exportAllEmployees);
     _applyState();
     _loadData(false);
 }
@@ -82,26 +84,16 @@ void DataQueryTab::_buildLayout()
         QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(theme::css(theme::titleText)));
     column->addWidget(_title);
 
-    _form = new QueryFormPanel(_currentYear, this);
+    // Each part follows the state in the order made here: the form and the table first, then
+    // the page (its heights need the table's), then the statistics.
+    _form = new QueryFormPanel(_state, this);
+    _results = new QueryResultsPanel(_operations, _state, this);
+    connect(_state, &QueryState::resultsChanged, this, &DataQueryTab::_applyState);
+    connect(_state, &QueryState::busyChanged, this, &DataQueryTab::_applyState);
+    _statistics = new QueryStatisticsPanel(_operations, _state, this);
+
     column->addWidget(_form->card(), 0, Qt::AlignHCenter);
-
-    // Copies of what a computation reads, taken when it starts: the lists may change while
-    // it runs.
-    const auto statisticsInput = [this] {
-        StatisticsInput input;
-        input.data = _data;
-        input.results = _results->results();
-        input.shiftFlexMemberIds = _shiftFlexMemberIds;
-        input.parentalLeaveInfos = _loadedParentalLeaveInfos;
-        input.yearFilterEnabled = _form->conditions().yearFilterEnabled;
-        input.selectedYears = _form->conditions().selectedYears;
-        return input;
-    };
-    _statistics = new QueryStatisticsPanel(
-        _operations, [this] { return !_results->isEmpty(); }, statisticsInput, this);
     column->addWidget(_statistics, 0, Qt::AlignHCenter);
-
-    _results = new QueryResultsPanel(_operations, this);
     column->addWidget(_results);
     column->addStretch();
     // Qt never lets the page be taller than this; the table's budget keeps it inside.
@@ -121,13 +113,10 @@ void DataQueryTab::_connectPanels()
     connect(_form, &QueryFormPanel::exportResultsRequested, this, &DataQueryTab::exportQueryResultsRequested);
     connect(_form, &QueryFormPanel::exportAllEmployeesRequested, this,
             &DataQueryTab::exportAllEmployeesRequested);
-    connect(_form, &QueryFormPanel::yearFilterChanged, this, [this] { _statistics->schedule(true); });
-    connect(_form, &QueryFormPanel::statusChanged, this, [this] { _statistics->schedule(); });
 
     connect(_statistics, &QueryStatisticsPanel::heightChanged, this, [this] { _fitPageHeights(); });
     connect(_statistics, &QueryStatisticsPanel::statisticsShown, this, &DataQueryTab::statisticsShown);
 
-    connect(_results, &QueryResultsPanel::resorted, this, [this] { _onResultsChanged(); });
     connect(_results, &QueryResultsPanel::moved, this, [this] { _fitPageHeights(); });
     connect(_results, &QueryResultsPanel::editRecordRequested, this, &TabPage::editRecordRequested);
     connect(_results, &QueryResultsPanel::deleteFailed, this,
@@ -139,9 +128,8 @@ void DataQueryTab::_connectPanels()
 void DataQueryTab::_applyState()
 {
     // Only a busy tab without any employee shows the progress indicator alone.
-    _pages->setCurrentIndex(isLoading() && _data->employees().isEmpty() ? 0 : 1);
-    _form->setBusy(isLoading(), !_results->isEmpty());
-    _statistics->setVisible(!_results->isEmpty());
+    _pages->setCurrentIndex(isLoading() && _state->data()->employees().isEmpty() ? 0 : 1);
+    _statistics->setVisible(_state->hasResults());
     _fitPageHeights();
 }
 
@@ -152,13 +140,14 @@ void DataQueryTab::_fitPageHeights()
     _results->fitHeight(column->spacing() + column->contentsMargins().bottom());
 }
 
+bool DataQueryTab::isLoading() const
+{
+    return _state->isBusy();
+}
+
 std::unique_ptr<BusyGuard> DataQueryTab::holdBusy()
 {
-    return std::make_unique<BusyGuard>(this, [this](bool on) {
-        _busyHolds += on ? 1 : -1;
-        _applyState();
-        _statistics->schedule();
-    });
+    return _state->holdBusy();
 }
 
 void DataQueryTab::refreshData()
@@ -209,13 +198,12 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         corvane::backgroundPool().start(std::move(prepare));
         // The previous load's lists are freed away from the user-interface thread too, once
         // no panel holds them any more.
-        std::shared_ptr<const QueryData> previous = std::exchange(_data, std::move(data));
-        _shiftFlexMemberIds = std::move(lists.shiftFlexMemberIds);
-        _loadedParentalLeaveInfos = std::move(lists.parentalLeaveInfos);
-        _form->setLoaded(_data, QueryFormOptions{std::move(lists.leaveTypes), std::move(lists.departments),
-                                                 std::move(lists.positions), std::move(lists.identities),
-                                                 std::move(lists.politicalStatuses)});
-        _setResults({});
+        std::shared_ptr<const QueryData> previous = _state->setLists(
+            std::move(data), std::move(lists.shiftFlexMemberIds), std::move(lists.parentalLeaveInfos));
+        _form->setLoaded(QueryFormOptions{std::move(lists.leaveTypes), std::move(lists.departments),
+                                          std::move(lists.positions), std::move(lists.identities),
+                                          std::move(lists.politicalStatuses)});
+        _state->setResults({});
         auto release = [previous = std::move(previous)]() mutable { previous.reset(); };
         corvane::backgroundPool().start(std::move(release));
     } catch (const std::exception& error) {
@@ -227,29 +215,16 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         emit dataRefreshed();
 }
 
-void DataQueryTab::_setResults(std::vector<int> results)
-{
-    _results->setResults(_data, std::move(results));
-    _onResultsChanged();
-}
-
-void DataQueryTab::_onResultsChanged()
-{
-    _applyState();
-    _statistics->schedule(true);
-}
-
 void DataQueryTab::_performQuery()
 {
     try {
-        SearchOutcome outcome = performSearch(*_data, _form->conditions());
+        SearchOutcome outcome = performSearch(*_state->data(), std::as_const(*_state).conditions());
         if (outcome.kind == SearchOutcome::DateOrderError) {
             _showMessage(outcome.message(), false);
             return;
         }
         const QString message = outcome.message();
-        _results->setSearchResults(_data, std::move(outcome.results));
-        _onResultsChanged();
+        _results->setSearchResults(std::move(outcome.results));
         _showMessage(message, outcome.isSuccess());
     } catch (const std::exception& error) {
         _showMessage(QStringLiteral("查询失败：") + corvane::errorText(error), false);
@@ -259,7 +234,7 @@ void DataQueryTab::_performQuery()
 void DataQueryTab::_clearQuery()
 {
     _form->resetConditions();
-    _setResults({});
+    _state->setResults({});
 }
 
 void DataQueryTab::_onRecordDeleted(const LeaveRecord& record)
@@ -272,44 +247,55 @@ void DataQueryTab::_onRecordDeleted(const LeaveRecord& record)
 
 void DataQueryTab::_showMessage(const QString& text, bool isSuccess)
 {
-    _form->showMessage(text, isSuccess);
+    _state->showMessage(text, isSuccess);
 }
 
 QString DataQueryTab::statusMessage() const
 {
-    return _form->statusMessage();
+    return _state->statusMessage();
 }
 
 const QueryConditions& DataQueryTab::queryConditions() const
 {
-    return _form->conditions();
+    return std::as_const(*_state).conditions();
 }
 
 const std::vector<int>& DataQueryTab::resultPositions() const
 {
-    return _results->results();
+    return _state->results();
 }
 
 QList<Employee> DataQueryTab::loadedEmployees() const
 {
-    return _data->employees();
+    return _state->data()->employees();
 }
 
 QList<LeaveRecord> DataQueryTab::allLeaveRecords() const
 {
-    return _data->records();
+    return _state->data()->records();
 }
 
 QList<LeaveRecord> DataQueryTab::queryResults() const
 {
-    QList<LeaveRecord> records;
-    records.reserve(qsizetype(_results->results().size()));
-    for (const int at : _results->results())
-        records.append(_data->records().at(at));
-    return records;
+    return _state->resultRecords();
+}
+
+QStringList DataQueryTab::shiftFlexMemberIds() const
+{
+    return _state->shiftFlexMemberIds();
 }
 
 QList<int> DataQueryTab::_getAvailableYears() const
 {
-    return _data->availableYears(_currentYear);
+    return _state->availableYears();
+}
+
+std::optional<int> DataQueryTab::lastExportYear() const
+{
+    return _state->lastExportYear();
+}
+
+bool DataQueryTab::exportIncludeDetails() const
+{
+    return _state->exportIncludeDetails();
 }

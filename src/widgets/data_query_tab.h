@@ -2,14 +2,12 @@
 
 #include "models/employee.h"
 #include "models/leave_record.h"
-#include "models/parental_leave_info.h"
 #include "widgets/busy_guard.h"
 #include "widgets/data_query/query_search_rules.h"
 #include "widgets/data_query/query_services.h"
 #include "widgets/tab_page.h"
 
 #include <QCoroTask>
-#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,13 +20,15 @@ class QLabel;
 class QStackedWidget;
 class QueryFormPanel;
 class QueryResultsPanel;
+class QueryState;
 class QueryStatisticsPanel;
 
 // The data-query tab: every leave record of every account, searched in memory, shown in a
 // sortable table with edit and delete, and per-employee statistics computed away from the
-// user-interface thread. It loads the lists and wires three panels of its own, the form
-// (QueryFormPanel), the statistics (QueryStatisticsPanel) and the results
-// (QueryResultsPanel); the decisions live in the rules modules of src/widgets/data_query.
+// user-interface thread. It loads the lists into a QueryState and hands that to three panels
+// of its own, the form (QueryFormPanel), the statistics (QueryStatisticsPanel) and the
+// results (QueryResultsPanel), and to the exports, which all follow it; the decisions live
+// in the rules modules of src/widgets/data_query.
 //
 // Notices: editRecordRequested with a result row's record when its edit button is pressed,
 // todayRecordsChanged after deleting a record whose last change falls on today.
@@ -53,14 +53,14 @@ public:
     // ---- What the exports use ----
 
     // A load or an export is running: the query, reset and export buttons are disabled.
-    bool isLoading() const { return _busyHolds > 0; }
+    bool isLoading() const;
     // Keeps isLoading true for as long as the guard lives (one per load or export).
     std::unique_ptr<BusyGuard> holdBusy();
     // Copies of the loaded lists and of the last search, results in table order.
     QList<Employee> loadedEmployees() const;
     QList<LeaveRecord> allLeaveRecords() const;
     QList<LeaveRecord> queryResults() const;
-    QStringList shiftFlexMemberIds() const { return _shiftFlexMemberIds; }
+    QStringList shiftFlexMemberIds() const;
     // The results as positions into the loaded records.
     const std::vector<int>& resultPositions() const;
     const data_query::QueryConditions& queryConditions() const;
@@ -68,10 +68,8 @@ public:
     // when there are none.
     QList<int> _getAvailableYears() const;
     // The choices of the all-employees export, kept while the tab lives.
-    std::optional<int> lastExportYear() const { return _lastExportYear; }
-    void setLastExportYear(int year) { _lastExportYear = year; }
-    bool exportIncludeDetails() const { return _exportIncludeDetails; }
-    void setExportIncludeDetails(bool include) { _exportIncludeDetails = include; }
+    std::optional<int> lastExportYear() const;
+    bool exportIncludeDetails() const;
 
     // The status box at the end of the form: shown at once, emptied 3 s later by this
     // message's own timer, whatever the box shows then.
@@ -97,10 +95,6 @@ private:
     // The heights of the statistics and results stacks, and the table's share of the page.
     void _fitPageHeights();
     QCoro::Task<void> _loadData(bool announce);
-    // Shows positions into the loaded records; the statistics follow.
-    void _setResults(std::vector<int> results);
-    // The results' order changed, or the results themselves.
-    void _onResultsChanged();
     void _performQuery();
     // The conditions back to their defaults, the results emptied; the sort, the status box
     // and the export choices stay.
@@ -109,15 +103,8 @@ private:
 
     TabServices _services;
     QueryTabOperations _operations;
-    int _currentYear;
-
-    // ---- state ----
-    std::shared_ptr<const data_query::QueryData> _data;
-    QStringList _shiftFlexMemberIds;
-    QList<ParentalLeaveInfo> _loadedParentalLeaveInfos;
-    int _busyHolds = 0;
-    std::optional<int> _lastExportYear;
-    bool _exportIncludeDetails = true;
+    // What the panels and the exports share; a child of the tab.
+    QueryState* _state = nullptr;
 
     // ---- widgets ----
     QStackedWidget* _pages = nullptr;

@@ -17,6 +17,7 @@
 #include "widgets/leave_records_table.h"
 #include "widgets/row_actions_delegate.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -613,6 +614,49 @@ private slots:
         // The cards are painted in rows of the grid, all inside the one view.
         QCOMPARE(view->visualRect(cards->index(1)).top(), view->visualRect(cards->index(0)).top());
         QVERIFY(view->visualRect(cards->index(1)).left() > view->visualRect(cards->index(0)).right());
+    }
+
+    // Once a search's cards show, a change of what they are computed on gives them way to
+    // the progress indicator at once, until they are computed again; results emptied by the
+    // reset empty the cards and hide their card at once.
+    void statisticsFollowTheirInputs_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("cards"); // 0: emptied, nothing computed
+        QTest::addRow("a header click sorts the results") << u"sort"_s << 3;
+        QTest::addRow("the year filter is turned off") << u"yearFilter"_s << 3;
+        QTest::addRow("a chip removes the last year") << u"chip"_s << 3;
+        QTest::addRow("reset") << u"reset"_s << 0;
+    }
+    void statisticsFollowTheirInputs()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, cards);
+        openTab();
+        auto* view = child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s);
+        auto* pages = child<QStackedWidget>(_tab.get(), u"statisticsPages"_s);
+        QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);
+        search();
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(pages->currentIndex(), 1);
+        QCOMPARE(view->cards()->rowCount(), 3);
+        if (change == u"sort"_s)
+            clickHeader(QueryResultsModel::Days);
+        else if (change == u"yearFilter"_s)
+            tick(form()->yearFilter);
+        else if (change == u"chip"_s)
+            clickButton(child<QAbstractButton>(form(), u"removeYear_2024"_s));
+        else
+            clickButton(form()->reset);
+        if (cards > 0) {
+            QCOMPARE(pages->currentIndex(), 0);
+            QTRY_COMPARE(shown.count(), 2);
+            QCOMPARE(pages->currentIndex(), 1);
+        } else {
+            QVERIFY(!child<QWidget>(_tab.get(), u"statisticsCard"_s)->isVisible());
+        }
+        QCOMPARE(view->cards()->rowCount(), cards);
+        QCOMPARE(table()->model()->rowCount(), cards == 0 ? 0 : 3);
     }
 
     void theLastRowIsReachedOnAPageAtTheHeightCap_data()

@@ -8,7 +8,6 @@
 #include "services/storage_service.h"
 #include "widgets/data_query/query_workbook_rules.h"
 #include "widgets/data_query/yearly_workbook_rules.h"
-#include "widgets/data_query_tab.h"
 
 #include <QCoroFuture>
 #include <QWidget>
@@ -59,36 +58,20 @@ QueryExportServices QueryExportServices::standard(StorageService& storage)
     return services;
 }
 
-QueryExports::QueryExports(QueryExportHost host, QWidget* tab)
+QueryExports::QueryExports(QueryState* state, std::shared_ptr<FileChooser> fileChooser,
+                           QueryExportServices services, QWidget* tab)
     : QObject(tab)
-    , _host(std::move(host))
+    , _state(state)
+    , _fileChooser(std::move(fileChooser))
+    , _services(std::move(services))
     , _tab(tab)
 {
 }
 
-QueryExports* QueryExports::attach(DataQueryTab* tab, const TabServices& services)
+QueryExportLists QueryExports::_loadedLists() const
 {
-    QueryExportHost host;
-    host.loadedLists = [tab] {
-        return QueryExportLists{tab->loadedEmployees(), tab->allLeaveRecords(), tab->shiftFlexMemberIds()};
-    };
-    host.queryResults = [tab] { return tab->queryResults(); };
-    host.conditions = [tab] { return tab->queryConditions(); };
-    host.availableYears = [tab] { return tab->_getAvailableYears(); };
-    host.holdBusy = [tab] { return tab->holdBusy(); };
-    host.showMessage = [tab](const QString& text, bool isSuccess) { tab->_showMessage(text, isSuccess); };
-    host.lastExportYear = [tab] { return tab->lastExportYear(); };
-    host.exportIncludeDetails = [tab] { return tab->exportIncludeDetails(); };
-    host.rememberExportChoice = [tab](ExportAllChoice choice) {
-        tab->setLastExportYear(choice.year);
-        tab->setExportIncludeDetails(choice.includeDetails);
-    };
-    host.fileChooser = services.fileChooser;
-    host.services = QueryExportServices::standard(*services.storage);
-    auto* exports = new QueryExports(std::move(host), tab);
-    connect(tab, &DataQueryTab::exportQueryResultsRequested, exports, &QueryExports::exportQueryResults);
-    connect(tab, &DataQueryTab::exportAllEmployeesRequested, exports, &QueryExports::exportAllEmployees);
-    return exports;
+    return QueryExportLists{_state->data()->employees(), _state->data()->records(),
+                            _state->shiftFlexMemberIds()};
 }
 
 void QueryExports::exportQueryResults()
@@ -104,8 +87,7 @@ void QueryExports::exportAllEmployees()
 QCoro::Task<std::optional<QString>> QueryExports::_pickExportDirectory(QString suggestedName)
 {
     QPointer<QueryExports> self(this);
-    const auto chooser = _host.fileChooser;
-    const auto showMessage = _host.showMessage;
+    const auto chooser = _fileChooser;
     QString failure;
     try {
         SaveFileOptions options;
@@ -123,7 +105,7 @@ QCoro::Task<std::optional<QString>> QueryExports::_pickExportDirectory(QString s
         failure = corvane::errorText(std::current_exception());
     }
     if (self)
-        showMessage(QStringLiteral("文件选择失败：") + failure, false);
+        _state->showMessage(QStringLiteral("文件选择失败：") + failure, false);
     co_return std::nullopt;
 }
 
@@ -132,9 +114,9 @@ QCoro::Task<void> QueryExports::_exportQueryResults()
     QPointer<QueryExports> self(this);
     // Copies taken now: a sort, a search or a reload while the export runs changes nothing
     // of it.
-    QueryExportLists lists = _host.loadedLists();
-    QList<LeaveRecord> results = _host.queryResults();
-    data_query::QueryConditions conditions = _host.conditions();
+    QueryExportLists lists = _loadedLists();
+    QList<LeaveRecord> results = _state->resultRecords();
+    data_query::QueryConditions conditions = std::as_const(*_state).conditions();
     const std::optional<QString> path =
         co_await _pickExportDirectory(data_query::queryWorkbookFileName(Clock::now()));
     if (!self || !path)
@@ -146,7 +128,7 @@ QCoro::Task<void> QueryExports::_exportDataToDirectory(QString path, QueryExport
                                                        QList<LeaveRecord> results,
                                                        data_query::QueryConditions conditions)
 {
-    const std::unique_ptr<BusyGuard> busy = _host.holdBusy();
+    const std::unique_ptr<BusyGuard> busy = _state->holdBusy();
     co_await _writeWorkbook(path, QStringLiteral("数据导出成功："),
                             _queryWorkbook(std::move(lists), std::move(results), std::move(conditions)));
 }
@@ -155,7 +137,7 @@ QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_queryWorkbook(QueryExpo
                                                                        QList<LeaveRecord> results,
                                                                        data_query::QueryConditions conditions)
 {
-    const QueryExportServices services = _host.services;
+    const QueryExportServices services = _services;
     data_query::QueryWorkbookInput input;
     input.now = Clock::now();
     input.conditions = std::move(conditions);
@@ -180,7 +162,6 @@ QCoro::Task<void> QueryExports::_writeWorkbook(QString path, QString successPref
                                                QCoro::Task<WorkbookWriter> prepared)
 {
     QPointer<QueryExports> self(this);
-    const auto showMessage = _host.showMessage;
     std::exception_ptr failure;
     try {
         WorkbookWriter writer = co_await std::move(prepared);
@@ -193,24 +174,24 @@ QCoro::Task<void> QueryExports::_writeWorkbook(QString path, QString successPref
         };
         co_await runOffThread(std::move(write));
         if (self)
-            showMessage(successPrefix + path, true);
+            _state->showMessage(successPrefix + path, true);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && self)
-        showMessage(QStringLiteral("导出失败：") + corvane::errorText(failure), false);
+        _state->showMessage(QStringLiteral("导出失败：") + corvane::errorText(failure), false);
 }
 
 QCoro::Task<void> QueryExports::_showExportAllDialog()
 {
     QPointer<QueryExports> self(this);
-    QueryExportLists lists = _host.loadedLists();
-    const QList<int> years = _host.availableYears();
+    QueryExportLists lists = _loadedLists();
+    const QList<int> years = _state->availableYears();
     const std::optional<ExportAllChoice> choice = co_await ExportAllDialog::ask(
-        _tab.data(), years, _host.lastExportYear(), _host.exportIncludeDetails(), Clock::today().year());
+        _tab.data(), years, _state->lastExportYear(), _state->exportIncludeDetails(), Clock::today().year());
     if (!self || !choice)
         co_return; // cancelled: the remembered choices stay
-    _host.rememberExportChoice(*choice);
+    _state->rememberExportChoice(*choice);
     const std::optional<QString> path =
         co_await _pickExportDirectory(data_query::yearlyWorkbookFileName(Clock::now()));
     if (!self || !path)
@@ -220,18 +201,18 @@ QCoro::Task<void> QueryExports::_showExportAllDialog()
 
 QCoro::Task<void> QueryExports::_exportAllEmployeesDataToFile(QString path, QueryExportLists lists)
 {
-    const std::unique_ptr<BusyGuard> busy = _host.holdBusy();
+    const std::unique_ptr<BusyGuard> busy = _state->holdBusy();
     co_await _writeWorkbook(path, QStringLiteral("全部员工数据导出成功："),
                             _yearlyWorkbook(std::move(lists)));
 }
 
 QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_yearlyWorkbook(QueryExportLists lists)
 {
-    const QueryExportServices services = _host.services;
+    const QueryExportServices services = _services;
     data_query::YearlyWorkbookInput input;
     input.now = Clock::now();
-    input.year = _host.lastExportYear().value_or(input.now.date().year());
-    input.includeDetails = _host.exportIncludeDetails();
+    input.year = _state->lastExportYear().value_or(input.now.date().year());
+    input.includeDetails = _state->exportIncludeDetails();
     input.employees = std::move(lists.employees);
     input.leaveRecords = std::move(lists.leaveRecords);
     input.shiftFlexMemberIds = std::move(lists.shiftFlexMemberIds);

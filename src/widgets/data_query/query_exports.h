@@ -4,7 +4,7 @@
 // every employee ("导出全部员工请休假数据"). Each reads copies of the tab's lists taken when
 // its button is pressed, asks for the file, awaits the service reads, then builds and
 // writes the workbook in one task off the user-interface thread, so the window paints
-// through a long write. Each holds the tab's busy guard from the chosen file to its end.
+// through a long write. Each holds the tab's busy state from the chosen file to its end.
 
 #include "exchange/xlsx_workbook.h"
 #include "models/employee.h"
@@ -12,9 +12,8 @@
 #include "services/leave_calendar.h"
 #include "services/leave_statistics.h"
 #include "utils/file_chooser.h"
-#include "widgets/busy_guard.h"
-#include "widgets/data_query/export_all_dialog.h"
 #include "widgets/data_query/query_search_rules.h"
+#include "widgets/data_query/query_state.h"
 #include "widgets/tab_services.h"
 
 #include <QCoroTask>
@@ -28,7 +27,6 @@
 #include <memory>
 #include <optional>
 
-class DataQueryTab;
 class QWidget;
 
 // The tab's loaded lists as an export reads them.
@@ -48,34 +46,17 @@ struct QueryExportServices {
     static QueryExportServices standard(StorageService& storage);
 };
 
-// What the exports need of the query tab. Every function is called on the user-interface
-// thread while the tab lives.
-struct QueryExportHost {
-    std::function<QueryExportLists()> loadedLists;
-    std::function<QList<LeaveRecord>()> queryResults; // table order
-    std::function<data_query::QueryConditions()> conditions;
-    std::function<QList<int>()> availableYears; // ascending
-    // Marks the tab busy while the returned guard lives.
-    std::function<std::unique_ptr<BusyGuard>()> holdBusy;
-    // The tab's status box: a text and its style.
-    std::function<void(const QString& text, bool isSuccess)> showMessage;
-    // The yearly export's remembered choices, kept by the tab for its lifetime.
-    std::function<std::optional<int>()> lastExportYear;
-    std::function<bool()> exportIncludeDetails;
-    std::function<void(ExportAllChoice)> rememberExportChoice;
-    std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
-    QueryExportServices services;
-};
-
-// The two exports of one tab; a child of the tab.
+// The two exports of one tab; a child of the tab. They read the tab's lists, results,
+// conditions and remembered choices from its query state, hold its busy state and show
+// their outcomes in its status box; every call is on the user-interface thread while the
+// tab lives.
 class QueryExports final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueryExports)
 
 public:
-    QueryExports(QueryExportHost host, QWidget* tab);
-    // The exports of the query tab, wired to its two buttons.
-    static QueryExports* attach(DataQueryTab* tab, const TabServices& services);
+    QueryExports(QueryState* state, std::shared_ptr<FileChooser> fileChooser, QueryExportServices services,
+                 QWidget* tab);
 
     // The buttons' actions: they start the flow and return at once; every outcome is
     // shown in the tab's status box.
@@ -103,6 +84,11 @@ private:
     QCoro::Task<void> _writeWorkbook(QString path, QString successPrefix,
                                      QCoro::Task<WorkbookWriter> prepared);
 
-    QueryExportHost _host;
+    // The tab's loaded lists, copied.
+    QueryExportLists _loadedLists() const;
+
+    QueryState* _state;
+    std::shared_ptr<FileChooser> _fileChooser;
+    QueryExportServices _services;
     QPointer<QWidget> _tab;
 };

@@ -16,13 +16,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
+
+#include <utility>
 
 using namespace data_query;
 
 namespace {
-
-constexpr int kMessageMsecs = 3000;
 
 // Sets a field's text only when it differs, so that the cursor of a field being typed in
 // stays where it is.
@@ -34,29 +33,32 @@ void showText(QLineEdit* field, const QString& text)
 
 } // namespace
 
-QueryFormPanel::QueryFormPanel(int currentYear, QWidget* dialogParent)
+QueryFormPanel::QueryFormPanel(QueryState* state, QWidget* dialogParent)
     : QObject(dialogParent)
-    , _currentYear(currentYear)
+    , _state(state)
     , _dialogParent(dialogParent)
-    , _conditions(QueryConditions::defaults(currentYear))
-    , _data(std::make_shared<const QueryData>())
     , _card(new QueryFormCard(dialogParent))
 {
     _connect();
+    // The buttons follow the busy state and the results, the box the status.
+    connect(_state, &QueryState::resultsChanged, this, &QueryFormPanel::_applyState);
+    connect(_state, &QueryState::busyChanged, this, &QueryFormPanel::_applyState);
+    connect(_state, &QueryState::statusChanged, this, &QueryFormPanel::_applyState);
+    _applyState();
 }
 
 void QueryFormPanel::_connect()
 {
     QueryFormCard* form = _card;
     connect(form->employeeId, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _conditions.employeeIdText = text; });
+            [this](const QString& text) { _state->conditions().employeeIdText = text; });
     connect(form->employeeName, &QLineEdit::textEdited, this, [this](const QString& text) {
-        _conditions.employeeNameText = text;
+        _state->conditions().employeeNameText = text;
         _onEmployeeNameChanged(text);
     });
     connect(form->employeeName, &QLineEdit::returnPressed, this, [this] { _onEmployeeNameEntered(); });
     connect(form->daysCondition, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _conditions.daysConditionText = text; });
+            [this](const QString& text) { _state->conditions().daysConditionText = text; });
     connect(form->daysCondition, &QLineEdit::returnPressed, this, &QueryFormPanel::queryRequested);
     connect(form, &QueryFormCard::employeePicked, this, [this](const Employee& employee) {
         _takeEmployee(employee);
@@ -72,20 +74,20 @@ void QueryFormPanel::_connect()
         {form->leaveType, &QueryConditions::selectedLeaveType}};
     for (const auto& [box, member] : choices) {
         connect(box, &QComboBox::activated, this, [this, box = box, member = member](int index) {
-            _conditions.*member = QueryFormCard::choiceAt(box, index);
+            _state->conditions().*member = QueryFormCard::choiceAt(box, index);
             _applyState();
         });
     }
 
     connect(form, &QueryFormCard::dateFieldActivated, this, [this](bool isStart) { _selectDate(isStart); });
     connect(form->strictRange, &QCheckBox::clicked, this, [this](bool on) {
-        _conditions.strictRangeMatch = on;
+        _state->conditions().strictRangeMatch = on;
         _applyState();
     });
     connect(form->yearFilter, &QCheckBox::clicked, this, [this](bool on) {
-        _conditions.yearFilterEnabled = on;
+        _state->conditions().yearFilterEnabled = on;
         _applyState();
-        emit yearFilterChanged();
+        _state->announceYearFilterChanged();
     });
     connect(form, &QueryFormCard::yearChipRemoved, this, [this](int year) { _removeYear(year); });
     connect(form->selectYears, &QPushButton::clicked, this, [this] { _showYearSelectionDialog(); });
@@ -97,31 +99,23 @@ void QueryFormPanel::_connect()
             &QueryFormPanel::exportAllEmployeesRequested);
 }
 
-void QueryFormPanel::setLoaded(std::shared_ptr<const QueryData> data, QueryFormOptions options)
+void QueryFormPanel::setLoaded(QueryFormOptions options)
 {
-    _data = std::move(data);
     _options = std::move(options);
-    _card->setEmployees(_data->employees());
+    _card->setEmployees(_state->data()->employees());
     _applyState();
 }
 
 void QueryFormPanel::resetConditions()
 {
-    _conditions = QueryConditions::defaults(_currentYear);
-    _applyState();
-}
-
-void QueryFormPanel::setBusy(bool busy, bool hasResults)
-{
-    _busy = busy;
-    _hasResults = hasResults;
+    _state->conditions() = QueryConditions::defaults(_state->currentYear());
     _applyState();
 }
 
 void QueryFormPanel::_applyState()
 {
     QueryFormCard& form = *_card;
-    const QueryConditions& c = _conditions;
+    const QueryConditions& c = std::as_const(*_state).conditions();
     {
         const QSignalBlocker idBlocker(form.employeeId);
         const QSignalBlocker nameBlocker(form.employeeName);
@@ -154,34 +148,22 @@ void QueryFormPanel::_applyState()
     }
     form.setYearChips(c.selectedYears, c.yearFilterEnabled);
 
-    form.query->setBusy(_busy);
-    form.reset->setEnabled(!_busy);
-    form.exportResults->setEnabled(!_busy && _hasResults);
-    form.exportAllEmployees->setEnabled(!_busy);
-    form.setStatus(_statusMessage, _statusIsSuccess);
-}
-
-void QueryFormPanel::showMessage(const QString& text, bool isSuccess)
-{
-    _statusMessage = text;
-    _statusIsSuccess = isSuccess;
-    _applyState();
-    emit statusChanged();
-    // A newer message does not stop this timer: it empties the box whatever shows then.
-    QTimer::singleShot(kMessageMsecs, this, [this] {
-        _statusMessage.clear();
-        _applyState();
-        emit statusChanged();
-    });
+    const bool busy = _state->isBusy();
+    form.query->setBusy(busy);
+    form.reset->setEnabled(!busy);
+    form.exportResults->setEnabled(!busy && _state->hasResults());
+    form.exportAllEmployees->setEnabled(!busy);
+    form.setStatus(_state->statusMessage(), _state->statusIsSuccess());
 }
 
 void QueryFormPanel::_onEmployeeNameChanged(const QString& text)
 {
-    _conditions.employeeIdText = idAfterNameChange(_data->employees(), text, _conditions.employeeIdText);
+    _state->conditions().employeeIdText =
+        idAfterNameChange(_state->data()->employees(), text, _state->conditions().employeeIdText);
     // Only the id field changes: a keystroke pushes nothing else.
     const QSignalBlocker blocker(_card->employeeId);
-    if (_card->employeeId->text() != _conditions.employeeIdText)
-        _card->employeeId->setText(_conditions.employeeIdText);
+    if (_card->employeeId->text() != _state->conditions().employeeIdText)
+        _card->employeeId->setText(_state->conditions().employeeIdText);
 }
 
 void QueryFormPanel::_onEmployeeNameEntered()
@@ -190,7 +172,7 @@ void QueryFormPanel::_onEmployeeNameEntered()
     const QString text = _card->employeeName->text();
     if (text.isEmpty())
         return;
-    const QList<Employee> named = employee_search::namesakes(_data->employees(), text);
+    const QList<Employee> named = employee_search::namesakes(_state->data()->employees(), text);
     if (named.size() < 2)
         emit queryRequested();
     else
@@ -199,8 +181,8 @@ void QueryFormPanel::_onEmployeeNameEntered()
 
 void QueryFormPanel::_takeEmployee(const Employee& employee)
 {
-    _conditions.employeeIdText = employee.id;
-    _conditions.employeeNameText = employee.name;
+    _state->conditions().employeeIdText = employee.id;
+    _state->conditions().employeeNameText = employee.name;
     _applyState();
 }
 
@@ -223,14 +205,15 @@ QCoro::Task<void> QueryFormPanel::_showEmployeeSelectionDialog(QList<Employee> e
 QCoro::Task<void> QueryFormPanel::_selectDate(bool isStart)
 {
     QPointer<QueryFormPanel> self(this);
-    const std::optional<QDate> current = isStart ? _conditions.queryStartDate : _conditions.queryEndDate;
+    const std::optional<QDate> current =
+        isStart ? _state->conditions().queryStartDate : _state->conditions().queryEndDate;
     const QDate initial = leave_registration::pickerInitialDay(current, corvane::Clock::today());
     const std::optional<QDate> picked =
         co_await pickDate(_dialogParent, initial, leave_registration::kFirstSelectableDay,
                           leave_registration::kLastSelectableDay);
     if (!self || !picked)
         co_return;
-    (isStart ? _conditions.queryStartDate : _conditions.queryEndDate) = *picked;
+    (isStart ? _state->conditions().queryStartDate : _state->conditions().queryEndDate) = *picked;
     _applyState();
 }
 
@@ -238,22 +221,22 @@ QCoro::Task<void> QueryFormPanel::_showYearSelectionDialog()
 {
     QPointer<QueryFormPanel> self(this);
     QPointer<QueryYearsDialog> dialog =
-        new QueryYearsDialog(_data->availableYears(_currentYear), _conditions.selectedYears, _dialogParent);
+        new QueryYearsDialog(_state->availableYears(), _state->conditions().selectedYears, _dialogParent);
     const int result = co_await openAndAwait(dialog);
     if (!self || !dialog || result != QDialog::Accepted)
         co_return;
     const QList<int> chosen = dialog->chosenYears();
-    _conditions.yearFilterEnabled = !chosen.isEmpty();
-    _conditions.selectedYears = chosen;
+    _state->conditions().yearFilterEnabled = !chosen.isEmpty();
+    _state->conditions().selectedYears = chosen;
     _applyState();
     emit queryRequested();
 }
 
 void QueryFormPanel::_removeYear(int year)
 {
-    _conditions.selectedYears.removeAll(year);
-    if (_conditions.selectedYears.isEmpty())
-        _conditions.yearFilterEnabled = false;
+    _state->conditions().selectedYears.removeAll(year);
+    if (_state->conditions().selectedYears.isEmpty())
+        _state->conditions().yearFilterEnabled = false;
     _applyState();
-    emit yearFilterChanged();
+    _state->announceYearFilterChanged();
 }

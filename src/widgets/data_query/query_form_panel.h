@@ -1,15 +1,13 @@
 #pragma once
 
 #include "models/employee.h"
-#include "widgets/data_query/query_search_rules.h"
+#include "widgets/data_query/query_state.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 class QueryFormCard;
 class QWidget;
@@ -23,34 +21,28 @@ struct QueryFormOptions {
     QStringList politicalStatuses;
 };
 
-// The query conditions behind the card "查询条件": the state of its fields, the employee
-// look-up, the date pickers, the year dialog and the status box. It owns the card, which
-// the tab places on its page, and pushes its state into it. What a search, a reset or an
-// export does is the tab's: the panel asks through its signals.
+// The query conditions behind the card "查询条件": the employee look-up, the date pickers,
+// the year dialog and the status box. It owns the card, which the tab places on its page,
+// writes its fields into the query state's conditions and pushes that state (conditions,
+// busy, results, status) into the card. What a search, a reset or an export does is the
+// tab's: the panel asks through its signals.
 class QueryFormPanel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueryFormPanel)
 
 public:
-    // `dialogParent`: the widget the pickers and dialogs open over (the tab).
-    QueryFormPanel(int currentYear, QWidget* dialogParent);
+    // `dialogParent`: the widget the pickers and dialogs open over (the tab). Busy: the
+    // search button shows its indicator, reset and the exports are disabled; the results
+    // export needs results besides.
+    QueryFormPanel(QueryState* state, QWidget* dialogParent);
 
     QueryFormCard* card() const { return _card; }
-    const data_query::QueryConditions& conditions() const { return _conditions; }
 
-    // A load's lists: the employees of the look-ups and the years of the year dialog come
-    // from `data`.
-    void setLoaded(std::shared_ptr<const data_query::QueryData> data, QueryFormOptions options);
+    // A load's lists, the state's data already the new one: the employees of the look-ups
+    // and the years of the year dialog come from it.
+    void setLoaded(QueryFormOptions options);
     // Every condition back to its default; the status box stays.
     void resetConditions();
-    // Busy: the search button shows its indicator, reset and the exports are disabled; the
-    // results export needs results besides.
-    void setBusy(bool busy, bool hasResults);
-
-    // The status box: shown at once, emptied 3 s later by this message's own timer,
-    // whatever the box shows then.
-    void showMessage(const QString& text, bool isSuccess);
-    QString statusMessage() const { return _statusMessage; }
 
 signals:
     // The search button, Enter in the days or the name field, a picked employee, the year
@@ -59,10 +51,6 @@ signals:
     void resetRequested();
     void exportResultsRequested();
     void exportAllEmployeesRequested();
-    // The year filter or its years changed by the checkbox or a chip.
-    void yearFilterChanged();
-    // The status box shows another text (or none).
-    void statusChanged();
 
 private:
     void _connect();
@@ -76,16 +64,10 @@ private:
     QCoro::Task<void> _showYearSelectionDialog();
     void _removeYear(int year);
 
-    int _currentYear;
+    QueryState* _state;
     QWidget* _dialogParent;
-    data_query::QueryConditions _conditions;
-    std::shared_ptr<const data_query::QueryData> _data;
     QueryFormOptions _options;
     QStringList _genderOptions{QStringLiteral("男"), QStringLiteral("女")};
-    bool _busy = false;
-    bool _hasResults = false;
-    QString _statusMessage;
-    bool _statusIsSuccess = false;
 
     QueryFormCard* _card = nullptr;
 };

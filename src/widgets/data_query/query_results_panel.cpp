@@ -30,9 +30,10 @@ constexpr int kColumnWidths[QueryResultsModel::ColumnCount] = {110, 90,  60,  12
 
 } // namespace
 
-QueryResultsPanel::QueryResultsPanel(QueryTabOperations services, QWidget* dialogParent)
+QueryResultsPanel::QueryResultsPanel(QueryTabOperations services, QueryState* state, QWidget* dialogParent)
     : QFrame(dialogParent)
     , _services(std::move(services))
+    , _state(state)
     , _dialogParent(dialogParent)
     , _data(std::make_shared<const QueryData>())
 {
@@ -65,6 +66,7 @@ QueryResultsPanel::QueryResultsPanel(QueryTabOperations services, QWidget* dialo
     connect(_view, &QueryResultsView::heightFitted, this,
             [this] { _pages->setFixedHeight(shownPageHeight(_pages)); });
     _connectTable();
+    connect(_state, &QueryState::resultsChanged, this, &QueryResultsPanel::_showResults);
     _showCount();
 }
 
@@ -78,7 +80,7 @@ void QueryResultsPanel::_connectTable()
                                            iconButtonsPlacement, _view);
     _view->setItemDelegateForColumn(QueryResultsModel::Actions, actions);
     connect(actions, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
-        if (row < 0 || size_t(row) >= _results.size())
+        if (row < 0 || size_t(row) >= _state->results().size())
             return;
         const LeaveRecord record = _model->record(row);
         if (action == LeaveRecordsTable::EditAction)
@@ -117,28 +119,28 @@ void QueryResultsPanel::_fitColumns()
     }
 }
 
-void QueryResultsPanel::setResults(std::shared_ptr<const QueryData> data, std::vector<int> results)
+void QueryResultsPanel::_showResults()
 {
-    const bool newLoad = data != _data;
-    _data = std::move(data);
+    const bool newLoad = _state->data() != _data;
+    _data = _state->data();
     if (newLoad)
         _fitColumns();
-    _results = std::move(results);
-    _model->setResults(_data, _results);
+    _model->setResults(_data, _state->results());
     _view->fitHeightToRows();
     _showCount();
 }
 
 void QueryResultsPanel::_showCount()
 {
-    _count->setText(QStringLiteral("共 ") + QString::number(_results.size()) + QStringLiteral(" 条记录"));
-    _pages->setCurrentIndex(_results.empty() ? 0 : 1);
+    const size_t count = _state->results().size();
+    _count->setText(QStringLiteral("共 ") + QString::number(count) + QStringLiteral(" 条记录"));
+    _pages->setCurrentIndex(count == 0 ? 0 : 1);
 }
 
-void QueryResultsPanel::setSearchResults(std::shared_ptr<const QueryData> data, std::vector<int> results)
+void QueryResultsPanel::setSearchResults(std::vector<int> results)
 {
-    sortResults(*data, results, _sortColumnIndex, _sortAscending);
-    setResults(std::move(data), std::move(results));
+    sortResults(*_state->data(), results, _sortColumnIndex, _sortAscending);
+    _state->setResults(std::move(results));
 }
 
 void QueryResultsPanel::fitHeight(int pageEnd)
@@ -169,10 +171,9 @@ void QueryResultsPanel::_onHeaderClicked(int column)
     if (column >= 0 && column < QueryResultsModel::Actions) {
         _sortAscending = ascendingAfterClick(_sortColumnIndex, _sortAscending, column);
         _sortColumnIndex = column;
-        std::vector<int> results = _results;
-        sortResults(*_data, results, _sortColumnIndex, _sortAscending);
-        setResults(_data, std::move(results));
-        emit resorted();
+        std::vector<int> results = _state->results();
+        sortResults(*_state->data(), results, _sortColumnIndex, _sortAscending);
+        _state->setResults(std::move(results));
     }
     // The header flips its marker on any click; it shows the panel's sort instead.
     _view->horizontalHeader()->setSortIndicator(_sortColumnIndex,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/leave_record.h"
-#include "widgets/data_query/query_search_rules.h"
 #include "widgets/data_query/query_services.h"
+#include "widgets/data_query/query_state.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -17,9 +17,10 @@ class QueryResultsModel;
 class QueryResultsView;
 
 // The card "查询结果" of the query tab: "暂无查询结果" or the results table with its count,
-// the header-click sort, and on every row an edit and a delete button. It holds the results
-// as positions into the loaded records, in table order, and the sort they are in. What an
-// edit or a delete means for the rest of the tab is the tab's, told through the signals.
+// the header-click sort, and on every row an edit and a delete button. It shows the query
+// state's results (positions into the loaded records, in table order) and holds the sort
+// they are in; a header click puts the state's results into its order. What an edit or a
+// delete means for the rest of the tab is the tab's, told through the signals.
 class QueryResultsPanel final : public QFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueryResultsPanel)
@@ -27,25 +28,20 @@ class QueryResultsPanel final : public QFrame {
 public:
     // `dialogParent`: the widget the delete question opens over (the tab), and the card's
     // parent until a layout takes it.
-    QueryResultsPanel(QueryTabOperations services, QWidget* dialogParent);
+    QueryResultsPanel(QueryTabOperations services, QueryState* state, QWidget* dialogParent);
 
-    const std::vector<int>& results() const { return _results; }
-    bool isEmpty() const { return _results.empty(); }
     // The column the results are sorted by (0 to 13).
     int sortColumn() const { return _sortColumnIndex; }
     QueryResultsView* view() const { return _view; }
 
-    // Shows positions into `data`'s records as they are.
-    void setResults(std::shared_ptr<const data_query::QueryData> data, std::vector<int> results);
-    // Shows a search's positions in the panel's sort.
-    void setSearchResults(std::shared_ptr<const data_query::QueryData> data, std::vector<int> results);
+    // A search's positions into the state's records, put into the panel's sort and made
+    // the state's results.
+    void setSearchResults(std::vector<int> results);
     // Gives the table the page's height cap less the rest of the page, `pageEnd` being what
     // follows the card, then the stack the height of the page it shows.
     void fitHeight(int pageEnd);
 
 signals:
-    // A header click put the results into another order.
-    void resorted();
     // A row's edit button.
     void editRecordRequested(const LeaveRecord& record);
     // The record is gone from the store.
@@ -60,6 +56,8 @@ protected:
 
 private:
     void _connectTable();
+    // Shows the state's results as they are.
+    void _showResults();
     // Widens the columns of the employees' own texts to the widest of the loaded staff.
     void _fitColumns();
     // The count and "暂无查询结果" or the table, for the results held.
@@ -68,9 +66,9 @@ private:
     QCoro::Task<void> _deleteRecord(LeaveRecord record);
 
     QueryTabOperations _services;
+    QueryState* _state;
     QWidget* _dialogParent;
-    std::shared_ptr<const data_query::QueryData> _data;
-    std::vector<int> _results; // positions into _data's records, in table order
+    std::shared_ptr<const data_query::QueryData> _data; // the records shown
     int _sortColumnIndex = 13;
     bool _sortAscending = false;
 

@@ -16,12 +16,11 @@
 
 using namespace data_query;
 
-QueryStatisticsPanel::QueryStatisticsPanel(QueryTabOperations services, std::function<bool()> hasResults,
-                                           ReadInput readInput, QWidget* parent)
+QueryStatisticsPanel::QueryStatisticsPanel(QueryTabOperations services, const QueryState* state,
+                                           QWidget* parent)
     : QFrame(parent)
     , _services(std::move(services))
-    , _hasResults(std::move(hasResults))
-    , _readInput(std::move(readInput))
+    , _state(state)
 {
     initQueryCard(this, QStringLiteral("statisticsCard"));
     setMaximumWidth(1200);
@@ -40,6 +39,10 @@ QueryStatisticsPanel::QueryStatisticsPanel(QueryTabOperations services, std::fun
     _pages->addWidget(_view);
     layout->addWidget(_pages);
     connect(_view, &StatisticsCardsView::gridFitted, this, &QueryStatisticsPanel::heightChanged);
+    connect(_state, &QueryState::resultsChanged, this, [this] { schedule(true); });
+    connect(_state, &QueryState::yearFilterChanged, this, [this] { schedule(true); });
+    connect(_state, &QueryState::busyChanged, this, [this] { schedule(); });
+    connect(_state, &QueryState::statusChanged, this, [this] { schedule(); });
 }
 
 QueryStatisticsPanel::~QueryStatisticsPanel()
@@ -54,6 +57,18 @@ void QueryStatisticsPanel::fitHeight()
     _pages->setFixedHeight(shownPageHeight(_pages));
 }
 
+StatisticsInput QueryStatisticsPanel::_readInput() const
+{
+    StatisticsInput input;
+    input.data = _state->data();
+    input.results = _state->results();
+    input.shiftFlexMemberIds = _state->shiftFlexMemberIds();
+    input.parentalLeaveInfos = _state->parentalLeaveInfos();
+    input.yearFilterEnabled = _state->conditions().yearFilterEnabled;
+    input.selectedYears = _state->conditions().selectedYears;
+    return input;
+}
+
 void QueryStatisticsPanel::schedule(bool inputsChanged)
 {
     ++_generation;
@@ -64,7 +79,7 @@ void QueryStatisticsPanel::schedule(bool inputsChanged)
             _cancel->store(true);
         _cancel = std::make_shared<std::atomic<bool>>(false);
     }
-    if (!_hasResults()) {
+    if (!_state->hasResults()) {
         // No card: whatever still runs is dropped when it ends.
         _view->cards()->setStatistics({});
         return;
@@ -79,7 +94,7 @@ void QueryStatisticsPanel::schedule(bool inputsChanged)
     _queued = true;
     QTimer::singleShot(0, this, [this] {
         _queued = false;
-        if (_hasResults())
+        if (_state->hasResults())
             _compute(_generation, _inputs);
     });
 }

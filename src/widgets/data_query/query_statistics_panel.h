@@ -1,13 +1,13 @@
 #pragma once
 
 #include "widgets/data_query/query_services.h"
+#include "widgets/data_query/query_state.h"
 #include "widgets/data_query/query_statistics_rules.h"
 
 #include <QCoroTask>
 #include <QFrame>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class QStackedWidget;
@@ -15,19 +15,17 @@ class StatisticsCardsView;
 
 // The card "统计信息" of the query tab: a progress indicator while a computation runs, else
 // one card per employee of the results. It computes on copies, away from the user-interface
-// thread, and shows the newest request; a computation whose inputs have changed stops. What
-// it computes on is read through `readInput` when a computation starts.
+// thread, and shows the newest request; a computation whose inputs have changed stops. It
+// follows the query state: the loaded lists, the results and the year filter are copied
+// from it when a computation starts.
 class QueryStatisticsPanel final : public QFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueryStatisticsPanel)
 
 public:
-    // Copies of the loaded lists, the results and the year filter; the panel adds the reads,
-    // the day and its cancel flag.
-    using ReadInput = std::function<data_query::StatisticsInput()>;
-
-    QueryStatisticsPanel(QueryTabOperations services, std::function<bool()> hasResults, ReadInput readInput,
-                         QWidget* parent = nullptr);
+    // New results or another year filter ask with changed inputs, the busy state and the
+    // status box without.
+    QueryStatisticsPanel(QueryTabOperations services, const QueryState* state, QWidget* parent = nullptr);
     ~QueryStatisticsPanel() override;
 
     StatisticsCardsView* view() const { return _view; }
@@ -47,11 +45,13 @@ signals:
     void statisticsShown();
 
 private:
+    // Copies of the loaded lists, the results and the year filter; the computation adds the
+    // reads, the day and its cancel flag.
+    data_query::StatisticsInput _readInput() const;
     QCoro::Task<void> _compute(quint64 generation, quint64 inputs);
 
     QueryTabOperations _services;
-    std::function<bool()> _hasResults;
-    ReadInput _readInput;
+    const QueryState* _state;
     // The newest request, the newest change of the inputs, the request shown, and whether a
     // start is already queued for this turn. A computation is shown when it worked on the
     // current inputs and is newer than what shows.

@@ -2,11 +2,13 @@
 
 #include "gui/gui_test.h"
 #include "gui/registration_tab_test.h"
+#include "widgets/data_query/query_state.h"
 #include "widgets/data_query/query_statistics_panel.h"
 #include "widgets/data_query/query_statistics_view.h"
 
 #include <QCoroSignal>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -80,20 +82,23 @@ private slots:
             gates.push_back(std::make_unique<Gate>());
             return heldReads(gates.back().get(), &resumed);
         };
-        int reads = 0;
-        const auto input = [&] {
-            StatisticsInput next;
-            next.data = data;
-            next.results = {reads++ == 0 ? 0 : 1};
-            next.selectedYears = {2024};
-            return next;
-        };
-        QueryStatisticsPanel panel(
-            services, [] { return true; }, input, nullptr);
+        QueryState state(2024);
+        state.setLists(data, {}, {});
+        state.conditions().selectedYears = {2024};
+        QueryStatisticsPanel panel(services, &state, nullptr);
         QSignalSpy shown(&panel, &QueryStatisticsPanel::statisticsShown);
-        panel.schedule(true);
+        // The results change behind the panel's back; it is told by hand, with or without
+        // changed inputs.
+        const auto showResult = [&](int position, bool changed) {
+            {
+                const QSignalBlocker quiet(&state);
+                state.setResults({position});
+            }
+            panel.schedule(changed);
+        };
+        showResult(0, true);
         QTRY_COMPARE(gates.size(), size_t(1));
-        panel.schedule(inputsChanged);
+        showResult(1, inputsChanged);
         QTRY_COMPARE(gates.size(), size_t(2));
         const size_t first = olderEndsFirst ? 0 : 1;
         emit gates.at(first)->opened();
@@ -107,7 +112,6 @@ private slots:
         StatisticsCardsModel* cards = panel.view()->cards();
         QCOMPARE(cards->rowCount(), 1);
         QCOMPARE(cards->index(0).data().toString(), u"李四"_s);
-        QCOMPARE(reads, 2);
     }
 };
 
