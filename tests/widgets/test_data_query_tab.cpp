@@ -13,6 +13,7 @@
 #include "widgets/data_query/query_form_panel.h"
 #include "widgets/data_query/query_results_model.h"
 #include "widgets/data_query/query_statistics_view.h"
+#include "widgets/data_query/query_state.h"
 #include "widgets/data_query_tab.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/row_actions_delegate.h"
@@ -354,11 +355,11 @@ private slots:
     void twoMessagesShareTheFirstTimer()
     {
         openTab();
-        auto* panel = _tab->findChild<QueryFormPanel*>();
-        QVERIFY(panel);
+        auto* state = _tab->findChild<QueryState*>();
+        QVERIFY(state);
         QStringList texts; // the box's text after each change
         const QObject listening;
-        connect(panel, &QueryFormPanel::statusChanged, &listening,
+        connect(state, &QueryState::statusChanged, &listening,
                 [&] { texts.append(_tab->statusMessage()); });
         _tab->_showMessage(u"第一条"_s, true);
         _tab->_showMessage(u"第二条"_s, false);
