@@ -140,7 +140,7 @@ void writeRestoreText(const QString& path, const QString& folder, int records)
             return QStringLiteral("Bench-admin-1");
         return std::nullopt;
     });
-    wait(AuthService::init(std::make_shared<Session>()));
+    wait(benchAccounts().init(std::make_shared<Session>()));
     InitialCredentials::setSource({});
     const QByteArray text = wait(benchStorage().backupDataUtf8());
     corvane::bench::closeStores();

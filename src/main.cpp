@@ -4,6 +4,7 @@
 #include "core/large_pages.h"
 
 #include "core/errors.h"
+#include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
 #include "services/installation_settings.h"
@@ -39,10 +40,13 @@ int main(int argc, char* argv[])
     int status = 0;
     {
         StorageService storage(DatabaseService::instance());
-        status = runApplication(app, storage, [refusal](StorageService& stores, SessionHandle session) {
-            return refusal.isEmpty() ? prepareStoresAndAccounts(stores, std::move(session))
-                                     : refuseStart(refusal);
-        });
+        AuthService accounts(storage);
+        status = runApplication(app, storage, accounts,
+                                [refusal](StorageService& stores, AuthService& users, SessionHandle session) {
+                                    return refusal.isEmpty()
+                                               ? prepareStoresAndAccounts(stores, users, std::move(session))
+                                               : refuseStart(refusal);
+                                });
     }
     // The worker thread and its connection go while the application object still exists.
     DatabaseService::removeInstance();

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandle session,
-                                           QString preferencesPath)
+QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, AuthService& accounts,
+                                           SessionHandle session, QString preferencesPath)
 {
     // The database's folder and the preferences' folder each serve one running program: a
     // second would write its older copy of the accounts over the first one's changes.
@@ -48,8 +48,7 @@ QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandl
         locks = std::move(taken);
     }
     co_await storage.init(preferencesPath);
-    AuthService::useStorage(storage);
-    co_await AuthService::init(std::move(session));
+    co_await accounts.init(std::move(session));
 }
 
 QCoro::Task<void> refuseStart(QString reason)
@@ -58,9 +57,10 @@ QCoro::Task<void> refuseStart(QString reason)
     co_return;
 }
 
-Startup::Startup(StorageService& storage, StartupStep step, QObject* parent)
+Startup::Startup(StorageService& storage, AuthService& accounts, StartupStep step, QObject* parent)
     : QObject(parent)
     , _storage(storage)
+    , _accounts(accounts)
     , _step(std::move(step))
 {
 }
@@ -71,14 +71,14 @@ QCoro::Task<bool> Startup::run()
 {
     QString failure;
     try {
-        co_await _step(_storage, _session);
+        co_await _step(_storage, _accounts, _session);
     } catch (const std::exception& error) {
         failure = corvane::errorText(error);
     } catch (...) {
         failure = QStringLiteral("未知错误");
     }
     if (failure.isNull()) {
-        _frame = std::make_unique<CorvaneApp>(TabServices::standard(_storage, _session));
+        _frame = std::make_unique<CorvaneApp>(TabServices::standard(_storage, _accounts, _session));
         _frame->show();
         co_await _warnWhenUnwritable();
         co_return true;
@@ -120,9 +120,9 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
     box->open();
 }
 
-int runApplication(QApplication& app, StorageService& storage, StartupStep step)
+int runApplication(QApplication& app, StorageService& storage, AuthService& accounts, StartupStep step)
 {
-    Startup startup(storage, std::move(step));
+    Startup startup(storage, accounts, std::move(step));
     QTimer::singleShot(0, &startup, [&startup] { startup.run(); });
     return app.exec();
 }

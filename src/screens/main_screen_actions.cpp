@@ -63,7 +63,7 @@ QCoro::Task<void> MainScreen::_handleLogout()
     if (answer != true || !PageFrame::isMounted(self))
         co_return;
     try {
-        co_await AuthService::logout(_services.session);
+        co_await _services.accounts->logout(_services.session);
     } catch (const std::exception& error) {
         // The sign-in state is cleared already: staying here would leave the screen in use
         // with nobody signed in.

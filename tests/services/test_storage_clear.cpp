@@ -15,6 +15,7 @@
 using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::parseJson;
+using corvane::test::accounts;
 using corvane::test::L;
 using corvane::test::StorageFixture;
 using corvane::test::storedAccount;
@@ -47,12 +48,12 @@ class TestStorageClear : public QObject {
     void seed()
     {
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk2"), QStringLiteral("p"), 1)));
-        QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"),
-                                                     QStringLiteral("答"))));
-        QVERIFY(wait(AuthService::changePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
+        wait(accounts().init(std::make_shared<Session>()));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("clerk2"), QStringLiteral("p"), 1)));
+        QVERIFY(wait(accounts().updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"),
+                                                   QStringLiteral("答"))));
+        QVERIFY(wait(accounts().changePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
         _fixture->exec(
             QStringLiteral("INSERT INTO employees (id, name, gender, department, position, identity, "
                            "political_status, work_start_date) "
@@ -164,12 +165,12 @@ private slots:
         // The next start copies the non-empty lists back and creates cx again.
         _fixture->reopenPreferences();
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
+        wait(accounts().init(std::make_shared<Session>()));
         QCOMPARE(usernames(), texts({"admin", "cx"}));
         QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
-        QVERIFY(wait(AuthService::login(std::make_shared<Session>(), QStringLiteral("admin"),
-                                        StorageFixture::adminPassword())));
-        QVERIFY(wait(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
+        QVERIFY(wait(accounts().login(std::make_shared<Session>(), QStringLiteral("admin"),
+                                      StorageFixture::adminPassword())));
+        QVERIFY(wait(accounts().needForcePasswordChange(QStringLiteral("admin"))));
     }
 
     void withoutAdministrator()
@@ -183,7 +184,7 @@ private slots:
         QCOMPARE(usernames(), QStringList{});
         _fixture->reopenPreferences();
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
+        wait(corvane::test::accounts().init(std::make_shared<Session>()));
         QCOMPARE(usernames(), texts({"admin", "cx"}));
     }
 
@@ -206,7 +207,7 @@ private slots:
         QCOMPARE(unchanged.passwordHash, kept.first().passwordHash);
         QCOMPARE(unchanged.firstLogin, false);
         wait(corvane::test::storage().clearAllData());
-        QVERIFY(wait(AuthService::isSamePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(wait(accounts().isSamePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
     }
 
     // A clear whose database step fails leaves the accounts and the lists as they were.

@@ -17,6 +17,7 @@
 
 using corvane::Json;
 using corvane::parseJson;
+using corvane::test::accounts;
 using corvane::test::L;
 using corvane::test::StorageFixture;
 using corvane::test::texts;
@@ -110,8 +111,8 @@ class TestStorageInterruption : public QObject {
     void seed()
     {
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
+        wait(accounts().init(std::make_shared<Session>()));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
         _fixture->exec(
             QStringLiteral("INSERT INTO employees (id, name, gender, department, position, identity, "
                            "political_status, work_start_date) "

@@ -25,8 +25,9 @@ AppFixture::AppFixture()
     });
     const QString preferences = _files->preferencesPath();
     _startup = std::make_unique<Startup>(
-        corvane::test::storage(), [preferences](StorageService& storage, SessionHandle session) {
-            return prepareStoresAndAccounts(storage, std::move(session), preferences);
+        corvane::test::storage(), corvane::test::accounts(),
+        [preferences](StorageService& storage, AuthService& accounts, SessionHandle session) {
+            return prepareStoresAndAccounts(storage, accounts, std::move(session), preferences);
         });
 }
 
