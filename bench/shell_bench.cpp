@@ -96,11 +96,6 @@ int runChild()
 {
     QApplication& app = *qApp;
     setupApplication(app);
-    InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
-        if (username == QStringLiteral("admin"))
-            return kAdminPassword;
-        return username == QStringLiteral("cx") ? std::optional<QString>(kQueryPassword) : std::nullopt;
-    });
     QElapsedTimer signIn;
     std::unique_ptr<FirstPaint> mainShown;
     const auto startTiming = [&signIn, &mainShown] {
@@ -119,6 +114,11 @@ int runChild()
     int status = 0;
     {
         StorageService storage(DatabaseService::instance());
+        storage.useInitialPasswords([](const QString& username) -> std::optional<QString> {
+            if (username == QStringLiteral("admin"))
+                return kAdminPassword;
+            return username == QStringLiteral("cx") ? std::optional<QString>(kQueryPassword) : std::nullopt;
+        });
         AuthService accounts(storage);
         FirstPaint loginShown([](QObject* o) { return qobject_cast<LoginScreen*>(o) != nullptr; },
                               [&startTiming, &accounts](QWidget* login) {

@@ -97,18 +97,20 @@ QCoro::Task<bool> AuthService::_changeAccountOf(QString username, AccountChange 
 QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accountType)
 {
     auto withoutPassword = std::make_shared<bool>(false);
-    std::function<bool(QList<UserAccount>&)> add = [username, accountType,
-                                                    withoutPassword](QList<UserAccount>& accounts) {
-        if (indexOfUser(accounts, username) >= 0)
-            return false;
-        const QString salt = _generateSalt();
-        const std::optional<QString> hash = InitialCredentials::hashInitialPassword(username, salt);
-        *withoutPassword = !hash;
-        if (!hash)
-            return false;
-        accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
-        return true;
-    };
+    std::function<bool(QList<UserAccount>&)> add =
+        [username, accountType, withoutPassword,
+         passwords = _storage.initialPasswords()](QList<UserAccount>& accounts) {
+            if (indexOfUser(accounts, username) >= 0)
+                return false;
+            const QString salt = _generateSalt();
+            const std::optional<QString> hash =
+                InitialCredentials::hashInitialPassword(passwords, username, salt);
+            *withoutPassword = !hash;
+            if (!hash)
+                return false;
+            accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
+            return true;
+        };
     co_await _storage.changeUserAccounts(std::move(add));
     if (*withoutPassword)
         consoleLine(QStringLiteral("安装设置中没有内置账户 %1 的初始密码，未创建该账户").arg(username));

@@ -123,11 +123,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(R"({"initialPasswords": {"admin": "Secret-1", "cx": ""}})");
         file.close();
-        InitialCredentials::setSource(InitialCredentials::fileSource(path));
+        const InitialCredentials::Source source = InitialCredentials::fileSource(path);
         QCOMPARE(
-            InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+            InitialCredentials::hashInitialPassword(source, QStringLiteral("admin"), QStringLiteral("s")),
             std::optional<QString>(corvane::hashSecret(QStringLiteral("Secret-1"), QStringLiteral("s"))));
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("cx"), QStringLiteral("s")),
+        QCOMPARE(InitialCredentials::hashInitialPassword(source, QStringLiteral("cx"), QStringLiteral("s")),
                  std::nullopt);
 
         // A broken file names itself, never its content.
@@ -135,14 +135,15 @@ private slots:
         file.write(R"({"initialPasswords": {"admin": "Secret-2")");
         file.close();
         ConsoleCapture console;
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
-                 std::nullopt);
+        QCOMPARE(
+            InitialCredentials::hashInitialPassword(source, QStringLiteral("admin"), QStringLiteral("s")),
+            std::nullopt);
         QVERIFY(console.contains(path));
         QVERIFY(!console.contains(QStringLiteral("Secret")));
 
-        InitialCredentials::setSource(
-            InitialCredentials::fileSource(_fixture->rootPath(QStringLiteral("none.json"))));
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+        QCOMPARE(InitialCredentials::hashInitialPassword(
+                     InitialCredentials::fileSource(_fixture->rootPath(QStringLiteral("none.json"))),
+                     QStringLiteral("admin"), QStringLiteral("s")),
                  std::nullopt);
     }
 

@@ -241,7 +241,7 @@ private slots:
     // and its one-time move record, no value and no account.
     void preferencesOfAServerRunHoldNoValues()
     {
-        InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
+        _first->storage.useInitialPasswords([](const QString& username) -> std::optional<QString> {
             if (username == u"admin")
                 return corvane::test::StorageFixture::adminPassword();
             return std::nullopt;
@@ -259,7 +259,6 @@ private slots:
         wait(_first->storage.restoreData(wait(_first->storage.backupData())));
         wait(_first->storage.clearAllData());
         QCOMPARE(wait(_second->storage.getUserAccounts()).size(), 1);
-        InitialCredentials::setSource({});
 
         QStringList keys = preferenceKeys(preferencesPath("first.ini"));
         keys.removeAll(QStringLiteral("current_user"));

@@ -192,9 +192,11 @@ private slots:
     {
         corvane::test::TestClock clock(corvane::test::localMoment(2025, 1, 2));
         const QList<UserAccount> kept{*storedAccount(QStringLiteral("admin"))};
-        const UserAccount first = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
+        const UserAccount first =
+            StorageServiceProbe::resetAdminPasswordIfPresent(corvane::test::storage(), kept).first();
         clock.advanceMsecs(1);
-        const UserAccount second = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
+        const UserAccount second =
+            StorageServiceProbe::resetAdminPasswordIfPresent(corvane::test::storage(), kept).first();
         QVERIFY(first.salt != second.salt);
         for (const UserAccount& reset : {first, second})
             QCOMPARE(reset.passwordHash, corvane::hashSecret(StorageFixture::adminPassword(), reset.salt));
@@ -202,7 +204,8 @@ private slots:
         // Without an installed initial password the reset fails and admin keeps its hash.
         _fixture->setInitialPasswords({});
         ConsoleCapture console;
-        const UserAccount unchanged = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
+        const UserAccount unchanged =
+            StorageServiceProbe::resetAdminPasswordIfPresent(corvane::test::storage(), kept).first();
         QVERIFY(console.contains(QStringLiteral("重置管理员密码失败: ")));
         QCOMPARE(unchanged.passwordHash, kept.first().passwordHash);
         QCOMPARE(unchanged.firstLogin, false);

@@ -16,7 +16,7 @@ AppFixture::AppFixture()
 {
     setUpdateScript({});
     UrlLauncher::setCurrent(_launcher);
-    InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
+    corvane::test::storage().useInitialPasswords([](const QString& username) -> std::optional<QString> {
         if (username == QStringLiteral("admin"))
             return adminInitialPassword;
         if (username == QStringLiteral("cx"))
@@ -37,7 +37,7 @@ AppFixture::~AppFixture()
     // Pages dropped by the test are deleted before their database goes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     corvane::test::storage().closePreferences();
-    InitialCredentials::setSource({});
+    corvane::test::storage().useInitialPasswords({});
     VersionUpdateService::setHttpGetter(nullptr);
     UrlLauncher::setCurrent(nullptr);
     _files.reset();
