@@ -125,7 +125,7 @@ int runChild()
                                   printLine(QStringLiteral("first-paint"));
                                   signInAsAdmin(accounts, login, startTiming);
                               });
-        status = runApplication(app, storage, accounts,
+        status = runApplication(app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
                                 [](StorageService& stores, AuthService& users, SessionHandle session) {
                                     return prepareStoresAndAccounts(stores, users, std::move(session));
                                 });

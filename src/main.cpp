@@ -9,6 +9,7 @@
 #include "services/initial_credentials.h"
 #include "services/installation_settings.h"
 #include "services/storage_service.h"
+#include "widgets/tab_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ int main(int argc, char* argv[])
     {
         StorageService storage(DatabaseService::instance());
         AuthService accounts(storage);
-        status = runApplication(app, storage, accounts,
+        status = runApplication(app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
                                 [refusal](StorageService& stores, AuthService& users, SessionHandle session) {
                                     return refusal.isEmpty()
                                                ? prepareStoresAndAccounts(stores, users, std::move(session))

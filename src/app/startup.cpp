@@ -57,10 +57,9 @@ QCoro::Task<void> refuseStart(QString reason)
     co_return;
 }
 
-Startup::Startup(StorageService& storage, AuthService& accounts, StartupStep step, QObject* parent)
+Startup::Startup(TabServices services, StartupStep step, QObject* parent)
     : QObject(parent)
-    , _storage(storage)
-    , _accounts(accounts)
+    , _services(std::move(services))
     , _step(std::move(step))
 {
 }
@@ -71,14 +70,14 @@ QCoro::Task<bool> Startup::run()
 {
     QString failure;
     try {
-        co_await _step(_storage, _accounts, _session);
+        co_await _step(*_services.storage, *_services.accounts, _services.session);
     } catch (const std::exception& error) {
         failure = corvane::errorText(error);
     } catch (...) {
         failure = QStringLiteral("未知错误");
     }
     if (failure.isNull()) {
-        _frame = std::make_unique<CorvaneApp>(TabServices::standard(_storage, _accounts, _session));
+        _frame = std::make_unique<CorvaneApp>(_services);
         _frame->show();
         co_await _warnWhenUnwritable();
         co_return true;
@@ -104,7 +103,7 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
     // program looks ready: the user is told why at once, and can still read what is stored.
     QString refusal;
     try {
-        refusal = co_await _storage.database().writeRefusal();
+        refusal = co_await _services.storage->database().writeRefusal();
     } catch (const std::exception& error) {
         refusal = corvane::errorText(error);
     }
@@ -120,9 +119,9 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
     box->open();
 }
 
-int runApplication(QApplication& app, StorageService& storage, AuthService& accounts, StartupStep step)
+int runApplication(QApplication& app, TabServices services, StartupStep step)
 {
-    Startup startup(storage, accounts, std::move(step));
+    Startup startup(std::move(services), std::move(step));
     QTimer::singleShot(0, &startup, [&startup] { startup.run(); });
     return app.exec();
 }

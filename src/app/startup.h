@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "services/session.h"
+#include "widgets/tab_services.h"
 
 #include <functional>
 #include <memory>
@@ -33,28 +34,26 @@ class Startup final : public QObject {
     Q_DISABLE_COPY_MOVE(Startup)
 
 public:
-    // The storage and the accounts over it are the program's and outlive the start-up and
-    // its frame.
-    Startup(StorageService& storage, AuthService& accounts, StartupStep step, QObject* parent = nullptr);
+    // The services the frame gets; their storage and accounts are the program's and outlive
+    // the start-up and its frame.
+    Startup(TabServices services, StartupStep step, QObject* parent = nullptr);
     ~Startup() override;
 
     // True when the frame is shown; false when start-up failed (after its message closed).
     QCoro::Task<bool> run();
     CorvaneApp* frame() const { return _frame.get(); }
     // The sign-in state of the application, handed to the frame and from it to the screens.
-    const SessionHandle& session() const { return _session; }
+    const SessionHandle& session() const { return _services.session; }
 
 private:
     // A database that cannot be written is said so over the frame, which stays open.
     QCoro::Task<void> _warnWhenUnwritable();
 
-    StorageService& _storage;
-    AuthService& _accounts;
+    TabServices _services;
     StartupStep _step;
-    SessionHandle _session = std::make_shared<Session>();
     std::unique_ptr<CorvaneApp> _frame;
     std::unique_ptr<QMessageBox> _failure;
 };
 
 // main(): schedules the start-up on the event loop and runs it; gives the exit status.
-int runApplication(QApplication& app, StorageService& storage, AuthService& accounts, StartupStep step);
+int runApplication(QApplication& app, TabServices services, StartupStep step);

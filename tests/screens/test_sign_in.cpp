@@ -533,7 +533,10 @@ private slots:
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
         guard.start(20000);
         const int status =
-            runApplication(*qApp, corvane::test::storage(), corvane::test::accounts(), std::move(step));
+            runApplication(*qApp,
+                           TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                                 std::make_shared<Session>()),
+                           std::move(step));
         QApplication::setQuitOnLastWindowClosed(true);
         return status;
     }

@@ -10,12 +10,24 @@
 
 namespace corvane::test {
 
+// The program's getter for the whole run: each request goes to the script set last.
+class AppFixture::ScriptedGetter final : public HttpGetter {
+public:
+    QCoro::Task<HttpResponse> get(QNetworkRequest request) override
+    {
+        const std::shared_ptr<FakeGetter> answering = script;
+        co_return co_await answering->get(std::move(request));
+    }
+
+    std::shared_ptr<FakeGetter> script;
+};
+
 AppFixture::AppFixture()
     : _files(std::make_unique<Fixture>())
+    , _getter(std::make_shared<ScriptedGetter>())
     , _launcher(std::make_shared<RecordingLauncher>())
 {
     setUpdateScript({});
-    UrlLauncher::setCurrent(_launcher);
     corvane::test::storage().useInitialPasswords([](const QString& username) -> std::optional<QString> {
         if (username == QStringLiteral("admin"))
             return adminInitialPassword;
@@ -24,8 +36,12 @@ AppFixture::AppFixture()
         return std::nullopt;
     });
     const QString preferences = _files->preferencesPath();
+    TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                                 std::make_shared<Session>());
+    services.httpGetter = _getter;
+    services.urlLauncher = _launcher;
     _startup = std::make_unique<Startup>(
-        corvane::test::storage(), corvane::test::accounts(),
+        std::move(services),
         [preferences](StorageService& storage, AuthService& accounts, SessionHandle session) {
             return prepareStoresAndAccounts(storage, accounts, std::move(session), preferences);
         });
@@ -38,16 +54,13 @@ AppFixture::~AppFixture()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     corvane::test::storage().closePreferences();
     corvane::test::storage().useInitialPasswords({});
-    VersionUpdateService::setHttpGetter(nullptr);
-    UrlLauncher::setCurrent(nullptr);
     _files.reset();
 }
 
 std::shared_ptr<FakeGetter> AppFixture::setUpdateScript(Script script)
 {
-    auto getter = std::make_shared<FakeGetter>(std::move(script));
-    VersionUpdateService::setHttpGetter(getter);
-    return getter;
+    _getter->script = std::make_shared<FakeGetter>(std::move(script));
+    return _getter->script;
 }
 
 bool AppFixture::start()
