@@ -11,7 +11,6 @@
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
 #include "services/storage_internal.h"
-#include "services/write_steps.h"
 
 #include <QSqlDatabase>
 
@@ -47,7 +46,7 @@ QCoro::Task<void> clearDatabase(DatabaseService& database, DatabaseService::Clea
         throw;
     }
     consoleLine(QStringLiteral("数据库数据清空成功"));
-    corvane::writeStep("clear committed");
+    database.writeStep("clear committed");
 }
 
 } // namespace

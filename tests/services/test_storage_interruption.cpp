@@ -9,7 +9,6 @@
 #include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
-#include "services/write_steps.h"
 
 #include <QTest>
 
@@ -31,12 +30,12 @@ class StopAt {
 public:
     explicit StopAt(const QByteArray& step)
     {
-        corvane::writeStepHook = [step](const char* reached) {
+        corvane::test::storage().database().setWriteStepHook([step](const char* reached) {
             if (step == reached)
                 throw corvane::Error(QStringLiteral("stopped at ") + QString::fromLatin1(reached));
-        };
+        });
     }
-    ~StopAt() { corvane::writeStepHook = nullptr; }
+    ~StopAt() { corvane::test::storage().database().setWriteStepHook({}); }
     StopAt(const StopAt&) = delete;
     StopAt& operator=(const StopAt&) = delete;
 };
