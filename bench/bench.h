@@ -6,11 +6,13 @@
 #include <functional>
 #include <vector>
 
+class AuthService;
 class StorageService;
 
-// The process's one storage service, over DatabaseService::instance(), with the account
-// service using it.
+// The process's one storage service, over DatabaseService::instance(), and the account
+// service over it.
 StorageService& benchStorage();
+AuthService& benchAccounts();
 
 namespace corvane::bench {
 

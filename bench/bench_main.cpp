@@ -49,11 +49,13 @@ double median(std::vector<double> values)
 
 StorageService& benchStorage()
 {
-    static StorageService* const shared = [] {
-        auto* made = new StorageService(DatabaseService::instance());
-        AuthService::useStorage(*made);
-        return made;
-    }();
+    static StorageService* const shared = new StorageService(DatabaseService::instance());
+    return *shared;
+}
+
+AuthService& benchAccounts()
+{
+    static AuthService* const shared = new AuthService(benchStorage());
     return *shared;
 }
 

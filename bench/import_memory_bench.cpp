@@ -135,13 +135,13 @@ void writeRestoreText(const QString& path, const QString& folder, int records)
     wait(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords));
     wait(StorageServiceProbe::initializeDefaultData(benchStorage()));
     // A restore takes only a file with an administrator: the built-in one, as a start makes it.
-    InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
+    benchStorage().useInitialPasswords([](const QString& username) -> std::optional<QString> {
         if (username == QStringLiteral("admin"))
             return QStringLiteral("Bench-admin-1");
         return std::nullopt;
     });
-    wait(AuthService::init(std::make_shared<Session>()));
-    InitialCredentials::setSource({});
+    wait(benchAccounts().init(std::make_shared<Session>()));
+    benchStorage().useInitialPasswords({});
     const QByteArray text = wait(benchStorage().backupDataUtf8());
     corvane::bench::closeStores();
     QFile file(path);

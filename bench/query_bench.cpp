@@ -107,7 +107,7 @@ public:
         // in vain, the dearest case.
         corvane::test::waitFor(benchStorage().saveParentalLeaveInfos(parentalEntitlements()), 60000);
         tab = std::make_unique<DataQueryTab>(
-            TabServices::standard(benchStorage(), std::make_shared<Session>()));
+            TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()));
         tab->resize(1400, 900);
         tab->show();
         waitUntil([this] { return !tab->isLoading(); });
@@ -377,8 +377,8 @@ int statisticsSection(const QStringList&)
            corvane::bench::median(computed), QStringLiteral("ms"));
     report(QStringLiteral("tab statistics, search to cards painted"), corvane::bench::median(painted),
            QStringLiteral("ms"), QStringLiteral("< 300 ms"));
-    const QueryTabOperations services =
-        QueryTabOperations::standard(TabServices::standard(benchStorage(), std::make_shared<Session>()));
+    const QueryTabOperations services = QueryTabOperations::standard(
+        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()));
     report(QStringLiteral("  of it: the reads before (calendar, overtime, 补休 records)"),
            medianMs([&] { (void)corvane::test::waitFor(services.readStatistics(kShape.today), 60000); }),
            QStringLiteral("ms"));

@@ -182,7 +182,8 @@ int run(const QStringList&)
     }
     corvane::test::waitFor(benchStorage().saveHolidayRecords(holidays), 60000);
 
-    LeaveRegistrationTab tab(TabServices::standard(benchStorage(), std::make_shared<Session>()));
+    LeaveRegistrationTab tab(
+        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()));
     tab.show();
     QElapsedTimer loading;
     loading.start();

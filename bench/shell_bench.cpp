@@ -77,10 +77,11 @@ private:
 
 // Changes the administrator's first password (outside the timing), then signs in through
 // the screen's own fields and button; `beforeClick` starts the timing.
-QCoro::Task<void> signInAsAdmin(QPointer<QWidget> login, std::function<void()> beforeClick)
+QCoro::Task<void> signInAsAdmin(AuthService& accounts, QPointer<QWidget> login,
+                                std::function<void()> beforeClick)
 {
-    if (co_await AuthService::needForcePasswordChange(QStringLiteral("admin")))
-        co_await AuthService::changePassword(QStringLiteral("admin"), kChangedPassword);
+    if (co_await accounts.needForcePasswordChange(QStringLiteral("admin")))
+        co_await accounts.changePassword(QStringLiteral("admin"), kChangedPassword);
     if (!login)
         co_return;
     login->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(kChangedPassword);
@@ -95,11 +96,6 @@ int runChild()
 {
     QApplication& app = *qApp;
     setupApplication(app);
-    InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
-        if (username == QStringLiteral("admin"))
-            return kAdminPassword;
-        return username == QStringLiteral("cx") ? std::optional<QString>(kQueryPassword) : std::nullopt;
-    });
     QElapsedTimer signIn;
     std::unique_ptr<FirstPaint> mainShown;
     const auto startTiming = [&signIn, &mainShown] {
@@ -114,18 +110,25 @@ int runChild()
             });
         signIn.start();
     };
-    FirstPaint loginShown([](QObject* o) { return qobject_cast<LoginScreen*>(o) != nullptr; },
-                          [&startTiming](QWidget* login) {
-                              printLine(QStringLiteral("first-paint"));
-                              signInAsAdmin(login, startTiming);
-                          });
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
     int status = 0;
     {
         StorageService storage(DatabaseService::instance());
-        status = runApplication(app, storage, [](StorageService& stores, SessionHandle session) {
-            return prepareStoresAndAccounts(stores, std::move(session));
+        storage.useInitialPasswords([](const QString& username) -> std::optional<QString> {
+            if (username == QStringLiteral("admin"))
+                return kAdminPassword;
+            return username == QStringLiteral("cx") ? std::optional<QString>(kQueryPassword) : std::nullopt;
         });
+        AuthService accounts(storage);
+        FirstPaint loginShown([](QObject* o) { return qobject_cast<LoginScreen*>(o) != nullptr; },
+                              [&startTiming, &accounts](QWidget* login) {
+                                  printLine(QStringLiteral("first-paint"));
+                                  signInAsAdmin(accounts, login, startTiming);
+                              });
+        status = runApplication(app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
+                                [](StorageService& stores, AuthService& users, SessionHandle session) {
+                                    return prepareStoresAndAccounts(stores, users, std::move(session));
+                                });
     }
     DatabaseService::removeInstance();
     return status;

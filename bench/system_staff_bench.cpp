@@ -43,8 +43,9 @@ void typeInto(QLineEdit* field, const QString& text)
 
 void staffBench(const corvane::bench::Workplace& workplace)
 {
-    EmployeeManagementTab tab(TabServices::standard(benchStorage(), std::make_shared<Session>()),
-                              [](const QString&, bool) {});
+    EmployeeManagementTab tab(
+        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()),
+        [](const QString&, bool) {});
     tab.resize(1400, 900);
     tab.show();
     QElapsedTimer wait;

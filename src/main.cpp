@@ -4,10 +4,12 @@
 #include "core/large_pages.h"
 
 #include "core/errors.h"
+#include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
 #include "services/installation_settings.h"
 #include "services/storage_service.h"
+#include "widgets/tab_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,10 +41,13 @@ int main(int argc, char* argv[])
     int status = 0;
     {
         StorageService storage(DatabaseService::instance());
-        status = runApplication(app, storage, [refusal](StorageService& stores, SessionHandle session) {
-            return refusal.isEmpty() ? prepareStoresAndAccounts(stores, std::move(session))
-                                     : refuseStart(refusal);
-        });
+        AuthService accounts(storage);
+        status = runApplication(app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
+                                [refusal](StorageService& stores, AuthService& users, SessionHandle session) {
+                                    return refusal.isEmpty()
+                                               ? prepareStoresAndAccounts(stores, users, std::move(session))
+                                               : refuseStart(refusal);
+                                });
     }
     // The worker thread and its connection go while the application object still exists.
     DatabaseService::removeInstance();

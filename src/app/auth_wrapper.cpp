@@ -1,8 +1,8 @@
 #include "app/auth_wrapper.h"
 
-#include "app/corvane_app.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "screens/page_frame.h"
 #include "services/auth_service.h"
 #include "widgets/busy_indicator.h"
 
@@ -12,8 +12,9 @@
 
 #include <chrono>
 
-AuthWrapper::AuthWrapper(QWidget* parent)
+AuthWrapper::AuthWrapper(TabServices services, QWidget* parent)
     : QWidget(parent)
+    , _services(std::move(services))
 {
     setObjectName(QStringLiteral("authWrapper"));
     auto* layout = new QVBoxLayout(this);
@@ -34,12 +35,12 @@ QCoro::Task<void> AuthWrapper::_checkAuthStatus()
     QPointer<AuthWrapper> self(this);
     try {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-        if (!CorvaneApp::isMounted(self))
+        if (!PageFrame::isMounted(self))
             co_return;
-        const bool loggedIn = co_await AuthService::isLoggedIn(CorvaneApp::sessionOf(this));
-        if (!CorvaneApp::isMounted(self))
+        const bool loggedIn = co_await _services.accounts->isLoggedIn(_services.session);
+        if (!PageFrame::isMounted(self))
             co_return;
-        if (CorvaneApp* app = CorvaneApp::of(this))
+        if (PageFrame* app = PageFrame::of(this))
             app->replaceRoute(loggedIn ? routes::main : routes::login);
     } catch (const std::exception& error) {
         corvane::consoleLine(QStringLiteral("启动页检查登录状态失败：") + corvane::errorText(error));

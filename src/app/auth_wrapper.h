@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/tab_services.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class AuthWrapper final : public QWidget {
     Q_DISABLE_COPY_MOVE(AuthWrapper)
 
 public:
-    explicit AuthWrapper(QWidget* parent = nullptr);
+    explicit AuthWrapper(TabServices services, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -18,5 +20,6 @@ protected:
 private:
     QCoro::Task<void> _checkAuthStatus();
 
+    TabServices _services;
     bool _checkStarted = false;
 };

@@ -34,7 +34,7 @@ CorvaneApp::CorvaneApp(TabServices services, QWidget* parent)
     _routeStack->setObjectName(QStringLiteral("routeStack"));
     setCentralWidget(_routeStack);
     _snackBarHost = new SnackBarHost(_routeStack);
-    showPage(new AuthWrapper);
+    showPage(new AuthWrapper(_services));
 }
 
 CorvaneApp::~CorvaneApp() = default;

@@ -1,7 +1,7 @@
 #include "app/debug_db.h"
 
-#include "app/corvane_app.h"
 #include "core/errors.h"
+#include "screens/page_frame.h"
 #include "services/database_service.h"
 #include "widgets/icons.h"
 #include "widgets/page_parts.h"
@@ -75,8 +75,8 @@ DebugDbScreen::DebugDbScreen(DatabaseService& database, QWidget* parent)
     layout->addWidget(scroll, 1);
 
     connect(back, &QPushButton::clicked, this, [this] {
-        if (CorvaneApp* app = CorvaneApp::of(this))
-            app->popRoute();
+        if (PageFrame* frame = PageFrame::of(this))
+            frame->popRoute();
     });
     connect(refresh, &QPushButton::clicked, this, [this] { _checkDatabase(); });
     connect(addColumns, &QPushButton::clicked, this, [this] { _addEditorColumns(); });

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandle session,
-                                           QString preferencesPath)
+QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, AuthService& accounts,
+                                           SessionHandle session, QString preferencesPath)
 {
     // The database's folder and the preferences' folder each serve one running program: a
     // second would write its older copy of the accounts over the first one's changes.
@@ -48,8 +48,7 @@ QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandl
         locks = std::move(taken);
     }
     co_await storage.init(preferencesPath);
-    AuthService::useStorage(storage);
-    co_await AuthService::init(std::move(session));
+    co_await accounts.init(std::move(session));
 }
 
 QCoro::Task<void> refuseStart(QString reason)
@@ -58,9 +57,9 @@ QCoro::Task<void> refuseStart(QString reason)
     co_return;
 }
 
-Startup::Startup(StorageService& storage, StartupStep step, QObject* parent)
+Startup::Startup(TabServices services, StartupStep step, QObject* parent)
     : QObject(parent)
-    , _storage(storage)
+    , _services(std::move(services))
     , _step(std::move(step))
 {
 }
@@ -71,14 +70,14 @@ QCoro::Task<bool> Startup::run()
 {
     QString failure;
     try {
-        co_await _step(_storage, _session);
+        co_await _step(*_services.storage, *_services.accounts, _services.session);
     } catch (const std::exception& error) {
         failure = corvane::errorText(error);
     } catch (...) {
         failure = QStringLiteral("未知错误");
     }
     if (failure.isNull()) {
-        _frame = std::make_unique<CorvaneApp>(TabServices::standard(_storage, _session));
+        _frame = std::make_unique<CorvaneApp>(_services);
         _frame->show();
         _warnWhenPreferencesSetAside();
         co_await _warnWhenUnwritable();
@@ -107,7 +106,7 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
     // file is left as it is, for whoever can mend it.
     QString text;
     try {
-        const QString refusal = co_await _storage.database().writeRefusal();
+        const QString refusal = co_await _services.storage->database().writeRefusal();
         if (!refusal.isEmpty())
             text = QStringLiteral("数据库文件可能是只读的: ") + refusal;
     } catch (const std::exception& error) {
@@ -121,7 +120,7 @@ QCoro::Task<void> Startup::_warnWhenUnwritable()
 
 void Startup::_warnWhenPreferencesSetAside()
 {
-    const std::optional<StorageService::SetAside> kept = _storage.preferencesSetAside();
+    const std::optional<StorageService::SetAside> kept = _services.storage->preferencesSetAside();
     if (!kept)
         return;
     _warn(QStringLiteral("preferencesSetAsideBox"),
@@ -139,9 +138,9 @@ void Startup::_warn(const QString& objectName, const QString& text)
     box->open();
 }
 
-int runApplication(QApplication& app, StorageService& storage, StartupStep step)
+int runApplication(QApplication& app, TabServices services, StartupStep step)
 {
-    Startup startup(storage, std::move(step));
+    Startup startup(std::move(services), std::move(step));
     QTimer::singleShot(0, &startup, [&startup] { startup.run(); });
     return app.exec();
 }

@@ -4,25 +4,27 @@
 #include <QObject>
 
 #include "services/session.h"
+#include "widgets/tab_services.h"
 
 #include <functional>
 #include <memory>
 
+class AuthService;
 class CorvaneApp;
 class QApplication;
 class QMessageBox;
 class StorageService;
 
 // The steps that must finish before the frame opens, each awaited, with the application's
-// session.
-using StartupStep = std::function<QCoro::Task<void>(StorageService&, SessionHandle)>;
+// stores and session.
+using StartupStep = std::function<QCoro::Task<void>(StorageService&, AuthService&, SessionHandle)>;
 
 // A start step that fails with `reason` (an installation file that cannot be used).
 QCoro::Task<void> refuseStart(QString reason);
 // The program's own steps: the stores (defaults, one-time moves), then the built-in
 // accounts and a cleared sign-in state. An empty path: the program's own preferences file.
-QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, SessionHandle session,
-                                           QString preferencesPath = {});
+QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, AuthService& accounts,
+                                           SessionHandle session, QString preferencesPath = {});
 
 // Start-up as a coroutine run from the event loop. A failing step must not end the
 // process without a word: it is printed, shown as "启动失败：" and the error's text, and
@@ -32,15 +34,16 @@ class Startup final : public QObject {
     Q_DISABLE_COPY_MOVE(Startup)
 
 public:
-    // The storage is the program's and outlives the start-up and its frame.
-    Startup(StorageService& storage, StartupStep step, QObject* parent = nullptr);
+    // The services the frame gets; their storage and accounts are the program's and outlive
+    // the start-up and its frame.
+    Startup(TabServices services, StartupStep step, QObject* parent = nullptr);
     ~Startup() override;
 
     // True when the frame is shown; false when start-up failed (after its message closed).
     QCoro::Task<bool> run();
     CorvaneApp* frame() const { return _frame.get(); }
     // The sign-in state of the application, handed to the frame and from it to the screens.
-    const SessionHandle& session() const { return _session; }
+    const SessionHandle& session() const { return _services.session; }
 
 private:
     // A database that cannot be written is said so over the frame, which stays open.
@@ -49,12 +52,11 @@ private:
     void _warnWhenPreferencesSetAside();
     void _warn(const QString& objectName, const QString& text);
 
-    StorageService& _storage;
+    TabServices _services;
     StartupStep _step;
-    SessionHandle _session = std::make_shared<Session>();
     std::unique_ptr<CorvaneApp> _frame;
     std::unique_ptr<QMessageBox> _failure;
 };
 
 // main(): schedules the start-up on the event loop and runs it; gives the exit status.
-int runApplication(QApplication& app, StorageService& storage, StartupStep step);
+int runApplication(QApplication& app, TabServices services, StartupStep step);

@@ -2,25 +2,24 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "screens/login_screen.h"
-#include "screens/page_frame.h"
 #include "screens/password_rules_box.h"
 #include "services/auth_service.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/form_field.h"
 #include "widgets/icons.h"
 #include "widgets/page_parts.h"
-#include "widgets/snack_bar_host.h"
 #include "widgets/theme.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
-ForcePasswordChangeDialog::ForcePasswordChangeDialog(LoginScreen* loginScreen)
-    : QDialog(loginScreen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , _loginScreen(loginScreen)
+ForcePasswordChangeDialog::ForcePasswordChangeDialog(TabServices services, QString username, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , _services(std::move(services))
+    , _username(std::move(username))
     , _currentPassword(new FormField(QStringLiteral("currentPassword"), QStringLiteral("当前密码"),
                                      QStringLiteral("请输入当前密码"), icons::Kind::Lock,
                                      FormField::HiddenWithToggle))
@@ -98,23 +97,11 @@ void ForcePasswordChangeDialog::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void ForcePasswordChangeDialog::_showWarning(const QString& text)
-{
-    if (_loginScreen)
-        _loginScreen->_showWarning(text);
-}
-
-void ForcePasswordChangeDialog::_showMessage(const QString& text)
-{
-    if (_loginScreen)
-        _loginScreen->_showMessage(text);
-}
-
 QCoro::Task<void> ForcePasswordChangeDialog::_submit()
 {
     if (_submitting)
         co_return;
-    const QString username = _loginScreen ? _loginScreen->trimmedUsername() : QString();
+    const QString username = _username;
     const QString current = _currentPassword->text();
     const QString newPassword = _newPassword->text();
     const QString confirmation = _confirmPassword->text();
@@ -122,71 +109,64 @@ QCoro::Task<void> ForcePasswordChangeDialog::_submit()
     const QString answer = corvane::trimText(_answer->text());
 
     if (current.isEmpty()) {
-        _showMessage(QStringLiteral("请输入当前密码"));
+        emit messageRaised(QStringLiteral("请输入当前密码"));
         co_return;
     }
     if (newPassword.isEmpty()) {
-        _showWarning(QStringLiteral("请输入新密码"));
+        emit warningRaised(QStringLiteral("请输入新密码"));
         co_return;
     }
     if (newPassword != confirmation) {
-        _showWarning(QStringLiteral("两次输入的密码不一致"));
+        emit warningRaised(QStringLiteral("两次输入的密码不一致"));
         co_return;
     }
     QPointer<ForcePasswordChangeDialog> self(this);
+    AuthService& accounts = *_services.accounts;
     bool same = false;
     try {
-        same = co_await AuthService::isSamePassword(username, newPassword);
+        same = co_await accounts.isSamePassword(username, newPassword);
     } catch (const std::exception& error) {
         if (self)
-            _showMessage(QStringLiteral("操作失败：") + corvane::errorText(error));
+            emit messageRaised(QStringLiteral("操作失败：") + corvane::errorText(error));
         co_return;
     }
     if (!self)
         co_return;
     if (same) {
-        _showWarning(QStringLiteral("新密码不能与当前密码相同"));
+        emit warningRaised(QStringLiteral("新密码不能与当前密码相同"));
         co_return;
     }
     if (question.isEmpty() != answer.isEmpty()) {
-        _showWarning(QStringLiteral("请同时填写安全问题与答案，或都留空"));
+        emit warningRaised(QStringLiteral("请同时填写安全问题与答案，或都留空"));
         co_return;
     }
 
     _submitting = true;
     _submitButton->setBusy(true);
     try {
-        const SessionHandle session = PageFrame::sessionOf(this);
-        if (!co_await AuthService::login(session, username, current)) {
+        const SessionHandle session = _services.session;
+        if (!co_await accounts.login(session, username, current)) {
             if (self)
-                _showMessage(QStringLiteral("当前密码错误"));
-        } else if (!co_await AuthService::changePassword(username, newPassword)) {
+                emit messageRaised(QStringLiteral("当前密码错误"));
+        } else if (!co_await accounts.changePassword(username, newPassword)) {
             if (self)
-                _showMessage(QStringLiteral("密码修改失败，请重试"));
-        } else if (!question.isEmpty() &&
-                   !co_await AuthService::updateSecurityInfo(username, question, answer)) {
+                emit messageRaised(QStringLiteral("密码修改失败，请重试"));
+        } else if (!question.isEmpty() && !co_await accounts.updateSecurityInfo(username, question, answer)) {
             if (self)
-                _showMessage(QStringLiteral("设置安全问题失败，请重试"));
+                emit messageRaised(QStringLiteral("设置安全问题失败，请重试"));
         } else {
-            co_await AuthService::markPasswordChanged(username);
-            co_await AuthService::login(session, username, newPassword); // renews the sign-in state and stamp
+            co_await accounts.markPasswordChanged(username);
+            co_await accounts.login(session, username, newPassword); // renews the sign-in state and stamp
             if (!self)
                 co_return;
-            QPointer<LoginScreen> loginScreen = _loginScreen;
             done(QDialog::Accepted);
             deleteLater();
-            // The message must stay over the next page, so the frame asks for it, not the
-            // sign-in screen that is about to go.
-            if (PageFrame* app = loginScreen ? PageFrame::of(loginScreen) : nullptr) {
-                showSnackBar(app, QStringLiteral("密码修改成功！"), SnackStyle::Default, 3000);
-                if (PageFrame::isMounted(loginScreen))
-                    app->replaceRoute(routes::main);
-            }
+            emit passwordChanged();
             co_return;
         }
     } catch (const std::exception& error) {
         if (self)
-            _showMessage(QStringLiteral("操作失败：") + corvane::errorText(error));
+            emit messageRaised(QStringLiteral("操作失败：") + corvane::errorText(error));
     }
     if (!self)
         co_return;

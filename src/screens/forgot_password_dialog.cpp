@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "screens/login_screen.h"
 #include "screens/password_rules_box.h"
 #include "services/auth_service.h"
 #include "widgets/busy_indicator.h"
@@ -18,9 +17,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ForgotPasswordDialog::ForgotPasswordDialog(LoginScreen* loginScreen)
-    : QDialog(loginScreen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , _loginScreen(loginScreen)
+ForgotPasswordDialog::ForgotPasswordDialog(TabServices services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , _services(std::move(services))
+    , _opener(parent)
     , _username(new FormField(QStringLiteral("resetUsername"), QStringLiteral("用户名"),
                               QStringLiteral("请输入用户名"), std::nullopt, FormField::Plain))
     , _answer(new FormField(QStringLiteral("resetAnswer"), QStringLiteral("答案"),
@@ -144,7 +144,7 @@ QCoro::Task<void> ForgotPasswordDialog::checkUsername()
     std::optional<QString> question;
     QString failure;
     try {
-        question = co_await AuthService::getSecurityQuestion(username);
+        question = co_await _services.accounts->getSecurityQuestion(username);
     } catch (const std::exception& error) {
         failure = QStringLiteral("查询失败：") + corvane::errorText(error);
     }
@@ -186,8 +186,8 @@ QCoro::Task<void> ForgotPasswordDialog::resetPassword()
     bool ok = false;
     QString failure;
     try {
-        ok = co_await AuthService::resetPasswordBySecurityQuestion(corvane::trimText(_username->text()),
-                                                                   answer, newPassword);
+        ok = co_await _services.accounts->resetPasswordBySecurityQuestion(
+            corvane::trimText(_username->text()), answer, newPassword);
     } catch (const std::exception& error) {
         failure = QStringLiteral("重置失败：") + corvane::errorText(error);
     }
@@ -195,8 +195,8 @@ QCoro::Task<void> ForgotPasswordDialog::resetPassword()
         co_return;
     if (ok) {
         done(QDialog::Accepted);
-        if (_loginScreen)
-            showSnackBar(_loginScreen, QStringLiteral("密码重置成功，请使用新密码登录"), SnackStyle::Success,
+        if (_opener)
+            showSnackBar(_opener, QStringLiteral("密码重置成功，请使用新密码登录"), SnackStyle::Success,
                          defaultSnackMs);
         co_return;
     }

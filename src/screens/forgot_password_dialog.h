@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/tab_services.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 class BusyButton;
 class FormField;
-class LoginScreen;
 class QFrame;
 class QLabel;
 class QVBoxLayout;
@@ -23,7 +24,8 @@ class ForgotPasswordDialog final : public QDialog {
     Q_DISABLE_COPY_MOVE(ForgotPasswordDialog)
 
 public:
-    explicit ForgotPasswordDialog(LoginScreen* loginScreen);
+    // The success message is shown over `parent`.
+    ForgotPasswordDialog(TabServices services, QWidget* parent);
 
     void reject() override; // Esc and the close button do not close it
 
@@ -35,7 +37,8 @@ private:
     QCoro::Task<void> resetPassword();
     void _updateView();
 
-    QPointer<LoginScreen> _loginScreen;
+    TabServices _services;
+    QPointer<QWidget> _opener;
     FormField* _username;
     FormField* _answer;
     FormField* _newPassword;

@@ -20,7 +20,7 @@ void report(const QPointer<QWidget>& context, const QString& text)
 
 } // namespace
 
-QCoro::Task<void> GuideUtils::openUserGuide(QWidget* context)
+QCoro::Task<void> GuideUtils::openUserGuide(QWidget* context, std::shared_ptr<UrlLauncher> launcher)
 {
     const QPointer<QWidget> guard(context);
     try {
@@ -29,7 +29,7 @@ QCoro::Task<void> GuideUtils::openUserGuide(QWidget* context)
             report(guard, QStringLiteral("用户指南文件不存在"));
             co_return;
         }
-        if (!UrlLauncher::current().openUrl(QUrl::fromLocalFile(path)))
+        if (!launcher->openUrl(QUrl::fromLocalFile(path)))
             report(guard, QStringLiteral("无法打开用户指南文件"));
     } catch (const std::exception& error) {
         report(guard, QStringLiteral("打开使用教程失败：") + corvane::errorText(error));

@@ -185,7 +185,7 @@ QCoro::Task<void> LoginScreen::_handleLogin()
     const QString username = trimmedUsername();
     const QString password = _passwordField->text();
     try {
-        const bool ok = co_await AuthService::login(PageFrame::sessionOf(this), username, password);
+        const bool ok = co_await _services.accounts->login(_services.session, username, password);
         if (!self)
             co_return;
         if (ok) {
@@ -193,7 +193,7 @@ QCoro::Task<void> LoginScreen::_handleLogin()
                 _services.storage->preferences().setText(corvane::prefs::savedUsername, username);
             else
                 _services.storage->preferences().remove(corvane::prefs::savedUsername);
-            const bool mustChange = co_await AuthService::needForcePasswordChange(username);
+            const bool mustChange = co_await _services.accounts->needForcePasswordChange(username);
             if (!self)
                 co_return;
             if (mustChange) {
@@ -218,13 +218,27 @@ QCoro::Task<void> LoginScreen::_handleLogin()
 
 void LoginScreen::_showForcePasswordChangeDialog()
 {
-    auto* dialog = new ForcePasswordChangeDialog(this);
+    auto* dialog = new ForcePasswordChangeDialog(_services, trimmedUsername(), this);
+    // The dialog reports through the sign-in screen's own messages.
+    connect(dialog, &ForcePasswordChangeDialog::warningRaised, this,
+            [this](const QString& text) { _showWarning(text); });
+    connect(dialog, &ForcePasswordChangeDialog::messageRaised, this,
+            [this](const QString& text) { _showMessage(text); });
+    connect(dialog, &ForcePasswordChangeDialog::passwordChanged, this, [this] {
+        // The message must stay over the next page, so the frame shows it, not the sign-in
+        // screen that is about to go.
+        if (PageFrame* app = PageFrame::of(this)) {
+            showSnackBar(app, QStringLiteral("密码修改成功！"), SnackStyle::Default, 3000);
+            if (PageFrame::isMounted(this))
+                app->replaceRoute(routes::main);
+        }
+    });
     dialog->open();
 }
 
 void LoginScreen::_showForgotPasswordDialog()
 {
-    auto* dialog = new ForgotPasswordDialog(this);
+    auto* dialog = new ForgotPasswordDialog(_services, this);
     dialog->open();
 }
 

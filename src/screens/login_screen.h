@@ -33,9 +33,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The forced password change reports through the sign-in screen's own messages.
-    friend class ForcePasswordChangeDialog;
-
     void _showWarning(const QString& text);
     void _showMessage(const QString& text);
     void _initializeAnimations();

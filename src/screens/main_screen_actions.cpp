@@ -22,7 +22,8 @@ void MainScreen::_showHelpDialog()
     auto* dialog = new HelpDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Messages of the guide opener show on the main screen: the dialog is gone by then.
-    connect(dialog, &HelpDialog::userGuideRequested, this, [this] { GuideUtils::openUserGuide(this); });
+    connect(dialog, &HelpDialog::userGuideRequested, this,
+            [this] { GuideUtils::openUserGuide(this, _services.urlLauncher); });
     connect(dialog, &HelpDialog::versionCheckRequested, this, [this] { _checkNewVersion(); });
     dialog->open();
 }
@@ -32,7 +33,7 @@ QCoro::Task<void> MainScreen::_checkNewVersion()
     // The storage outlives this screen, which may be gone when the prompt ends.
     StorageService& storage = *_services.storage;
     try {
-        co_await promptUpdateIfNew(this, true);
+        co_await promptUpdateIfNew(this, _services, true);
         corvane::recordVersionCheck(storage.preferences(), corvane::Clock::currentMsecsSinceEpoch());
     } catch (const std::exception& error) {
         // Nobody awaits this check; the time of a check that did not end stays unrecorded.
@@ -47,7 +48,7 @@ QCoro::Task<void> MainScreen::_maybeAutoCheckNewVersionWeekly()
         const std::optional<qint64> due = corvane::dueWeeklyVersionCheck(storage.preferences());
         if (!due)
             co_return;
-        co_await promptUpdateIfNew(this, false);
+        co_await promptUpdateIfNew(this, _services, false);
         corvane::recordVersionCheck(storage.preferences(), *due);
     } catch (...) {
         // The automatic check stays silent; the next sign-in tries again.
@@ -63,7 +64,7 @@ QCoro::Task<void> MainScreen::_handleLogout()
     if (answer != true || !PageFrame::isMounted(self))
         co_return;
     try {
-        co_await AuthService::logout(_services.session);
+        co_await _services.accounts->logout(_services.session);
     } catch (const std::exception& error) {
         // The sign-in state is cleared already: staying here would leave the screen in use
         // with nobody signed in.

@@ -1,6 +1,5 @@
 #include "screens/page_frame.h"
 
-#include "core/errors.h"
 #include "widgets/mounted.h"
 
 PageFrame* PageFrame::of(const QWidget* widget)
@@ -15,11 +14,4 @@ PageFrame* PageFrame::of(const QWidget* widget)
 bool PageFrame::isMounted(const QObject* object)
 {
     return ::isMounted(object);
-}
-
-SessionHandle PageFrame::sessionOf(const QWidget* widget)
-{
-    if (PageFrame* frame = of(widget))
-        return frame->session();
-    throw corvane::Error(QStringLiteral("页面不在应用窗口中"));
 }

@@ -28,8 +28,6 @@ public:
     // False once the widget, or the page it lies on, was dropped from the stack (it may
     // still await its deferred deletion) or destroyed.
     static bool isMounted(const QObject* object);
-    // The session of the frame a widget belongs to; raises corvane::Error outside a frame.
-    static SessionHandle sessionOf(const QWidget* widget);
 
     virtual void replaceRoute(const QString& name) = 0;
     virtual void pushRoute(const QString& name) = 0;

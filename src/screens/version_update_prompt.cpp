@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "screens/page_frame.h"
 #include "services/version_update_service.h"
-#include "utils/url_launcher.h"
 #include "widgets/info_dialog.h"
 #include "widgets/snack_bar_host.h"
 #include "widgets/theme.h"
@@ -12,13 +11,13 @@
 #include <QPointer>
 #include <QUrl>
 
-QCoro::Task<void> promptUpdateIfNew(QWidget* context, bool manual)
+QCoro::Task<void> promptUpdateIfNew(QWidget* context, TabServices services, bool manual)
 {
     const QPointer<QWidget> guard(context);
     if (manual)
         showSnackBar(context, QStringLiteral("正在检查新版本..."), SnackStyle::Default, 4000);
 
-    const VersionCheckResult result = co_await VersionUpdateService::checkLatestVersion();
+    const VersionCheckResult result = co_await VersionUpdateService::checkLatestVersion(services.httpGetter);
     // The screen may have gone while the check ran (logout): nobody is left to answer.
     if (!PageFrame::isMounted(guard))
         co_return;
@@ -31,7 +30,7 @@ QCoro::Task<void> promptUpdateIfNew(QWidget* context, bool manual)
                                                              QStringLiteral("下载"), theme::primary);
         if (answer != true)
             co_return;
-        if (!UrlLauncher::current().openUrl(QUrl(*result.downloadUrl)))
+        if (!services.urlLauncher->openUrl(QUrl(*result.downloadUrl)))
             throw corvane::Error(QStringLiteral("无法打开浏览器：") + *result.downloadUrl);
         co_return;
     }

@@ -19,15 +19,6 @@ using corvane::errorText;
 
 namespace {
 
-StorageService* accountsStorage = nullptr;
-
-StorageService& storageOfAccounts()
-{
-    if (!accountsStorage)
-        throw corvane::Error(QStringLiteral("账户存储尚未打开"));
-    return *accountsStorage;
-}
-
 // The first account with that user name (exact, case-sensitive), or -1.
 qsizetype indexOfUser(const QList<UserAccount>& accounts, const QString& username)
 {
@@ -53,35 +44,7 @@ bool passwordAllowed(const UserAccount& account, const QString& newPassword)
     return !(account.isAdmin && account.firstLogin) || AuthService::isPasswordStrong(newPassword);
 }
 
-// The change of one user's account: `change` gives the changed account, or none to write
-// nothing. Every change re-reads the stored list (storage's changeUserAccounts), so a change
-// another clerk made meanwhile survives. False when nothing was written or saving failed;
-// a list that cannot be read raises.
 using AccountChange = std::function<std::optional<UserAccount>(const UserAccount&)>;
-
-QCoro::Task<bool> changeAccountOf(QString username, AccountChange change)
-{
-    auto changed = std::make_shared<std::atomic<bool>>(false);
-    std::function<bool(QList<UserAccount>&)> apply = [username, change = std::move(change),
-                                                      changed](QList<UserAccount>& accounts) {
-        const qsizetype at = indexOfUser(accounts, username);
-        if (at < 0)
-            return false;
-        std::optional<UserAccount> account = change(accounts[at]);
-        if (!account)
-            return false;
-        accounts[at] = std::move(*account);
-        changed->store(true);
-        return true;
-    };
-    try {
-        co_return co_await storageOfAccounts().changeUserAccounts(std::move(apply));
-    } catch (const std::exception&) {
-        if (!changed->load())
-            throw;
-    }
-    co_return false;
-}
 
 UserAccount newAccount(const QString& id, const QString& username, const QString& passwordHash,
                        const QString& salt, int accountType)
@@ -100,22 +63,55 @@ UserAccount newAccount(const QString& id, const QString& username, const QString
 
 } // namespace
 
+AuthService::AuthService(StorageService& storage)
+    : _storage(storage)
+{
+}
+
+// Every change re-reads the stored list (storage's changeUserAccounts), so a change another
+// clerk made meanwhile survives.
+QCoro::Task<bool> AuthService::_changeAccountOf(QString username, AccountChange change)
+{
+    auto changed = std::make_shared<std::atomic<bool>>(false);
+    std::function<bool(QList<UserAccount>&)> apply = [username, change = std::move(change),
+                                                      changed](QList<UserAccount>& accounts) {
+        const qsizetype at = indexOfUser(accounts, username);
+        if (at < 0)
+            return false;
+        std::optional<UserAccount> account = change(accounts[at]);
+        if (!account)
+            return false;
+        accounts[at] = std::move(*account);
+        changed->store(true);
+        return true;
+    };
+    try {
+        co_return co_await _storage.changeUserAccounts(std::move(apply));
+    } catch (const std::exception&) {
+        if (!changed->load())
+            throw;
+    }
+    co_return false;
+}
+
 QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accountType)
 {
     auto withoutPassword = std::make_shared<bool>(false);
-    std::function<bool(QList<UserAccount>&)> add = [username, accountType,
-                                                    withoutPassword](QList<UserAccount>& accounts) {
-        if (indexOfUser(accounts, username) >= 0)
-            return false;
-        const QString salt = _generateSalt();
-        const std::optional<QString> hash = InitialCredentials::hashInitialPassword(username, salt);
-        *withoutPassword = !hash;
-        if (!hash)
-            return false;
-        accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
-        return true;
-    };
-    co_await storageOfAccounts().changeUserAccounts(std::move(add));
+    std::function<bool(QList<UserAccount>&)> add =
+        [username, accountType, withoutPassword,
+         passwords = _storage.initialPasswords()](QList<UserAccount>& accounts) {
+            if (indexOfUser(accounts, username) >= 0)
+                return false;
+            const QString salt = _generateSalt();
+            const std::optional<QString> hash =
+                InitialCredentials::hashInitialPassword(passwords, username, salt);
+            *withoutPassword = !hash;
+            if (!hash)
+                return false;
+            accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
+            return true;
+        };
+    co_await _storage.changeUserAccounts(std::move(add));
     if (*withoutPassword)
         consoleLine(QStringLiteral("安装设置中没有内置账户 %1 的初始密码，未创建该账户").arg(username));
 }
@@ -124,7 +120,7 @@ QCoro::Task<void> AuthService::init(SessionHandle session)
 {
     co_await _ensureBuiltInAccount(QStringLiteral("admin"), 0);
     co_await _ensureBuiltInAccount(QStringLiteral("cx"), 2);
-    co_await storageOfAccounts().clearCurrentUser();
+    co_await _storage.clearCurrentUser();
     session->signOut();
 }
 
@@ -138,7 +134,7 @@ QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QS
         return account.copyWith({.lastLoginTime = corvane::Clock::now()});
     };
     // A sign-in whose stamp was not saved does not count.
-    if (!co_await changeAccountOf(username, std::move(stamp)))
+    if (!co_await _changeAccountOf(username, std::move(stamp)))
         co_return false;
     session->signIn(username, (*signedIn)->isAdmin, (*signedIn)->accountType);
     co_return true;
@@ -147,7 +143,7 @@ QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QS
 QCoro::Task<void> AuthService::logout(SessionHandle session)
 {
     session->signOut();
-    co_await storageOfAccounts().clearCurrentUser();
+    co_await _storage.clearCurrentUser();
 }
 
 QCoro::Task<bool> AuthService::isLoggedIn(SessionHandle session)
@@ -162,7 +158,7 @@ QCoro::Task<bool> AuthService::canRegisterLeave(SessionHandle session)
 
 QCoro::Task<bool> AuthService::needForcePasswordChange(QString username)
 {
-    const QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
+    const QList<UserAccount> accounts = co_await _storage.getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     co_return at >= 0 && accounts[at].isAdmin&& accounts[at].firstLogin;
 }
@@ -177,7 +173,7 @@ QCoro::Task<void> AuthService::markPasswordChanged(QString username)
         return true;
     };
     try {
-        co_await storageOfAccounts().changeUserAccounts(std::move(mark));
+        co_await _storage.changeUserAccounts(std::move(mark));
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("标记密码已修改失败: ") + errorText(error));
     }
@@ -190,19 +186,19 @@ QCoro::Task<bool> AuthService::changePassword(QString username, QString newPassw
             return std::nullopt;
         return _withNewPassword(account, newPassword);
     };
-    co_return co_await changeAccountOf(username, std::move(change));
+    co_return co_await _changeAccountOf(username, std::move(change));
 }
 
 QCoro::Task<bool> AuthService::isSamePassword(QString username, QString password)
 {
-    const QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
+    const QList<UserAccount> accounts = co_await _storage.getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     co_return at >= 0 && _hashPassword(password, accounts[at].salt) == accounts[at].passwordHash;
 }
 
 QCoro::Task<std::optional<QString>> AuthService::getSecurityQuestion(QString username)
 {
-    const QList<UserAccount> accounts = co_await storageOfAccounts().getUserAccounts();
+    const QList<UserAccount> accounts = co_await _storage.getUserAccounts();
     const qsizetype at = indexOfUser(accounts, username);
     if (at < 0)
         co_return std::nullopt;
@@ -218,7 +214,7 @@ QCoro::Task<bool> AuthService::updateSecurityInfo(QString username, QString ques
                                  .securitySalt = salt});
     };
     try {
-        co_return co_await changeAccountOf(username, std::move(change));
+        co_return co_await _changeAccountOf(username, std::move(change));
     } catch (const std::exception&) {
     }
     co_return false;
@@ -234,7 +230,7 @@ QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username,
             return std::nullopt;
         return _withNewPassword(account, newPassword);
     };
-    co_return co_await changeAccountOf(username, std::move(change));
+    co_return co_await _changeAccountOf(username, std::move(change));
 }
 
 QCoro::Task<bool> AuthService::createAccount(QString username, QString password, int accountType)
@@ -248,7 +244,7 @@ QCoro::Task<bool> AuthService::createAccount(QString username, QString password,
             newAccount(_generateId(), username, _hashPassword(password, salt), salt, accountType));
         return true;
     };
-    co_return co_await storageOfAccounts().changeUserAccounts(std::move(add));
+    co_return co_await _storage.changeUserAccounts(std::move(add));
 }
 
 QCoro::Task<bool> AuthService::deleteAccount(SessionHandle session, QString id)
@@ -265,13 +261,13 @@ QCoro::Task<bool> AuthService::deleteAccount(SessionHandle session, QString id)
             accounts.removeIf([&id](const UserAccount& account) { return account.id == id; });
             return true;
         };
-    co_await storageOfAccounts().changeUserAccounts(std::move(remove));
+    co_await _storage.changeUserAccounts(std::move(remove));
     co_return !*refusedAdmin;
 }
 
 QCoro::Task<QList<UserAccount>> AuthService::getAllAccounts()
 {
-    return storageOfAccounts().getUserAccounts();
+    return _storage.getUserAccounts();
 }
 
 bool AuthService::isPasswordStrong(const QString& password)
@@ -357,9 +353,4 @@ QString AuthService::_generateId()
 {
     return QString::number(corvane::Clock::currentMsecsSinceEpoch()) + u'_' +
            QString::number(QRandomGenerator::global()->bounded(10000));
-}
-
-void AuthService::useStorage(StorageService& storage)
-{
-    accountsStorage = &storage;
 }

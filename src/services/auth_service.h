@@ -7,42 +7,40 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class StorageService;
 
 // Owns the accounts (through the storage service's account list) and signs the
-// application's Session in and out. Static operations over the storage that start-up
-// names with useStorage.
+// application's Session in and out. One object over the storage, made at start-up and
+// handed on with the other services; it must outlive every operation it started.
 class AuthService {
 public:
-    AuthService() = delete;
-
-    // The storage whose account list the operations work on; set at start-up, before any
-    // other operation, and kept while the program runs.
-    static void useStorage(StorageService& storage);
+    explicit AuthService(StorageService& storage);
+    AuthService(const AuthService&) = delete;
+    AuthService& operator=(const AuthService&) = delete;
 
     // Creates `admin` and `cx` when missing (with the installation's initial passwords),
     // clears the stored current user and signs out.
-    static QCoro::Task<void> init(SessionHandle session);
-    static QCoro::Task<bool> login(SessionHandle session, QString username, QString password);
-    static QCoro::Task<void> logout(SessionHandle session);
-    static QCoro::Task<bool> isLoggedIn(SessionHandle session);
-    static QCoro::Task<bool> canRegisterLeave(SessionHandle session);
+    QCoro::Task<void> init(SessionHandle session);
+    QCoro::Task<bool> login(SessionHandle session, QString username, QString password);
+    QCoro::Task<void> logout(SessionHandle session);
+    QCoro::Task<bool> isLoggedIn(SessionHandle session);
+    QCoro::Task<bool> canRegisterLeave(SessionHandle session);
 
-    static QCoro::Task<bool> needForcePasswordChange(QString username);
-    static QCoro::Task<void> markPasswordChanged(QString username);
-    static QCoro::Task<bool> changePassword(QString username, QString newPassword);
-    static QCoro::Task<bool> isSamePassword(QString username, QString password);
-    static QCoro::Task<std::optional<QString>> getSecurityQuestion(QString username);
-    static QCoro::Task<bool> updateSecurityInfo(QString username, QString question, QString answer);
-    static QCoro::Task<bool> resetPasswordBySecurityQuestion(QString username, QString answer,
-                                                             QString newPassword);
+    QCoro::Task<bool> needForcePasswordChange(QString username);
+    QCoro::Task<void> markPasswordChanged(QString username);
+    QCoro::Task<bool> changePassword(QString username, QString newPassword);
+    QCoro::Task<bool> isSamePassword(QString username, QString password);
+    QCoro::Task<std::optional<QString>> getSecurityQuestion(QString username);
+    QCoro::Task<bool> updateSecurityInfo(QString username, QString question, QString answer);
+    QCoro::Task<bool> resetPasswordBySecurityQuestion(QString username, QString answer, QString newPassword);
 
-    static QCoro::Task<bool> createAccount(QString username, QString password, int accountType);
+    QCoro::Task<bool> createAccount(QString username, QString password, int accountType);
     // False for `admin`; raises corvane::Error("不能删除自己的账户！") for the signed-in account.
-    static QCoro::Task<bool> deleteAccount(SessionHandle session, QString id);
-    static QCoro::Task<QList<UserAccount>> getAllAccounts();
+    QCoro::Task<bool> deleteAccount(SessionHandle session, QString id);
+    QCoro::Task<QList<UserAccount>> getAllAccounts();
 
     static bool isPasswordStrong(const QString& password);
 
@@ -57,5 +55,12 @@ private:
     // The account with a new salt and hash for the password and the first-login flag cleared.
     static UserAccount _withNewPassword(const UserAccount& account, const QString& password);
 
-    static QCoro::Task<void> _ensureBuiltInAccount(QString username, int accountType);
+    QCoro::Task<void> _ensureBuiltInAccount(QString username, int accountType);
+    // The change of one user's account: `change` gives the changed account, or none to
+    // write nothing. False when nothing was written or saving failed; a list that cannot
+    // be read raises.
+    QCoro::Task<bool> _changeAccountOf(QString username,
+                                       std::function<std::optional<UserAccount>(const UserAccount&)> change);
+
+    StorageService& _storage;
 };

@@ -761,5 +761,27 @@ QCoro::Task<qint64> DatabaseService::setSystemConfig(QString key, QString value)
 
 QCoro::Task<void> DatabaseService::clearAllData(ClearRows rows)
 {
-    return postRaw([rows = std::move(rows)](DatabaseWorker& worker) { worker.clearAllData(rows); });
+    return postRaw([this, rows = std::move(rows)](DatabaseWorker& worker) {
+        worker.clearAllData(rows, [this](const char* step) { writeStep(step); });
+    });
+}
+
+void DatabaseService::setWriteStepHook(corvane::WriteStepHook hook)
+{
+    std::shared_ptr<const corvane::WriteStepHook> held;
+    if (hook)
+        held = std::make_shared<const corvane::WriteStepHook>(std::move(hook));
+    const std::lock_guard guard(_writeStepLock);
+    _writeStepHook = std::move(held);
+}
+
+void DatabaseService::writeStep(const char* step) const
+{
+    std::shared_ptr<const corvane::WriteStepHook> hook;
+    {
+        const std::lock_guard guard(_writeStepLock);
+        hook = _writeStepHook;
+    }
+    if (hook)
+        (*hook)(step);
 }

@@ -5,6 +5,7 @@
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "services/installation_settings.h"
+#include "services/write_steps.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -199,6 +201,12 @@ public:
     // preferences still to write, storage_pending.cpp; with a server the shared values).
     QCoro::Task<void> clearAllData(ClearRows rows = {});
 
+    // --- write steps (write_steps.h) ---
+    // The hook of the named write steps; none (the program's): the steps do nothing.
+    void setWriteStepHook(corvane::WriteStepHook hook);
+    // Runs the hook at `step`; safe on any thread.
+    void writeStep(const char* step) const;
+
     // --- diagnostics (database_diagnostics.cpp) ---
     QCoro::Task<DatabaseStructure> readStructure();
     // Adds edited_by and edited_at to leave_records with the statements of the start-up
@@ -228,6 +236,9 @@ private:
     // The last search of queryLeaveRecordsKept; touched only inside worker jobs.
     struct KeptSearch;
     std::shared_ptr<KeptSearch> _keptSearch;
+    // Set on the UI thread, read where the steps run.
+    mutable std::mutex _writeStepLock;
+    std::shared_ptr<const corvane::WriteStepHook> _writeStepHook;
 
     static std::unique_ptr<DatabaseService> _instance;
 };

@@ -11,7 +11,6 @@
 #include "models/schema.h"
 #include "services/server_connection.h"
 #include "services/server_schema.h"
-#include "services/write_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -399,7 +398,7 @@ int DatabaseWorker::_detectDatabaseVersion()
     }
 }
 
-void DatabaseWorker::clearTables(const DatabaseService::ClearRows& rows)
+void DatabaseWorker::clearTables(const DatabaseService::ClearRows& rows, const corvane::WriteStepHook& step)
 {
     // Deleting, writing the default rows and the preferences still to write is one
     // transaction: a failure between them must leave the tables as they were.
@@ -408,16 +407,16 @@ void DatabaseWorker::clearTables(const DatabaseService::ClearRows& rows)
         rows ? rows(_db) : std::vector<std::pair<QString, QString>>{};
     for (const char* table : kTables)
         execSql(_db, QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
-    corvane::writeStep("tables emptied");
+    step("tables emptied");
     _insertDefaultData();
-    corvane::writeStep("default rows written");
+    step("default rows written");
     for (const auto& [key, value] : configRows)
         corvane::writeConfigValue(_db, key, value);
-    corvane::writeStep("settings rows written");
+    step("settings rows written");
     transaction.commit();
 }
 
-void DatabaseWorker::clearAllData(const DatabaseService::ClearRows& rows)
+void DatabaseWorker::clearAllData(const DatabaseService::ClearRows& rows, const corvane::WriteStepHook& step)
 {
     if (_environment.server) {
         // No file to repair. A server that takes no write (a read-only database or role, a
@@ -425,7 +424,7 @@ void DatabaseWorker::clearAllData(const DatabaseService::ClearRows& rows)
         // reaches the caller as it is.
         try {
             database();
-            clearTables(rows);
+            clearTables(rows, step);
         } catch (const corvane::StoreUnwritableError& error) {
             consoleLine(QStringLiteral("清空数据失败，可能是数据库只读: ") + errorText(error));
             throw corvane::Error(kClearReadOnlyMessage);
@@ -435,7 +434,7 @@ void DatabaseWorker::clearAllData(const DatabaseService::ClearRows& rows)
     }
     try {
         database();
-        clearTables(rows);
+        clearTables(rows, step);
         consoleLine(QStringLiteral("数据清空成功"));
         return;
     } catch (const std::exception& error) {
@@ -456,7 +455,7 @@ void DatabaseWorker::clearAllData(const DatabaseService::ClearRows& rows)
                 file.close();
                 consoleLine(QStringLiteral("数据库权限修复成功，重新尝试清空数据"));
                 database();
-                clearTables(rows);
+                clearTables(rows, step);
                 consoleLine(QStringLiteral("数据清空成功（第二次尝试）"));
                 return;
             } catch (const std::exception& error) {

@@ -34,8 +34,9 @@ public:
     // so the next job connects again); otherwise the failure itself.
     std::exception_ptr jobFailure(std::exception_ptr failure);
 
-    // Empties every table and writes the rows `rows` gives, in one transaction.
-    void clearAllData(const DatabaseService::ClearRows& rows);
+    // Empties every table and writes the rows `rows` gives, in one transaction; `step` is
+    // told each write step.
+    void clearAllData(const DatabaseService::ClearRows& rows, const corvane::WriteStepHook& step);
     // Both ALTER statements of the editor columns, raising the first failure.
     void addEditorColumns();
 
@@ -59,7 +60,7 @@ private:
     void openServerConnection();
     void runServerVersionProtocol();
     bool serverConnectionAlive() const;
-    void clearTables(const DatabaseService::ClearRows& rows);
+    void clearTables(const DatabaseService::ClearRows& rows, const corvane::WriteStepHook& step);
 
     DatabaseEnvironment _environment;
     QString _connectionName;

@@ -8,19 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace {
-
-InitialCredentials::Source& injectedSource()
+std::optional<QString> InitialCredentials::hashInitialPassword(const Source& source, const QString& username,
+                                                               const QString& salt)
 {
-    static InitialCredentials::Source source;
-    return source;
-}
-
-} // namespace
-
-std::optional<QString> InitialCredentials::hashInitialPassword(const QString& username, const QString& salt)
-{
-    const Source source = injectedSource() ? injectedSource() : fileSource(defaultFilePath());
     std::optional<QString> password = source(username);
     if (!password || password->isEmpty())
         return std::nullopt;
@@ -58,9 +48,4 @@ InitialCredentials::Source InitialCredentials::fileSource(QString filePath)
             return std::nullopt;
         return corvane::jsonString(*it);
     };
-}
-
-void InitialCredentials::setSource(Source source)
-{
-    injectedSource() = std::move(source);
 }

@@ -17,15 +17,14 @@ public:
     // Gives the initial password of a built-in account, or none.
     using Source = std::function<std::optional<QString>(const QString& username)>;
 
-    // The hash (the one hash form of the accounts) of the account's initial password with
-    // the salt; none when the installation supplies no password for it.
-    static std::optional<QString> hashInitialPassword(const QString& username, const QString& salt);
+    // The hash (the one hash form of the accounts) of the account's initial password from
+    // the source with the salt; none when the source supplies no password for it.
+    static std::optional<QString> hashInitialPassword(const Source& source, const QString& username,
+                                                      const QString& salt);
 
     // "corvane-install.json" in the executable's folder.
     static QString defaultFilePath();
     // Reads the file at every call. A missing or unreadable file gives none (the console
     // line names the file, never its content).
     static Source fileSource(QString filePath);
-    // Replaces the source (tests); an empty function restores the installation file.
-    static void setSource(Source source);
 };

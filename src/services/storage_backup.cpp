@@ -21,7 +21,6 @@
 #include "services/database_service.h"
 #include "services/duplicate_employees_error.h"
 #include "services/storage_internal.h"
-#include "services/write_steps.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -552,7 +551,9 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
 QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const TablePlan> plan,
                                 std::vector<std::pair<QString, QString>> configRows)
 {
-    std::function<void(QSqlDatabase&)> job = [plan, configRows = std::move(configRows)](QSqlDatabase& db) {
+    DatabaseService* steps = &database;
+    std::function<void(QSqlDatabase&)> job = [plan, configRows = std::move(configRows),
+                                              steps](QSqlDatabase& db) {
         // Several rows to one statement; each statement row is bound from its element when
         // it is written.
         const auto writeAll = [&db](const std::vector<PreparedRow>& list, const std::vector<Column>& columns,
@@ -583,7 +584,7 @@ QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const
             writeAll(*plan->employees, employeeColumns(),
                      keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees",
                      "employees");
-            corvane::writeStep("employees replaced");
+            steps->writeStep("employees replaced");
         }
         if (plan->leaveRecords) {
             corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
@@ -592,10 +593,10 @@ QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const
                                                   : QStringLiteral("INSERT OR REPLACE"),
                      "leave_records", "leaveRecords");
         }
-        corvane::writeStep("tables replaced");
+        steps->writeStep("tables replaced");
         for (const auto& [key, text] : configRows)
             corvane::writeConfigValue(db, key, text);
-        corvane::writeStep("settings rows written");
+        steps->writeStep("settings rows written");
         transaction.commit();
     };
     co_await database.run<void>(std::move(job));
@@ -677,7 +678,7 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
     corvane::PreferencesStore& store = storage.preferences();
     if (tables->employees || tables->leaveRecords || !configRows.empty())
         co_await replaceTables(storage.database(), tables, std::move(configRows));
-    corvane::writeStep("restore committed");
+    storage.database().writeStep("restore committed");
     if (pending)
         co_await corvane::storage::finishPendingPreferences(storage.database(), store, *pending,
                                                             std::move(staged));

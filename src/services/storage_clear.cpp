@@ -12,7 +12,6 @@
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
 #include "services/storage_internal.h"
-#include "services/write_steps.h"
 
 #include <QSqlDatabase>
 
@@ -48,7 +47,7 @@ QCoro::Task<void> clearDatabase(DatabaseService& database, DatabaseService::Clea
         throw;
     }
     consoleLine(QStringLiteral("数据库数据清空成功"));
-    corvane::writeStep("clear committed");
+    database.writeStep("clear committed");
 }
 
 } // namespace
@@ -70,7 +69,7 @@ QCoro::Task<void> StorageService::clearAllData()
         // system_config, and a row there would win over them on reads), the administrator.
         std::optional<corvane::storage::SettingWrite> accountWrite;
         if (!kept.isEmpty())
-            accountWrite = corvane::storage::accountsWrite(_resetAdminPasswordIfPresent(kept), true);
+            accountWrite = corvane::storage::accountsWrite(_resetAdminPasswordIfPresent(kept, initialPasswords()), true);
         corvane::PreferencesStore& store = preferences();
         const corvane::PreferencesStore::Changes changes = store.record([&](corvane::PreferencesStore& into) {
             for (const auto& [key, list] : _listsAfterClearing())
@@ -79,7 +78,7 @@ QCoro::Task<void> StorageService::clearAllData()
                 accountWrite->writePreferences(into);
         });
         corvane::PreferencesStore::Staged staged =
-            corvane::storage::stagePendingPreferences(store, changes, true);
+            corvane::storage::stagePendingPreferences(*_database, store, changes, true);
         const QString pending = corvane::storage::pendingPreferencesText(changes, true);
         DatabaseService::ClearRows rows = [pending](const QSqlDatabase&) {
             return std::vector<std::pair<QString, QString>>{{corvane::config::pendingPreferences, pending}};
@@ -101,7 +100,8 @@ QCoro::Task<void> StorageService::_clearSharedData()
     // The administrator is read inside the clearing transaction, after every other clerk's
     // writes: a password another clerk changed a moment ago is the one reset, not an older list.
     auto keptAdministrator = std::make_shared<bool>(false);
-    DatabaseService::ClearRows rows = [keptAdministrator](const QSqlDatabase& db) {
+    DatabaseService::ClearRows rows = [keptAdministrator,
+                                       passwords = initialPasswords()](const QSqlDatabase& db) {
         std::vector<std::pair<QString, QString>> result;
         for (const auto& [key, list] : _listsAfterClearing())
             result.emplace_back(corvane::config::keyOf(*key), corvane::dumpJson(corvane::toJson(list)));
@@ -110,8 +110,9 @@ QCoro::Task<void> StorageService::_clearSharedData()
         if (kept.isEmpty())
             consoleLine(QStringLiteral("未找到管理员账户，将在清空后重新创建"));
         if (!kept.isEmpty())
-            result.emplace_back(corvane::config::keyOf(prefs::userAccounts),
-                                corvane::storage::encodeAccounts(_resetAdminPasswordIfPresent(kept)));
+            result.emplace_back(
+                corvane::config::keyOf(prefs::userAccounts),
+                corvane::storage::encodeAccounts(_resetAdminPasswordIfPresent(kept, passwords)));
         return result;
     };
     co_await clearDatabase(*_database, std::move(rows));
@@ -130,14 +131,15 @@ std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> StorageServic
             {&prefs::identities, {}}};
 }
 
-QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccount> accounts)
+QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccount> accounts,
+                                                                const InitialCredentials::Source& passwords)
 {
     for (UserAccount& account : accounts) {
         if (account.username != kAdmin)
             continue;
         try {
             const QString salt = _generateSimpleSalt(account.username);
-            const std::optional<QString> hash = _hashPasswordSimple(salt);
+            const std::optional<QString> hash = _hashPasswordSimple(passwords, salt);
             if (!hash)
                 throw corvane::Error(QStringLiteral("安装设置中没有管理员账户 admin 的初始密码"));
             Json copy = account.toJson();
@@ -160,7 +162,19 @@ QString StorageService::_generateSimpleSalt(const QString& username)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
-std::optional<QString> StorageService::_hashPasswordSimple(const QString& salt)
+std::optional<QString> StorageService::_hashPasswordSimple(const InitialCredentials::Source& passwords,
+                                                           const QString& salt)
 {
-    return InitialCredentials::hashInitialPassword(kAdmin, salt);
+    return InitialCredentials::hashInitialPassword(passwords, kAdmin, salt);
+}
+
+InitialCredentials::Source StorageService::initialPasswords() const
+{
+    return _initialPasswords ? _initialPasswords
+                             : InitialCredentials::fileSource(InitialCredentials::defaultFilePath());
+}
+
+void StorageService::useInitialPasswords(InitialCredentials::Source source)
+{
+    _initialPasswords = std::move(source);
 }

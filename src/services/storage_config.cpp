@@ -179,7 +179,7 @@ SettingCommit settingCommit(StorageService& storage, const SettingWrites& writes
     });
     if (changes.empty())
         return commit;
-    commit.staged = stagePendingPreferences(store, changes, false);
+    commit.staged = stagePendingPreferences(storage.database(), store, changes, false);
     commit.pending = pendingPreferencesText(changes, false);
     commit.configRows.emplace_back(config::pendingPreferences, *commit.pending);
     return commit;

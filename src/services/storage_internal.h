@@ -161,7 +161,7 @@ QCoro::Task<void> finishPendingPreferences(DatabaseService& database, Preference
 QCoro::Task<void> completePendingPreferences(DatabaseService& database, PreferencesStore& store);
 // The file for the changes, staged before the database commits, so that a disk that cannot
 // take it refuses the whole operation while nothing has changed (PreferencesError).
-PreferencesStore::Staged stagePendingPreferences(PreferencesStore& store,
+PreferencesStore::Staged stagePendingPreferences(const DatabaseService& database, PreferencesStore& store,
                                                  const PreferencesStore::Changes& changes, bool replaceAll);
 
 // "周一" .. "周五" true, "周六" and "周日" false.

@@ -10,7 +10,6 @@
 #include "core/sql.h"
 #include "services/config_keys.h"
 #include "services/database_service.h"
-#include "services/write_steps.h"
 
 #include <QSqlDatabase>
 
@@ -105,9 +104,9 @@ QCoro::Task<void> finishPendingPreferences(DatabaseService& database, Preference
     } catch (const PreferencesError& error) {
         throw PreferencesError(QStringLiteral("偏好设置未能写入，将在下次启动时补写: ") + error.message());
     }
-    writeStep("preferences written");
+    database.writeStep("preferences written");
     co_await removePendingRow(database);
-    writeStep("pending row removed");
+    database.writeStep("pending row removed");
 }
 
 QCoro::Task<void> completePendingPreferences(DatabaseService& database, PreferencesStore& store)
@@ -124,11 +123,11 @@ QCoro::Task<void> completePendingPreferences(DatabaseService& database, Preferen
     }
 }
 
-PreferencesStore::Staged stagePendingPreferences(PreferencesStore& store,
+PreferencesStore::Staged stagePendingPreferences(const DatabaseService& database, PreferencesStore& store,
                                                  const PreferencesStore::Changes& changes, bool replaceAll)
 {
     PreferencesStore::Staged staged = store.stage(changes, replaceAll);
-    writeStep("preferences staged");
+    database.writeStep("preferences staged");
     return staged;
 }
 

@@ -7,6 +7,7 @@
 #include "models/leave_record.h"
 #include "models/option_list_kind.h"
 #include "models/user_account.h"
+#include "services/initial_credentials.h"
 #include "services/preferences_store.h"
 #include "services/shift_flex_members.h"
 #include "services/year_recount.h"
@@ -73,6 +74,11 @@ public:
     std::optional<SetAside> preferencesSetAside() const { return _preferencesSetAside; }
     // The preferences store; raises when it has not been opened.
     corvane::PreferencesStore& preferences();
+    // Where the built-in accounts' initial passwords come from (start-up's accounts, the
+    // administrator that clearing keeps): the installation file unless another source was
+    // given; an empty source restores the file.
+    InitialCredentials::Source initialPasswords() const;
+    void useInitialPasswords(InitialCredentials::Source source);
 
     // --- configuration store (storage_config.cpp) ---
     // The five option lists, one operation keyed by the list; the leave types are
@@ -201,13 +207,16 @@ private:
     QCoro::Task<void> _clearSharedData(); // with a server
     // The option lists as clearing leaves them, in the order they are written.
     static std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> _listsAfterClearing();
-    static QList<UserAccount> _resetAdminPasswordIfPresent(QList<UserAccount> accounts);
+    static QList<UserAccount> _resetAdminPasswordIfPresent(QList<UserAccount> accounts,
+                                                           const InitialCredentials::Source& passwords);
     static QString _generateSimpleSalt(const QString& username);
     // The hash of the administrator's initial password with the salt; none when the
-    // installation supplies no such password.
-    static std::optional<QString> _hashPasswordSimple(const QString& salt);
+    // source supplies no such password.
+    static std::optional<QString> _hashPasswordSimple(const InitialCredentials::Source& passwords,
+                                                      const QString& salt);
 
     DatabaseService* _database;
     std::unique_ptr<corvane::PreferencesStore> _prefs;
     std::optional<SetAside> _preferencesSetAside;
+    InitialCredentials::Source _initialPasswords;
 };

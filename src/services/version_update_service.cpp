@@ -21,27 +21,6 @@ using corvane::Json;
 // Installer file names must carry the product title.
 const QString productTitle = QStringLiteral("Corvane");
 
-std::mutex& getterLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<HttpGetter>& injectedGetter()
-{
-    static std::shared_ptr<HttpGetter> getter;
-    return getter;
-}
-
-std::shared_ptr<HttpGetter> currentGetter()
-{
-    const std::lock_guard guard(getterLock());
-    if (injectedGetter())
-        return injectedGetter();
-    static const auto network = std::make_shared<corvane::NetworkHttpGetter>();
-    return network;
-}
-
 QNetworkRequest makeRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
@@ -275,21 +254,15 @@ QCoro::Task<VersionCheckResult> runCheck(std::shared_ptr<HttpGetter> getter)
 
 } // namespace
 
-QCoro::Task<VersionCheckResult> VersionUpdateService::checkLatestVersion()
+QCoro::Task<VersionCheckResult> VersionUpdateService::checkLatestVersion(std::shared_ptr<HttpGetter> getter)
 {
     try {
-        co_return co_await runCheck(currentGetter());
+        co_return co_await runCheck(std::move(getter));
     } catch (const std::exception& error) {
         co_return failure(QStringLiteral("检查失败：") + corvane::errorText(error));
     } catch (...) {
         co_return failure(QStringLiteral("检查失败：未知错误"));
     }
-}
-
-void VersionUpdateService::setHttpGetter(std::shared_ptr<corvane::HttpGetter> getter)
-{
-    const std::lock_guard guard(getterLock());
-    injectedGetter() = std::move(getter);
 }
 
 std::optional<QString> VersionUpdateService::refusedAddressReason(const QString& address)

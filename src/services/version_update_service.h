@@ -32,11 +32,9 @@ public:
     // Every request gives up after this long without any data arriving.
     static constexpr int requestTimeoutMs = 30000;
 
-    // Never fails: every failure becomes a result with hasUpdate false and a message.
-    static QCoro::Task<VersionCheckResult> checkLatestVersion();
-
-    // Replaces the network getter (tests); null restores the network's.
-    static void setHttpGetter(std::shared_ptr<corvane::HttpGetter> getter);
+    // Asks through `getter` (the network's in the program). Never fails: every failure
+    // becomes a result with hasUpdate false and a message.
+    static QCoro::Task<VersionCheckResult> checkLatestVersion(std::shared_ptr<corvane::HttpGetter> getter);
 
     // Why an installer address may not be offered, or nullopt when it may: only a valid
     // https address with a host is opened in the browser.

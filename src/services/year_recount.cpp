@@ -10,7 +10,6 @@
 #include "services/leave_calculation_service.h"
 #include "services/storage_internal.h"
 #include "services/storage_service.h"
-#include "services/write_steps.h"
 
 #include <QSqlDatabase>
 
@@ -132,18 +131,19 @@ QCoro::Task<year_recount::Outcome> corvane::storage::commitWithRecount(StorageSe
     corvane::storage::SettingCommit commit = corvane::storage::settingCommit(storage, writes);
     auto rows =
         std::make_shared<const std::vector<std::pair<QString, QString>>>(std::move(commit.configRows));
-    std::function<void(QSqlDatabase&)> job = [rows, counting](QSqlDatabase& db) {
+    const DatabaseService* steps = &storage.database();
+    std::function<void(QSqlDatabase&)> job = [rows, counting, steps](QSqlDatabase& db) {
         corvane::SqlTransaction transaction(db);
         for (const auto& [key, text] : *rows) {
             corvane::writeConfigValue(db, key, text);
-            corvane::writeStep("setting row written");
+            steps->writeStep("setting row written");
         }
         writeChanges(db, counting->changes);
-        corvane::writeStep("year recounted");
+        steps->writeStep("year recounted");
         transaction.commit();
     };
     co_await storage.database().run<void>(std::move(job));
-    corvane::writeStep("settings committed");
+    storage.database().writeStep("settings committed");
     if (commit.pending)
         co_await corvane::storage::finishPendingPreferences(storage.database(), storage.preferences(),
                                                             *commit.pending, std::move(commit.staged));

@@ -9,23 +9,9 @@ public:
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-std::shared_ptr<UrlLauncher>& installed()
-{
-    static std::shared_ptr<UrlLauncher> launcher;
-    return launcher;
-}
-
 } // namespace
 
-UrlLauncher& UrlLauncher::current()
+std::shared_ptr<UrlLauncher> UrlLauncher::system()
 {
-    static SystemUrlLauncher system;
-    if (const auto& launcher = installed())
-        return *launcher;
-    return system;
-}
-
-void UrlLauncher::setCurrent(std::shared_ptr<UrlLauncher> launcher)
-{
-    installed() = std::move(launcher);
+    return std::make_shared<SystemUrlLauncher>();
 }

@@ -5,7 +5,8 @@
 #include <memory>
 
 // Opens addresses with the system's default handler (the browser, the HTML viewer). The
-// one place the program hands anything to another program; tests put in their own.
+// one place the program hands anything to another program; it reaches the screens with
+// their services, and tests hand their own.
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
@@ -14,8 +15,6 @@ public:
     // refuses it.
     virtual bool openUrl(const QUrl& url) = 0;
 
-    // The launcher in use: the system's, unless one was set.
-    static UrlLauncher& current();
-    // Replaces the launcher (tests); null restores the system's.
-    static void setCurrent(std::shared_ptr<UrlLauncher> launcher);
+    // The system's launcher.
+    static std::shared_ptr<UrlLauncher> system();
 };

@@ -58,7 +58,7 @@ SystemManagementTab::SystemManagementTab(TabServices services, QWidget* parent)
     _employeeManagementTab = new EmployeeManagementTab(services, show);
     _systemDataManagementSubTab = new SystemDataManagementSubTab(
         show, [this] { emit dataChanged(); }, [this] { refreshAllTabs(); }, services);
-    _accountManagementTab = new AccountManagementTab(show, services.session);
+    _accountManagementTab = new AccountManagementTab(services, show);
     // A staff change reaches the other tabs' employee lists at once, so that a new employee
     // can be registered without signing in again.
     connect(_employeeManagementTab, &EmployeeManagementTab::employeesChanged, this,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/moment.h"
+#include "services/http_getter.h"
 #include "services/session.h"
 #include "utils/file_chooser.h"
+#include "utils/url_launcher.h"
 #include "widgets/parental_leave_link.h"
 #include "widgets/snack_bar_host.h"
 
@@ -12,21 +14,27 @@
 #include <functional>
 #include <memory>
 
+class AuthService;
 class DatabaseService;
 struct QueryTabOperations;
 class QWidget;
 class StorageService;
 
 // What every tab, sub-tab, panel and dialog works with, handed to its constructor in one
-// piece: the database and the storage over it (the configuration lists and settings, the
-// accounts), the file chooser, the clock, who is signed in, the parental-leave editor's
-// slot and the message host. The program hands its own (standard()); a test hands its
-// fixture's database and storage, a chooser that answers with paths in its own directory,
-// its clock and its signed-in user, and so has no global to set or reset for the tab.
+// piece: the database, the storage over it (the configuration lists and settings), the
+// accounts over the storage, the file chooser, the update check's getter, the URL launcher, the clock, who is
+// signed in, the parental-leave editor's slot and the message host. The program hands its own (standard()); a
+// test hands its fixture's database and storage, a chooser that answers with paths in its own directory, its
+// clock and its signed-in user, and so has no global to set or reset for the tab.
 struct TabServices {
     DatabaseService* database = nullptr;
     StorageService* storage = nullptr;
+    AuthService* accounts = nullptr;
     std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
+    // The update check's requests; tests hand one without a network.
+    std::shared_ptr<corvane::HttpGetter> httpGetter = std::make_shared<corvane::NetworkHttpGetter>();
+    // Opens the guide and the installer's address; tests hand one that records.
+    std::shared_ptr<UrlLauncher> urlLauncher = UrlLauncher::system();
     // The present moment.
     std::function<corvane::Moment()> now;
     // Who is signed in.
@@ -46,7 +54,7 @@ struct TabServices {
 
     QDate today() const { return now().date(); }
 
-    // The storage's database, the standard file chooser, the program's clock and the
-    // given session.
-    static TabServices standard(StorageService& storage, SessionHandle session);
+    // The storage's database, the given accounts, the standard file chooser, the network,
+    // the system's launcher, the program's clock and the given session.
+    static TabServices standard(StorageService& storage, AuthService& accounts, SessionHandle session);
 };

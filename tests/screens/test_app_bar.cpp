@@ -63,7 +63,7 @@ private:
         if (!_app->start())
             return nullptr;
         if (!username.isEmpty() &&
-            !corvane::test::waitFor(AuthService::login(_app->session(), username, password)))
+            !corvane::test::waitFor(accounts().login(_app->session(), username, password)))
             return nullptr;
         _app->frame()->replaceRoute(routes::main);
         auto* main = qobject_cast<MainScreen*>(_app->page());
@@ -305,7 +305,7 @@ private slots:
             corvane::test::storage().preferences().setInteger(prefs::lastVersionCheckTs, signInMs + *stored);
         auto getter = _app->setUpdateScript(Script{{"", {status(500)}}});
         QVERIFY(corvane::test::waitFor(
-            AuthService::login(_app->session(), QStringLiteral("admin"), adminInitialPassword)));
+            accounts().login(_app->session(), QStringLiteral("admin"), adminInitialPassword)));
         _app->frame()->replaceRoute(routes::main);
         _app->frame()->show();
         const std::optional<qint64> expected = runs     ? std::optional<qint64>(signInMs)
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(_app->start());
         _app->setUpdateScript(manifestScript("2.1.0", "https://dl.example.com/Corvane_2.1.0.exe"));
         QVERIFY(corvane::test::waitFor(
-            AuthService::login(_app->session(), QStringLiteral("admin"), adminInitialPassword)));
+            accounts().login(_app->session(), QStringLiteral("admin"), adminInitialPassword)));
         _app->frame()->replaceRoute(routes::main);
         _app->frame()->show();
         QTRY_VERIFY(visibleWindow(QStringLiteral("yesNoDialog")));

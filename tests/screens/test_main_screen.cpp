@@ -207,7 +207,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<LoginScreen*>(_app->page()));
         storeAccount(QStringLiteral("clerk"), 1, false);
         QVERIFY(corvane::test::waitFor(
-            AuthService::login(_app->session(), QStringLiteral("clerk"), QStringLiteral("secret 1"))));
+            accounts().login(_app->session(), QStringLiteral("clerk"), QStringLiteral("secret 1"))));
         _app->frame()->replaceRoute(routes::main);
         QPointer<QWidget> main = _app->page();
         QVERIFY(qobject_cast<MainScreen*>(main));

@@ -57,7 +57,7 @@ private:
     MainScreen* showMainScreen(const QString& account)
     {
         const QString password = account == u"admin"_s ? adminInitialPassword : queryInitialPassword;
-        if (!corvane::test::waitFor(AuthService::login(_app->session(), account, password)))
+        if (!corvane::test::waitFor(accounts().login(_app->session(), account, password)))
             return nullptr;
         CorvaneApp* frame = _app->frame();
         frame->replaceRoute(routes::main);
@@ -283,8 +283,7 @@ private slots:
     void keysPassOnceTheScreenIsGone()
     {
         QVERIFY(_app->start());
-        QVERIFY(
-            corvane::test::waitFor(AuthService::login(_app->session(), u"admin"_s, adminInitialPassword)));
+        QVERIFY(corvane::test::waitFor(accounts().login(_app->session(), u"admin"_s, adminInitialPassword)));
         CorvaneApp* frame = _app->frame();
         frame->replaceRoute(routes::main);
         QPointer<QWidget> main = _app->page();

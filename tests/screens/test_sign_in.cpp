@@ -109,8 +109,7 @@ private:
 
     void addClerk()
     {
-        QVERIFY(
-            corvane::test::waitFor(AuthService::createAccount(QStringLiteral("clerk"), clerkPassword, 1)));
+        QVERIFY(corvane::test::waitFor(accounts().createAccount(QStringLiteral("clerk"), clerkPassword, 1)));
     }
 
     QDialog* openForcedChange(LoginScreen* login)
@@ -135,7 +134,7 @@ private slots:
         QCOMPARE(_app->frame()->windowTitle(), QStringLiteral("Corvane"));
         QVERIFY(!_app->session()->isLoggedIn());
         QStringList names;
-        for (const UserAccount& account : corvane::test::waitFor(AuthService::getAllAccounts()))
+        for (const UserAccount& account : corvane::test::waitFor(accounts().getAllAccounts()))
             names.append(account.username);
         QCOMPARE(names, QStringList({QStringLiteral("admin"), QStringLiteral("cx")}));
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("admin"));
@@ -321,10 +320,10 @@ private slots:
         verifyShownOver(dialog, message);
         QTRY_VERIFY(child<QPushButton>(dialog, QStringLiteral("confirmChangeButton"))->isEnabled());
         QVERIFY(dialog->isVisible());
-        QVERIFY(corvane::test::waitFor(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
-        QVERIFY(corvane::test::waitFor(
-            AuthService::isSamePassword(QStringLiteral("admin"), adminInitialPassword)));
-        QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))),
+        QVERIFY(corvane::test::waitFor(accounts().needForcePasswordChange(QStringLiteral("admin"))));
+        QVERIFY(
+            corvane::test::waitFor(accounts().isSamePassword(QStringLiteral("admin"), adminInitialPassword)));
+        QCOMPARE(corvane::test::waitFor(accounts().getSecurityQuestion(QStringLiteral("admin"))),
                  std::nullopt);
     }
 
@@ -384,9 +383,9 @@ private slots:
         QTRY_VERIFY(qobject_cast<MainScreen*>(_app->page()));
         QTRY_VERIFY(!visibleWindow(QStringLiteral("forcePasswordChangeDialog")));
         QCOMPARE(snackText(*_app), QStringLiteral("密码修改成功！"));
-        QVERIFY(!corvane::test::waitFor(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
-        QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("admin"), strong)));
-        QCOMPARE(corvane::test::waitFor(AuthService::getSecurityQuestion(QStringLiteral("admin"))),
+        QVERIFY(!corvane::test::waitFor(accounts().needForcePasswordChange(QStringLiteral("admin"))));
+        QVERIFY(corvane::test::waitFor(accounts().isSamePassword(QStringLiteral("admin"), strong)));
+        QCOMPARE(corvane::test::waitFor(accounts().getSecurityQuestion(QStringLiteral("admin"))),
                  QStringLiteral("我的宠物？"));
         QCOMPARE(_app->session()->currentUser(), QStringLiteral("admin"));
 
@@ -403,7 +402,7 @@ private slots:
         LoginScreen* login = startAtSignIn();
         QVERIFY(login);
         addClerk();
-        QVERIFY(corvane::test::waitFor(AuthService::updateSecurityInfo(
+        QVERIFY(corvane::test::waitFor(accounts().updateSecurityInfo(
             QStringLiteral("clerk"), QStringLiteral("我的宠物？"), QStringLiteral("旺财"))));
         typeInto(field(login, QStringLiteral("username")), QStringLiteral("typed here"));
         clickButton(child<QPushButton>(login, QStringLiteral("forgotPasswordButton")));
@@ -459,7 +458,7 @@ private slots:
         clickButton(reset);
         QTRY_VERIFY(!visibleWindow(QStringLiteral("forgotPasswordDialog")));
         QCOMPARE(snackText(*_app), QStringLiteral("密码重置成功，请使用新密码登录"));
-        QVERIFY(corvane::test::waitFor(AuthService::isSamePassword(QStringLiteral("clerk"), newPassword)));
+        QVERIFY(corvane::test::waitFor(accounts().isSamePassword(QStringLiteral("clerk"), newPassword)));
         // Nobody signed in, the sign-in screen untouched.
         QVERIFY(!_app->session()->isLoggedIn());
         QCOMPARE(field(login, QStringLiteral("username"))->text(), QStringLiteral("typed here"));
@@ -576,7 +575,11 @@ private slots:
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); }); // never hang the suite
         guard.start(20000);
-        const int status = runApplication(*qApp, corvane::test::storage(), std::move(step));
+        const int status =
+            runApplication(*qApp,
+                           TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                                 std::make_shared<Session>()),
+                           std::move(step));
         QApplication::setQuitOnLastWindowClosed(true);
         return status;
     }
@@ -586,7 +589,7 @@ private slots:
         _app.reset();
         QString shown;
         const int status = runAnsweringFailure(
-            [](StorageService&, SessionHandle) -> QCoro::Task<void> {
+            [](StorageService&, AuthService&, SessionHandle) -> QCoro::Task<void> {
                 throw corvane::Error(QStringLiteral("偏好设置文件无法读取"));
                 co_return;
             },
@@ -625,8 +628,8 @@ private slots:
 
         QString shown;
         const int status = runAnsweringFailure(
-            [preferences](StorageService& storage, SessionHandle session) {
-                return prepareStoresAndAccounts(storage, std::move(session), preferences);
+            [preferences](StorageService& storage, AuthService& accounts, SessionHandle session) {
+                return prepareStoresAndAccounts(storage, accounts, std::move(session), preferences);
             },
             shown);
         QCOMPARE(status, 1);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 
+using corvane::test::accounts;
 using corvane::test::StorageFixture;
 using corvane::test::storedAccount;
 using corvane::test::wait;
@@ -33,17 +34,17 @@ bool act(const QString& action)
     const QString name = action.section(u' ', 1);
     auto session = std::make_shared<Session>();
     if (verb == u"add")
-        return wait(AuthService::createAccount(name, kNewPassword, 1));
+        return wait(accounts().createAccount(name, kNewPassword, 1));
     if (verb == u"delete") {
         const std::optional<UserAccount> account = storedAccount(name);
-        return account && wait(AuthService::deleteAccount(session, account->id));
+        return account && wait(accounts().deleteAccount(session, account->id));
     }
     if (verb == u"password")
-        return wait(AuthService::changePassword(name, kNewPassword));
+        return wait(accounts().changePassword(name, kNewPassword));
     if (verb == u"sign-in")
-        return wait(AuthService::login(session, name,
-                                       name == u"admin" ? StorageFixture::adminPassword()
-                                                        : StorageFixture::queryPassword()));
+        return wait(accounts().login(session, name,
+                                     name == u"admin" ? StorageFixture::adminPassword()
+                                                      : StorageFixture::queryPassword()));
     return false;
 }
 
@@ -100,7 +101,7 @@ private slots:
         QFETCH(QStringList, newPasswords);
         StorageFixture fixture;
         auto session = std::make_shared<Session>();
-        wait(AuthService::init(session));
+        wait(accounts().init(session));
         // Signed in: this program has read and written the accounts before the other starts.
         QVERIFY(act(u"sign-in admin"_s));
 

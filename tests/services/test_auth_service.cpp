@@ -15,6 +15,7 @@
 #include <memory>
 
 using corvane::ConsoleCapture;
+using corvane::test::accounts;
 using corvane::test::L;
 using corvane::test::StorageFixture;
 using corvane::test::storedAccount;
@@ -54,7 +55,7 @@ private slots:
     {
         _fixture = std::make_unique<StorageFixture>();
         _session = std::make_shared<Session>();
-        wait(AuthService::init(_session));
+        wait(accounts().init(_session));
     }
     void cleanup() { _fixture.reset(); }
 
@@ -88,16 +89,16 @@ private slots:
         QVERIFY(admin->salt != query->salt);
         QVERIFY(!admin->securityQuestion && !admin->lastLoginTime);
 
-        QVERIFY(!wait(AuthService::isLoggedIn(_session)));
-        QVERIFY(wait(AuthService::canRegisterLeave(_session)));
+        QVERIFY(!wait(accounts().isLoggedIn(_session)));
+        QVERIFY(wait(accounts().canRegisterLeave(_session)));
         // With a server the current user is the desk's own and never reaches the database.
         QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
                  corvane::test::onTestServer() ? std::nullopt : std::optional<QString>(QStringLiteral("")));
         QVERIFY(!corvane::test::storage().preferences().contains(prefs::currentUser));
 
         // A second start leaves existing accounts as they are.
-        QVERIFY(wait(AuthService::changePassword(QStringLiteral("cx"), QStringLiteral("x"))));
-        wait(AuthService::init(_session));
+        QVERIFY(wait(accounts().changePassword(QStringLiteral("cx"), QStringLiteral("x"))));
+        wait(accounts().init(_session));
         QVERIFY(verifies(*storedAccount(QStringLiteral("cx")), QStringLiteral("x")));
         QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 2);
     }
@@ -108,7 +109,7 @@ private slots:
         _fixture->setInitialPasswords(
             {{QStringLiteral("admin"), QStringLiteral("only-admin-1")}, {QStringLiteral("cx"), QString()}});
         ConsoleCapture console;
-        wait(AuthService::init(_session));
+        wait(accounts().init(_session));
         QVERIFY(storedAccount(QStringLiteral("admin")));
         QVERIFY(!storedAccount(QStringLiteral("cx")));
         QVERIFY(console.contains(QStringLiteral("cx")));
@@ -122,11 +123,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(R"({"initialPasswords": {"admin": "Secret-1", "cx": ""}})");
         file.close();
-        InitialCredentials::setSource(InitialCredentials::fileSource(path));
+        const InitialCredentials::Source source = InitialCredentials::fileSource(path);
         QCOMPARE(
-            InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+            InitialCredentials::hashInitialPassword(source, QStringLiteral("admin"), QStringLiteral("s")),
             std::optional<QString>(corvane::hashSecret(QStringLiteral("Secret-1"), QStringLiteral("s"))));
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("cx"), QStringLiteral("s")),
+        QCOMPARE(InitialCredentials::hashInitialPassword(source, QStringLiteral("cx"), QStringLiteral("s")),
                  std::nullopt);
 
         // A broken file names itself, never its content.
@@ -134,14 +135,15 @@ private slots:
         file.write(R"({"initialPasswords": {"admin": "Secret-2")");
         file.close();
         ConsoleCapture console;
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
-                 std::nullopt);
+        QCOMPARE(
+            InitialCredentials::hashInitialPassword(source, QStringLiteral("admin"), QStringLiteral("s")),
+            std::nullopt);
         QVERIFY(console.contains(path));
         QVERIFY(!console.contains(QStringLiteral("Secret")));
 
-        InitialCredentials::setSource(
-            InitialCredentials::fileSource(_fixture->rootPath(QStringLiteral("none.json"))));
-        QCOMPARE(InitialCredentials::hashInitialPassword(QStringLiteral("admin"), QStringLiteral("s")),
+        QCOMPARE(InitialCredentials::hashInitialPassword(
+                     InitialCredentials::fileSource(_fixture->rootPath(QStringLiteral("none.json"))),
+                     QStringLiteral("admin"), QStringLiteral("s")),
                  std::nullopt);
     }
 
@@ -165,7 +167,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, signedIn);
         const SignInState before = signInState(*_session);
-        QCOMPARE(wait(AuthService::login(_session, username, password)), signedIn);
+        QCOMPARE(wait(accounts().login(_session, username, password)), signedIn);
         if (!signedIn) {
             QVERIFY(signInState(*_session) == before);
             QVERIFY(!storedAccount(QStringLiteral("cx"))->lastLoginTime);
@@ -179,7 +181,7 @@ private slots:
 
     void canRegisterLeaveByAccountType()
     {
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk"), QStringLiteral("p"), 1)));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("clerk"), QStringLiteral("p"), 1)));
         const struct {
             QString user;
             QString password;
@@ -188,10 +190,10 @@ private slots:
                     {QStringLiteral("clerk"), QStringLiteral("p"), true},
                     {QStringLiteral("admin"), StorageFixture::adminPassword(), true}};
         for (const auto& row : rows) {
-            QVERIFY(wait(AuthService::login(_session, row.user, row.password)));
-            QCOMPARE(wait(AuthService::canRegisterLeave(_session)), row.canRegister);
+            QVERIFY(wait(accounts().login(_session, row.user, row.password)));
+            QCOMPARE(wait(accounts().canRegisterLeave(_session)), row.canRegister);
         }
-        wait(AuthService::logout(_session));
+        wait(accounts().logout(_session));
         QVERIFY((signInState(*_session) == SignInState{std::nullopt, false, 1}));
     }
 
@@ -202,10 +204,9 @@ private slots:
             _fixture->refuseSettingWrites();
         else
             corvane::test::makeUnwritable(_fixture->movePreferencesToOwnFolder());
-        QVERIFY(
-            !wait(AuthService::login(_session, QStringLiteral("admin"), StorageFixture::adminPassword())));
+        QVERIFY(!wait(accounts().login(_session, QStringLiteral("admin"), StorageFixture::adminPassword())));
         QVERIFY((signInState(*_session) == SignInState{std::nullopt, false, 1}));
-        QVERIFY(!wait(AuthService::isLoggedIn(_session)));
+        QVERIFY(!wait(accounts().isLoggedIn(_session)));
     }
 
     void passwordStrength_data()
@@ -236,101 +237,100 @@ private slots:
     void firstLoginAdministratorNeedsAStrongPassword()
     {
         const QString admin = QStringLiteral("admin");
-        QVERIFY(wait(AuthService::needForcePasswordChange(admin)));
-        QVERIFY(!wait(AuthService::needForcePasswordChange(QStringLiteral("cx")))); // no administrator
-        QVERIFY(!wait(AuthService::needForcePasswordChange(QStringLiteral("nobody"))));
+        QVERIFY(wait(accounts().needForcePasswordChange(admin)));
+        QVERIFY(!wait(accounts().needForcePasswordChange(QStringLiteral("cx")))); // no administrator
+        QVERIFY(!wait(accounts().needForcePasswordChange(QStringLiteral("nobody"))));
         for (const char* weak : {"Tq7#kz2", "xPASSWORD9", "xbcde9#q", "x1!!!!yz", "qhgtrnvm"})
-            QVERIFY2(!wait(AuthService::changePassword(admin, L(weak))), weak);
+            QVERIFY2(!wait(accounts().changePassword(admin, L(weak))), weak);
         QVERIFY(verifies(*storedAccount(admin), StorageFixture::adminPassword()));
 
         const QString oldSalt = storedAccount(admin)->salt;
-        QVERIFY(wait(AuthService::changePassword(admin, QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(wait(accounts().changePassword(admin, QStringLiteral("Tq7#kz2!"))));
         QVERIFY(!storedAccount(admin)->firstLogin);
         QVERIFY(storedAccount(admin)->salt != oldSalt);
-        QVERIFY(wait(AuthService::isSamePassword(admin, QStringLiteral("Tq7#kz2!"))));
-        QVERIFY(wait(AuthService::changePassword(admin, QStringLiteral("a"))));
-        QVERIFY(wait(AuthService::isSamePassword(admin, QStringLiteral("a"))));
-        QVERIFY(!wait(AuthService::isSamePassword(QStringLiteral("nobody"), QStringLiteral("a"))));
-        QVERIFY(!wait(AuthService::changePassword(QStringLiteral("nobody"), QStringLiteral("a"))));
+        QVERIFY(wait(accounts().isSamePassword(admin, QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(wait(accounts().changePassword(admin, QStringLiteral("a"))));
+        QVERIFY(wait(accounts().isSamePassword(admin, QStringLiteral("a"))));
+        QVERIFY(!wait(accounts().isSamePassword(QStringLiteral("nobody"), QStringLiteral("a"))));
+        QVERIFY(!wait(accounts().changePassword(QStringLiteral("nobody"), QStringLiteral("a"))));
     }
 
     void markPasswordChanged()
     {
-        wait(AuthService::markPasswordChanged(QStringLiteral("admin")));
+        wait(accounts().markPasswordChanged(QStringLiteral("admin")));
         QVERIFY(!storedAccount(QStringLiteral("admin"))->firstLogin);
-        wait(AuthService::markPasswordChanged(QStringLiteral("nobody"))); // nothing happens
+        wait(accounts().markPasswordChanged(QStringLiteral("nobody"))); // nothing happens
     }
 
     void createAccount()
     {
-        QVERIFY(!wait(AuthService::createAccount(QStringLiteral("cx"), QStringLiteral("p"), 1)));
+        QVERIFY(!wait(accounts().createAccount(QStringLiteral("cx"), QStringLiteral("p"), 1)));
         QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 2);
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("新管理员"), QString(), 0)));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("新管理员"), QString(), 0)));
         const auto created = storedAccount(QStringLiteral("新管理员"));
         QVERIFY(created->isAdmin);
         QCOMPARE(created->accountType, 0);
         QVERIFY(created->firstLogin);
         QVERIFY(verifies(*created, QString()));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("odd"), QStringLiteral("same"), 7)));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("odd2"), QStringLiteral("same"), 1)));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("odd"), QStringLiteral("same"), 7)));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("odd2"), QStringLiteral("same"), 1)));
         QCOMPARE(storedAccount(QStringLiteral("odd"))->accountType, 7);
         // Same password, own salts, different hashes.
         QVERIFY(storedAccount(QStringLiteral("odd"))->passwordHash !=
                 storedAccount(QStringLiteral("odd2"))->passwordHash);
-        QCOMPARE(wait(AuthService::getAllAccounts()).size(), 5);
+        QCOMPARE(wait(accounts().getAllAccounts()).size(), 5);
     }
 
     void deleteAccount()
     {
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("boss"), QStringLiteral("p"), 0)));
-        QVERIFY(wait(AuthService::login(_session, QStringLiteral("boss"), QStringLiteral("p"))));
-        QVERIFY(!wait(AuthService::deleteAccount(_session, storedAccount(QStringLiteral("admin"))->id)));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("boss"), QStringLiteral("p"), 0)));
+        QVERIFY(wait(accounts().login(_session, QStringLiteral("boss"), QStringLiteral("p"))));
+        QVERIFY(!wait(accounts().deleteAccount(_session, storedAccount(QStringLiteral("admin"))->id)));
         QVERIFY(storedAccount(QStringLiteral("admin")));
-        QVERIFY_THROWS_EXCEPTION(corvane::Error, wait(AuthService::deleteAccount(
+        QVERIFY_THROWS_EXCEPTION(corvane::Error, wait(accounts().deleteAccount(
                                                      _session, storedAccount(QStringLiteral("boss"))->id)));
         try {
-            wait(AuthService::deleteAccount(_session, storedAccount(QStringLiteral("boss"))->id));
+            wait(accounts().deleteAccount(_session, storedAccount(QStringLiteral("boss"))->id));
         } catch (const corvane::Error& error) {
             QCOMPARE(error.message(), QStringLiteral("不能删除自己的账户！"));
         }
-        QVERIFY(wait(AuthService::deleteAccount(_session, QStringLiteral("no-such-id"))));
+        QVERIFY(wait(accounts().deleteAccount(_session, QStringLiteral("no-such-id"))));
         QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 3);
-        QVERIFY(wait(AuthService::deleteAccount(_session, storedAccount(QStringLiteral("cx"))->id)));
+        QVERIFY(wait(accounts().deleteAccount(_session, storedAccount(QStringLiteral("cx"))->id)));
         QVERIFY(!storedAccount(QStringLiteral("cx")));
     }
 
     void securityQuestion()
     {
         const QString cx = QStringLiteral("cx");
-        QCOMPARE(wait(AuthService::getSecurityQuestion(cx)), std::nullopt);
-        QCOMPARE(wait(AuthService::getSecurityQuestion(QStringLiteral("nobody"))), std::nullopt);
-        QVERIFY(!wait(
-            AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("a"), QStringLiteral("n"))));
-        QVERIFY(!wait(AuthService::updateSecurityInfo(QStringLiteral("nobody"), QStringLiteral("q"),
-                                                      QStringLiteral("a"))));
-
+        QCOMPARE(wait(accounts().getSecurityQuestion(cx)), std::nullopt);
+        QCOMPARE(wait(accounts().getSecurityQuestion(QStringLiteral("nobody"))), std::nullopt);
         QVERIFY(
-            wait(AuthService::updateSecurityInfo(cx, QStringLiteral("出生地？"), QStringLiteral("杭州"))));
+            !wait(accounts().resetPasswordBySecurityQuestion(cx, QStringLiteral("a"), QStringLiteral("n"))));
+        QVERIFY(!wait(accounts().updateSecurityInfo(QStringLiteral("nobody"), QStringLiteral("q"),
+                                                    QStringLiteral("a"))));
+
+        QVERIFY(wait(accounts().updateSecurityInfo(cx, QStringLiteral("出生地？"), QStringLiteral("杭州"))));
         const auto stored = storedAccount(cx);
         QCOMPARE(stored->securityQuestion, std::optional<QString>(QStringLiteral("出生地？")));
         QCOMPARE(stored->securityAnswerHash,
                  std::optional<QString>(corvane::hashSecret(QStringLiteral("杭州"), *stored->securitySalt)));
-        QCOMPARE(wait(AuthService::getSecurityQuestion(cx)),
+        QCOMPARE(wait(accounts().getSecurityQuestion(cx)),
                  std::optional<QString>(QStringLiteral("出生地？")));
 
         QVERIFY(!wait(
-            AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州 "), QStringLiteral("n"))));
+            accounts().resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州 "), QStringLiteral("n"))));
         QVERIFY(wait(
-            AuthService::resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州"), QStringLiteral("n"))));
+            accounts().resetPasswordBySecurityQuestion(cx, QStringLiteral("杭州"), QStringLiteral("n"))));
         QVERIFY(!storedAccount(cx)->firstLogin);
-        QVERIFY(wait(AuthService::isSamePassword(cx, QStringLiteral("n"))));
+        QVERIFY(wait(accounts().isSamePassword(cx, QStringLiteral("n"))));
 
         // An administrator on first login needs a strong password here too.
-        QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QString(), QString())));
-        QVERIFY(!wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(),
-                                                                   QStringLiteral("short"))));
-        QVERIFY(wait(AuthService::resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(),
-                                                                  QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(wait(accounts().updateSecurityInfo(QStringLiteral("admin"), QString(), QString())));
+        QVERIFY(!wait(accounts().resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(),
+                                                                 QStringLiteral("short"))));
+        QVERIFY(wait(accounts().resetPasswordBySecurityQuestion(QStringLiteral("admin"), QString(),
+                                                                QStringLiteral("Tq7#kz2!"))));
     }
 
     void unreadableAccountList()
@@ -340,11 +340,11 @@ private slots:
                                                              QStringLiteral("[{")));
         else
             corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
-        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::login(_session, QStringLiteral("cx"),
-                                                                               QStringLiteral("x"))));
-        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(AuthService::getAllAccounts()));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError,
+                                 wait(accounts().login(_session, QStringLiteral("cx"), QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, wait(accounts().getAllAccounts()));
         QVERIFY(!wait(
-            AuthService::updateSecurityInfo(QStringLiteral("cx"), QStringLiteral("q"), QStringLiteral("a"))));
+            accounts().updateSecurityInfo(QStringLiteral("cx"), QStringLiteral("q"), QStringLiteral("a"))));
     }
 };
 

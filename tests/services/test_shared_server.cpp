@@ -268,26 +268,24 @@ private slots:
     // and its one-time move record, no value and no account.
     void preferencesOfAServerRunHoldNoValues()
     {
-        InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
+        _first->storage.useInitialPasswords([](const QString& username) -> std::optional<QString> {
             if (username == u"admin")
                 return corvane::test::StorageFixture::adminPassword();
             return std::nullopt;
         });
         wait(_first->storage.init(preferencesPath("first.ini")));
-        AuthService::useStorage(_first->storage);
+        AuthService accounts(_first->storage);
         auto session = std::make_shared<Session>();
-        wait(AuthService::init(session));
-        QVERIFY(wait(AuthService::login(session, QStringLiteral("admin"),
-                                        corvane::test::StorageFixture::adminPassword())));
+        wait(accounts.init(session));
+        QVERIFY(wait(accounts.login(session, QStringLiteral("admin"),
+                                    corvane::test::StorageFixture::adminPassword())));
         wait(_first->storage.setCurrentUser(QStringLiteral("admin")));
-        QVERIFY(wait(AuthService::createAccount(L("甲"), QStringLiteral("Pass-w0rd!"), 1)));
+        QVERIFY(wait(accounts.createAccount(L("甲"), QStringLiteral("Pass-w0rd!"), 1)));
         // The other clerk sees the account at once.
         QCOMPARE(accountLines(_second->storage).size(), 2);
         wait(_first->storage.restoreData(wait(_first->storage.backupData())));
         wait(_first->storage.clearAllData());
         QCOMPARE(wait(_second->storage.getUserAccounts()).size(), 1);
-        AuthService::useStorage(corvane::test::storage());
-        InitialCredentials::setSource({});
 
         QStringList keys = preferenceKeys(preferencesPath("first.ini"));
         keys.removeAll(QStringLiteral("current_user"));

@@ -18,6 +18,7 @@
 using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::parseJson;
+using corvane::test::accounts;
 using corvane::test::L;
 using corvane::test::StorageFixture;
 using corvane::test::storedAccount;
@@ -50,12 +51,12 @@ class TestStorageClear : public QObject {
     void seed()
     {
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk2"), QStringLiteral("p"), 1)));
-        QVERIFY(wait(AuthService::updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"),
-                                                     QStringLiteral("答"))));
-        QVERIFY(wait(AuthService::changePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
+        wait(accounts().init(std::make_shared<Session>()));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("clerk2"), QStringLiteral("p"), 1)));
+        QVERIFY(wait(accounts().updateSecurityInfo(QStringLiteral("admin"), QStringLiteral("问"),
+                                                   QStringLiteral("答"))));
+        QVERIFY(wait(accounts().changePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
         _fixture->exec(
             QStringLiteral("INSERT INTO employees (id, name, gender, department, position, identity, "
                            "political_status, work_start_date) "
@@ -170,12 +171,12 @@ private slots:
         // The next start copies the non-empty lists back and creates cx again.
         _fixture->reopenPreferences();
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
+        wait(accounts().init(std::make_shared<Session>()));
         QCOMPARE(usernames(), texts({"admin", "cx"}));
         QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
-        QVERIFY(wait(AuthService::login(std::make_shared<Session>(), QStringLiteral("admin"),
-                                        StorageFixture::adminPassword())));
-        QVERIFY(wait(AuthService::needForcePasswordChange(QStringLiteral("admin"))));
+        QVERIFY(wait(accounts().login(std::make_shared<Session>(), QStringLiteral("admin"),
+                                      StorageFixture::adminPassword())));
+        QVERIFY(wait(accounts().needForcePasswordChange(QStringLiteral("admin"))));
     }
 
     void withoutAdministrator()
@@ -189,7 +190,7 @@ private slots:
         QCOMPARE(usernames(), QStringList{});
         _fixture->reopenPreferences();
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
+        wait(corvane::test::accounts().init(std::make_shared<Session>()));
         QCOMPARE(usernames(), texts({"admin", "cx"}));
     }
 
@@ -197,9 +198,11 @@ private slots:
     {
         corvane::test::TestClock clock(corvane::test::localMoment(2025, 1, 2));
         const QList<UserAccount> kept{*storedAccount(QStringLiteral("admin"))};
-        const UserAccount first = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
+        const UserAccount first =
+            StorageServiceProbe::resetAdminPasswordIfPresent(corvane::test::storage(), kept).first();
         clock.advanceMsecs(1);
-        const UserAccount second = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
+        const UserAccount second =
+            StorageServiceProbe::resetAdminPasswordIfPresent(corvane::test::storage(), kept).first();
         QVERIFY(first.salt != second.salt);
         for (const UserAccount& reset : {first, second})
             QCOMPARE(reset.passwordHash, corvane::hashSecret(StorageFixture::adminPassword(), reset.salt));
@@ -207,12 +210,13 @@ private slots:
         // Without an installed initial password the reset fails and admin keeps its hash.
         _fixture->setInitialPasswords({});
         ConsoleCapture console;
-        const UserAccount unchanged = StorageServiceProbe::resetAdminPasswordIfPresent(kept).first();
+        const UserAccount unchanged =
+            StorageServiceProbe::resetAdminPasswordIfPresent(corvane::test::storage(), kept).first();
         QVERIFY(console.contains(QStringLiteral("重置管理员密码失败: ")));
         QCOMPARE(unchanged.passwordHash, kept.first().passwordHash);
         QCOMPARE(unchanged.firstLogin, false);
         wait(corvane::test::storage().clearAllData());
-        QVERIFY(wait(AuthService::isSamePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
+        QVERIFY(wait(accounts().isSamePassword(QStringLiteral("admin"), QStringLiteral("Tq7#kz2!"))));
     }
 
     // A clear whose database step fails leaves the accounts and the lists as they were.

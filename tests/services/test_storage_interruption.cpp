@@ -10,7 +10,6 @@
 #include "services/config_keys.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
-#include "services/write_steps.h"
 
 #include <QTest>
 
@@ -19,6 +18,7 @@
 
 using corvane::Json;
 using corvane::parseJson;
+using corvane::test::accounts;
 using corvane::test::L;
 using corvane::test::StorageFixture;
 using corvane::test::texts;
@@ -32,12 +32,12 @@ class StopAt {
 public:
     explicit StopAt(const QByteArray& step)
     {
-        corvane::writeStepHook = [step](const char* reached) {
+        corvane::test::storage().database().setWriteStepHook([step](const char* reached) {
             if (step == reached)
                 throw corvane::Error(QStringLiteral("stopped at ") + QString::fromLatin1(reached));
-        };
+        });
     }
-    ~StopAt() { corvane::writeStepHook = nullptr; }
+    ~StopAt() { corvane::test::storage().database().setWriteStepHook({}); }
     StopAt(const StopAt&) = delete;
     StopAt& operator=(const StopAt&) = delete;
 };
@@ -158,8 +158,8 @@ class TestStorageInterruption : public QObject {
     void seed()
     {
         _fixture->startStorage();
-        wait(AuthService::init(std::make_shared<Session>()));
-        QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
+        wait(accounts().init(std::make_shared<Session>()));
+        QVERIFY(wait(accounts().createAccount(QStringLiteral("clerk1"), QStringLiteral("p"), 1)));
         _fixture->exec(
             QStringLiteral("INSERT INTO employees (id, name, gender, department, position, identity, "
                            "political_status, work_start_date) "

@@ -44,7 +44,6 @@ private:
     VersionCheckResult check(const Script& script, std::shared_ptr<FakeGetter>* keep = nullptr);
 
 private slots:
-    void cleanup() { VersionUpdateService::setHttpGetter(nullptr); }
     void checkLatestVersion_data();
     void checkLatestVersion();
     void requestsAndTheirHeaders();
@@ -54,10 +53,9 @@ private slots:
 VersionCheckResult TestVersionUpdateService::check(const Script& script, std::shared_ptr<FakeGetter>* keep)
 {
     auto getter = std::make_shared<FakeGetter>(script);
-    VersionUpdateService::setHttpGetter(getter);
     if (keep)
         *keep = getter;
-    return corvane::test::waitFor(VersionUpdateService::checkLatestVersion());
+    return corvane::test::waitFor(VersionUpdateService::checkLatestVersion(getter));
 }
 
 void TestVersionUpdateService::checkLatestVersion_data()

@@ -138,7 +138,10 @@ class TestDataQueryTab final : public QObject {
         _clock->set(Moment(QDateTime(today, QTime(9, 0))));
     }
 
-    TabServices tabServices() const { return TabServices::standard(corvane::test::storage(), _session); }
+    TabServices tabServices() const
+    {
+        return TabServices::standard(corvane::test::storage(), corvane::test::accounts(), _session);
+    }
 
     QueryTabOperations standardOperations() const { return QueryTabOperations::standard(tabServices()); }
 

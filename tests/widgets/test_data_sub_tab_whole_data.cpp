@@ -304,7 +304,8 @@ void TestDataSubTabWholeData::elevenClashesListTen()
 void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
 {
     openData({staffMember(QStringLiteral("E1"), QStringLiteral("张三"))});
-    QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk"), QStringLiteral("Passw0rd!x"), 1)));
+    QVERIFY(wait(
+        corvane::test::accounts().createAccount(QStringLiteral("clerk"), QStringLiteral("Passw0rd!x"), 1)));
     const QString before = state();
     // Dismissing the question clears nothing.
     clickButton(card("clearDataCard"));

@@ -350,7 +350,8 @@ void TestLeaveRegistrationTab::parentalButtonOpensTheSharedEditor()
     QVERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
 
     QWidget host;
-    TabServices services = TabServices::standard(corvane::test::storage(), std::make_shared<Session>());
+    TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                                 std::make_shared<Session>());
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     *_parentalLeave = new ParentalLeaveEditor(
         services, [](const QString&, bool) {}, &host);

@@ -510,7 +510,8 @@ private slots:
         test::wait(corvane::test::storage().saveOvertimeRecords(OvertimeRecord::listToJson(stored)));
         auto openStored = [this] {
             OvertimeListServices s = defaultOvertimeListServices(
-                TabServices::standard(corvane::test::storage(), std::make_shared<Session>()),
+                TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                      std::make_shared<Session>()),
                 [this](const QString& text, bool success) {
                     _messages.append({text, success});
                 });

@@ -96,7 +96,8 @@ class TestQueryExports : public QObject {
     // Opens the tab on what is stored and waits for its first load.
     void openTab()
     {
-        TabServices services = TabServices::standard(corvane::test::storage(), std::make_shared<Session>());
+        TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                                     std::make_shared<Session>());
         services.fileChooser = _chooser;
         _tab = std::make_unique<DataQueryTab>(services);
         _tab->resize(1400, 900);

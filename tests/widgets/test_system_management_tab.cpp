@@ -249,7 +249,7 @@ void TestSystemManagementTab::createAccount()
     QTRY_COMPARE(banner(), message);
     if (stored.isEmpty()) {
         QVERIFY(visibleWindow(QStringLiteral("accountDialog")));
-        QCOMPARE(wait(AuthService::getAllAccounts()).size(), 2);
+        QCOMPARE(wait(corvane::test::accounts().getAllAccounts()).size(), 2);
         return;
     }
     QTRY_VERIFY(!visibleWindow(QStringLiteral("accountDialog")));
@@ -321,7 +321,7 @@ void TestSystemManagementTab::deleteAccount()
 {
     openTab();
     selectSubTab(2);
-    QVERIFY(wait(AuthService::createAccount(QStringLiteral("clerk"), QStringLiteral("pw"), 1)));
+    QVERIFY(wait(corvane::test::accounts().createAccount(QStringLiteral("clerk"), QStringLiteral("pw"), 1)));
     accounts()->loadAccounts();
     QTRY_COMPARE(accountNames(),
                  QStringList({QStringLiteral("admin"), QStringLiteral("clerk"), QStringLiteral("cx")}));
@@ -340,7 +340,7 @@ void TestSystemManagementTab::deleteAccount()
     _session->signIn(QStringLiteral("admin"), true, 0);
 
     // An account whose id is admin's answers false: nothing removed, and the user is told so.
-    QList<UserAccount> all = wait(AuthService::getAllAccounts());
+    QList<UserAccount> all = wait(corvane::test::accounts().getAllAccounts());
     const QString adminId = storedAccount(QStringLiteral("admin"))->id;
     for (UserAccount& a : all) {
         if (a.username == QStringLiteral("cx"))
@@ -353,7 +353,7 @@ void TestSystemManagementTab::deleteAccount()
     clickRowButton(accountTable(), rowOf(QStringLiteral("cx")), 1);
     answer(true);
     QTRY_COMPARE(banner(), QStringLiteral("删除失败内置管理员账户不能删除"));
-    QCOMPARE(wait(AuthService::getAllAccounts()).size(), 3);
+    QCOMPARE(wait(corvane::test::accounts().getAllAccounts()).size(), 3);
 
     clickRowButton(accountTable(), rowOf(QStringLiteral("clerk")), 1);
     answer(true);

@@ -53,8 +53,8 @@ QueryTabOperations QueryTabOperations::standard(const TabServices& services)
     operations.deleteLeaveRecord = [storage](QString id) {
         return storage->deleteLeaveRecord(std::move(id));
     };
-    operations.canRegisterLeave = [session = services.session] {
-        return AuthService::canRegisterLeave(session);
+    operations.canRegisterLeave = [accounts = services.accounts, session = services.session] {
+        return accounts->canRegisterLeave(session);
     };
     return operations;
 }

@@ -92,11 +92,12 @@ private:
     QList<UserAccount> _accounts;
 };
 
-AccountManagementTab::AccountManagementTab(std::function<void(const QString&, bool)> onShowMessage,
-                                           SessionHandle session, QWidget* parent)
+AccountManagementTab::AccountManagementTab(TabServices services,
+                                           std::function<void(const QString&, bool)> onShowMessage,
+                                           QWidget* parent)
     : SubTabPage(QStringLiteral("accountManagementTab"), 1.0, parent)
+    , _services(std::move(services))
     , _onShowMessage(std::move(onShowMessage))
-    , _session(std::move(session))
 {
     _buildLayout();
     loadAccounts();
@@ -182,8 +183,8 @@ void AccountManagementTab::_buildLayout()
     actions->isEnabled = [this](int row, int action) {
         if (row >= _model->accounts().size())
             return false;
-        return action == 0 ? _session->isAdmin()
-                           : canDeleteAccount(_model->accounts().at(row), _session->isAdmin());
+        return action == 0 ? _services.session->isAdmin()
+                           : canDeleteAccount(_model->accounts().at(row), _services.session->isAdmin());
     };
     _table->setItemDelegateForColumn(AccountActionsColumn, actions);
     connect(actions, &RowActionsDelegate::actionTriggered, this, [this](int row, int action) {
@@ -225,7 +226,7 @@ QCoro::Task<void> AccountManagementTab::_loadAccounts()
     _isLoading = true;
     _applyState();
     try {
-        QList<UserAccount> loaded = co_await AuthService::getAllAccounts();
+        QList<UserAccount> loaded = co_await _services.accounts->getAllAccounts();
         if (!self)
             co_return;
         _accounts = std::move(loaded);
@@ -277,7 +278,8 @@ QCoro::Task<void> AccountManagementTab::_createAccount(QPointer<AccountDialog> d
     }
     dialog->createButton()->setEnabled(false);
     try {
-        const bool created = co_await AuthService::createAccount(username, password, dialog->accountType());
+        const bool created =
+            co_await _services.accounts->createAccount(username, password, dialog->accountType());
         if (!self)
             co_return;
         if (created) {
@@ -322,19 +324,20 @@ QCoro::Task<void> AccountManagementTab::_changePassword(QPointer<PasswordDialog>
     const QString question = corvane::trimText(dialog->question());
     const QString answer = corvane::trimText(dialog->answer());
     dialog->saveButton()->setEnabled(false);
+    // The tab may go while the change runs; the accounts stay.
+    AuthService& accounts = *_services.accounts;
     try {
-        const bool same = co_await AuthService::isSamePassword(username, password);
+        const bool same = co_await accounts.isSamePassword(username, password);
         if (!self)
             co_return;
         if (same) {
             _onShowMessage(QStringLiteral("新密码与原密码相同无需修改"), false);
         } else if (const std::optional<QString> half = checkSecurityPair(question, answer)) {
             _onShowMessage(*half, false);
-        } else if (!co_await AuthService::changePassword(username, password)) {
+        } else if (!co_await accounts.changePassword(username, password)) {
             if (self)
                 _onShowMessage(QStringLiteral("密码修改失败，请重试"), false);
-        } else if (!question.isEmpty() &&
-                   !co_await AuthService::updateSecurityInfo(username, question, answer)) {
+        } else if (!question.isEmpty() && !co_await accounts.updateSecurityInfo(username, question, answer)) {
             if (self)
                 _onShowMessage(QStringLiteral("更新安全问题失败，请稍后重试"), false);
         } else if (self) {
@@ -360,7 +363,7 @@ QCoro::Task<void> AccountManagementTab::_deleteAccount(UserAccount account)
     if (!self || yes != true)
         co_return;
     try {
-        const bool removed = co_await AuthService::deleteAccount(_session, account.id);
+        const bool removed = co_await _services.accounts->deleteAccount(_services.session, account.id);
         if (!self)
             co_return;
         if (removed) {

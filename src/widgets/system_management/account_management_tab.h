@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/user_account.h"
-#include "services/session.h"
 #include "widgets/system_management/sub_tab_page.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -24,7 +24,7 @@ class AccountManagementTab final : public SubTabPage {
     Q_DISABLE_COPY_MOVE(AccountManagementTab)
 
 public:
-    AccountManagementTab(std::function<void(const QString&, bool)> onShowMessage, SessionHandle session,
+    AccountManagementTab(TabServices services, std::function<void(const QString&, bool)> onShowMessage,
                          QWidget* parent = nullptr);
 
     // Reloads the accounts; returns at once.
@@ -43,8 +43,8 @@ private:
     QCoro::Task<void> _changePassword(QPointer<PasswordDialog> dialog);
     QCoro::Task<void> _deleteAccount(UserAccount account);
 
+    TabServices _services;
     std::function<void(const QString&, bool)> _onShowMessage;
-    SessionHandle _session;
 
     QList<UserAccount> _accounts;
     bool _isLoading = false;

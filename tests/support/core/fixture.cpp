@@ -121,11 +121,13 @@ DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment)
 
 StorageService& storage()
 {
-    static StorageService* const shared = [] {
-        auto* made = new StorageService(DatabaseService::instance());
-        AuthService::useStorage(*made);
-        return made;
-    }();
+    static StorageService* const shared = new StorageService(DatabaseService::instance());
+    return *shared;
+}
+
+AuthService& accounts()
+{
+    static AuthService* const shared = new AuthService(storage());
     return *shared;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class AuthService;
 class StorageService;
 
 namespace corvane::test {
@@ -105,8 +106,10 @@ private:
     std::shared_ptr<std::atomic<qint64>> _usecs;
 };
 
-// The process's one storage service, over DatabaseService::instance(), with the account
-// service using it. A fixture's preferences are opened on it by StorageFixture.
+// The process's one storage service, over DatabaseService::instance(). A fixture's
+// preferences are opened on it by StorageFixture.
 StorageService& storage();
+// The account service over storage(), as start-up makes it over the program's storage.
+AuthService& accounts();
 
 } // namespace corvane::test

@@ -62,13 +62,13 @@ StorageFixture::StorageFixture()
 StorageFixture::~StorageFixture()
 {
     storage().closePreferences();
-    InitialCredentials::setSource({});
+    storage().useInitialPasswords({});
     signOut();
 }
 
 void StorageFixture::setInitialPasswords(const QMap<QString, QString>& passwords)
 {
-    InitialCredentials::setSource([passwords](const QString& username) -> std::optional<QString> {
+    storage().useInitialPasswords([passwords](const QString& username) -> std::optional<QString> {
         if (!passwords.contains(username))
             return std::nullopt;
         return passwords.value(username);

@@ -12,8 +12,10 @@ public:
     {
         return storage._initializeDefaultData();
     }
-    static QList<UserAccount> resetAdminPasswordIfPresent(QList<UserAccount> accounts)
+    // With the storage's initial passwords.
+    static QList<UserAccount> resetAdminPasswordIfPresent(const StorageService& storage,
+                                                          QList<UserAccount> accounts)
     {
-        return StorageService::_resetAdminPasswordIfPresent(std::move(accounts));
+        return StorageService::_resetAdminPasswordIfPresent(std::move(accounts), storage.initialPasswords());
     }
 };

@@ -10,13 +10,25 @@
 
 namespace corvane::test {
 
+// The program's getter for the whole run: each request goes to the script set last.
+class AppFixture::ScriptedGetter final : public HttpGetter {
+public:
+    QCoro::Task<HttpResponse> get(QNetworkRequest request) override
+    {
+        const std::shared_ptr<FakeGetter> answering = script;
+        co_return co_await answering->get(std::move(request));
+    }
+
+    std::shared_ptr<FakeGetter> script;
+};
+
 AppFixture::AppFixture()
     : _files(std::make_unique<Fixture>())
+    , _getter(std::make_shared<ScriptedGetter>())
     , _launcher(std::make_shared<RecordingLauncher>())
 {
     setUpdateScript({});
-    UrlLauncher::setCurrent(_launcher);
-    InitialCredentials::setSource([](const QString& username) -> std::optional<QString> {
+    corvane::test::storage().useInitialPasswords([](const QString& username) -> std::optional<QString> {
         if (username == QStringLiteral("admin"))
             return adminInitialPassword;
         if (username == QStringLiteral("cx"))
@@ -24,9 +36,14 @@ AppFixture::AppFixture()
         return std::nullopt;
     });
     const QString preferences = _files->preferencesPath();
+    TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                                 std::make_shared<Session>());
+    services.httpGetter = _getter;
+    services.urlLauncher = _launcher;
     _startup = std::make_unique<Startup>(
-        corvane::test::storage(), [preferences](StorageService& storage, SessionHandle session) {
-            return prepareStoresAndAccounts(storage, std::move(session), preferences);
+        std::move(services),
+        [preferences](StorageService& storage, AuthService& accounts, SessionHandle session) {
+            return prepareStoresAndAccounts(storage, accounts, std::move(session), preferences);
         });
 }
 
@@ -36,17 +53,14 @@ AppFixture::~AppFixture()
     // Pages dropped by the test are deleted before their database goes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     corvane::test::storage().closePreferences();
-    InitialCredentials::setSource({});
-    VersionUpdateService::setHttpGetter(nullptr);
-    UrlLauncher::setCurrent(nullptr);
+    corvane::test::storage().useInitialPasswords({});
     _files.reset();
 }
 
 std::shared_ptr<FakeGetter> AppFixture::setUpdateScript(Script script)
 {
-    auto getter = std::make_shared<FakeGetter>(std::move(script));
-    VersionUpdateService::setHttpGetter(getter);
-    return getter;
+    _getter->script = std::make_shared<FakeGetter>(std::move(script));
+    return _getter->script;
 }
 
 bool AppFixture::start()

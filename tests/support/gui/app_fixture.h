@@ -17,8 +17,9 @@ inline const QString adminInitialPassword = QStringLiteral("Init-Adm1n#");
 inline const QString queryInitialPassword = QStringLiteral("Init-Qry2$");
 
 // One test's program: its own folders, database and preferences file, started with the
-// program's own start-up steps. No network and no browser: the update check's getter
-// answers 404 to everything unless a test sets its own, and the URL launcher records.
+// program's own start-up steps. No network and no browser: the services it starts with
+// hold an update getter that answers 404 to everything unless a test sets a script, and a
+// URL launcher that records.
 class AppFixture {
 public:
     AppFixture();
@@ -40,7 +41,10 @@ public:
     RecordingLauncher& launcher() const { return *_launcher; }
 
 private:
+    class ScriptedGetter;
+
     std::unique_ptr<Fixture> _files;
+    std::shared_ptr<ScriptedGetter> _getter;
     std::unique_ptr<Startup> _startup;
     std::shared_ptr<RecordingLauncher> _launcher;
 };

@@ -65,7 +65,8 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
     employees.append(moreEmployees);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
-    TabServices services = TabServices::standard(corvane::test::storage(), std::make_shared<Session>());
+    TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                                 std::make_shared<Session>());
     services.database = &_files->database();
     services.session->signIn(QStringLiteral("clerk"), false, 1);
     _parentalLeave = std::make_shared<QPointer<ParentalLeaveEditor>>();

@@ -37,14 +37,15 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
     _files->startStorage();
     _session = std::make_shared<Session>();
-    wait(AuthService::init(_session));
+    wait(corvane::test::accounts().init(_session));
     _session->signIn(QStringLiteral("admin"), true, 0);
     for (const Employee& e : employees)
         wait(DatabaseService::instance().insertEmployee(e));
     _chooser = std::make_shared<FixedChooser>();
     _snacks.clear();
     _dataUpdates = 0;
-    TabServices services = TabServices::standard(corvane::test::storage(), _session);
+    TabServices services =
+        TabServices::standard(corvane::test::storage(), corvane::test::accounts(), _session);
     _parentalLeave = std::make_shared<QPointer<ParentalLeaveEditor>>();
     services.parentalLeave = _parentalLeave;
     services.fileChooser = _otherChooser ? _otherChooser : std::shared_ptr<FileChooser>(_chooser);
