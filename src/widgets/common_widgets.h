@@ -23,6 +23,8 @@ public:
     void setMessage(const QString& message, bool isSuccess);
     QString text() const;
     bool isSuccess() const { return _isSuccess; }
+    // The label of the text, whose lines a MessageSlot makes room for.
+    QLabel* textLabel() const { return _text; }
 
 private:
     QLabel* _icon;

@@ -13,6 +13,7 @@
 #include "widgets/leave_registration/leave_form_card.h"
 #include "widgets/leave_registration/registration_previews.h"
 #include "widgets/leave_registration/today_records_panel.h"
+#include "widgets/message_slot.h"
 #include "widgets/scroll_paging.h"
 #include "widgets/theme.h"
 #include "widgets/visible_width_fit.h"
@@ -86,7 +87,8 @@ void LeaveRegistrationTab::_buildLayout()
     _banner->setTextFormat(Qt::PlainText);
     _banner->setWordWrap(true);
     _banner->hide();
-    column->addWidget(_banner);
+    // The banner's place stays while it is hidden: the form below does not move under the hand.
+    column->addWidget(new MessageSlot(_banner, _banner));
 
     _previews = new RegistrationPreviews(_services, [this] { return _previewInputs(); });
     connect(_previews, &RegistrationPreviews::linesChanged, this, &LeaveRegistrationTab::_applyState);

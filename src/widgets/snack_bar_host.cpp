@@ -1,8 +1,10 @@
 #include "widgets/snack_bar_host.h"
 
+#include "widgets/message_slot.h"
 #include "widgets/mounted.h"
 #include "widgets/theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -51,6 +53,8 @@ QString styleSheetFor(SnackStyle style)
 }
 
 constexpr int kDialogMargin = 16;
+// The step by which a snack bar over a dialog looks upwards for a spot that hides nothing.
+constexpr int kSpotStep = 4;
 
 void setUpText(QLabel* label)
 {
@@ -94,6 +98,12 @@ void SnackBarHost::enqueue(const QObject* requester, const QString& text, SnackS
 QString SnackBarHost::currentText() const
 {
     return _showing ? _label->text() : QString();
+}
+
+void SnackBarHost::bannerShown()
+{
+    if (_showing && !_dialog)
+        place();
 }
 
 void SnackBarHost::showNext()
@@ -168,7 +178,16 @@ void SnackBarHost::place()
     const int width = qBound(344, area->width() - 48, 640);
     _label->setFixedWidth(width);
     adjustSize();
-    move((area->width() - width) / 2, area->height() - height() - 24);
+    QRect spot((area->width() - width) / 2, area->height() - height() - 24, width, height());
+    // A banner the page shows there is read first: the message goes just above it.
+    for (const MessageSlot* slot : area->findChildren<MessageSlot*>()) {
+        if (!slot->message()->isVisible())
+            continue;
+        const QRect shown(slot->mapTo(area, QPoint(0, 0)), slot->size());
+        if (shown.intersects(spot))
+            spot.moveBottom(shown.top() - 8);
+    }
+    move(spot.topLeft());
 }
 
 void SnackBarHost::placeOverDialog()
@@ -177,28 +196,45 @@ void SnackBarHost::placeOverDialog()
     _overDialog->ensurePolished(); // its padding counts in its height
     _overDialog->setFixedWidth(width);
     _overDialog->setFixedHeight(_overDialog->heightForWidth(width));
-    // Over the lower edge, or over the upper one where the lower holds the buttons the user
-    // needs next.
+    // The lowest spot that hides the least: nothing at all, else only list rows (they scroll),
+    // else texts but no control, else the lower edge as before.
     const int x = (_dialog->width() - width) / 2;
-    QRect spot(x, _dialog->height() - _overDialog->height() - kDialogMargin, width, _overDialog->height());
-    if (coversControl(spot))
-        spot.moveTop(kDialogMargin);
-    _overDialog->move(spot.topLeft());
+    const int height = _overDialog->height();
+    QRect best(x, _dialog->height() - height - kDialogMargin, width, height);
+    Covered bestCovered = covered(best);
+    for (QRect spot = best.translated(0, -kSpotStep);
+         bestCovered != Covered::Nothing && spot.top() >= kDialogMargin; spot.translate(0, -kSpotStep)) {
+        const Covered hidden = covered(spot);
+        if (hidden < bestCovered) {
+            best = spot;
+            bestCovered = hidden;
+        }
+    }
+    _overDialog->move(best.topLeft());
 }
 
-bool SnackBarHost::coversControl(const QRect& spot) const
+SnackBarHost::Covered SnackBarHost::covered(const QRect& spot) const
 {
+    Covered worst = Covered::Nothing;
     const QList<QWidget*> children = _dialog->findChildren<QWidget*>();
     for (const QWidget* child : children) {
-        if (child == _overDialog || !child->isVisible() || !child->isEnabled() ||
-            child->focusPolicy() == Qt::NoFocus || qobject_cast<const QScrollArea*>(child))
+        if (child == _overDialog || !child->isVisible() || qobject_cast<const QScrollArea*>(child))
+            continue;
+        Covered kind = Covered::Nothing;
+        if (child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
+            kind = Covered::Control;
+        else if (const auto* label = qobject_cast<const QLabel*>(child); label && !label->text().isEmpty())
+            kind = Covered::Text;
+        else if (qobject_cast<const QAbstractItemView*>(child))
+            kind = Covered::Rows;
+        if (kind <= worst)
             continue;
         const QRect shown =
             child->visibleRegion().boundingRect().translated(child->mapTo(_dialog, QPoint(0, 0)));
         if (shown.intersects(spot))
-            return true;
+            worst = kind;
     }
-    return false;
+    return worst;
 }
 
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)

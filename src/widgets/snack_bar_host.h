@@ -22,8 +22,9 @@ inline constexpr int defaultSnackMs = 4000;
 
 // The window's one snack bar: a first-in, first-out queue shown one message at a time at the
 // bottom of the window, above the pages. While a modal dialog of the window is open and
-// covers that place, the message is drawn inside the dialog, over its lower edge, or over its
-// upper edge where the lower one holds its controls; when the dialog closes first, the rest
+// covers that place, the message is drawn inside the dialog at the lowest spot that hides
+// nothing there (else only list rows, else no control); on the window it is drawn above a
+// banner shown at its place, never over the banner's text; when the dialog closes first, the rest
 // of its time is shown on the window. A
 // queued message whose requesting widget is gone by its turn is dropped; a message on screen
 // stays for its whole time.
@@ -37,6 +38,8 @@ public:
     void enqueue(const QObject* requester, const QString& text, SnackStyle style, int durationMs);
     // The text on screen, empty while none shows.
     QString currentText() const;
+    // A banner of the window came into view: the message on the window moves off its text.
+    void bannerShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,8 +56,9 @@ private:
     void showWhereSeen();
     void place();
     void placeOverDialog();
-    // Whether a control of the dialog that the user may act on lies under that spot.
-    bool coversControl(const QRect& spot) const;
+    // What of the dialog a message at that spot hides, worst last.
+    enum class Covered { Nothing, Rows, Text, Control };
+    Covered covered(const QRect& spot) const;
 
     std::deque<Message> _queue;
     QLabel* _label;

@@ -1,5 +1,6 @@
 #include "widgets/system_management_tab.h"
 
+#include "widgets/message_slot.h"
 #include "widgets/system_management/account_management_tab.h"
 #include "widgets/system_management/employee_management_tab.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
@@ -75,7 +76,8 @@ SystemManagementTab::SystemManagementTab(TabServices services, QWidget* parent)
     _banner->setWordWrap(true);
     auto* bannerRow = new QHBoxLayout;
     bannerRow->setContentsMargins(16, 0, 16, 12);
-    bannerRow->addWidget(_banner);
+    // The banner's place stays when it clears: the page above does not grow and move its rows.
+    bannerRow->addWidget(new MessageSlot(_banner, _banner));
     layout->addLayout(bannerRow);
     _applyBanner();
 }
@@ -87,10 +89,13 @@ void SystemManagementTab::_showMessage(const QString& text, bool isSuccess)
     _applyBanner();
     // Every message starts its own timer and none is cancelled: a timer clears whatever
     // the banner shows when it fires.
-    QTimer::singleShot(messageMs, this, [this] {
-        _messageText.clear();
-        _applyBanner();
-    });
+    QTimer::singleShot(messageMs, this, [this] { _clearMessage(); });
+}
+
+void SystemManagementTab::_clearMessage()
+{
+    _messageText.clear();
+    _applyBanner();
 }
 
 void SystemManagementTab::_applyBanner()

@@ -49,6 +49,8 @@ private:
 
     // The banner: shows at once, and a timer of its own clears whatever shows 3 s later.
     void _showMessage(const QString& text, bool isSuccess);
+    // What the message's timer does when it fires.
+    void _clearMessage();
     void _applyBanner();
     SubTabPage* selectedSubTab() const;
     // The stamp the sub-tabs' first loads are current at, taken before they start.

@@ -8,11 +8,14 @@
 #include "gui/system_management_test.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include "core/background_pool.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCalendarWidget>
@@ -80,6 +83,8 @@ private slots:
     void workDayFileRefusal();
     void exportKeepsTheListAsPressed_data();
     void exportKeepsTheListAsPressed();
+    void snackBarOverADialogHidesNoHeading_data();
+    void snackBarOverADialogHidesNoHeading();
 
 private:
     void openData(const QList<Employee>& employees = {})
@@ -396,6 +401,64 @@ void TestDataSubTabCalendar::workDayFileRefusal()
     press(dialog, "workDayImportButton");
     QTRY_COMPARE(snacks().value(2), QStringLiteral("成功导入5条工作日设置"));
     press(dialog, "workDayCancelButton");
+}
+
+void TestDataSubTabCalendar::snackBarOverADialogHidesNoHeading_data()
+{
+    QTest::addColumn<bool>("parental");
+    QTest::addColumn<QString>("dialogName");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QStringList>("headings");
+    const QStringList holiday{u"放假调休设置"_s, u"添加新记录"_s};
+    const QStringList parental{u"育儿假信息设置"_s, u"添加育儿假信息"_s};
+    QTest::addRow("holidays, 700") << false << u"holidayDialog"_s << 700 << holiday;
+    QTest::addRow("holidays, 560") << false << u"holidayDialog"_s << 560 << holiday;
+    QTest::addRow("parental leave, 700") << true << u"parentalLeaveDialog"_s << 700 << parental;
+    QTest::addRow("parental leave, 560") << true << u"parentalLeaveDialog"_s << 560 << parental;
+}
+
+void TestDataSubTabCalendar::snackBarOverADialogHidesNoHeading()
+{
+    QFETCH(bool, parental);
+    QFETCH(QString, dialogName);
+    QFETCH(int, height);
+    QFETCH(QStringList, headings);
+    openData();
+    new SnackBarHost(_tab.get());
+    QWidget* dialog = nullptr;
+    if (parental) {
+        data()->parentalLeave().openDialog();
+        QTRY_VERIFY((dialog = visibleWindow(dialogName)));
+    } else {
+        dialog = openCard("holidaysCard", "holidayDialog");
+    }
+    QVERIFY(dialog);
+    // The dialog covers the window's lower edge, where the window's own snack bar would show.
+    _tab->resize(1000, height);
+    dialog->resize(dialog->width(), height);
+    dialog->move(_tab->mapToGlobal(QPoint(100, 0)));
+    QTRY_COMPARE(dialog->height(), height);
+    showSnackBar(dialog, u"导入失败: 第 2 行的开始日期无法识别"_s, SnackStyle::Error, defaultSnackMs);
+    QLabel* snack = nullptr;
+    QTRY_VERIFY((snack = dialog->findChild<QLabel*>(u"snackBarText"_s)) && snack->isVisible());
+    const QRect spot(snack->mapTo(dialog, QPoint(0, 0)), snack->size());
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!headings.contains(label->text()) || !label->isVisible())
+            continue;
+        headings.removeOne(label->text());
+        const QRect shown =
+            label->visibleRegion().boundingRect().translated(label->mapTo(dialog, QPoint(0, 0)));
+        QVERIFY2(!shown.intersects(spot), qPrintable(label->text()));
+    }
+    QVERIFY2(headings.isEmpty(), qPrintable(headings.join(u' ')));
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        const QRect shown =
+            button->visibleRegion().boundingRect().translated(button->mapTo(dialog, QPoint(0, 0)));
+        QVERIFY2(!shown.intersects(spot), qPrintable(button->objectName()));
+    }
+    dialog->close();
 }
 
 CORVANE_GUI_TEST_MAIN(TestDataSubTabCalendar)

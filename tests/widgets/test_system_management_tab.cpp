@@ -7,13 +7,19 @@
 #include "gui/system_management_test.h"
 #include "services/auth_service.h"
 #include "services/storage_service.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/system_management/account_management_tab.h"
+#include "widgets/system_management/employee_management_tab.h"
 #include "widgets/system_management/option_list_dialog.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -41,6 +47,8 @@ public:
     {
         tab._showMessage(text, isSuccess);
     }
+    // What the banner's timer does when it fires, at once.
+    static void fireMessageTimer(SystemManagementTab& tab) { tab._clearMessage(); }
 };
 
 namespace {
@@ -65,6 +73,27 @@ private:
     std::function<void()> _onHide;
 };
 
+// Where every control of the page lies in the window, by control.
+QHash<const QWidget*, QRect> controlPlaces(const QWidget* page, const QWidget* window)
+{
+    QHash<const QWidget*, QRect> places;
+    for (const QWidget* control : page->findChildren<QWidget*>()) {
+        const bool actedOn = qobject_cast<const QAbstractButton*>(control) ||
+                             qobject_cast<const QAbstractItemView*>(control) ||
+                             qobject_cast<const QLineEdit*>(control);
+        if (actedOn && control->isVisible())
+            places.insert(control, QRect(control->mapTo(window, QPoint(0, 0)), control->size()));
+    }
+    return places;
+}
+
+// Lets the posted layout passes run, each pass's own follow-ups included.
+void settleLayouts()
+{
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::sendPostedEvents();
+}
+
 // A page-key move of the view still under way.
 bool pageMoveRunning(const QScrollBar* bar)
 {
@@ -81,6 +110,9 @@ private slots:
     void cleanup() { closeTab(); }
 
     void bannerMessagesShareTheFirstTimer();
+    void bannerComingAndGoingMovesNothing_data();
+    void bannerComingAndGoingMovesNothing();
+    void snackBarLeavesTheBannerReadable();
     void pageKeysMoveBySubTab_data();
     void pageKeysMoveBySubTab();
     void createAccount_data();
@@ -163,6 +195,76 @@ void TestSystemManagementTab::bannerMessagesShareTheFirstTimer()
     QVERIFY2(!halfwayEnded, "the third message was cleared by its own timer");
     QVERIFY(!banner->isVisible());
     QVERIFY(_tab->messageText().isEmpty());
+}
+
+void TestSystemManagementTab::bannerComingAndGoingMovesNothing_data()
+{
+    QTest::addColumn<int>("subTab");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("staff, one line") << 0 << QStringLiteral("员工删除成功");
+    QTest::newRow("staff, two lines") << 0 << QStringLiteral("导入失败：").repeated(40);
+    QTest::newRow("data") << 1 << QStringLiteral("数据导入成功");
+    QTest::newRow("accounts") << 2 << QStringLiteral("账户删除成功");
+}
+
+void TestSystemManagementTab::bannerComingAndGoingMovesNothing()
+{
+    QFETCH(int, subTab);
+    QFETCH(QString, message);
+    QList<Employee> employees;
+    for (int n = 1; n <= 30; ++n)
+        employees.append(staffMember(QStringLiteral("E%1").arg(n, 3, 10, QLatin1Char('0')),
+                                     QStringLiteral("员工%1").arg(n)));
+    openTab(employees);
+    _tab->resize(1000, 700);
+    selectSubTab(subTab);
+    if (subTab == 0) {
+        clickButton(child<QPushButton>(staff(), QStringLiteral("employeeModeButton")));
+        QTRY_COMPARE(staff()->filteredEmployees().size(), 30);
+    }
+    // Scrolled to its end, where a page that grows moves its rows down.
+    QScrollBar* bar = _tab->scrollArea()->verticalScrollBar();
+    settleLayouts();
+    bar->setValue(bar->maximum());
+    const QHash<const QWidget*, QRect> before = controlPlaces(_tab->scrollArea(), _tab.get());
+    QVERIFY(!before.isEmpty());
+
+    auto* banner = child<QLabel>(_tab.get(), QStringLiteral("systemManagementBanner"));
+    SystemManagementTabProbe::showMessage(*_tab, message, true);
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), message);
+    settleLayouts();
+    QCOMPARE(controlPlaces(_tab->scrollArea(), _tab.get()), before);
+    // The banner is drawn inside its own place, above none of the page.
+    QVERIFY(!banner->geometry().isEmpty());
+    QVERIFY(!QRect(banner->mapTo(_tab.get(), QPoint(0, 0)), banner->size())
+                 .intersects(
+                     QRect(_tab->scrollArea()->mapTo(_tab.get(), QPoint(0, 0)), _tab->scrollArea()->size())));
+
+    // Scrolled to the end again while the banner shows; its going changes nothing either.
+    bar->setValue(bar->maximum());
+    const QHash<const QWidget*, QRect> shownPlaces = controlPlaces(_tab->scrollArea(), _tab.get());
+    SystemManagementTabProbe::fireMessageTimer(*_tab);
+    QTRY_VERIFY(!banner->isVisible());
+    settleLayouts();
+    QCOMPARE(controlPlaces(_tab->scrollArea(), _tab.get()), shownPlaces);
+}
+
+// The backup's message of a clear is on screen when the clear's banner comes.
+void TestSystemManagementTab::snackBarLeavesTheBannerReadable()
+{
+    openTab();
+    new SnackBarHost(_tab.get());
+    selectSubTab(1);
+    showSnackBar(data(), u"已备份到 /tmp/备份/corvane-backup.json"_s, SnackStyle::Success, defaultSnackMs);
+    auto* snack = child<QWidget>(_tab.get(), u"snackBar"_s);
+    QTRY_VERIFY(snack->isVisible());
+    SystemManagementTabProbe::showMessage(*_tab, u"全部数据已清空"_s, true);
+    auto* banner = child<QLabel>(_tab.get(), QStringLiteral("systemManagementBanner"));
+    QTRY_VERIFY(banner->isVisible());
+    const QRect shown(banner->mapTo(_tab.get(), QPoint(0, 0)), banner->size());
+    QVERIFY(!snack->geometry().intersects(shown));
+    QVERIFY(snack->isVisible());
 }
 
 void TestSystemManagementTab::pageKeysMoveBySubTab_data()

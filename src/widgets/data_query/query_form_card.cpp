@@ -5,6 +5,7 @@
 #include "widgets/date_time_pickers.h"
 #include "widgets/employee_completer.h"
 #include "widgets/icons.h"
+#include "widgets/message_slot.h"
 #include "widgets/theme.h"
 
 #include <QCheckBox>
@@ -239,7 +240,8 @@ QueryFormCard::QueryFormCard(QWidget* parent)
     status = CommonWidgets::buildMessage(QString(), true);
     status->setObjectName(QStringLiteral("queryStatusBox"));
     status->hide();
-    layout->addWidget(status);
+    // Its place stays while it is hidden: the results below do not move when it comes or goes.
+    layout->addWidget(new MessageSlot(status, status->textLabel()));
 
     _idSuggestions = new EmployeeCompleter(employeeId, EmployeeCompleter::Ids, this);
     _nameSuggestions = new EmployeeCompleter(employeeName, EmployeeCompleter::Names, this);

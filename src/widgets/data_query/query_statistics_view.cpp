@@ -17,6 +17,7 @@ namespace {
 constexpr int kPadding = 12;
 constexpr int kBlockGap = 6;
 constexpr int kBlockPadding = 6;
+constexpr int kScrollMarkWidth = 4;
 
 QFont nameFont(const QFont& base)
 {
@@ -190,13 +191,31 @@ void StatisticsCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->setPen(Qt::white);
     const QFont heading = nameFont(option.font);
     const QFont body = lineFont(option.font);
+    // Only whole lines show: one that the card's edge, or its scrolled-off top, would cut in
+    // half is left out, so that a half line never passes for the last one.
+    const int overflow = layout.height - card.height();
+    const int shownBottom = scroll + card.height() - (overflow > 0 ? kBlockPadding : 0);
     for (size_t at = 0; at < layout.lines.size(); ++at) {
         const QRect& area = layout.lines[at];
+        if (area.top() < scroll || area.bottom() > shownBottom)
+            continue;
         const QFont& font = at == 0 ? heading : body;
         painter->setFont(font);
         const QString text =
             QFontMetrics(font).elidedText(lines.at(qsizetype(at)), Qt::ElideRight, area.width());
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    if (overflow > 0) {
+        // A card with more lines than it shows says so: a thin bar at its right edge, as long
+        // as the shown part of its lines and where that part lies.
+        painter->translate(-card.left(), scroll - card.top());
+        const int track = card.height() - 2 * kPadding;
+        const int handle = std::max(16, track * card.height() / layout.height);
+        const int top = card.top() + kPadding + (track - handle) * scroll / overflow;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(255, 255, 255, 150));
+        painter->drawRoundedRect(QRect(card.right() - kScrollMarkWidth - 3, top, kScrollMarkWidth, handle), 2,
+                                 2);
     }
     painter->restore();
 }

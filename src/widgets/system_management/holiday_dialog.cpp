@@ -171,7 +171,7 @@ HolidayDialog::HolidayDialog(HolidayCalendarEditor* editor, TabServices services
             _editor->form().errorText.reset();
         refresh();
     });
-    formLayout->addWidget(_errorLine);
+    formLayout->addWidget(errorLine.place);
 
     auto* formButtons = new QHBoxLayout;
     QPushButton* add = actionButton("添加记录", "holidayAddButton", theme::primary);

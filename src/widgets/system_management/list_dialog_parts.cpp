@@ -1,6 +1,7 @@
 #include "widgets/system_management/list_dialog_parts.h"
 
 #include "widgets/icons.h"
+#include "widgets/message_slot.h"
 #include "widgets/page_parts.h"
 #include "widgets/row_actions_delegate.h"
 #include "widgets/theme.h"
@@ -31,7 +32,7 @@ QPushButton* actionButton(const QString& text, const QString& objectName, quint3
 ErrorLine buildErrorLine(const QString& prefix)
 {
     ErrorLine line{new QFrame, new QLabel,
-                   buildTextButton(QStringLiteral("×"), prefix + QStringLiteral("ErrorClose"))};
+                   buildTextButton(QStringLiteral("×"), prefix + QStringLiteral("ErrorClose")), nullptr};
     const QString name = prefix + QStringLiteral("ErrorLine");
     line.frame->setObjectName(name);
     line.frame->setStyleSheet(
@@ -47,6 +48,7 @@ ErrorLine buildErrorLine(const QString& prefix)
     line.text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::css(theme::error)));
     layout->addWidget(line.text, 1);
     layout->addWidget(line.close);
+    line.place = new MessageSlot(line.frame, line.text);
     return line;
 }
 

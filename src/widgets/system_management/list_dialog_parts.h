@@ -68,11 +68,13 @@ private:
 
 // The message line of a dialog's form: an error icon, the text and a close button "×",
 // in the failure colour. Object names: the prefix followed by ErrorLine, ErrorText and
-// ErrorClose.
+// ErrorClose. The frame lies in `place`, which keeps its height while the frame is hidden, so
+// the form around it does not move; the dialog lays out `place` and shows or hides `frame`.
 struct ErrorLine {
     QFrame* frame;
     QLabel* text;
     QPushButton* close;
+    QWidget* place;
 };
 ErrorLine buildErrorLine(const QString& prefix);
 

@@ -169,7 +169,7 @@ ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, TabService
         refresh();
     });
     // Outside the scrolling column: a message stays in view wherever the column is scrolled.
-    layout->addWidget(_errorStrip);
+    layout->addWidget(errorLine.place);
     // The form and the list scroll together; the buttons below stay on screen.
     QVBoxLayout* column = addScrollingColumn(layout);
     column->setSpacing(layout->spacing());
