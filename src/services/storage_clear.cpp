@@ -69,7 +69,8 @@ QCoro::Task<void> StorageService::clearAllData()
         // system_config, and a row there would win over them on reads), the administrator.
         std::optional<corvane::storage::SettingWrite> accountWrite;
         if (!kept.isEmpty())
-            accountWrite = corvane::storage::accountsWrite(_resetAdminPasswordIfPresent(kept, initialPasswords()), true);
+            accountWrite =
+                corvane::storage::accountsWrite(_resetAdminPasswordIfPresent(kept, initialPasswords()), true);
         corvane::PreferencesStore& store = preferences();
         const corvane::PreferencesStore::Changes changes = store.record([&](corvane::PreferencesStore& into) {
             for (const auto& [key, list] : _listsAfterClearing())

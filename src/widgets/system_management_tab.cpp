@@ -136,11 +136,17 @@ QCoro::Task<void> SystemManagementTab::_takeFirstStamp()
     } catch (const std::exception&) {
         // no stamp: the first entry reads everything again
     }
+    if (self)
+        _firstStampPending = false;
 }
 
 QCoro::Task<void> SystemManagementTab::_reloadWhenStale()
 {
     QPointer<SystemManagementTab> self(this);
+    // An entry while the first loads are still on their way reads nothing twice: a second
+    // read racing the first would show what it read over a change the clerk made meanwhile.
+    if (_firstStampPending)
+        co_return;
     std::optional<corvane::ChangeStamp> stamp;
     try {
         if (co_await _lists.isStale() && self)

@@ -69,4 +69,6 @@ private:
     QPointer<SystemDataManagementSubTab> _systemDataManagementSubTab;
     QPointer<AccountManagementTab> _accountManagementTab;
     CopyFreshness _lists;
+    // The first stamp is on its way: the sub-tabs' first loads, queued after it, are current.
+    bool _firstStampPending = true;
 };

@@ -12,8 +12,8 @@
 #include "widgets/data_query/query_form_card.h"
 #include "widgets/data_query/query_form_panel.h"
 #include "widgets/data_query/query_results_model.h"
-#include "widgets/data_query/query_statistics_view.h"
 #include "widgets/data_query/query_state.h"
+#include "widgets/data_query/query_statistics_view.h"
 #include "widgets/data_query_tab.h"
 #include "widgets/leave_records_table.h"
 #include "widgets/row_actions_delegate.h"
@@ -362,8 +362,7 @@ private slots:
         QVERIFY(state);
         QStringList texts; // the box's text after each change
         const QObject listening;
-        connect(state, &QueryState::statusChanged, &listening,
-                [&] { texts.append(_tab->statusMessage()); });
+        connect(state, &QueryState::statusChanged, &listening, [&] { texts.append(_tab->statusMessage()); });
         _tab->_showMessage(u"第一条"_s, true);
         _tab->_showMessage(u"第二条"_s, false);
         QCOMPARE(status(), u"第二条"_s);

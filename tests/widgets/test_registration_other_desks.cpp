@@ -121,7 +121,7 @@ private slots:
         case Where::ById:
             typeInto(line(u"employeeIdField"_s), u"E09"_s);
             QTRY_COMPARE(line(u"employeeNameField"_s)->text(), u"王九"_s);
-            QCOMPARE(line(u"departmentField"_s)->text(), u"综合科"_s);
+            QTRY_COMPARE(line(u"departmentField"_s)->text(), u"综合科"_s);
             break;
         case Where::ByName:
             typeInto(line(u"employeeNameField"_s), u"王九"_s);
