@@ -87,6 +87,8 @@ QCoro::Task<bool> AuthService::_changeAccountOf(QString username, AccountChange 
     };
     try {
         co_return co_await _storage.changeUserAccounts(std::move(apply));
+    } catch (const corvane::PreferencesError&) {
+        throw; // nothing was saved: the caller says why (a full disk is no wrong password)
     } catch (const std::exception&) {
         if (!changed->load())
             throw;

@@ -200,11 +200,17 @@ private slots:
     void loginWhoseStampCannotBeSavedSignsNobodyIn()
     {
         // Where the accounts are kept refuses the write: the preferences, or the server.
-        if (corvane::test::onTestServer())
+        if (corvane::test::onTestServer()) {
             _fixture->refuseSettingWrites();
-        else
+            QVERIFY(
+                !wait(accounts().login(_session, QStringLiteral("admin"), StorageFixture::adminPassword())));
+        } else {
+            // The file's refusal reaches the sign-in with its reason, not as a wrong password.
             corvane::test::makeUnwritable(_fixture->movePreferencesToOwnFolder());
-        QVERIFY(!wait(accounts().login(_session, QStringLiteral("admin"), StorageFixture::adminPassword())));
+            QVERIFY_THROWS_EXCEPTION(
+                corvane::PreferencesError,
+                wait(accounts().login(_session, QStringLiteral("admin"), StorageFixture::adminPassword())));
+        }
         QVERIFY((signInState(*_session) == SignInState{std::nullopt, false, 1}));
         QVERIFY(!wait(accounts().isLoggedIn(_session)));
     }
