@@ -9,12 +9,15 @@
 #include "core/wait.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
+#include "widgets/leave_registration/employee_lookup.h"
+#include "widgets/leave_registration/leave_form_state.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
+#include "widgets/leave_registration/registration_form.h"
+#include "widgets/leave_registration/registration_previews.h"
 #include "widgets/leave_registration_tab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,47 +32,44 @@ class LeaveRegistrationTabProbe {
 public:
     static bool loaded(const LeaveRegistrationTab& tab)
     {
-        return !tab._state.isBusy() && !tab._state.employees().isEmpty();
+        return !tab._status->isBusy() && !tab._state->lists().employees().isEmpty();
     }
 
     static void typeId(LeaveRegistrationTab& tab, const QString& id)
     {
-        tab._employeeIdEdit->setText(id);
-        tab._onEmployeeIdChanged(id);
+        tab._state->setText(&leave_registration::FormTexts::employeeId, id);
+        tab._lookup->_onEmployeeIdChanged(id);
     }
 
     // A change of the type: the count with both previews after it, and the two previews
     // that the change starts itself.
     static QCoro::Task<void> changeType(LeaveRegistrationTab* tab, QString type)
     {
-        tab->_state.chooseLeaveType(type, tab->_employeeIdEdit->text());
-        co_await tab->_calculateLeaveDays();
-        co_await tab->_recalculateSubmitPreviewError();
-        co_await tab->_recalculateCompensatoryPreview();
+        tab->_state->chooseLeaveType(type);
+        co_await tab->_form->_calculateLeaveDays();
+        co_await tab->_previews->_recalculateSubmitPreviewError();
+        co_await tab->_previews->_recalculateCompensatoryPreview();
     }
 
     // A pick from "选择员工": the lookup by id (count and both previews) and the
     // compensatory preview once more.
     static QCoro::Task<void> pick(LeaveRegistrationTab* tab, Employee employee)
     {
-        tab->_employeeIdEdit->setText(employee.id);
-        tab->_employeeNameEdit->setText(employee.name);
-        tab->_departmentEdit->setText(employee.department);
-        co_await tab->_calculateLeaveDays();
-        co_await tab->_recalculateSubmitPreviewError();
-        co_await tab->_recalculateCompensatoryPreview();
-        co_await tab->_recalculateCompensatoryPreview();
+        tab->_state->setText(&leave_registration::FormTexts::employeeId, employee.id);
+        tab->_state->setText(&leave_registration::FormTexts::employeeName, employee.name);
+        tab->_state->setText(&leave_registration::FormTexts::department, employee.department);
+        co_await tab->_form->_calculateLeaveDays();
+        co_await tab->_previews->_recalculateSubmitPreviewError();
+        co_await tab->_previews->_recalculateCompensatoryPreview();
+        co_await tab->_previews->_recalculateCompensatoryPreview();
     }
 
-    static void setType(LeaveRegistrationTab& tab, const QString& type)
-    {
-        tab._state.chooseLeaveType(type, tab._employeeIdEdit->text());
-    }
+    static void setType(LeaveRegistrationTab& tab, const QString& type) { tab._state->chooseLeaveType(type); }
 
     static void setDates(LeaveRegistrationTab& tab, QDate start, QDate end)
     {
-        tab._state.chooseDate(true, start);
-        tab._state.chooseDate(false, end);
+        tab._state->chooseDate(true, start);
+        tab._state->chooseDate(false, end);
     }
 };
 

@@ -218,6 +218,7 @@ void TestLeaveRegistrationTab::editSubmittedThenCancelledSavesWhatWasSubmitted()
     // "取消编辑" while the submission still waits for its reads.
     emit child<QPushButton>(_tab.get(), u"clearButton"_s)->clicked();
     QVERIFY(!_tab->isEditMode());
+    QCOMPARE(banner(), QString()); // the edit's banner goes with the form
     QTRY_COMPARE(banner(), u"请假记录更新成功"_s);
     QTRY_VERIFY(!_tab->isBusy());
     QCOMPARE(storedRecords().first().value(u"reason"_s).toString(), u"改"_s);

@@ -1,13 +1,18 @@
 // The employee lookup of the registration form: by id, by name, from a suggestion and
 // from "选择员工".
 
-#include "widgets/leave_registration_tab.h"
+#include "widgets/leave_registration/employee_lookup.h"
 
 #include "services/employee_search.h"
 #include "services/storage_service.h"
 #include "utils/dialog_await.h"
 #include "utils/next_frame.h"
+#include "widgets/form_field.h"
 #include "widgets/leave_registration/employee_selection_dialog.h"
+#include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/registration_form.h"
+#include "widgets/leave_registration/registration_loader.h"
+#include "widgets/leave_registration/registration_previews.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -15,55 +20,73 @@
 using namespace leave_registration;
 using namespace employee_search;
 
+EmployeeLookup::EmployeeLookup(TabServices services, LeaveFormState* state, RegistrationLoader* loader,
+                               RegistrationForm* form, RegistrationPreviews* previews, LeaveFormCard* card,
+                               QWidget* host)
+    : QObject(host)
+    , _services(std::move(services))
+    , _state(state)
+    , _loader(loader)
+    , _form(form)
+    , _previews(previews)
+    , _host(host)
+{
+    connect(card->employeeId->lineEdit(), &QLineEdit::textEdited, this, &EmployeeLookup::_onEmployeeIdTyped);
+    connect(card->employeeName->lineEdit(), &QLineEdit::textEdited, this,
+            &EmployeeLookup::_onEmployeeNameTyped);
+    connect(card, &LeaveFormCard::employeePicked, this, &EmployeeLookup::_onEmployeePicked);
+}
+
 // A typed id or name is looked up in the employees as stored now, another desk's new
 // colleague included.
-void LeaveRegistrationTab::_onEmployeeIdTyped(const QString& text)
+void EmployeeLookup::_onEmployeeIdTyped(const QString& text)
 {
-    afterNextFrame(this, [this, text] { _whenListsCurrent([this, text] { _onEmployeeIdChanged(text); }); });
+    afterNextFrame(
+        this, [this, text] { _loader->_whenListsCurrent([this, text] { _onEmployeeIdChanged(text); }); });
 }
 
-void LeaveRegistrationTab::_onEmployeeNameTyped(const QString& text)
+void EmployeeLookup::_onEmployeeNameTyped(const QString& text)
 {
-    afterNextFrame(this, [this, text] { _whenListsCurrent([this, text] { _onEmployeeNameChanged(text); }); });
+    afterNextFrame(
+        this, [this, text] { _loader->_whenListsCurrent([this, text] { _onEmployeeNameChanged(text); }); });
 }
 
-void LeaveRegistrationTab::_onEmployeePicked(const Employee& employee)
+void EmployeeLookup::_onEmployeePicked(const Employee& employee)
 {
-    _employeeIdEdit->setText(employee.id);
-    _employeeNameEdit->setText(employee.name);
-    _departmentEdit->setText(employee.department);
+    _state->setText(&FormTexts::employeeId, employee.id);
+    _state->setText(&FormTexts::employeeName, employee.name);
+    _state->setText(&FormTexts::department, employee.department);
     const QString id = employee.id;
     afterNextFrame(this, [this, id] { _onEmployeeIdChanged(id); });
 }
 
-void LeaveRegistrationTab::_onEmployeeIdChanged(const QString& text)
+void EmployeeLookup::_onEmployeeIdChanged(const QString& text)
 {
     if (text.isEmpty()) {
-        _departmentEdit->clear();
+        _state->setText(&FormTexts::department, {});
         return;
     }
-    const std::optional<Employee> found = findEmployeeById(_state.employees(), text);
+    const std::optional<Employee> found = findEmployeeById(_state->lists().employees(), text);
     const QString id = found ? found->id : text;
     if (found) {
-        _employeeNameEdit->setText(found->name);
-        _departmentEdit->setText(found->department);
+        _state->setText(&FormTexts::employeeName, found->name);
+        _state->setText(&FormTexts::department, found->department);
     } else {
-        _departmentEdit->clear();
+        _state->setText(&FormTexts::department, {});
     }
-    _state.lookedUp(id);
-    _applyState();
+    _state->lookedUp(id);
     _refreshMembersAfterLookup(id, found.has_value());
     if (!found)
         return;
-    _recalculateSubmitPreviewError();
-    _recalculateCompensatoryPreview();
-    if (_validateDateAndPeriod())
-        _calculateLeaveDays();
+    _previews->_recalculateSubmitPreviewError();
+    _previews->_recalculateCompensatoryPreview();
+    if (_form->_validateDateAndPeriod())
+        _form->_calculateLeaveDays();
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, bool found)
+QCoro::Task<void> EmployeeLookup::_refreshMembersAfterLookup(QString id, bool found)
 {
-    QPointer<LeaveRegistrationTab> self(this);
+    QPointer<EmployeeLookup> self(this);
     std::optional<QStringList> members;
     try {
         members = co_await _services.storage->getShiftFlexMembers();
@@ -72,17 +95,16 @@ QCoro::Task<void> LeaveRegistrationTab::_refreshMembersAfterLookup(QString id, b
     }
     if (!self || !members)
         co_return;
-    _state.takeMembersAfterLookup(std::move(*members), id, found);
-    _applyState();
+    _state->takeMembersAfterLookup(std::move(*members), id, found);
 }
 
-void LeaveRegistrationTab::_onEmployeeNameChanged(const QString& text)
+void EmployeeLookup::_onEmployeeNameChanged(const QString& text)
 {
-    const NameLookup lookup = lookupByName(_state.employees(), text);
+    const NameLookup lookup = lookupByName(_state->lists().employees(), text);
     switch (lookup.kind) {
     case NameLookup::Nobody:
-        _employeeIdEdit->clear();
-        _departmentEdit->clear();
+        _state->setText(&FormTexts::employeeId, {});
+        _state->setText(&FormTexts::department, {});
         break;
     case NameLookup::One:
         _takeEmployee(lookup.employees.first(), false);
@@ -95,23 +117,23 @@ void LeaveRegistrationTab::_onEmployeeNameChanged(const QString& text)
     }
 }
 
-void LeaveRegistrationTab::_takeEmployee(const Employee& employee, bool fillName)
+void EmployeeLookup::_takeEmployee(const Employee& employee, bool fillName)
 {
-    _employeeIdEdit->setText(employee.id);
+    _state->setText(&FormTexts::employeeId, employee.id);
     if (fillName)
-        _employeeNameEdit->setText(employee.name);
-    _departmentEdit->setText(employee.department);
+        _state->setText(&FormTexts::employeeName, employee.name);
+    _state->setText(&FormTexts::department, employee.department);
     const QString id = employee.id;
     afterNextFrame(this, [this, id] {
         _onEmployeeIdChanged(id);
-        _recalculateCompensatoryPreview();
+        _previews->_recalculateCompensatoryPreview();
     });
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_showEmployeeSelectionDialog(QList<Employee> employees)
+QCoro::Task<void> EmployeeLookup::_showEmployeeSelectionDialog(QList<Employee> employees)
 {
-    QPointer<LeaveRegistrationTab> self(this);
-    QPointer<EmployeeSelectionDialog> dialog = new EmployeeSelectionDialog(std::move(employees), this);
+    QPointer<EmployeeLookup> self(this);
+    QPointer<EmployeeSelectionDialog> dialog = new EmployeeSelectionDialog(std::move(employees), _host);
     co_await openAndAwait(dialog);
     if (!self || !dialog)
         co_return;

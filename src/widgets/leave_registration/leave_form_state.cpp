@@ -5,30 +5,39 @@
 #include "core/text.h"
 #include "services/shift_flex_members.h"
 
+#include <QTimer>
+
 namespace leave_registration {
 
-std::optional<QString> LeaveFormState::editedId() const
+namespace {
+
+constexpr int kMessageMsecs = 5000;
+
+} // namespace
+
+void RegistrationLists::take(LoadedLists lists)
 {
-    return _isEditMode && _editingRecord ? std::optional<QString>(_editingRecord->id) : std::nullopt;
+    _employees = std::move(lists.employees);
+    _leaveTypes = std::move(lists.leaveTypes);
+    _includeHolidaysMemory = lists.includeHolidaysMemory.is_object() ? std::move(lists.includeHolidaysMemory)
+                                                                     : corvane::Json::object();
+    _shiftFlexMemberIds = std::move(lists.shiftFlexMemberIds);
+    _parentalLeaveInfos = std::move(lists.parentalLeaveInfos);
 }
 
-void LeaveFormState::setMessage(const QString& text, bool isSuccess)
+void RegistrationLists::rememberIncludeHolidays(const std::optional<QString>& leaveType, bool value)
 {
-    _message = text;
-    _isMessageSuccess = isSuccess;
+    if (_isIncludeHolidaysEnabled(leaveType))
+        _includeHolidaysMemory[leaveType->toStdString()] = value;
 }
 
-bool LeaveFormState::isShiftFlexMember(const QString& id) const
+bool RegistrationLists::isShiftFlexMember(const QString& id) const
 {
     return shift_flex::_isShiftFlexMember(_shiftFlexMemberIds, id);
 }
 
-bool LeaveFormState::isShiftFlexActiveForCurrent(const QString& typedId) const
-{
-    return shift_flex::_isShiftFlexActiveForCurrent(_treatAsShiftFlex, _shiftFlexMemberIds, typedId);
-}
-
-std::optional<bool> LeaveFormState::rememberedIncludeHolidays(const std::optional<QString>& leaveType) const
+std::optional<bool>
+RegistrationLists::rememberedIncludeHolidays(const std::optional<QString>& leaveType) const
 {
     if (!leaveType)
         return std::nullopt;
@@ -41,38 +50,59 @@ std::optional<bool> LeaveFormState::rememberedIncludeHolidays(const std::optiona
     return value.get<bool>();
 }
 
-void LeaveFormState::takeLoad(LoadedLists lists, const QString& typedId)
+LeaveFormState::LeaveFormState(QObject* parent)
+    : QObject(parent)
 {
-    _employees = std::move(lists.employees);
-    _leaveTypes = std::move(lists.leaveTypes);
-    _includeHolidaysMemory = lists.includeHolidaysMemory.is_object() ? std::move(lists.includeHolidaysMemory)
-                                                                     : corvane::Json::object();
-    _shiftFlexMemberIds = std::move(lists.shiftFlexMemberIds);
-    _parentalLeaveInfos = std::move(lists.parentalLeaveInfos);
+}
 
-    const QString id = corvane::trimText(typedId);
+std::optional<QString> LeaveFormState::editedId() const
+{
+    return _isEditMode && _editingRecord ? std::optional<QString>(_editingRecord->id) : std::nullopt;
+}
+
+void LeaveFormState::setText(QString FormTexts::*field, const QString& text)
+{
+    if (_texts.*field == text)
+        return;
+    _texts.*field = text;
+    emit changed();
+}
+
+void LeaveFormState::takeLoad(LoadedLists lists)
+{
+    _lists.take(std::move(lists));
+    const QString id = corvane::trimText(_texts.employeeId);
     std::optional<bool> member;
     if (!id.isEmpty()) {
-        member = isShiftFlexMember(id);
+        member = _lists.isShiftFlexMember(id);
         _treatAsShiftFlex = *member;
     }
     _includeHolidays =
-        includeHolidaysAfterLoad(_selectedLeaveType, rememberedIncludeHolidays(_selectedLeaveType),
+        includeHolidaysAfterLoad(_selectedLeaveType, _lists.rememberedIncludeHolidays(_selectedLeaveType),
                                  _includeHolidays, member, _isEditMode);
+    emit listsChanged();
+    emit changed();
 }
 
-void LeaveFormState::chooseLeaveType(const QString& leaveType, const QString& typedId)
+void LeaveFormState::chooseLeaveType(const QString& leaveType)
 {
     _selectedLeaveType = leaveType;
-    _includeHolidays = includeHolidaysOnTypeChange(leaveType, rememberedIncludeHolidays(leaveType),
-                                                   isShiftFlexActiveForCurrent(typedId));
+    _includeHolidays = includeHolidaysOnTypeChange(leaveType, _lists.rememberedIncludeHolidays(leaveType),
+                                                   isShiftFlexActiveForCurrent(*this));
+    emit changed();
 }
 
 void LeaveFormState::chooseIncludeHolidays(bool value)
 {
     _includeHolidays = value;
-    if (_isIncludeHolidaysEnabled(_selectedLeaveType))
-        _includeHolidaysMemory[_selectedLeaveType->toStdString()] = value;
+    _lists.rememberIncludeHolidays(_selectedLeaveType, value);
+    emit changed();
+}
+
+void LeaveFormState::chooseRevocation(bool value)
+{
+    _isRevocation = value;
+    emit changed();
 }
 
 bool LeaveFormState::chooseDate(bool isStart, QDate day)
@@ -81,15 +111,17 @@ bool LeaveFormState::chooseDate(bool isStart, QDate day)
     if (!fits) {
         _startDate.reset();
         _endDate.reset();
-        return false;
+    } else {
+        (isStart ? _startDate : _endDate) = day;
     }
-    (isStart ? _startDate : _endDate) = day;
-    return true;
+    emit changed();
+    return fits;
 }
 
 void LeaveFormState::choosePeriod(bool isStart, const QString& period)
 {
     (isStart ? _startPeriod : _endPeriod) = period.isEmpty() ? kFullDay : period;
+    emit changed();
 }
 
 bool LeaveFormState::checkDateAndPeriod()
@@ -98,45 +130,57 @@ bool LeaveFormState::checkDateAndPeriod()
         return true;
     _startDate.reset();
     _endDate.reset();
+    emit changed();
     return false;
 }
 
 void LeaveFormState::lookedUp(const QString& id)
 {
-    _treatAsShiftFlex = isShiftFlexMember(id);
+    _treatAsShiftFlex = _lists.isShiftFlexMember(id);
     _includeHolidays =
-        includeHolidaysAfterLookup(_selectedLeaveType, rememberedIncludeHolidays(_selectedLeaveType),
+        includeHolidaysAfterLookup(_selectedLeaveType, _lists.rememberedIncludeHolidays(_selectedLeaveType),
                                    _includeHolidays, _treatAsShiftFlex);
+    emit changed();
 }
 
 void LeaveFormState::takeMembersAfterLookup(QStringList members, const QString& id, bool found)
 {
-    _shiftFlexMemberIds = std::move(members);
-    _treatAsShiftFlex = shift_flex::isListedAsStored(_shiftFlexMemberIds, id);
+    _lists.setShiftFlexMemberIds(std::move(members));
+    _treatAsShiftFlex = shift_flex::isListedAsStored(_lists.shiftFlexMemberIds(), id);
     if (found)
         _includeHolidays = _includeHolidays || _treatAsShiftFlex;
     else
-        _includeHolidays =
-            includeHolidaysAfterLookup(_selectedLeaveType, rememberedIncludeHolidays(_selectedLeaveType),
-                                       _includeHolidays, _treatAsShiftFlex);
+        _includeHolidays = includeHolidaysAfterLookup(_selectedLeaveType,
+                                                      _lists.rememberedIncludeHolidays(_selectedLeaveType),
+                                                      _includeHolidays, _treatAsShiftFlex);
+    emit changed();
+}
+
+void LeaveFormState::chooseTreatAsShiftFlex(bool value)
+{
+    _treatAsShiftFlex = value;
+    emit changed();
 }
 
 void LeaveFormState::shiftFlexClickDone(bool value, const QString& id,
                                         const std::optional<QStringList>& storedMembers)
 {
     if (storedMembers) {
-        _shiftFlexMemberIds = *storedMembers;
-        if (!value && !isShiftFlexMember(id))
+        _lists.setShiftFlexMemberIds(*storedMembers);
+        if (!value && !_lists.isShiftFlexMember(id))
             _includeHolidays = includeHolidaysAfterUntick(
-                _selectedLeaveType, rememberedIncludeHolidays(_selectedLeaveType), _includeHolidays);
+                _selectedLeaveType, _lists.rememberedIncludeHolidays(_selectedLeaveType), _includeHolidays);
     }
     if (value)
         _includeHolidays = true;
+    emit changed();
 }
 
 bool LeaveFormState::loadRecordForEdit(const LeaveRecord& record)
 {
     ++_countGeneration;
+    _texts = {record.employeeId, record.employeeName, record.department, daysFieldText(record.days),
+              record.reason};
     _isEditMode = true;
     _editingRecord = record;
     _selectedLeaveType = record.leaveType;
@@ -145,30 +189,33 @@ bool LeaveFormState::loadRecordForEdit(const LeaveRecord& record)
     _startPeriod = record.startPeriod;
     _endPeriod = record.endPeriod;
     _isRevocation = record.isRevoked;
-    _treatAsShiftFlex = isShiftFlexMember(record.employeeId);
-    _includeHolidays = includeHolidaysForEdit(record.leaveType, rememberedIncludeHolidays(record.leaveType),
-                                              _treatAsShiftFlex);
-    setMessage(kEditLoaded, true);
+    _treatAsShiftFlex = _lists.isShiftFlexMember(record.employeeId);
+    _includeHolidays = includeHolidaysForEdit(
+        record.leaveType, _lists.rememberedIncludeHolidays(record.leaveType), _treatAsShiftFlex);
+    emit changed();
     return !_treatAsShiftFlex;
 }
 
 void LeaveFormState::takeMembersForEdit(QStringList members, const QString& employeeId)
 {
-    _shiftFlexMemberIds = std::move(members);
-    _treatAsShiftFlex = shift_flex::isListedAsStored(_shiftFlexMemberIds, employeeId);
+    _lists.setShiftFlexMemberIds(std::move(members));
+    _treatAsShiftFlex = shift_flex::isListedAsStored(_lists.shiftFlexMemberIds(), employeeId);
     if (_treatAsShiftFlex)
         _includeHolidays = true;
+    emit changed();
 }
 
 void LeaveFormState::leaveEditMode()
 {
     _isEditMode = false;
     _editingRecord.reset();
+    emit changed();
 }
 
 void LeaveFormState::clear()
 {
     ++_countGeneration;
+    _texts = {};
     _selectedLeaveType.reset();
     _startDate.reset();
     _endDate.reset();
@@ -179,41 +226,76 @@ void LeaveFormState::clear()
     _treatAsShiftFlex = false;
     _editingRecord.reset();
     _isEditMode = false;
-    _message.clear();
+    emit changed();
 }
 
-LeaveDraft LeaveFormState::draft(const QString& daysText, const QString& reason) const
+bool isShiftFlexActiveForCurrent(const LeaveFormState& state)
+{
+    return shift_flex::_isShiftFlexActiveForCurrent(
+        state.treatAsShiftFlex(), state.lists().shiftFlexMemberIds(), state.texts().employeeId);
+}
+
+LeaveDraft leaveDraft(const LeaveFormState& state)
 {
     LeaveDraft draft;
-    draft.leaveType = _selectedLeaveType.value_or(QString());
-    draft.span = {_startDate.value_or(QDate()), _startPeriod, _endDate.value_or(QDate()), _endPeriod};
-    draft.days = daysOrZero(daysText);
-    draft.reason = reason;
-    draft.isRevocation = _isRevocation;
+    draft.leaveType = state.selectedLeaveType().value_or(QString());
+    draft.span = {state.startDate().value_or(QDate()), state.startPeriod(), state.endDate().value_or(QDate()),
+                  state.endPeriod()};
+    draft.days = daysOrZero(state.texts().leaveDays);
+    draft.reason = state.texts().reason;
+    draft.isRevocation = state.isRevocation();
     return draft;
 }
 
-PreviewInputs LeaveFormState::previewInputs(const Owner& typed, const QString& daysText) const
+PreviewInputs previewInputs(const LeaveFormState& state)
 {
     PreviewInputs inputs;
-    inputs.form.typed = typed;
-    inputs.form.leaveType = _selectedLeaveType;
-    inputs.form.isRevocation = _isRevocation;
-    inputs.form.startDate = _startDate;
-    inputs.form.endDate = _endDate;
-    inputs.daysText = daysText;
-    inputs.startPeriod = _startPeriod;
-    inputs.endPeriod = _endPeriod;
-    inputs.includeHolidays = _includeHolidays;
-    inputs.editedId = editedId();
-    inputs.parentalLeaveInfos = _parentalLeaveInfos;
+    inputs.form.typed = {corvane::trimText(state.texts().employeeId),
+                         corvane::trimText(state.texts().employeeName)};
+    inputs.form.leaveType = state.selectedLeaveType();
+    inputs.form.isRevocation = state.isRevocation();
+    inputs.form.startDate = state.startDate();
+    inputs.form.endDate = state.endDate();
+    inputs.daysText = state.texts().leaveDays;
+    inputs.startPeriod = state.startPeriod();
+    inputs.endPeriod = state.endPeriod();
+    inputs.includeHolidays = state.includeHolidays();
+    inputs.editedId = state.editedId();
+    inputs.parentalLeaveInfos = state.lists().parentalLeaveInfos();
     return inputs;
 }
 
-LeaveDaysRequest LeaveFormState::countRequest() const
+LeaveDaysRequest countRequest(const LeaveFormState& state)
 {
-    return {corvane::Moment::fromDate(_startDate.value_or(QDate())), _startPeriod,
-            corvane::Moment::fromDate(_endDate.value_or(QDate())), _endPeriod, _includeHolidays};
+    return {corvane::Moment::fromDate(state.startDate().value_or(QDate())), state.startPeriod(),
+            corvane::Moment::fromDate(state.endDate().value_or(QDate())), state.endPeriod(),
+            state.includeHolidays()};
+}
+
+RegistrationStatus::RegistrationStatus(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void RegistrationStatus::setBusy(bool busy)
+{
+    _isBusy = busy;
+    emit busyChanged();
+}
+
+void RegistrationStatus::_showMessage(const QString& text, bool isSuccess)
+{
+    _message = text;
+    _isMessageSuccess = isSuccess;
+    emit messageChanged();
+    // No timer is cancelled, and none looks at newer messages.
+    QTimer::singleShot(kMessageMsecs, this, [this] { clearMessage(); });
+}
+
+void RegistrationStatus::clearMessage()
+{
+    _message.clear();
+    emit messageChanged();
 }
 
 qint64 PreviewLinesState::showInfo(const QString& text)

@@ -1,16 +1,20 @@
 // The registration form's handlers: leave type, include holidays, dates and periods, the
-// validators and the day count.
+// shift/flexible-work box, the validators and the day count, editing and clearing.
 
-#include "widgets/leave_registration_tab.h"
+#include "widgets/leave_registration/registration_form.h"
 
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/leave_calculation_service.h"
+#include "services/shift_flex_members.h"
 #include "services/storage_service.h"
+#include "utils/next_frame.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/leave_registration_rules_internal.h"
+#include "widgets/leave_registration/registration_loader.h"
 #include "widgets/leave_registration/registration_previews.h"
 #include "widgets/overtime/overtime_list_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
@@ -19,199 +23,368 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
 
 using namespace leave_registration;
+using namespace shift_flex;
 
-void LeaveRegistrationTab::_connectForm()
+namespace {
+
+// A text of the state into its field, only when it differs: the cursor stays where it is
+// while the clerk types.
+void showText(QLineEdit* field, const QString& text)
 {
-    LeaveFormCard* form = _form;
-    connect(form->employeeId->lineEdit(), &QLineEdit::textEdited, this,
-            &LeaveRegistrationTab::_onEmployeeIdTyped);
-    connect(form->employeeName->lineEdit(), &QLineEdit::textEdited, this,
-            &LeaveRegistrationTab::_onEmployeeNameTyped);
-    connect(form, &LeaveFormCard::employeePicked, this, &LeaveRegistrationTab::_onEmployeePicked);
-    connect(form->leaveType, &QComboBox::activated, this, [this](int index) {
+    if (field->text() != text)
+        field->setText(text);
+}
+
+} // namespace
+
+RegistrationForm::RegistrationForm(TabServices services, LeaveFormState* state, RegistrationStatus* status,
+                                   RegistrationLoader* loader, RegistrationPreviews* previews,
+                                   LeaveFormCard* card, QWidget* host)
+    : QObject(host)
+    , _services(std::move(services))
+    , _state(state)
+    , _status(status)
+    , _loader(loader)
+    , _previews(previews)
+    , _card(card)
+    , _host(host)
+{
+    _connectCard();
+    connect(_state, &LeaveFormState::changed, this, &RegistrationForm::_applyState);
+    connect(_state, &LeaveFormState::listsChanged, this,
+            [this] { _card->setEmployees(_state->lists().employees()); });
+    connect(_status, &RegistrationStatus::busyChanged, this, &RegistrationForm::_applyState);
+    connect(_previews, &RegistrationPreviews::linesChanged, this, &RegistrationForm::_applyState);
+    _applyState();
+}
+
+void RegistrationForm::_connectCard()
+{
+    LeaveFormCard* card = _card;
+    const auto keep = [this](QLineEdit* field, QString FormTexts::*text) {
+        connect(field, &QLineEdit::textChanged, this,
+                [this, text](const QString& value) { _state->setText(text, value); });
+    };
+    keep(card->employeeId->lineEdit(), &FormTexts::employeeId);
+    keep(card->employeeName->lineEdit(), &FormTexts::employeeName);
+    keep(card->department->lineEdit(), &FormTexts::department);
+    keep(card->leaveDays->lineEdit(), &FormTexts::leaveDays);
+    connect(card->reason, &QPlainTextEdit::textChanged, this,
+            [this] { _state->setText(&FormTexts::reason, _card->reason->toPlainText()); });
+
+    connect(card->leaveType, &QComboBox::activated, this, [this](int index) {
         _onLeaveTypeChanged(index < 0 ? std::nullopt
-                                      : std::optional<QString>(_form->leaveType->itemText(index)));
+                                      : std::optional<QString>(_card->leaveType->itemText(index)));
     });
-    connect(form->includeHolidays, &QCheckBox::clicked, this,
-            &LeaveRegistrationTab::_onIncludeHolidaysChanged);
-    connect(form->revocation, &QCheckBox::clicked, this, &LeaveRegistrationTab::_onRevocationChanged);
-    connect(form->shiftFlex, &QCheckBox::clicked, this,
+    connect(card->includeHolidays, &QCheckBox::clicked, this, &RegistrationForm::_onIncludeHolidaysChanged);
+    connect(card->revocation, &QCheckBox::clicked, this, &RegistrationForm::_onRevocationChanged);
+    connect(card->shiftFlex, &QCheckBox::clicked, this,
             [this](bool value) { _onTreatAsShiftFlexChanged(value); });
-    connect(form, &LeaveFormCard::dateFieldActivated, this, [this](bool isStart) { _selectDate(isStart); });
-    connect(form->startPeriod, &QComboBox::activated, this,
-            [this](int index) { _onPeriodChanged(true, _form->startPeriod->itemText(index)); });
-    connect(form->endPeriod, &QComboBox::activated, this,
-            [this](int index) { _onPeriodChanged(false, _form->endPeriod->itemText(index)); });
-    connect(form->submit, &QPushButton::clicked, this, [this] { _submitLeaveApplication(); });
-    connect(form->clear, &QPushButton::clicked, this, [this] {
-        if (_state.isEditMode())
+    connect(card, &LeaveFormCard::dateFieldActivated, this, [this](bool isStart) { _selectDate(isStart); });
+    connect(card->startPeriod, &QComboBox::activated, this,
+            [this](int index) { _onPeriodChanged(true, _card->startPeriod->itemText(index)); });
+    connect(card->endPeriod, &QComboBox::activated, this,
+            [this](int index) { _onPeriodChanged(false, _card->endPeriod->itemText(index)); });
+    connect(card->clear, &QPushButton::clicked, this, [this] {
+        if (_state->isEditMode())
             _cancelEdit();
         else
             _clearForm();
     });
-    connect(form->overtime, &QPushButton::clicked, this, [this] { _openOvertimeListDialog(); });
-    connect(form->parental, &QPushButton::clicked, this, [this] {
-        // Only where the data sub-tab exists (administrators) does the button open anything;
-        // its save is told here, where the user is.
-        if (ParentalLeaveEditor* editor =
-                _services.parentalLeave ? _services.parentalLeave->data() : nullptr) {
-            QPointer<LeaveRegistrationTab> self(this);
-            editor->openDialog([self](const QString& text, bool isSuccess) {
-                if (self)
-                    self->_showMessage(text, isSuccess);
-            });
-        }
-    });
+    connect(card->overtime, &QPushButton::clicked, this, [this] { _openOvertimeListDialog(); });
+    connect(card->parental, &QPushButton::clicked, this, &RegistrationForm::_openParentalLeaveDialog);
 }
 
-void LeaveRegistrationTab::_onLeaveTypeChanged(std::optional<QString> leaveType)
+void RegistrationForm::_applyState()
+{
+    LeaveFormCard& card = *_card;
+    const QSignalBlocker typeBlocker(card.leaveType);
+    const QSignalBlocker holidayBlocker(card.includeHolidays);
+    const QSignalBlocker revocationBlocker(card.revocation);
+    const QSignalBlocker shiftBlocker(card.shiftFlex);
+    const QSignalBlocker startBlocker(card.startPeriod);
+    const QSignalBlocker endBlocker(card.endPeriod);
+
+    const FormTexts& texts = _state->texts();
+    showText(card.employeeId->lineEdit(), texts.employeeId);
+    showText(card.employeeName->lineEdit(), texts.employeeName);
+    showText(card.department->lineEdit(), texts.department);
+    showText(card.leaveDays->lineEdit(), texts.leaveDays);
+    if (card.reason->toPlainText() != texts.reason)
+        card.reason->setPlainText(texts.reason);
+
+    const bool editMode = _state->isEditMode();
+    const bool isBusy = _status->isBusy();
+    const std::optional<QString>& selectedType = _state->selectedLeaveType();
+    card.title->setText(formTitle(editMode));
+    // A record's type that is no longer listed still shows as the chosen one.
+    QStringList items = _state->lists().leaveTypes();
+    if (selectedType && !items.contains(*selectedType))
+        items.append(*selectedType);
+    QStringList current;
+    for (int i = 0; i < card.leaveType->count(); ++i)
+        current.append(card.leaveType->itemText(i));
+    if (current != items) {
+        card.leaveType->clear();
+        card.leaveType->addItems(items);
+    }
+    card.leaveType->setCurrentIndex(selectedType ? int(items.indexOf(*selectedType)) : -1);
+
+    card.revocation->setChecked(_state->isRevocation());
+    card.revocation->setEnabled(!editMode);
+    card.startDate->setText(dayText(_state->startDate()));
+    card.endDate->setText(dayText(_state->endDate()));
+    card.startPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_state->startPeriod()))));
+    card.endPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_state->endPeriod()))));
+    card.includeHolidays->setChecked(_state->includeHolidays());
+    card.includeHolidays->setEnabled(_isIncludeHolidaysEnabled(selectedType));
+
+    const PreviewLinesState& lines = _previews->lines();
+    card.submit->setText(submitLabel(editMode, _state->isRevocation()));
+    card.submit->setToolTip(lines.hasError() ? *lines.error() : kSubmitTooltip);
+    card.submit->setEnabled(!isBusy && !lines.blocksSubmit());
+    card.clear->setText(editMode ? kCancelEditLabel : kClearFormLabel);
+    const QString clearVariant = editMode ? QStringLiteral("gradient") : QStringLiteral("outlined");
+    if (card.clear->property("variant").toString() != clearVariant) {
+        card.clear->setProperty("variant", clearVariant);
+        card.clear->style()->unpolish(card.clear);
+        card.clear->style()->polish(card.clear);
+    }
+    card.shiftFlex->setChecked(_state->treatAsShiftFlex());
+    card.shiftFlex->setEnabled(!isBusy);
+}
+
+void RegistrationForm::_onLeaveTypeChanged(std::optional<QString> leaveType)
 {
     if (!leaveType)
         return;
-    _state.chooseLeaveType(*leaveType, _employeeIdEdit->text());
-    _applyState();
+    _state->chooseLeaveType(*leaveType);
     _validateForm();
     _calculateLeaveDays();
-    _recalculateSubmitPreviewError();
-    _recalculateCompensatoryPreview();
+    _previews->_recalculateSubmitPreviewError();
+    _previews->_recalculateCompensatoryPreview();
 }
 
-void LeaveRegistrationTab::_onIncludeHolidaysChanged(bool value)
+void RegistrationForm::_onIncludeHolidaysChanged(bool value)
 {
-    _state.chooseIncludeHolidays(value);
-    _applyState();
-    _saveIncludeHolidaysMemory();
+    _state->chooseIncludeHolidays(value);
+    _loader->saveIncludeHolidaysMemory();
     _calculateLeaveDays();
-    _recalculateSubmitPreviewError();
-    _recalculateCompensatoryPreview();
+    _previews->_recalculateSubmitPreviewError();
+    _previews->_recalculateCompensatoryPreview();
 }
 
-void LeaveRegistrationTab::_onRevocationChanged(bool value)
+void RegistrationForm::_onRevocationChanged(bool value)
 {
-    _state.chooseRevocation(value);
-    _applyState();
+    _state->chooseRevocation(value);
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_selectDate(bool isStart)
+QCoro::Task<void> RegistrationForm::_selectDate(bool isStart)
 {
-    QPointer<LeaveRegistrationTab> self(this);
+    QPointer<RegistrationForm> self(this);
     const QDate initial =
-        pickerInitialDay(isStart ? _state.startDate() : _state.endDate(), _services.today());
+        pickerInitialDay(isStart ? _state->startDate() : _state->endDate(), _services.today());
     const std::optional<QDate> chosen =
-        co_await pickDate(this, initial, kFirstSelectableDay, kLastSelectableDay);
+        co_await pickDate(_host, initial, kFirstSelectableDay, kLastSelectableDay);
     if (!self || !chosen)
         co_return;
-    if (!_state.chooseDate(isStart, *chosen)) {
-        _showMessage(kDateOrderError, false);
+    if (!_state->chooseDate(isStart, *chosen)) {
+        _status->_showMessage(kDateOrderError, false);
         co_return;
     }
-    _applyState();
     if (_validateDateAndPeriod()) {
         _calculateLeaveDays();
-        _recalculateSubmitPreviewError();
+        _previews->_recalculateSubmitPreviewError();
     }
 }
 
-void LeaveRegistrationTab::_onPeriodChanged(bool isStart, QString period)
+void RegistrationForm::_onPeriodChanged(bool isStart, QString period)
 {
-    _state.choosePeriod(isStart, period);
-    _applyState();
+    _state->choosePeriod(isStart, period);
     if (_validateDateAndPeriod())
         _calculateLeaveDays();
 }
 
-bool LeaveRegistrationTab::_validateDateAndPeriod()
+bool RegistrationForm::_validateDateAndPeriod()
 {
-    if (_state.checkDateAndPeriod())
+    if (_state->checkDateAndPeriod())
         return true;
-    _showMessage(kDateOrderError, false);
+    _status->_showMessage(kDateOrderError, false);
     return false;
 }
 
-bool LeaveRegistrationTab::_validateForm()
+bool RegistrationForm::_validateForm()
 {
-    const QString idError =
-        corvane::trimText(_employeeIdEdit->text()).isEmpty() ? kEmployeeIdRequired : QString();
+    const FormTexts& texts = _state->texts();
+    const QString idError = corvane::trimText(texts.employeeId).isEmpty() ? kEmployeeIdRequired : QString();
     const QString nameError =
-        corvane::trimText(_employeeNameEdit->text()).isEmpty() ? kEmployeeNameRequired : QString();
-    const std::optional<QString>& type = _state.selectedLeaveType();
+        corvane::trimText(texts.employeeName).isEmpty() ? kEmployeeNameRequired : QString();
+    const std::optional<QString>& type = _state->selectedLeaveType();
     const QString typeError = !type || type->isEmpty() ? kLeaveTypeRequired : QString();
     const QString daysError =
-        daysFieldError(_state.startDate() && _state.endDate(), _leaveDaysEdit->text()).value_or(QString());
-    _form->employeeId->setError(idError);
-    _form->employeeName->setError(nameError);
-    _form->leaveTypeError->setText(typeError);
-    _form->leaveTypeError->setVisible(!typeError.isEmpty());
-    _form->leaveDays->setError(daysError);
+        daysFieldError(_state->startDate() && _state->endDate(), texts.leaveDays).value_or(QString());
+    _card->employeeId->setError(idError);
+    _card->employeeName->setError(nameError);
+    _card->leaveTypeError->setText(typeError);
+    _card->leaveTypeError->setVisible(!typeError.isEmpty());
+    _card->leaveDays->setError(daysError);
     return idError.isEmpty() && nameError.isEmpty() && typeError.isEmpty() && daysError.isEmpty();
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
+QCoro::Task<void> RegistrationForm::_calculateLeaveDays()
 {
-    if (!_state.startDate() || !_state.endDate() || !_state.selectedLeaveType())
+    if (!_state->startDate() || !_state->endDate() || !_state->selectedLeaveType())
         co_return;
-    QPointer<LeaveRegistrationTab> self(this);
-    const qint64 count = _state.startCount();
+    QPointer<RegistrationForm> self(this);
+    const qint64 count = _state->startCount();
     try {
         const double days =
-            co_await LeaveCalculationService::calculateLeaveDays(*_services.storage, _state.countRequest());
-        if (!self || !_state.isCurrentCount(count))
+            co_await LeaveCalculationService::calculateLeaveDays(*_services.storage, countRequest(*_state));
+        if (!self || !_state->isCurrentCount(count))
             co_return;
-        _leaveDaysEdit->setText(daysFieldText(days));
+        _state->setText(&FormTexts::leaveDays, daysFieldText(days));
         _validateForm();
-        co_await _recalculateSubmitPreviewError();
+        co_await _previews->_recalculateSubmitPreviewError();
         if (!self)
             co_return;
-        co_await _recalculateCompensatoryPreview();
+        co_await _previews->_recalculateCompensatoryPreview();
     } catch (const corvane::DatabaseError& error) {
         // The storage could not be read (the server down, say): the reason shows where the
         // count would be, so the clerk does not take the empty field for a count to type.
         const QString message = kCountFailedPrefix + corvane::errorText(error);
         corvane::consoleLine(message);
         // The driver's text runs over several indented lines; under a field it reads as one.
-        if (self && _state.isCurrentCount(count))
-            _form->leaveDays->setError(message.simplified());
+        if (self && _state->isCurrentCount(count))
+            _card->leaveDays->setError(message.simplified());
     } catch (const std::exception& error) {
         corvane::consoleLine(kCountFailedPrefix + corvane::errorText(error));
     }
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
+QCoro::Task<void> RegistrationForm::_onTreatAsShiftFlexChanged(bool value)
 {
-    QPointer<LeaveRegistrationTab> self(this);
+    QPointer<RegistrationForm> self(this);
+    _state->chooseTreatAsShiftFlex(value);
+    const QString id = corvane::trimText(_state->texts().employeeId);
+    if (value && id.isEmpty()) {
+        _status->_showMessage(kShiftFlexNeedsId, false);
+    } else if (!id.isEmpty()) {
+        // The read of the stored list, the decision and the write are one job on the
+        // worker, so members stored elsewhere meanwhile survive.
+        std::optional<QStringList> stored;
+        try {
+            const ShiftFlexChange change = co_await _services.storage->applyShiftFlexClick(id, value);
+            if (!self)
+                co_return;
+            stored = change.members;
+            if (change.outcome == ShiftFlexChange::Added)
+                _status->_showMessage(kShiftFlexAdded, true);
+            else if (change.outcome == ShiftFlexChange::Removed)
+                _status->_showMessage(kShiftFlexRemoved, true);
+        } catch (const std::exception& error) {
+            if (!self)
+                co_return;
+            _status->_showMessage((value ? kShiftFlexSaveFailedPrefix : kShiftFlexRemoveFailedPrefix) +
+                                      corvane::errorText(error),
+                                  false);
+        }
+        _state->shiftFlexClickDone(value, id, stored);
+    }
+    if (_validateDateAndPeriod()) {
+        _calculateLeaveDays();
+        co_await _previews->_recalculateSubmitPreviewError();
+    }
+}
+
+QCoro::Task<void> RegistrationForm::_openOvertimeListDialog()
+{
+    QPointer<RegistrationForm> self(this);
     OvertimeListServices services =
         defaultOvertimeListServices(_services, [self](const QString& text, bool isSuccess) {
             if (self)
-                self->_showMessage(text, isSuccess);
+                self->_status->_showMessage(text, isSuccess);
         });
     try {
         // The dialog looks names up in the employees it is given: as stored now.
-        co_await _bringListsUpToDate();
+        co_await _loader->_bringListsUpToDate();
         if (!self)
             co_return;
-        co_await OvertimeListDialog::openWithStoredList(this, _state.employees(), std::move(services));
+        co_await OvertimeListDialog::openWithStoredList(_host, _state->lists().employees(),
+                                                        std::move(services));
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));
     }
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_recalculateSubmitPreviewError()
+void RegistrationForm::_openParentalLeaveDialog()
 {
-    return _previews->recalculateParentalPreview();
+    // Only where the data sub-tab exists (administrators) does the button open anything;
+    // its save is told here, where the user is.
+    if (ParentalLeaveEditor* editor = _services.parentalLeave ? _services.parentalLeave->data() : nullptr) {
+        QPointer<RegistrationForm> self(this);
+        editor->openDialog([self](const QString& text, bool isSuccess) {
+            if (self)
+                self->_status->_showMessage(text, isSuccess);
+        });
+    }
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_recalculateCompensatoryPreview()
+void RegistrationForm::_editLeaveRecord(const LeaveRecord& record)
 {
-    return _previews->recalculateCompensatoryPreview();
+    afterNextFrame(this, [this, record] { _loadRecordForEdit(record); });
 }
 
-PreviewInputs LeaveRegistrationTab::_previewInputs() const
+void RegistrationForm::_loadRecordForEdit(const LeaveRecord& record)
 {
-    const Owner typed{corvane::trimText(_employeeIdEdit->text()),
-                      corvane::trimText(_employeeNameEdit->text())};
-    return _state.previewInputs(typed, _leaveDaysEdit->text());
+    const bool refreshMembers = _state->loadRecordForEdit(record);
+    _status->_showMessage(kEditLoaded, true);
+    if (refreshMembers)
+        _refreshMembersForEdit(record.employeeId);
+    emit recordLoadedForEdit();
+}
+
+QCoro::Task<void> RegistrationForm::_refreshMembersForEdit(QString employeeId)
+{
+    QPointer<RegistrationForm> self(this);
+    std::optional<QStringList> members;
+    try {
+        members = co_await _services.storage->getShiftFlexMembers();
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || !members)
+        co_return;
+    _state->takeMembersForEdit(std::move(*members), employeeId);
+}
+
+void RegistrationForm::_clearForm()
+{
+    _state->clear();
+    _status->clearMessage();
+    _loader->saveIncludeHolidaysMemory();
+    afterNextFrame(this, [this] {
+        for (FormField* field : {_card->employeeId, _card->employeeName, _card->leaveDays})
+            field->setError({});
+        _card->leaveTypeError->hide();
+    });
+}
+
+void RegistrationForm::_cancelEdit()
+{
+    _clearForm();
+}
+
+void RegistrationForm::_onRecordDeleted(const LeaveRecord& record)
+{
+    const std::optional<LeaveRecord>& editing = _state->editingRecord();
+    if (editing && editing->id == record.id)
+        _clearForm();
+    _status->_showMessage(kDeleted, true);
 }

@@ -35,10 +35,10 @@ QLabel* previewLine(const QString& name, QRgb colour)
 
 } // namespace
 
-RegistrationPreviews::RegistrationPreviews(TabServices services, ReadForm readForm, QWidget* parent)
+RegistrationPreviews::RegistrationPreviews(TabServices services, const LeaveFormState* state, QWidget* parent)
     : QWidget(parent)
     , _services(std::move(services))
-    , _readForm(std::move(readForm))
+    , _state(state)
 {
     setObjectName(QStringLiteral("registrationPreviews"));
     auto* layout = new QVBoxLayout(this);
@@ -99,7 +99,7 @@ void RegistrationPreviews::_applyPreviewLines(const PreviewLines& lines)
 
 QCoro::Task<double> RegistrationPreviews::_daysOrCount()
 {
-    const PreviewInputs inputs = _readForm();
+    const PreviewInputs inputs = previewInputs(*_state);
     double days = daysOrZero(inputs.daysText);
     if (days > 0 || !inputs.form.startDate || !inputs.form.endDate)
         co_return days;
@@ -114,12 +114,12 @@ QCoro::Task<double> RegistrationPreviews::_daysOrCount()
     co_return days;
 }
 
-QCoro::Task<void> RegistrationPreviews::recalculateParentalPreview()
+QCoro::Task<void> RegistrationPreviews::_recalculateSubmitPreviewError()
 {
     QPointer<RegistrationPreviews> self(this);
     const qint64 generation = ++_parentalPreviewGeneration;
     const auto current = [&] { return self && generation == self->_parentalPreviewGeneration; };
-    const PreviewInputs inputs = _readForm();
+    const PreviewInputs inputs = previewInputs(*_state);
     const PreviewForm& form = inputs.form;
     try {
         const ParentalPreviewStart start =
@@ -132,7 +132,7 @@ QCoro::Task<void> RegistrationPreviews::recalculateParentalPreview()
             co_await ownLeaveRecords(*_services.database, form.typed, start.usedQuery);
         if (!current())
             co_return;
-        const double used = signedDaysSum(own, _readForm().editedId);
+        const double used = signedDaysSum(own, _state->editedId());
         const double days = co_await _daysOrCount();
         if (!current())
             co_return;
@@ -143,12 +143,12 @@ QCoro::Task<void> RegistrationPreviews::recalculateParentalPreview()
     }
 }
 
-QCoro::Task<void> RegistrationPreviews::recalculateCompensatoryPreview()
+QCoro::Task<void> RegistrationPreviews::_recalculateCompensatoryPreview()
 {
     QPointer<RegistrationPreviews> self(this);
     const qint64 generation = ++_compensatoryPreviewGeneration;
     const auto current = [&] { return self && generation == self->_compensatoryPreviewGeneration; };
-    const PreviewForm form = _readForm().form;
+    const PreviewForm form = previewInputs(*_state).form;
     if (!compensatoryPreviewRuns(form))
         co_return;
     try {
@@ -159,7 +159,7 @@ QCoro::Task<void> RegistrationPreviews::recalculateCompensatoryPreview()
         if (!current())
             co_return;
         const double earned = balance.earned;
-        const double taken = signedDaysSum(balance.taken, _readForm().editedId);
+        const double taken = signedDaysSum(balance.taken, _state->editedId());
         const double days = co_await _daysOrCount();
         if (!current())
             co_return;

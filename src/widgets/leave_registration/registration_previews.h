@@ -7,30 +7,28 @@
 #include <QDate>
 #include <QWidget>
 
-#include <functional>
-
 class DatabaseService;
 class QLabel;
 
 // The live previews under the registration form: the parental-leave preview and the
 // compensatory-balance preview, and the two timed lines they write (blue info, red error).
-// The form is read through `readForm` when a preview starts and again when it needs the
-// days; the tab's submit button follows `lines()` on each linesChanged.
+// The form is read from the shared state when a preview starts and again when it needs the
+// days; the form's submit button follows `lines()` on each linesChanged.
 class RegistrationPreviews final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RegistrationPreviews)
 
 public:
-    using ReadForm = std::function<leave_registration::PreviewInputs()>;
-
-    RegistrationPreviews(TabServices services, ReadForm readForm, QWidget* parent = nullptr);
+    RegistrationPreviews(TabServices services, const leave_registration::LeaveFormState* state,
+                         QWidget* parent = nullptr);
 
     const leave_registration::PreviewLinesState& lines() const { return _lines; }
 
     // Neither fails: a failure becomes an error line. A preview writes its lines only while
     // it is the latest of its kind started.
-    QCoro::Task<void> recalculateParentalPreview();
-    QCoro::Task<void> recalculateCompensatoryPreview();
+    // The parental-leave preview, for "育儿假", and the compensatory one, for "补休".
+    QCoro::Task<void> _recalculateSubmitPreviewError();
+    QCoro::Task<void> _recalculateCompensatoryPreview();
 
 signals:
     // A line appeared, changed or went.
@@ -46,7 +44,7 @@ private:
     QCoro::Task<double> _daysOrCount();
 
     TabServices _services;
-    ReadForm _readForm;
+    const leave_registration::LeaveFormState* _state;
     leave_registration::PreviewLinesState _lines;
     qint64 _parentalPreviewGeneration = 0;
     qint64 _compensatoryPreviewGeneration = 0;

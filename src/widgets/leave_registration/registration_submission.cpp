@@ -1,8 +1,7 @@
 // The submission of the registration form: the checks of the form, then the save with the
 // checks of stored records (services/registration_save.h).
 
-#include "widgets/busy_guard.h"
-#include "widgets/leave_registration_tab.h"
+#include "widgets/leave_registration/registration_submission.h"
 
 #include "core/clock.h"
 #include "core/errors.h"
@@ -10,11 +9,15 @@
 #include "services/compensatory_balance.h"
 #include "services/registration_save.h"
 #include "services/storage_service.h"
+#include "widgets/busy_guard.h"
 #include "widgets/common_widgets.h"
+#include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/registration_form.h"
+#include "widgets/leave_registration/registration_loader.h"
+#include "widgets/leave_registration/today_records_panel.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 
 using namespace leave_registration;
 using namespace registration;
@@ -22,77 +25,93 @@ using namespace employee_search;
 using namespace compensatory_balance;
 using namespace own_records;
 
-QCoro::Task<void> LeaveRegistrationTab::_submitLeaveApplication()
+RegistrationSubmission::RegistrationSubmission(TabServices services, LeaveFormState* state,
+                                               RegistrationStatus* status, RegistrationLoader* loader,
+                                               RegistrationForm* form, TodayRecordsPanel* todayRecords,
+                                               LeaveFormCard* card, QWidget* host)
+    : QObject(host)
+    , _services(std::move(services))
+    , _state(state)
+    , _status(status)
+    , _loader(loader)
+    , _form(form)
+    , _todayRecords(todayRecords)
+    , _host(host)
+{
+    connect(card->submit, &QPushButton::clicked, this, [this] { _submitLeaveApplication(); });
+}
+
+QCoro::Task<void> RegistrationSubmission::_submitLeaveApplication()
 {
     // One submission at a time, whatever other operation clears the busy flag meanwhile.
-    if (_state.isSubmitting())
+    if (_status->isSubmitting())
         co_return;
-    if (!_validateForm())
+    if (!_form->_validateForm())
         co_return;
-    if (!_state.startDate() || !_state.endDate()) {
-        _showMessage(kDatesRequired, false);
-        co_return;
-    }
-    if (!_state.selectedLeaveType()) {
-        _showMessage(kLeaveTypeRequired, false);
+    if (!_state->startDate() || !_state->endDate()) {
+        _status->_showMessage(kDatesRequired, false);
         co_return;
     }
-    QPointer<LeaveRegistrationTab> self(this);
+    if (!_state->selectedLeaveType()) {
+        _status->_showMessage(kLeaveTypeRequired, false);
+        co_return;
+    }
+    QPointer<RegistrationSubmission> self(this);
     const BusyGuard busy(this, [this](bool on) {
-        _state.setSubmitting(on);
-        _setBusy(on);
+        _status->setSubmitting(on);
+        _status->setBusy(on);
     });
     try {
         co_await _submitChecked();
     } catch (const std::exception& error) {
         if (self)
-            _showMessage(kSubmitFailedPrefix + corvane::errorText(error), false);
+            _status->_showMessage(kSubmitFailedPrefix + corvane::errorText(error), false);
     }
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
+QCoro::Task<void> RegistrationSubmission::_submitChecked()
 {
-    QPointer<LeaveRegistrationTab> self(this);
+    QPointer<RegistrationSubmission> self(this);
     // The form as the clerk submitted it: it may be cleared while the lists are read again
     // or the save below runs.
-    const QString typedText = _employeeIdEdit->text();
-    const QString typedId = corvane::trimText(typedText);
-    const QString typedName = corvane::trimText(_employeeNameEdit->text());
-    const bool departmentBlank = corvane::trimText(_departmentEdit->text()).isEmpty();
-    const LeaveDraft draft = _state.draft(_leaveDaysEdit->text(), _reasonEdit->toPlainText());
+    const FormTexts texts = _state->texts();
+    const QString typedId = corvane::trimText(texts.employeeId);
+    const QString typedName = corvane::trimText(texts.employeeName);
+    const bool departmentBlank = corvane::trimText(texts.department).isEmpty();
+    const LeaveDraft draft = leaveDraft(*_state);
     const std::optional<LeaveRecord> edited =
-        _state.isEditMode() ? _state.editingRecord() : std::optional<LeaveRecord>();
-    const std::optional<QString> editedId = _state.editedId();
-    const bool shiftFlexActive = _state.isShiftFlexActiveForCurrent(typedText);
+        _state->isEditMode() ? _state->editingRecord() : std::optional<LeaveRecord>();
+    const std::optional<QString> editedId = _state->editedId();
+    const bool shiftFlexActive = isShiftFlexActiveForCurrent(*_state);
     // The employee and the entitlements are checked as stored now.
-    co_await _bringListsUpToDate();
+    co_await _loader->_bringListsUpToDate();
     if (!self)
         co_return;
-    const std::optional<Employee> found = findEmployeeById(_state.employees(), typedId);
+    const std::optional<Employee> found = findEmployeeById(_state->lists().employees(), typedId);
     if (!found) {
-        _showMessage(kUnknownEmployeeId, false);
+        _status->_showMessage(kUnknownEmployeeId, false);
         co_return;
     }
     const Employee employee = *found;
     if (departmentBlank) {
-        _showMessage(kDepartmentMissing, false);
+        _status->_showMessage(kDepartmentMissing, false);
         co_return;
     }
     if (crossYearRefused(draft.isRevocation, shiftFlexActive, draft.leaveType, draft.span.startDate,
                          draft.span.endDate)) {
-        _showMessage(kCrossYearRefused, false);
+        _status->_showMessage(kCrossYearRefused, false);
         co_return;
     }
     if (!draft.isRevocation && draft.leaveType == kParentalLeave) {
         const Owner typed{typedId, typedName};
-        const Verdict verdict = parentalWindowVerdict(_state.parentalLeaveInfos(), typed,
+        const Verdict verdict = parentalWindowVerdict(_state->lists().parentalLeaveInfos(), typed,
                                                       draft.span.startDate, draft.span.endDate);
         if (verdict.kind == Verdict::Refuse) {
-            _showMessage(verdict.message, false);
+            _status->_showMessage(verdict.message, false);
             co_return;
         }
         if (verdict.kind == Verdict::Notice)
-            _showMessage(verdict.message, true);
+            _status->_showMessage(verdict.message, true);
     }
 
     RegistrationSave save;
@@ -116,7 +135,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     if (!self)
         co_return;
     if (outcome.kind == SaveOutcome::BeyondBalance) {
-        const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(this);
+        const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(_host);
         if (!self || !answer.value_or(false))
             co_return;
         // Checked again as a whole: another clerk may have registered meanwhile.
@@ -130,30 +149,29 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
     case SaveOutcome::Saved:
         break;
     case SaveOutcome::Refused:
-        _showMessage(outcome.message, false);
+        _status->_showMessage(outcome.message, false);
         co_return;
     case SaveOutcome::Unchanged:
-        _showMessage(kUnchanged, true);
-        _state.leaveEditMode();
-        _applyState();
+        _status->_showMessage(kUnchanged, true);
+        _state->leaveEditMode();
         co_return;
     case SaveOutcome::BeyondBalance: // not given once confirmed
         co_return;
     case SaveOutcome::EditedRecordGone:
         // Deleted meanwhile: the clerk's change must not vanish as a success.
-        _showMessage(kEditedRecordGone, false);
+        _status->_showMessage(kEditedRecordGone, false);
         co_return;
     }
     co_await _finishSaved(
         savedMessage(submissionCase(save.editedId.has_value(), draft.isRevocation), draft.isRevocation));
 }
 
-QCoro::Task<void> LeaveRegistrationTab::_finishSaved(QString message)
+QCoro::Task<void> RegistrationSubmission::_finishSaved(QString message)
 {
-    QPointer<LeaveRegistrationTab> self(this);
-    _clearForm();
-    _showMessage(message, true);
-    co_await _loadTodayRecords();
+    QPointer<RegistrationSubmission> self(this);
+    _form->_clearForm();
+    _status->_showMessage(message, true);
+    co_await _todayRecords->_loadTodayRecords();
     if (self)
-        _loadData();
+        _loader->_loadData();
 }

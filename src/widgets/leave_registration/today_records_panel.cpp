@@ -38,7 +38,7 @@ TodayRecordsPanel::TodayRecordsPanel(TabServices services, QWidget* parent)
     layout->addWidget(_table);
 }
 
-QCoro::Task<void> TodayRecordsPanel::loadTodayRecords()
+QCoro::Task<void> TodayRecordsPanel::_loadTodayRecords()
 {
     QPointer<TodayRecordsPanel> self(this);
     try {
@@ -65,7 +65,7 @@ QCoro::Task<void> TodayRecordsPanel::_deleteLeaveRecord(LeaveRecord record)
         if (!self)
             co_return;
         emit recordDeleted(record);
-        co_await loadTodayRecords();
+        co_await _loadTodayRecords();
         if (!self)
             co_return;
         emit reloadedAfterDelete();

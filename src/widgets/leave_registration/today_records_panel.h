@@ -23,7 +23,7 @@ public:
     const QList<LeaveRecord>& todayRecords() const { return _todayRecords; }
 
     // Reads the list afresh; a failure is only logged and keeps the list as it was.
-    QCoro::Task<void> loadTodayRecords();
+    QCoro::Task<void> _loadTodayRecords();
 
 signals:
     // A row's edit button.

@@ -1,9 +1,11 @@
-// The registration form's state without a widget: its transitions and the two timed lines.
+// The registration form's state without a widget: its transitions, its signals and the two
+// timed lines.
 
 #include "core/json.h"
 #include "core/record_fixtures.h"
 #include "widgets/leave_registration/leave_form_state.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace leave_registration;
@@ -90,33 +92,36 @@ private slots:
         if (editing) {
             QVERIFY(state.loadRecordForEdit(record(type)));
         } else {
-            state.chooseLeaveType(type, QString());
+            state.chooseLeaveType(type);
             state.chooseIncludeHolidays(before);
         }
-        state.takeLoad(lists({QStringLiteral("E01")}, corvane::parseJson(memory)), typedId);
+        state.setText(&FormTexts::employeeId, typedId);
+        state.takeLoad(lists({QStringLiteral("E01")}, corvane::parseJson(memory)));
         QCOMPARE(state.treatAsShiftFlex(), treatAsShiftFlex);
         QCOMPARE(state.includeHolidays(), includeHolidays);
-        QVERIFY(state.includeHolidaysMemory().is_object());
-        QCOMPARE(state.employees().size(), 1);
+        QVERIFY(state.lists().includeHolidaysMemory().is_object());
+        QCOMPARE(state.lists().employees().size(), 1);
     }
 
     // Only the types whose box is enabled are remembered.
     void includeHolidaysMemory()
     {
         LeaveFormState state;
-        state.takeLoad(lists({}), QString());
-        state.chooseLeaveType(kAnnual, QString());
+        state.takeLoad(lists({}));
+        state.chooseLeaveType(kAnnual);
         state.chooseIncludeHolidays(true);
-        state.chooseLeaveType(kPersonal, QString());
+        state.chooseLeaveType(kPersonal);
         QVERIFY(!state.includeHolidays());
-        state.chooseLeaveType(kAnnual, QString());
+        state.chooseLeaveType(kAnnual);
         QVERIFY(state.includeHolidays());
-        state.chooseLeaveType(kHomeLeave, QString());
+        state.chooseLeaveType(kHomeLeave);
         state.chooseIncludeHolidays(false);
-        QCOMPARE(corvane::dumpJson(state.includeHolidaysMemory()), QStringLiteral(R"({"年假":true})"));
+        QCOMPARE(corvane::dumpJson(state.lists().includeHolidaysMemory()),
+                 QStringLiteral(R"({"年假":true})"));
         // A typed member ticks it whatever the type.
-        state.takeLoad(lists({QStringLiteral("E01")}), QString());
-        state.chooseLeaveType(kPersonal, QStringLiteral("E01"));
+        state.takeLoad(lists({QStringLiteral("E01")}));
+        state.setText(&FormTexts::employeeId, QStringLiteral("E01"));
+        state.chooseLeaveType(kPersonal);
         QVERIFY(state.includeHolidays());
     }
 
@@ -171,13 +176,13 @@ private slots:
         QFETCH(bool, includeHolidays);
         LeaveFormState state;
         state.takeLoad(
-            lists({QStringLiteral("E01")}, corvane::parseJson(QStringLiteral(R"({"年假":false})"))),
-            QString());
-        state.chooseLeaveType(kAnnual, QStringLiteral("E01"));
+            lists({QStringLiteral("E01")}, corvane::parseJson(QStringLiteral(R"({"年假":false})"))));
+        state.setText(&FormTexts::employeeId, QStringLiteral("E01"));
+        state.chooseLeaveType(kAnnual);
         QVERIFY(state.includeHolidays()); // a member counts calendar days
         state.chooseTreatAsShiftFlex(value);
         state.shiftFlexClickDone(value, QStringLiteral("E01"), stored);
-        QCOMPARE(state.shiftFlexMemberIds(), members);
+        QCOMPARE(state.lists().shiftFlexMemberIds(), members);
         QCOMPARE(state.includeHolidays(), includeHolidays);
         QCOMPARE(state.treatAsShiftFlex(), value);
     }
@@ -186,7 +191,7 @@ private slots:
     void editLoadAndClear()
     {
         LeaveFormState state;
-        state.takeLoad(lists({}, corvane::parseJson(QStringLiteral(R"({"探亲假":false})"))), QString());
+        state.takeLoad(lists({}, corvane::parseJson(QStringLiteral(R"({"探亲假":false})"))));
         const qint64 count = state.startCount();
         QVERIFY(state.isCurrentCount(count));
         QVERIFY(state.loadRecordForEdit(record(kHomeLeave, true))); // no member: read the list again
@@ -199,25 +204,31 @@ private slots:
         QCOMPARE(state.endPeriod(), kMorning);
         QVERIFY(state.isRevocation());
         QVERIFY(state.includeHolidays()); // 探亲假 whatever the memory says
-        QCOMPARE(state.message(), kEditLoaded);
-        QVERIFY(state.isMessageSuccess());
+        // The record's texts go into the form with it.
+        QCOMPARE(state.texts().employeeId, QStringLiteral("E01"));
+        QCOMPARE(state.texts().employeeName, QStringLiteral("张三"));
+        QCOMPARE(state.texts().leaveDays, QStringLiteral("1.0"));
 
         // The list read again lists the employee, compared as stored.
         state.takeMembersForEdit({QStringLiteral("e01")}, QStringLiteral("E01"));
         QVERIFY(state.treatAsShiftFlex());
 
-        const LeaveDraft draft = state.draft(QStringLiteral(" 1.5 "), QStringLiteral(" 事由 "));
+        state.setText(&FormTexts::leaveDays, QStringLiteral(" 1.5 "));
+        state.setText(&FormTexts::reason, QStringLiteral(" 事由 "));
+        const LeaveDraft draft = leaveDraft(state);
         QCOMPARE(draft.days, 1.5);
         QCOMPARE(draft.reason, QStringLiteral(" 事由 "));
         QCOMPARE(draft.span.endDate, QDate(2024, 3, 6));
         QVERIFY(draft.isRevocation);
-        const PreviewInputs inputs =
-            state.previewInputs({QStringLiteral("E01"), QString()}, QStringLiteral("2"));
+        state.setText(&FormTexts::employeeId, QStringLiteral(" E01 "));
+        const PreviewInputs inputs = previewInputs(state);
+        QCOMPARE(inputs.form.typed.id, QStringLiteral("E01")); // the typed texts trimmed
+        QCOMPARE(inputs.form.typed.name, QStringLiteral("张三"));
+        QCOMPARE(inputs.daysText, QStringLiteral(" 1.5 "));
         QCOMPARE(inputs.editedId, std::optional<QString>(QStringLiteral("17")));
         QCOMPARE(inputs.form.leaveType, std::optional<QString>(kHomeLeave));
 
         const qint64 later = state.startCount();
-        state.setBusy(true);
         state.clear();
         QVERIFY(!state.isCurrentCount(later));
         QVERIFY(!state.isEditMode());
@@ -225,12 +236,30 @@ private slots:
         QCOMPARE(state.selectedLeaveType(), std::nullopt);
         QCOMPARE(state.startPeriod(), kFullDay);
         QVERIFY(!state.includeHolidays() && !state.isRevocation() && !state.treatAsShiftFlex());
-        QVERIFY(state.message().isEmpty());
-        // The lists, the memory and the busy flag stay.
-        QCOMPARE(state.shiftFlexMemberIds(), QStringList{QStringLiteral("e01")});
-        QCOMPARE(corvane::dumpJson(state.includeHolidaysMemory()), QStringLiteral(R"({"探亲假":false})"));
-        QVERIFY(state.isBusy());
-        QVERIFY(!state.showsProgressOnly());
+        QCOMPARE(state.texts(), FormTexts{});
+        // The lists and the memory stay.
+        QCOMPARE(state.lists().shiftFlexMemberIds(), QStringList{QStringLiteral("e01")});
+        QCOMPARE(corvane::dumpJson(state.lists().includeHolidaysMemory()),
+                 QStringLiteral(R"({"探亲假":false})"));
+    }
+
+    // The owners follow the state: every transition says so, a text set to what it already
+    // is does not, and only a load's lists are announced as such.
+    void announcesItsChanges()
+    {
+        LeaveFormState state;
+        QSignalSpy changed(&state, &LeaveFormState::changed);
+        QSignalSpy lists(&state, &LeaveFormState::listsChanged);
+        state.setText(&FormTexts::reason, QStringLiteral("事由"));
+        state.setText(&FormTexts::reason, QStringLiteral("事由"));
+        QCOMPARE(changed.size(), 1);
+        state.chooseLeaveType(kAnnual);
+        state.shiftFlexClickDone(true, QStringLiteral("E01"), QStringList{QStringLiteral("E01")});
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(lists.size(), 0);
+        state.takeLoad(::lists({}));
+        QCOMPARE(changed.size(), 4);
+        QCOMPARE(lists.size(), 1);
     }
 
     // A newer line of a kind replaces the older one, whose timer then changes nothing; an

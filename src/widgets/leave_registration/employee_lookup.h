@@ -1,0 +1,51 @@
+#pragma once
+
+#include "models/employee.h"
+#include "widgets/leave_registration/leave_form_state.h"
+#include "widgets/tab_services.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+
+class LeaveFormCard;
+class QWidget;
+class RegistrationForm;
+class RegistrationLoader;
+class RegistrationPreviews;
+
+// The employee lookup of the registration form: by a typed id, by a typed name, from a
+// suggestion and from "选择员工". A found employee's texts go into the shared state; the
+// form's count and the previews follow.
+class EmployeeLookup final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EmployeeLookup)
+
+public:
+    // `host` is the widget the chooser opens over.
+    EmployeeLookup(TabServices services, leave_registration::LeaveFormState* state,
+                   RegistrationLoader* loader, RegistrationForm* form, RegistrationPreviews* previews,
+                   LeaveFormCard* card, QWidget* host);
+
+    // The lookup of an id: the name and department of the employee it finds, the member
+    // test, the count and the previews.
+    void _onEmployeeIdChanged(const QString& text);
+
+private:
+    void _onEmployeeIdTyped(const QString& text);
+    void _onEmployeeNameTyped(const QString& text);
+    void _onEmployeePicked(const Employee& employee);
+    void _onEmployeeNameChanged(const QString& text);
+    QCoro::Task<void> _showEmployeeSelectionDialog(QList<Employee> employees);
+    // Takes the employee's texts into the fields and, after the frame, looks the id up.
+    void _takeEmployee(const Employee& employee, bool fillName);
+    // Re-reads the stored member list after a lookup (compared as stored).
+    QCoro::Task<void> _refreshMembersAfterLookup(QString id, bool found);
+
+    TabServices _services;
+    leave_registration::LeaveFormState* _state;
+    RegistrationLoader* _loader;
+    RegistrationForm* _form;
+    RegistrationPreviews* _previews;
+    QWidget* _host;
+};
