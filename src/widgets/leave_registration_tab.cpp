@@ -9,6 +9,7 @@
 #include "widgets/leave_registration/registration_form.h"
 #include "widgets/leave_registration/registration_loader.h"
 #include "widgets/leave_registration/registration_previews.h"
+#include "widgets/leave_registration/registration_shared.h"
 #include "widgets/leave_registration/registration_submission.h"
 #include "widgets/leave_registration/today_records_panel.h"
 #include "widgets/message_slot.h"
@@ -113,10 +114,10 @@ void LeaveRegistrationTab::_buildLayout()
     new VisibleWidthFit(scrollArea(), column, {title, _card}, 1200);
 
     _loader = new RegistrationLoader(_services, _state, _status, _todayRecordsPanel, this);
-    _form = new RegistrationForm(_services, _state, _status, _loader, _previews, _card, this);
-    _lookup = new EmployeeLookup(_services, _state, _loader, _form, _previews, _card, this);
-    _submission = new RegistrationSubmission(_services, _state, _status, _loader, _form, _todayRecordsPanel,
-                                             _card, this);
+    const RegistrationShared shared{_services, _state, _status, _loader, this};
+    _form = new RegistrationForm(shared, _previews, _card);
+    _lookup = new EmployeeLookup(shared, _form, _previews, _card);
+    _submission = new RegistrationSubmission(shared, _form, _todayRecordsPanel, _card);
 }
 
 void LeaveRegistrationTab::_connectOwners()

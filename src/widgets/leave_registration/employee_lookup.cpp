@@ -10,6 +10,7 @@
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/employee_selection_dialog.h"
 #include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/leave_form_state.h"
 #include "widgets/leave_registration/registration_form.h"
 #include "widgets/leave_registration/registration_loader.h"
 #include "widgets/leave_registration/registration_previews.h"
@@ -20,16 +21,12 @@
 using namespace leave_registration;
 using namespace employee_search;
 
-EmployeeLookup::EmployeeLookup(TabServices services, LeaveFormState* state, RegistrationLoader* loader,
-                               RegistrationForm* form, RegistrationPreviews* previews, LeaveFormCard* card,
-                               QWidget* host)
-    : QObject(host)
-    , _services(std::move(services))
-    , _state(state)
-    , _loader(loader)
+EmployeeLookup::EmployeeLookup(RegistrationShared shared, RegistrationForm* form,
+                               RegistrationPreviews* previews, LeaveFormCard* card)
+    : QObject(shared.host)
+    , _shared(std::move(shared))
     , _form(form)
     , _previews(previews)
-    , _host(host)
 {
     connect(card->employeeId->lineEdit(), &QLineEdit::textEdited, this, &EmployeeLookup::_onEmployeeIdTyped);
     connect(card->employeeName->lineEdit(), &QLineEdit::textEdited, this,
@@ -41,21 +38,23 @@ EmployeeLookup::EmployeeLookup(TabServices services, LeaveFormState* state, Regi
 // colleague included.
 void EmployeeLookup::_onEmployeeIdTyped(const QString& text)
 {
-    afterNextFrame(
-        this, [this, text] { _loader->_whenListsCurrent([this, text] { _onEmployeeIdChanged(text); }); });
+    afterNextFrame(this, [this, text] {
+        _shared.loader->_whenListsCurrent([this, text] { _onEmployeeIdChanged(text); });
+    });
 }
 
 void EmployeeLookup::_onEmployeeNameTyped(const QString& text)
 {
-    afterNextFrame(
-        this, [this, text] { _loader->_whenListsCurrent([this, text] { _onEmployeeNameChanged(text); }); });
+    afterNextFrame(this, [this, text] {
+        _shared.loader->_whenListsCurrent([this, text] { _onEmployeeNameChanged(text); });
+    });
 }
 
 void EmployeeLookup::_onEmployeePicked(const Employee& employee)
 {
-    _state->setText(&FormTexts::employeeId, employee.id);
-    _state->setText(&FormTexts::employeeName, employee.name);
-    _state->setText(&FormTexts::department, employee.department);
+    _shared.state->setText(&FormTexts::employeeId, employee.id);
+    _shared.state->setText(&FormTexts::employeeName, employee.name);
+    _shared.state->setText(&FormTexts::department, employee.department);
     const QString id = employee.id;
     afterNextFrame(this, [this, id] { _onEmployeeIdChanged(id); });
 }
@@ -63,18 +62,18 @@ void EmployeeLookup::_onEmployeePicked(const Employee& employee)
 void EmployeeLookup::_onEmployeeIdChanged(const QString& text)
 {
     if (text.isEmpty()) {
-        _state->setText(&FormTexts::department, {});
+        _shared.state->setText(&FormTexts::department, {});
         return;
     }
-    const std::optional<Employee> found = findEmployeeById(_state->lists().employees(), text);
+    const std::optional<Employee> found = findEmployeeById(_shared.state->lists().employees(), text);
     const QString id = found ? found->id : text;
     if (found) {
-        _state->setText(&FormTexts::employeeName, found->name);
-        _state->setText(&FormTexts::department, found->department);
+        _shared.state->setText(&FormTexts::employeeName, found->name);
+        _shared.state->setText(&FormTexts::department, found->department);
     } else {
-        _state->setText(&FormTexts::department, {});
+        _shared.state->setText(&FormTexts::department, {});
     }
-    _state->lookedUp(id);
+    _shared.state->lookedUp(id);
     _refreshMembersAfterLookup(id, found.has_value());
     if (!found)
         return;
@@ -89,22 +88,22 @@ QCoro::Task<void> EmployeeLookup::_refreshMembersAfterLookup(QString id, bool fo
     QPointer<EmployeeLookup> self(this);
     std::optional<QStringList> members;
     try {
-        members = co_await _services.storage->getShiftFlexMembers();
+        members = co_await _shared.services.storage->getShiftFlexMembers();
     } catch (const std::exception&) {
         co_return; // the state set by the lookup stays
     }
     if (!self || !members)
         co_return;
-    _state->takeMembersAfterLookup(std::move(*members), id, found);
+    _shared.state->takeMembersAfterLookup(std::move(*members), id, found);
 }
 
 void EmployeeLookup::_onEmployeeNameChanged(const QString& text)
 {
-    const NameLookup lookup = lookupByName(_state->lists().employees(), text);
+    const NameLookup lookup = lookupByName(_shared.state->lists().employees(), text);
     switch (lookup.kind) {
     case NameLookup::Nobody:
-        _state->setText(&FormTexts::employeeId, {});
-        _state->setText(&FormTexts::department, {});
+        _shared.state->setText(&FormTexts::employeeId, {});
+        _shared.state->setText(&FormTexts::department, {});
         break;
     case NameLookup::One:
         _takeEmployee(lookup.employees.first(), false);
@@ -119,10 +118,10 @@ void EmployeeLookup::_onEmployeeNameChanged(const QString& text)
 
 void EmployeeLookup::_takeEmployee(const Employee& employee, bool fillName)
 {
-    _state->setText(&FormTexts::employeeId, employee.id);
+    _shared.state->setText(&FormTexts::employeeId, employee.id);
     if (fillName)
-        _state->setText(&FormTexts::employeeName, employee.name);
-    _state->setText(&FormTexts::department, employee.department);
+        _shared.state->setText(&FormTexts::employeeName, employee.name);
+    _shared.state->setText(&FormTexts::department, employee.department);
     const QString id = employee.id;
     afterNextFrame(this, [this, id] {
         _onEmployeeIdChanged(id);
@@ -133,7 +132,8 @@ void EmployeeLookup::_takeEmployee(const Employee& employee, bool fillName)
 QCoro::Task<void> EmployeeLookup::_showEmployeeSelectionDialog(QList<Employee> employees)
 {
     QPointer<EmployeeLookup> self(this);
-    QPointer<EmployeeSelectionDialog> dialog = new EmployeeSelectionDialog(std::move(employees), _host);
+    QPointer<EmployeeSelectionDialog> dialog =
+        new EmployeeSelectionDialog(std::move(employees), _shared.host);
     co_await openAndAwait(dialog);
     if (!self || !dialog)
         co_return;

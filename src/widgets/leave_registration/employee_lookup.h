@@ -1,17 +1,14 @@
 #pragma once
 
 #include "models/employee.h"
-#include "widgets/leave_registration/leave_form_state.h"
-#include "widgets/tab_services.h"
+#include "widgets/leave_registration/registration_shared.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 
 class LeaveFormCard;
-class QWidget;
 class RegistrationForm;
-class RegistrationLoader;
 class RegistrationPreviews;
 
 // The employee lookup of the registration form: by a typed id, by a typed name, from a
@@ -22,10 +19,8 @@ class EmployeeLookup final : public QObject {
     Q_DISABLE_COPY_MOVE(EmployeeLookup)
 
 public:
-    // `host` is the widget the chooser opens over.
-    EmployeeLookup(TabServices services, leave_registration::LeaveFormState* state,
-                   RegistrationLoader* loader, RegistrationForm* form, RegistrationPreviews* previews,
-                   LeaveFormCard* card, QWidget* host);
+    EmployeeLookup(RegistrationShared shared, RegistrationForm* form, RegistrationPreviews* previews,
+                   LeaveFormCard* card);
 
     // The lookup of an id: the name and department of the employee it finds, the member
     // test, the count and the previews.
@@ -42,10 +37,7 @@ private:
     // Re-reads the stored member list after a lookup (compared as stored).
     QCoro::Task<void> _refreshMembersAfterLookup(QString id, bool found);
 
-    TabServices _services;
-    leave_registration::LeaveFormState* _state;
-    RegistrationLoader* _loader;
+    RegistrationShared _shared;
     RegistrationForm* _form;
     RegistrationPreviews* _previews;
-    QWidget* _host;
 };

@@ -13,6 +13,7 @@
 #include "widgets/date_time_pickers.h"
 #include "widgets/form_field.h"
 #include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/leave_form_state.h"
 #include "widgets/leave_registration/leave_registration_rules_internal.h"
 #include "widgets/leave_registration/registration_loader.h"
 #include "widgets/leave_registration/registration_previews.h"
@@ -44,23 +45,18 @@ void showText(QLineEdit* field, const QString& text)
 
 } // namespace
 
-RegistrationForm::RegistrationForm(TabServices services, LeaveFormState* state, RegistrationStatus* status,
-                                   RegistrationLoader* loader, RegistrationPreviews* previews,
-                                   LeaveFormCard* card, QWidget* host)
-    : QObject(host)
-    , _services(std::move(services))
-    , _state(state)
-    , _status(status)
-    , _loader(loader)
+RegistrationForm::RegistrationForm(RegistrationShared shared, RegistrationPreviews* previews,
+                                   LeaveFormCard* card)
+    : QObject(shared.host)
+    , _shared(std::move(shared))
     , _previews(previews)
     , _card(card)
-    , _host(host)
 {
     _connectCard();
-    connect(_state, &LeaveFormState::changed, this, &RegistrationForm::_applyState);
-    connect(_state, &LeaveFormState::listsChanged, this,
-            [this] { _card->setEmployees(_state->lists().employees()); });
-    connect(_status, &RegistrationStatus::busyChanged, this, &RegistrationForm::_applyState);
+    connect(_shared.state, &LeaveFormState::changed, this, &RegistrationForm::_applyState);
+    connect(_shared.state, &LeaveFormState::listsChanged, this,
+            [this] { _card->setEmployees(_shared.state->lists().employees()); });
+    connect(_shared.status, &RegistrationStatus::busyChanged, this, &RegistrationForm::_applyState);
     connect(_previews, &RegistrationPreviews::linesChanged, this, &RegistrationForm::_applyState);
     _applyState();
 }
@@ -70,14 +66,14 @@ void RegistrationForm::_connectCard()
     LeaveFormCard* card = _card;
     const auto keep = [this](QLineEdit* field, QString FormTexts::*text) {
         connect(field, &QLineEdit::textChanged, this,
-                [this, text](const QString& value) { _state->setText(text, value); });
+                [this, text](const QString& value) { _shared.state->setText(text, value); });
     };
     keep(card->employeeId->lineEdit(), &FormTexts::employeeId);
     keep(card->employeeName->lineEdit(), &FormTexts::employeeName);
     keep(card->department->lineEdit(), &FormTexts::department);
     keep(card->leaveDays->lineEdit(), &FormTexts::leaveDays);
     connect(card->reason, &QPlainTextEdit::textChanged, this,
-            [this] { _state->setText(&FormTexts::reason, _card->reason->toPlainText()); });
+            [this] { _shared.state->setText(&FormTexts::reason, _card->reason->toPlainText()); });
 
     connect(card->leaveType, &QComboBox::activated, this, [this](int index) {
         _onLeaveTypeChanged(index < 0 ? std::nullopt
@@ -93,7 +89,7 @@ void RegistrationForm::_connectCard()
     connect(card->endPeriod, &QComboBox::activated, this,
             [this](int index) { _onPeriodChanged(false, _card->endPeriod->itemText(index)); });
     connect(card->clear, &QPushButton::clicked, this, [this] {
-        if (_state->isEditMode())
+        if (_shared.state->isEditMode())
             _cancelEdit();
         else
             _clearForm();
@@ -112,7 +108,7 @@ void RegistrationForm::_applyState()
     const QSignalBlocker startBlocker(card.startPeriod);
     const QSignalBlocker endBlocker(card.endPeriod);
 
-    const FormTexts& texts = _state->texts();
+    const FormTexts& texts = _shared.state->texts();
     showText(card.employeeId->lineEdit(), texts.employeeId);
     showText(card.employeeName->lineEdit(), texts.employeeName);
     showText(card.department->lineEdit(), texts.department);
@@ -120,12 +116,12 @@ void RegistrationForm::_applyState()
     if (card.reason->toPlainText() != texts.reason)
         card.reason->setPlainText(texts.reason);
 
-    const bool editMode = _state->isEditMode();
-    const bool isBusy = _status->isBusy();
-    const std::optional<QString>& selectedType = _state->selectedLeaveType();
+    const bool editMode = _shared.state->isEditMode();
+    const bool isBusy = _shared.status->isBusy();
+    const std::optional<QString>& selectedType = _shared.state->selectedLeaveType();
     card.title->setText(formTitle(editMode));
     // A record's type that is no longer listed still shows as the chosen one.
-    QStringList items = _state->lists().leaveTypes();
+    QStringList items = _shared.state->lists().leaveTypes();
     if (selectedType && !items.contains(*selectedType))
         items.append(*selectedType);
     QStringList current;
@@ -137,17 +133,17 @@ void RegistrationForm::_applyState()
     }
     card.leaveType->setCurrentIndex(selectedType ? int(items.indexOf(*selectedType)) : -1);
 
-    card.revocation->setChecked(_state->isRevocation());
+    card.revocation->setChecked(_shared.state->isRevocation());
     card.revocation->setEnabled(!editMode);
-    card.startDate->setText(dayText(_state->startDate()));
-    card.endDate->setText(dayText(_state->endDate()));
-    card.startPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_state->startPeriod()))));
-    card.endPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_state->endPeriod()))));
-    card.includeHolidays->setChecked(_state->includeHolidays());
+    card.startDate->setText(dayText(_shared.state->startDate()));
+    card.endDate->setText(dayText(_shared.state->endDate()));
+    card.startPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_shared.state->startPeriod()))));
+    card.endPeriod->setCurrentIndex(std::max<int>(0, int(kPeriods.indexOf(_shared.state->endPeriod()))));
+    card.includeHolidays->setChecked(_shared.state->includeHolidays());
     card.includeHolidays->setEnabled(_isIncludeHolidaysEnabled(selectedType));
 
     const PreviewLinesState& lines = _previews->lines();
-    card.submit->setText(submitLabel(editMode, _state->isRevocation()));
+    card.submit->setText(submitLabel(editMode, _shared.state->isRevocation()));
     card.submit->setToolTip(lines.hasError() ? *lines.error() : kSubmitTooltip);
     card.submit->setEnabled(!isBusy && !lines.blocksSubmit());
     card.clear->setText(editMode ? kCancelEditLabel : kClearFormLabel);
@@ -157,7 +153,7 @@ void RegistrationForm::_applyState()
         card.clear->style()->unpolish(card.clear);
         card.clear->style()->polish(card.clear);
     }
-    card.shiftFlex->setChecked(_state->treatAsShiftFlex());
+    card.shiftFlex->setChecked(_shared.state->treatAsShiftFlex());
     card.shiftFlex->setEnabled(!isBusy);
 }
 
@@ -165,7 +161,7 @@ void RegistrationForm::_onLeaveTypeChanged(std::optional<QString> leaveType)
 {
     if (!leaveType)
         return;
-    _state->chooseLeaveType(*leaveType);
+    _shared.state->chooseLeaveType(*leaveType);
     _validateForm();
     _calculateLeaveDays();
     _previews->_recalculateSubmitPreviewError();
@@ -174,8 +170,8 @@ void RegistrationForm::_onLeaveTypeChanged(std::optional<QString> leaveType)
 
 void RegistrationForm::_onIncludeHolidaysChanged(bool value)
 {
-    _state->chooseIncludeHolidays(value);
-    _loader->saveIncludeHolidaysMemory();
+    _shared.state->chooseIncludeHolidays(value);
+    _shared.loader->saveIncludeHolidaysMemory();
     _calculateLeaveDays();
     _previews->_recalculateSubmitPreviewError();
     _previews->_recalculateCompensatoryPreview();
@@ -183,20 +179,20 @@ void RegistrationForm::_onIncludeHolidaysChanged(bool value)
 
 void RegistrationForm::_onRevocationChanged(bool value)
 {
-    _state->chooseRevocation(value);
+    _shared.state->chooseRevocation(value);
 }
 
 QCoro::Task<void> RegistrationForm::_selectDate(bool isStart)
 {
     QPointer<RegistrationForm> self(this);
-    const QDate initial =
-        pickerInitialDay(isStart ? _state->startDate() : _state->endDate(), _services.today());
+    const QDate initial = pickerInitialDay(isStart ? _shared.state->startDate() : _shared.state->endDate(),
+                                           _shared.services.today());
     const std::optional<QDate> chosen =
-        co_await pickDate(_host, initial, kFirstSelectableDay, kLastSelectableDay);
+        co_await pickDate(_shared.host, initial, kFirstSelectableDay, kLastSelectableDay);
     if (!self || !chosen)
         co_return;
-    if (!_state->chooseDate(isStart, *chosen)) {
-        _status->_showMessage(kDateOrderError, false);
+    if (!_shared.state->chooseDate(isStart, *chosen)) {
+        _shared.status->_showMessage(kDateOrderError, false);
         co_return;
     }
     if (_validateDateAndPeriod()) {
@@ -207,29 +203,30 @@ QCoro::Task<void> RegistrationForm::_selectDate(bool isStart)
 
 void RegistrationForm::_onPeriodChanged(bool isStart, QString period)
 {
-    _state->choosePeriod(isStart, period);
+    _shared.state->choosePeriod(isStart, period);
     if (_validateDateAndPeriod())
         _calculateLeaveDays();
 }
 
 bool RegistrationForm::_validateDateAndPeriod()
 {
-    if (_state->checkDateAndPeriod())
+    if (_shared.state->checkDateAndPeriod())
         return true;
-    _status->_showMessage(kDateOrderError, false);
+    _shared.status->_showMessage(kDateOrderError, false);
     return false;
 }
 
 bool RegistrationForm::_validateForm()
 {
-    const FormTexts& texts = _state->texts();
+    const FormTexts& texts = _shared.state->texts();
     const QString idError = corvane::trimText(texts.employeeId).isEmpty() ? kEmployeeIdRequired : QString();
     const QString nameError =
         corvane::trimText(texts.employeeName).isEmpty() ? kEmployeeNameRequired : QString();
-    const std::optional<QString>& type = _state->selectedLeaveType();
+    const std::optional<QString>& type = _shared.state->selectedLeaveType();
     const QString typeError = !type || type->isEmpty() ? kLeaveTypeRequired : QString();
     const QString daysError =
-        daysFieldError(_state->startDate() && _state->endDate(), texts.leaveDays).value_or(QString());
+        daysFieldError(_shared.state->startDate() && _shared.state->endDate(), texts.leaveDays)
+            .value_or(QString());
     _card->employeeId->setError(idError);
     _card->employeeName->setError(nameError);
     _card->leaveTypeError->setText(typeError);
@@ -240,16 +237,16 @@ bool RegistrationForm::_validateForm()
 
 QCoro::Task<void> RegistrationForm::_calculateLeaveDays()
 {
-    if (!_state->startDate() || !_state->endDate() || !_state->selectedLeaveType())
+    if (!_shared.state->startDate() || !_shared.state->endDate() || !_shared.state->selectedLeaveType())
         co_return;
     QPointer<RegistrationForm> self(this);
-    const qint64 count = _state->startCount();
+    const qint64 count = _shared.state->startCount();
     try {
-        const double days =
-            co_await LeaveCalculationService::calculateLeaveDays(*_services.storage, countRequest(*_state));
-        if (!self || !_state->isCurrentCount(count))
+        const double days = co_await LeaveCalculationService::calculateLeaveDays(
+            *_shared.services.storage, countRequest(*_shared.state));
+        if (!self || !_shared.state->isCurrentCount(count))
             co_return;
-        _state->setText(&FormTexts::leaveDays, daysFieldText(days));
+        _shared.state->setText(&FormTexts::leaveDays, daysFieldText(days));
         _validateForm();
         co_await _previews->_recalculateSubmitPreviewError();
         if (!self)
@@ -261,7 +258,7 @@ QCoro::Task<void> RegistrationForm::_calculateLeaveDays()
         const QString message = kCountFailedPrefix + corvane::errorText(error);
         corvane::consoleLine(message);
         // The driver's text runs over several indented lines; under a field it reads as one.
-        if (self && _state->isCurrentCount(count))
+        if (self && _shared.state->isCurrentCount(count))
             _card->leaveDays->setError(message.simplified());
     } catch (const std::exception& error) {
         corvane::consoleLine(kCountFailedPrefix + corvane::errorText(error));
@@ -271,31 +268,31 @@ QCoro::Task<void> RegistrationForm::_calculateLeaveDays()
 QCoro::Task<void> RegistrationForm::_onTreatAsShiftFlexChanged(bool value)
 {
     QPointer<RegistrationForm> self(this);
-    _state->chooseTreatAsShiftFlex(value);
-    const QString id = corvane::trimText(_state->texts().employeeId);
+    _shared.state->chooseTreatAsShiftFlex(value);
+    const QString id = corvane::trimText(_shared.state->texts().employeeId);
     if (value && id.isEmpty()) {
-        _status->_showMessage(kShiftFlexNeedsId, false);
+        _shared.status->_showMessage(kShiftFlexNeedsId, false);
     } else if (!id.isEmpty()) {
         // The read of the stored list, the decision and the write are one job on the
         // worker, so members stored elsewhere meanwhile survive.
         std::optional<QStringList> stored;
         try {
-            const ShiftFlexChange change = co_await _services.storage->applyShiftFlexClick(id, value);
+            const ShiftFlexChange change = co_await _shared.services.storage->applyShiftFlexClick(id, value);
             if (!self)
                 co_return;
             stored = change.members;
             if (change.outcome == ShiftFlexChange::Added)
-                _status->_showMessage(kShiftFlexAdded, true);
+                _shared.status->_showMessage(kShiftFlexAdded, true);
             else if (change.outcome == ShiftFlexChange::Removed)
-                _status->_showMessage(kShiftFlexRemoved, true);
+                _shared.status->_showMessage(kShiftFlexRemoved, true);
         } catch (const std::exception& error) {
             if (!self)
                 co_return;
-            _status->_showMessage((value ? kShiftFlexSaveFailedPrefix : kShiftFlexRemoveFailedPrefix) +
-                                      corvane::errorText(error),
-                                  false);
+            _shared.status->_showMessage((value ? kShiftFlexSaveFailedPrefix : kShiftFlexRemoveFailedPrefix) +
+                                             corvane::errorText(error),
+                                         false);
         }
-        _state->shiftFlexClickDone(value, id, stored);
+        _shared.state->shiftFlexClickDone(value, id, stored);
     }
     if (_validateDateAndPeriod()) {
         _calculateLeaveDays();
@@ -307,16 +304,16 @@ QCoro::Task<void> RegistrationForm::_openOvertimeListDialog()
 {
     QPointer<RegistrationForm> self(this);
     OvertimeListServices services =
-        defaultOvertimeListServices(_services, [self](const QString& text, bool isSuccess) {
+        defaultOvertimeListServices(_shared.services, [self](const QString& text, bool isSuccess) {
             if (self)
-                self->_status->_showMessage(text, isSuccess);
+                self->_shared.status->_showMessage(text, isSuccess);
         });
     try {
         // The dialog looks names up in the employees it is given: as stored now.
-        co_await _loader->_bringListsUpToDate();
+        co_await _shared.loader->_bringListsUpToDate();
         if (!self)
             co_return;
-        co_await OvertimeListDialog::openWithStoredList(_host, _state->lists().employees(),
+        co_await OvertimeListDialog::openWithStoredList(_shared.host, _shared.state->lists().employees(),
                                                         std::move(services));
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));
@@ -327,11 +324,12 @@ void RegistrationForm::_openParentalLeaveDialog()
 {
     // Only where the data sub-tab exists (administrators) does the button open anything;
     // its save is told here, where the user is.
-    if (ParentalLeaveEditor* editor = _services.parentalLeave ? _services.parentalLeave->data() : nullptr) {
+    if (ParentalLeaveEditor* editor =
+            _shared.services.parentalLeave ? _shared.services.parentalLeave->data() : nullptr) {
         QPointer<RegistrationForm> self(this);
         editor->openDialog([self](const QString& text, bool isSuccess) {
             if (self)
-                self->_status->_showMessage(text, isSuccess);
+                self->_shared.status->_showMessage(text, isSuccess);
         });
     }
 }
@@ -343,8 +341,8 @@ void RegistrationForm::_editLeaveRecord(const LeaveRecord& record)
 
 void RegistrationForm::_loadRecordForEdit(const LeaveRecord& record)
 {
-    const bool refreshMembers = _state->loadRecordForEdit(record);
-    _status->_showMessage(kEditLoaded, true);
+    const bool refreshMembers = _shared.state->loadRecordForEdit(record);
+    _shared.status->_showMessage(kEditLoaded, true);
     if (refreshMembers)
         _refreshMembersForEdit(record.employeeId);
     emit recordLoadedForEdit();
@@ -355,20 +353,20 @@ QCoro::Task<void> RegistrationForm::_refreshMembersForEdit(QString employeeId)
     QPointer<RegistrationForm> self(this);
     std::optional<QStringList> members;
     try {
-        members = co_await _services.storage->getShiftFlexMembers();
+        members = co_await _shared.services.storage->getShiftFlexMembers();
     } catch (const std::exception&) {
         co_return;
     }
     if (!self || !members)
         co_return;
-    _state->takeMembersForEdit(std::move(*members), employeeId);
+    _shared.state->takeMembersForEdit(std::move(*members), employeeId);
 }
 
 void RegistrationForm::_clearForm()
 {
-    _state->clear();
-    _status->clearMessage();
-    _loader->saveIncludeHolidaysMemory();
+    _shared.state->clear();
+    _shared.status->clearMessage();
+    _shared.loader->saveIncludeHolidaysMemory();
     afterNextFrame(this, [this] {
         for (FormField* field : {_card->employeeId, _card->employeeName, _card->leaveDays})
             field->setError({});
@@ -383,8 +381,8 @@ void RegistrationForm::_cancelEdit()
 
 void RegistrationForm::_onRecordDeleted(const LeaveRecord& record)
 {
-    const std::optional<LeaveRecord>& editing = _state->editingRecord();
+    const std::optional<LeaveRecord>& editing = _shared.state->editingRecord();
     if (editing && editing->id == record.id)
         _clearForm();
-    _status->_showMessage(kDeleted, true);
+    _shared.status->_showMessage(kDeleted, true);
 }

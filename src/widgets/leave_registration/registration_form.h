@@ -1,8 +1,7 @@
 #pragma once
 
 #include "models/leave_record.h"
-#include "widgets/leave_registration/leave_form_state.h"
-#include "widgets/tab_services.h"
+#include "widgets/leave_registration/registration_shared.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -10,8 +9,6 @@
 #include <optional>
 
 class LeaveFormCard;
-class QWidget;
-class RegistrationLoader;
 class RegistrationPreviews;
 
 // The registration form over its card: it shows the shared LeaveFormState in the card's
@@ -24,10 +21,7 @@ class RegistrationForm final : public QObject {
     Q_DISABLE_COPY_MOVE(RegistrationForm)
 
 public:
-    // `host` is the widget the dialogs open over.
-    RegistrationForm(TabServices services, leave_registration::LeaveFormState* state,
-                     leave_registration::RegistrationStatus* status, RegistrationLoader* loader,
-                     RegistrationPreviews* previews, LeaveFormCard* card, QWidget* host);
+    RegistrationForm(RegistrationShared shared, RegistrationPreviews* previews, LeaveFormCard* card);
 
     // The same-day order check; a failure shows the banner and empties both dates.
     bool _validateDateAndPeriod();
@@ -62,11 +56,7 @@ private:
     QCoro::Task<void> _refreshMembersForEdit(QString employeeId);
     void _cancelEdit();
 
-    TabServices _services;
-    leave_registration::LeaveFormState* _state;
-    leave_registration::RegistrationStatus* _status;
-    RegistrationLoader* _loader;
+    RegistrationShared _shared;
     RegistrationPreviews* _previews;
     LeaveFormCard* _card;
-    QWidget* _host;
 };

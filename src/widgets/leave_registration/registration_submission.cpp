@@ -12,6 +12,7 @@
 #include "widgets/busy_guard.h"
 #include "widgets/common_widgets.h"
 #include "widgets/leave_registration/leave_form_card.h"
+#include "widgets/leave_registration/leave_form_state.h"
 #include "widgets/leave_registration/registration_form.h"
 #include "widgets/leave_registration/registration_loader.h"
 #include "widgets/leave_registration/today_records_panel.h"
@@ -25,18 +26,12 @@ using namespace employee_search;
 using namespace compensatory_balance;
 using namespace own_records;
 
-RegistrationSubmission::RegistrationSubmission(TabServices services, LeaveFormState* state,
-                                               RegistrationStatus* status, RegistrationLoader* loader,
-                                               RegistrationForm* form, TodayRecordsPanel* todayRecords,
-                                               LeaveFormCard* card, QWidget* host)
-    : QObject(host)
-    , _services(std::move(services))
-    , _state(state)
-    , _status(status)
-    , _loader(loader)
+RegistrationSubmission::RegistrationSubmission(RegistrationShared shared, RegistrationForm* form,
+                                               TodayRecordsPanel* todayRecords, LeaveFormCard* card)
+    : QObject(shared.host)
+    , _shared(std::move(shared))
     , _form(form)
     , _todayRecords(todayRecords)
-    , _host(host)
 {
     connect(card->submit, &QPushButton::clicked, this, [this] { _submitLeaveApplication(); });
 }
@@ -44,28 +39,28 @@ RegistrationSubmission::RegistrationSubmission(TabServices services, LeaveFormSt
 QCoro::Task<void> RegistrationSubmission::_submitLeaveApplication()
 {
     // One submission at a time, whatever other operation clears the busy flag meanwhile.
-    if (_status->isSubmitting())
+    if (_shared.status->isSubmitting())
         co_return;
     if (!_form->_validateForm())
         co_return;
-    if (!_state->startDate() || !_state->endDate()) {
-        _status->_showMessage(kDatesRequired, false);
+    if (!_shared.state->startDate() || !_shared.state->endDate()) {
+        _shared.status->_showMessage(kDatesRequired, false);
         co_return;
     }
-    if (!_state->selectedLeaveType()) {
-        _status->_showMessage(kLeaveTypeRequired, false);
+    if (!_shared.state->selectedLeaveType()) {
+        _shared.status->_showMessage(kLeaveTypeRequired, false);
         co_return;
     }
     QPointer<RegistrationSubmission> self(this);
     const BusyGuard busy(this, [this](bool on) {
-        _status->setSubmitting(on);
-        _status->setBusy(on);
+        _shared.status->setSubmitting(on);
+        _shared.status->setBusy(on);
     });
     try {
         co_await _submitChecked();
     } catch (const std::exception& error) {
         if (self)
-            _status->_showMessage(kSubmitFailedPrefix + corvane::errorText(error), false);
+            _shared.status->_showMessage(kSubmitFailedPrefix + corvane::errorText(error), false);
     }
 }
 
@@ -74,44 +69,44 @@ QCoro::Task<void> RegistrationSubmission::_submitChecked()
     QPointer<RegistrationSubmission> self(this);
     // The form as the clerk submitted it: it may be cleared while the lists are read again
     // or the save below runs.
-    const FormTexts texts = _state->texts();
+    const FormTexts texts = _shared.state->texts();
     const QString typedId = corvane::trimText(texts.employeeId);
     const QString typedName = corvane::trimText(texts.employeeName);
     const bool departmentBlank = corvane::trimText(texts.department).isEmpty();
-    const LeaveDraft draft = leaveDraft(*_state);
+    const LeaveDraft draft = leaveDraft(*_shared.state);
     const std::optional<LeaveRecord> edited =
-        _state->isEditMode() ? _state->editingRecord() : std::optional<LeaveRecord>();
-    const std::optional<QString> editedId = _state->editedId();
-    const bool shiftFlexActive = isShiftFlexActiveForCurrent(*_state);
+        _shared.state->isEditMode() ? _shared.state->editingRecord() : std::optional<LeaveRecord>();
+    const std::optional<QString> editedId = _shared.state->editedId();
+    const bool shiftFlexActive = isShiftFlexActiveForCurrent(*_shared.state);
     // The employee and the entitlements are checked as stored now.
-    co_await _loader->_bringListsUpToDate();
+    co_await _shared.loader->_bringListsUpToDate();
     if (!self)
         co_return;
-    const std::optional<Employee> found = findEmployeeById(_state->lists().employees(), typedId);
+    const std::optional<Employee> found = findEmployeeById(_shared.state->lists().employees(), typedId);
     if (!found) {
-        _status->_showMessage(kUnknownEmployeeId, false);
+        _shared.status->_showMessage(kUnknownEmployeeId, false);
         co_return;
     }
     const Employee employee = *found;
     if (departmentBlank) {
-        _status->_showMessage(kDepartmentMissing, false);
+        _shared.status->_showMessage(kDepartmentMissing, false);
         co_return;
     }
     if (crossYearRefused(draft.isRevocation, shiftFlexActive, draft.leaveType, draft.span.startDate,
                          draft.span.endDate)) {
-        _status->_showMessage(kCrossYearRefused, false);
+        _shared.status->_showMessage(kCrossYearRefused, false);
         co_return;
     }
     if (!draft.isRevocation && draft.leaveType == kParentalLeave) {
         const Owner typed{typedId, typedName};
-        const Verdict verdict = parentalWindowVerdict(_state->lists().parentalLeaveInfos(), typed,
+        const Verdict verdict = parentalWindowVerdict(_shared.state->lists().parentalLeaveInfos(), typed,
                                                       draft.span.startDate, draft.span.endDate);
         if (verdict.kind == Verdict::Refuse) {
-            _status->_showMessage(verdict.message, false);
+            _shared.status->_showMessage(verdict.message, false);
             co_return;
         }
         if (verdict.kind == Verdict::Notice)
-            _status->_showMessage(verdict.message, true);
+            _shared.status->_showMessage(verdict.message, true);
     }
 
     RegistrationSave save;
@@ -119,29 +114,29 @@ QCoro::Task<void> RegistrationSubmission::_submitChecked()
     save.draft = draft;
     save.edited = edited;
     save.editedId = editedId;
-    save.editor = _services.session->currentUser().value_or(QString());
-    save.today = _services.today();
+    save.editor = _shared.services.session->currentUser().value_or(QString());
+    save.today = _shared.services.today();
     if (!draft.isRevocation && draft.leaveType == kCompensatoryLeave) {
         // The overtime list is no one's to race for; the records that take from the balance
         // are read again inside the save.
-        save.earnedCompensatory =
-            co_await storedEarnedCompensatoryDays(*_services.storage, Owner{employee.id, employee.name},
-                                                  OvertimeMatch::IdOrName, balanceWindow(save.today));
+        save.earnedCompensatory = co_await storedEarnedCompensatoryDays(
+            *_shared.services.storage, Owner{employee.id, employee.name}, OvertimeMatch::IdOrName,
+            balanceWindow(save.today));
         if (!self)
             co_return;
     }
-    save.now = _services.now();
-    SaveOutcome outcome = co_await saveRegistration(*_services.database, save);
+    save.now = _shared.services.now();
+    SaveOutcome outcome = co_await saveRegistration(*_shared.services.database, save);
     if (!self)
         co_return;
     if (outcome.kind == SaveOutcome::BeyondBalance) {
-        const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(_host);
+        const std::optional<bool> answer = co_await CommonWidgets::showConfirmDialog(_shared.host);
         if (!self || !answer.value_or(false))
             co_return;
         // Checked again as a whole: another clerk may have registered meanwhile.
         save.beyondBalanceConfirmed = true;
-        save.now = _services.now();
-        outcome = co_await saveRegistration(*_services.database, save);
+        save.now = _shared.services.now();
+        outcome = co_await saveRegistration(*_shared.services.database, save);
         if (!self)
             co_return;
     }
@@ -149,17 +144,17 @@ QCoro::Task<void> RegistrationSubmission::_submitChecked()
     case SaveOutcome::Saved:
         break;
     case SaveOutcome::Refused:
-        _status->_showMessage(outcome.message, false);
+        _shared.status->_showMessage(outcome.message, false);
         co_return;
     case SaveOutcome::Unchanged:
-        _status->_showMessage(kUnchanged, true);
-        _state->leaveEditMode();
+        _shared.status->_showMessage(kUnchanged, true);
+        _shared.state->leaveEditMode();
         co_return;
     case SaveOutcome::BeyondBalance: // not given once confirmed
         co_return;
     case SaveOutcome::EditedRecordGone:
         // Deleted meanwhile: the clerk's change must not vanish as a success.
-        _status->_showMessage(kEditedRecordGone, false);
+        _shared.status->_showMessage(kEditedRecordGone, false);
         co_return;
     }
     co_await _finishSaved(
@@ -170,8 +165,8 @@ QCoro::Task<void> RegistrationSubmission::_finishSaved(QString message)
 {
     QPointer<RegistrationSubmission> self(this);
     _form->_clearForm();
-    _status->_showMessage(message, true);
+    _shared.status->_showMessage(message, true);
     co_await _todayRecords->_loadTodayRecords();
     if (self)
-        _loader->_loadData();
+        _shared.loader->_loadData();
 }

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "widgets/leave_registration/leave_form_state.h"
-#include "widgets/tab_services.h"
+#include "widgets/leave_registration/registration_shared.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
 class LeaveFormCard;
-class QWidget;
 class RegistrationForm;
-class RegistrationLoader;
 class TodayRecordsPanel;
 
 // The submission of the registration form (its submit button): the checks of the form,
@@ -21,11 +18,8 @@ class RegistrationSubmission final : public QObject {
     Q_DISABLE_COPY_MOVE(RegistrationSubmission)
 
 public:
-    // `host` is the widget the confirmation opens over.
-    RegistrationSubmission(TabServices services, leave_registration::LeaveFormState* state,
-                           leave_registration::RegistrationStatus* status, RegistrationLoader* loader,
-                           RegistrationForm* form, TodayRecordsPanel* todayRecords, LeaveFormCard* card,
-                           QWidget* host);
+    RegistrationSubmission(RegistrationShared shared, RegistrationForm* form, TodayRecordsPanel* todayRecords,
+                           LeaveFormCard* card);
 
     QCoro::Task<void> _submitLeaveApplication();
 
@@ -33,11 +27,7 @@ private:
     QCoro::Task<void> _submitChecked();
     QCoro::Task<void> _finishSaved(QString message);
 
-    TabServices _services;
-    leave_registration::LeaveFormState* _state;
-    leave_registration::RegistrationStatus* _status;
-    RegistrationLoader* _loader;
+    RegistrationShared _shared;
     RegistrationForm* _form;
     TodayRecordsPanel* _todayRecords;
-    QWidget* _host;
 };
