@@ -101,3 +101,9 @@ void keepHintWhole(QLineEdit* edit)
     }
     edit->setMinimumWidth(framed.width() + icons);
 }
+
+void showText(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}

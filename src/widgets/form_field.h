@@ -42,3 +42,7 @@ private:
 // Keeps `edit` at least as wide as its whole hint (with its frame, padding and visible side
 // icons), so a layout narrower than that makes the page scroll across instead of cutting it.
 void keepHintWhole(QLineEdit* edit);
+
+// Sets a field's text only when it differs, so that the cursor of a field being typed in
+// stays where it is.
+void showText(QLineEdit* field, const QString& text);

@@ -7,6 +7,7 @@
 #include "widgets/data_query/query_form_card.h"
 #include "widgets/data_query/query_years_dialog.h"
 #include "widgets/date_time_pickers.h"
+#include "widgets/form_field.h"
 #include "widgets/leave_registration/employee_selection_dialog.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 
@@ -20,18 +21,6 @@
 #include <utility>
 
 using namespace data_query;
-
-namespace {
-
-// Sets a field's text only when it differs, so that the cursor of a field being typed in
-// stays where it is.
-void showText(QLineEdit* field, const QString& text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
-} // namespace
 
 QueryFormPanel::QueryFormPanel(QueryState* state, QWidget* dialogParent)
     : QObject(dialogParent)

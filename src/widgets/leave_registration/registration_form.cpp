@@ -33,18 +33,6 @@
 using namespace leave_registration;
 using namespace shift_flex;
 
-namespace {
-
-// A text of the state into its field, only when it differs: the cursor stays where it is
-// while the clerk types.
-void showText(QLineEdit* field, const QString& text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
-} // namespace
-
 RegistrationForm::RegistrationForm(RegistrationShared shared, RegistrationPreviews* previews,
                                    LeaveFormCard* card)
     : QObject(shared.host)
