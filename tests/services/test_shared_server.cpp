@@ -8,6 +8,7 @@
 #include "core/server_fixture.h"
 #include "core/sql.h"
 #include "core/storage_fixture.h"
+#include "core/wait.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/initial_credentials.h"
@@ -210,9 +211,9 @@ private slots:
         // However the test leaves, the first clerk's worker goes on.
         auto openGate = qScopeGuard([gate] { gate->release(); });
         QCoro::Task<bool> firstTask = _first->storage.changeUserAccounts(std::move(heldChange));
-        QTRY_VERIFY_WITH_TIMEOUT(firstHasRead->load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstHasRead->load(), corvane::test::kWorkWait);
         QCoro::Task<bool> secondTask = _second->storage.changeUserAccounts(changeOf(second));
-        QTRY_VERIFY_WITH_TIMEOUT(waitsForALock(onlooker, secondProcess), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(waitsForALock(onlooker, secondProcess), corvane::test::kWorkWait);
         openGate.dismiss();
         gate->release();
         QVERIFY(wait(std::move(firstTask)));

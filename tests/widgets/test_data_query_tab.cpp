@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/storage_fixture.h"
+#include "core/wait.h"
 #include "gui/gui_test.h"
 #include "gui/registration_tab_test.h"
 #include "services/database_service.h"
@@ -153,10 +154,10 @@ class TestDataQueryTab final : public QObject {
         _tab = std::make_unique<DataQueryTab>(services);
         _tab->resize(1400, 900);
         _tab->show();
-        // The largest fixture (349,500 records) takes about five seconds to load under the
+        // The largest fixture (349,500 records) can take over half a minute to load under the
         // sanitizers on a busy machine; a load that ends is what is checked, not its speed.
         if (waitForLoad)
-            QTRY_VERIFY_WITH_TIMEOUT(!_tab->isLoading(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!_tab->isLoading(), corvane::test::kWorkWait);
     }
 
     QueryFormCard* form() { return child<QueryFormCard>(_tab.get(), u"queryFormCard"_s); }
@@ -368,7 +369,7 @@ private slots:
         QCOMPARE(status(), u"第二条"_s);
         // A timer stopped or restarted by the newer message would empty the box once.
         QTRY_COMPARE_WITH_TIMEOUT(texts, (QStringList{u"第一条"_s, u"第二条"_s, QString(), QString()}),
-                                  30000);
+                                  corvane::test::kWorkWait);
         QVERIFY(status().isEmpty());
     }
 
@@ -693,7 +694,7 @@ private slots:
         openTab(services);
         QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);
         search();
-        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, corvane::test::kWorkWait);
         auto* cards = child<StatisticsCardsView>(_tab.get(), u"statisticsCardsView"_s);
         QCOMPARE(cards->cards()->rowCount(), employees + 3);
         // The page lays the cards out a few events after they are shown, and the table takes
@@ -703,7 +704,7 @@ private slots:
         QWidget* results = child<QWidget>(_tab.get(), u"resultsCard"_s);
         QTRY_VERIFY_WITH_TIMEOUT(cards->isVisible() && statistics->height() > cards->height() &&
                                      results->y() > statistics->geometry().bottom(),
-                                 30000);
+                                 corvane::test::kWorkWait);
         const int rows = table()->model()->rowCount();
         QCOMPARE(rows, records + 3);
         QScrollArea* page = _tab->scrollArea();
@@ -715,7 +716,7 @@ private slots:
             const QRect shownPart(QPoint(0, page->verticalScrollBar()->value()), page->viewport()->size());
             return shownPart.contains(onPage);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(lastRowShownAfterEnd(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lastRowShownAfterEnd(), corvane::test::kWorkWait);
         QVERIFY(page->widget()->height() <= cap);
         QVERIFY(table()->rowHeight(0) < QueryResultsView::kRowHeight);
     }

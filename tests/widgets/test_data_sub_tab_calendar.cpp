@@ -4,6 +4,7 @@
 #include "core/csv.h"
 #include "core/file_io.h"
 #include "core/json.h"
+#include "core/wait.h"
 #include "gui/gui_test.h"
 #include "gui/system_management_test.h"
 #include "services/database_service.h"
@@ -183,7 +184,7 @@ void TestDataSubTabCalendar::holidayFormAddsAndRefuses()
     QVERIFY(line->isVisible());
     QCOMPARE(line->text(), QStringLiteral("结束日期不能小于开始日期"));
     QCOMPARE(rows(dialog, "holidayRows").size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), corvane::test::kWorkWait);
     // The form's dates outlive the dialog.
     press(dialog, "holidayCloseButton");
     dialog = openCard("holidaysCard", "holidayDialog");

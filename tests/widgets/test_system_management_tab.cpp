@@ -191,7 +191,7 @@ void TestSystemManagementTab::bannerMessagesShareTheFirstTimer()
             halfwayEnded = !halfway.isActive();
         }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(hides == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(hides == 2, kFileWorkWait);
     QVERIFY2(!halfwayEnded, "the third message was cleared by its own timer");
     QVERIFY(!banner->isVisible());
     QVERIFY(_tab->messageText().isEmpty());

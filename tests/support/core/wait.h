@@ -12,6 +12,11 @@
 
 namespace corvane::test {
 
+// The longest a test waits for work to finish before it calls the work stuck. Generous on
+// purpose: under the sanitizers on a busy machine the same work runs many times slower, and a
+// test that passes never waits this long (every wait ends on the state it waits for).
+inline constexpr int kWorkWait = 300000;
+
 namespace detail {
 template <typename T> struct Outcome {
     std::optional<T> value;
@@ -44,7 +49,7 @@ template <typename T> QCoro::Task<void> capture(QCoro::Task<T> task, std::shared
 
 // Runs the event loop until the task ends and gives its value or rethrows its exception.
 // (QCoro::waitFor never returns when the awaited task throws.)
-template <typename T> T waitFor(QCoro::Task<T>&& task, int timeoutMs = 60000)
+template <typename T> T waitFor(QCoro::Task<T>&& task, int timeoutMs = kWorkWait)
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     auto wrapper = detail::capture<T>(std::move(task), outcome);

@@ -32,7 +32,7 @@ Employee staffMember(const QString& id, const QString& name, QDate joinDate = QD
 // How long a test waits for the banner of a data sub-tab action: its file work runs off the
 // user-interface thread and, under the sanitizers on a busy machine, can take longer than
 // the five seconds QTRY_COMPARE waits.
-inline constexpr int kFileWorkWait = 30000;
+inline constexpr int kFileWorkWait = corvane::test::kWorkWait;
 
 class SystemManagementTest : public QObject {
 protected:
