@@ -10,11 +10,11 @@
 #include "widgets/form_field.h"
 #include "widgets/icons.h"
 #include "widgets/system_management/employee_form_rules.h"
+#include "widgets/system_management/gender_field.h"
 #include "widgets/theme.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,28 +72,8 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
     _annualLeaveEdit = field("annualLeave", "年假额度(天)", "根据工龄自动计算");
     _remarksEdit = field("remarks", "备注", "请输入备注信息");
 
-    // 性别: a drop-down with its label above and its error line below, like the fields.
-    auto* genderColumn = new QWidget;
-    auto* genderLayout = new QVBoxLayout(genderColumn);
-    genderLayout->setContentsMargins(0, 0, 0, 0);
-    genderLayout->setSpacing(4);
-    auto* genderLabel = new QLabel(QStringLiteral("性别 *"));
-    genderLabel->setProperty("role", QStringLiteral("fieldLabel"));
-    genderLayout->addWidget(genderLabel);
-    _genderBox = new QComboBox;
-    _genderBox->setObjectName(QStringLiteral("genderBox"));
-    _genderBox->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    _genderBox->setPlaceholderText(QStringLiteral("请选择性别"));
-    _genderBox->setCurrentIndex(-1);
-    genderLayout->addWidget(_genderBox);
-    _genderError = new QLabel;
-    _genderError->setObjectName(QStringLiteral("genderError"));
-    _genderError->setProperty("role", QStringLiteral("fieldError"));
-    _genderError->hide();
-    genderLayout->addWidget(_genderError);
-    genderLayout->addStretch(1);
-    connect(_genderBox, &QComboBox::activated, this, [this](int index) {
-        _selectedGender = _genderBox->itemText(index);
+    _gender = new GenderField;
+    connect(_gender, &GenderField::chosen, this, [this] {
         if (_isSearchMode)
             emit searchRequested();
     });
@@ -145,7 +125,7 @@ EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QStrin
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
     const QList<QList<QWidget*>> fieldRows = {
-        {_employeeIdEdit, _nameEdit, genderColumn, _departmentEdit},
+        {_employeeIdEdit, _nameEdit, _gender, _departmentEdit},
         {_positionEdit, _politicalStatusEdit, _identityEdit, _hireDateEdit},
         {_breakMonthsEdit, _workYearsEdit, _annualLeaveEdit, _remarksEdit},
     };
@@ -266,7 +246,7 @@ Employee EmployeeForm::employee() const
     Employee employee;
     employee.id = _editingEmployee ? _editingEmployee->id : typedId();
     employee.name = corvane::trimText(_nameEdit->text());
-    employee.gender = _selectedGender;
+    employee.gender = _gender->selectedGender();
     employee.department = corvane::trimText(_departmentEdit->text());
     employee.position = corvane::trimText(_positionEdit->text());
     employee.identity = corvane::trimText(_identityEdit->text());
@@ -289,7 +269,7 @@ EmployeeConditions EmployeeForm::conditions() const
     EmployeeConditions conditions;
     conditions.id = _employeeIdEdit->text();
     conditions.name = _nameEdit->text();
-    conditions.gender = _selectedGender;
+    conditions.gender = _gender->selectedGender();
     conditions.department = _departmentEdit->text();
     conditions.position = _positionEdit->text();
     conditions.identity = _identityEdit->text();
@@ -321,31 +301,13 @@ QCoro::Task<void> EmployeeForm::loadPresetOptions()
     }
 }
 
-void EmployeeForm::_setGender(const QString& gender)
-{
-    _selectedGender = gender;
-    // A gender other than 男 and 女 (possible after an import) is shown and kept as a third item.
-    while (_genderBox->count() > 2)
-        _genderBox->removeItem(2);
-    if (gender.isEmpty()) {
-        _genderBox->setCurrentIndex(-1);
-        return;
-    }
-    int index = _genderBox->findText(gender, Qt::MatchExactly);
-    if (index < 0) {
-        _genderBox->addItem(gender);
-        index = 2;
-    }
-    _genderBox->setCurrentIndex(index);
-}
-
 void EmployeeForm::edit(const Employee& employee)
 {
     _isSearchMode = false;
     _editingEmployee = employee;
     _employeeIdEdit->setText(employee.id);
     _nameEdit->setText(employee.name);
-    _setGender(employee.gender);
+    _gender->setGender(employee.gender);
     _departmentEdit->setText(employee.department);
     _positionEdit->setText(employee.position);
     _identityEdit->setText(employee.identity);
@@ -358,7 +320,7 @@ void EmployeeForm::edit(const Employee& employee)
     _remarksEdit->setText(employee.remarks);
     for (FormField* field : findChildren<FormField*>())
         field->setError({});
-    _genderError->hide();
+    _gender->setError({});
 }
 
 std::array<FormField*, 11> EmployeeForm::_textFields() const
@@ -375,8 +337,8 @@ void EmployeeForm::cancelEdit()
         field->setText({});
         field->setError({});
     }
-    _genderError->hide();
-    _setGender({});
+    _gender->setError({});
+    _gender->setGender({});
     _selectedHireDate.reset();
     emit editCancelled();
 }
@@ -409,7 +371,7 @@ void EmployeeForm::_updateWorkYearsAndAnnualLeave()
 bool EmployeeForm::validate()
 {
     const QList<FormCheck> refused =
-        checkEmployeeForm({_employeeIdEdit->text(), _nameEdit->text(), _selectedGender,
+        checkEmployeeForm({_employeeIdEdit->text(), _nameEdit->text(), _gender->selectedGender(),
                            _departmentEdit->text(), _positionEdit->text(), _identityEdit->text(),
                            _selectedHireDate.has_value(), _breakMonthsEdit->text()});
     auto fieldOf = [this](FormCheckField field) -> FormField* {
@@ -435,13 +397,12 @@ bool EmployeeForm::validate()
     };
     for (FormField* each : findChildren<FormField*>())
         each->setError({});
-    _genderError->hide();
+    _gender->setError({});
     for (const FormCheck& check : refused) {
         if (FormField* field = fieldOf(check.field)) {
             field->setError(check.message);
         } else {
-            _genderError->setText(check.message);
-            _genderError->show();
+            _gender->setError(check.message);
         }
     }
     return refused.isEmpty();

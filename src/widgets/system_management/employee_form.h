@@ -15,8 +15,8 @@
 
 class BusyButton;
 class FormField;
+class GenderField;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -75,7 +75,6 @@ private:
 
     QCoro::Task<void> _selectHireDate();
     void _updateWorkYearsAndAnnualLeave();
-    void _setGender(const QString& gender);
     void _onEnter(QLineEdit* field);
     void _showOptions(QLineEdit* field, const QStringList* options);
     // The eleven text fields in the form's order.
@@ -85,7 +84,6 @@ private:
     std::function<void(const QString&, bool)> _onShowMessage;
     bool _isSearchMode = false;
     bool _showResigned = false;
-    QString _selectedGender;
     std::optional<QDate> _selectedHireDate;
     std::optional<Employee> _editingEmployee;
     Options _options;
@@ -95,8 +93,7 @@ private:
     QPushButton* _modeButton = nullptr;
     FormField* _employeeIdEdit = nullptr;
     FormField* _nameEdit = nullptr;
-    QComboBox* _genderBox = nullptr;
-    QLabel* _genderError = nullptr;
+    GenderField* _gender = nullptr;
     FormField* _departmentEdit = nullptr;
     FormField* _positionEdit = nullptr;
     FormField* _politicalStatusEdit = nullptr;

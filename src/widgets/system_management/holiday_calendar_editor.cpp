@@ -5,12 +5,11 @@
 #include "exchange/calendar_csv.h"
 #include "services/storage_service.h"
 #include "services/year_recount.h"
-#include "utils/dialog_await.h"
 #include "widgets/file_exchange.h"
-#include "widgets/system_management/holiday_dialog.h"
 #include "widgets/system_management/holiday_rules.h"
 #include "widgets/system_management/list_dialog_parts.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,7 +21,6 @@ HolidayCalendarEditor::HolidayCalendarEditor(TabServices services,
     : QObject(host)
     , _services(std::move(services))
     , _showMessage(std::move(showMessage))
-    , _host(host)
 {
     _form.filterYear = corvane::Clock::today().year();
 }
@@ -50,19 +48,6 @@ QCoro::Task<void> HolidayCalendarEditor::load()
         if (self)
             _showMessage(QStringLiteral("加载放假调休记录失败") + corvane::errorText(error), false);
     }
-}
-
-void HolidayCalendarEditor::openDialog()
-{
-    auto* dialog = new HolidayDialog(this, _services, _host);
-    _dialog = dialog;
-    connect(dialog, &QDialog::finished, this, [this] {
-        // However it closes, what was not saved is dropped.
-        reload();
-        emit dialogClosed();
-    });
-    QCoro::Task<int> shown = openAndAwait(dialog);
-    Q_UNUSED(shown);
 }
 
 void HolidayCalendarEditor::addRecord()

@@ -6,13 +6,11 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class HolidayDialog;
 class QWidget;
 
 // The fields of the holiday dialog's form and filter: the editor keeps them, so they
@@ -27,15 +25,16 @@ struct HolidayFormState {
 };
 
 // The holiday calendar "放假调休": the list as loaded (repaired and stored again when its
-// entries lacked ids), the dialog that edits it in place, its save with the recount of the
-// current year, and its CSV export and import. Messages go to the banner through
-// `showMessage`; `changed` follows every change of the list or the form.
+// entries lacked ids), which the dialog "放假调休设置" edits in place (its owner opens it and
+// reloads the list when it closes), its save with the recount of the current year, and its
+// CSV export and import. Messages go to the banner through `showMessage`; `changed` follows
+// every change of the list or the form.
 class HolidayCalendarEditor final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HolidayCalendarEditor)
 
 public:
-    // `host` parents the editor and its dialog.
+    // `host` parents the editor.
     HolidayCalendarEditor(TabServices services, std::function<void(const QString&, bool)> showMessage,
                           QWidget* host);
 
@@ -47,8 +46,6 @@ public:
     // Reloads the list; returns at once.
     void reload();
     QCoro::Task<void> load();
-    // Opens "放假调休设置" and returns at once; when it closes the list is reloaded.
-    void openDialog();
 
     // Adds the form's entry to the list (not stored); a refusal shows in the form for 5 s.
     void addRecord();
@@ -64,15 +61,12 @@ public:
 
 signals:
     void changed();
-    void dialogClosed();
 
 private:
     void _scheduleErrorClear();
 
     TabServices _services;
     std::function<void(const QString&, bool)> _showMessage;
-    QWidget* _host;
     corvane::Json _records = corvane::Json::array();
     HolidayFormState _form;
-    QPointer<HolidayDialog> _dialog;
 };

@@ -7,6 +7,7 @@
 #include "widgets/icons.h"
 #include "widgets/system_management/data_file_actions.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
+#include "widgets/system_management/holiday_dialog.h"
 #include "widgets/system_management/option_list_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/whole_data_actions.h"
@@ -105,10 +106,6 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(
     _wholeData = new WholeDataActions(context);
     _fileActions = new DataFileActions(context);
     connect(_holidays, &HolidayCalendarEditor::changed, this, [this] { _applyCounts(); });
-    connect(_holidays, &HolidayCalendarEditor::dialogClosed, this, [this] {
-        if (_onRefreshAllTabs)
-            _onRefreshAllTabs();
-    });
     connect(_parentalLeave, &ParentalLeaveEditor::dialogClosed, this, [this] {
         if (_onDataUpdated)
             _onDataUpdated();
@@ -318,7 +315,7 @@ QWidget* SystemDataManagementSubTab::_buildSystemSettingsSection()
                                                 [this] { _showWorkDayDialog(); }));
     _settingGrid.cards.append(_buildSettingCard(QStringLiteral("holidays"), QStringLiteral("放假调休"),
                                                 int(icons::Kind::Calendar), 0xFF0CC0DF,
-                                                [this] { _holidays->openDialog(); }));
+                                                [this] { _showHolidayDialog(); }));
     _settingGrid.cards.append(_buildSettingCard(QStringLiteral("shiftFlex"),
                                                 QStringLiteral("轮班/弹性工作人员"), int(icons::Kind::Group),
                                                 0xFFEB2F96, [this] {
@@ -501,6 +498,19 @@ void SystemDataManagementSubTab::_showWorkDayDialog()
     connect(dialog, &WorkDayDialog::saveRequested, this, [this](const QList<WorkDayPair>& pairs) {
         QCoro::Task<void> save = _saveWorkDays(pairs);
         Q_UNUSED(save);
+    });
+    QCoro::Task<int> shown = openAndAwait(dialog);
+    Q_UNUSED(shown);
+}
+
+void SystemDataManagementSubTab::_showHolidayDialog()
+{
+    auto* dialog = new HolidayDialog(_holidays, _services, this);
+    connect(dialog, &QDialog::finished, this, [this] {
+        // However it closes, what was not saved is dropped; the other tabs reload at once.
+        _holidays->reload();
+        if (_onRefreshAllTabs)
+            _onRefreshAllTabs();
     });
     QCoro::Task<int> shown = openAndAwait(dialog);
     Q_UNUSED(shown);

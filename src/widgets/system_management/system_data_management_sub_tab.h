@@ -84,6 +84,9 @@ private:
 
     // The working-pattern dialog; returns at once.
     void _showWorkDayDialog();
+    // "放假调休设置" over the holiday editor; returns at once. When it closes the list is
+    // reloaded.
+    void _showHolidayDialog();
     QCoro::Task<void> _saveWorkDays(QList<system_management::WorkDayPair> pairs);
 
     // The members dialog over the list stored when it opens; completes when it has closed.
