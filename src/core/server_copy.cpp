@@ -157,4 +157,100 @@ void CopyIn::cancel()
         PQclear(rest);
 }
 
+namespace {
+
+// The binary form's header: its signature, its flags and the length of what follows them.
+constexpr qsizetype kBinarySignatureBytes = 11;
+constexpr qsizetype kBinaryHeaderBytes = kBinarySignatureBytes + 8;
+
+quint32 bigEndian32(const char* at)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
+}
+
+bool isBinaryTrailer(const char* data, qsizetype size)
+{
+    return size == 2 && data[0] == char(0xff) && data[1] == char(0xff);
+}
+
+} // namespace
+
+CopyOut::CopyOut(pg_conn* connection, const QString& sql, CopyFormat format)
+    : _connection(connection)
+    , _format(format)
+{
+    pg_result* start = PQexec(_connection, sql.toUtf8().constData());
+    if (start == nullptr || PQresultStatus(start) != PGRES_COPY_OUT) {
+        _open = false;
+        raiseServerFailure(start ? PQresultErrorMessage(start) : PQerrorMessage(_connection), start);
+    }
+    PQclear(start);
+}
+
+CopyOut::~CopyOut()
+{
+    if (_open)
+        drain();
+}
+
+qsizetype CopyOut::next(std::string& part, qsizetype rows)
+{
+    qsizetype got = 0;
+    while (_open && got < rows) {
+        char* buffer = nullptr;
+        const int length = PQgetCopyData(_connection, &buffer, 0);
+        if (length < 0) {
+            // -1: the copy has ended, its outcome in the result; -2: the connection failed.
+            _open = false;
+            const QByteArray message = PQerrorMessage(_connection);
+            pg_result* end = PQgetResult(_connection);
+            const bool ok = length == -1 && end != nullptr && PQresultStatus(end) == PGRES_COMMAND_OK;
+            const QByteArray reason = end ? QByteArray(PQresultErrorMessage(end)) : message;
+            pg_result* failed = ok ? nullptr : end;
+            if (ok)
+                PQclear(end);
+            while (pg_result* rest = PQgetResult(_connection))
+                PQclear(rest);
+            if (!ok)
+                raiseServerFailure(reason.isEmpty() ? message.constData() : reason.constData(), failed);
+            break;
+        }
+        // Each buffer is one whole row; in the binary form the header comes before the
+        // first and the trailer after the last, in buffers of their own or not.
+        const char* data = buffer;
+        qsizetype size = length;
+        if (_format == CopyFormat::Binary && !_headerRead) {
+            const qsizetype header =
+                size >= kBinaryHeaderBytes
+                    ? kBinaryHeaderBytes + qsizetype(bigEndian32(data + kBinaryHeaderBytes - 4))
+                    : size + 1;
+            if (header > size) {
+                PQfreemem(buffer);
+                drain();
+                throw DatabaseError(QStringLiteral("数据库服务器发来的数据不完整"));
+            }
+            _headerRead = true;
+            data += header;
+            size -= header;
+        }
+        if (size > 0 && !(_format == CopyFormat::Binary && isBinaryTrailer(data, size))) {
+            part.append(data, size_t(size));
+            ++got;
+        }
+        PQfreemem(buffer);
+    }
+    return got;
+}
+
+void CopyOut::drain()
+{
+    _open = false;
+    char* buffer = nullptr;
+    while (PQgetCopyData(_connection, &buffer, 0) >= 0)
+        PQfreemem(buffer);
+    while (pg_result* rest = PQgetResult(_connection))
+        PQclear(rest);
+}
+
 } // namespace corvane
