@@ -216,12 +216,15 @@ constexpr int kBatchRows = 2048;
 // Below this many rows the threads cost more than they save.
 constexpr qsizetype kThreadsFrom = 20'000;
 constexpr int kMostDecoders = 3;
+// A copy from the server keeps the worker nearly idle: the rows arrive as fast as more
+// threads decode them.
+constexpr int kMostCopyDecoders = 6;
 constexpr size_t kSortParts = 4;
 
 // One thread fewer than the machine runs at once, the worker's: it steps the statement.
-int decodersAtMost()
+int decodersAtMost(int most = kMostDecoders)
 {
-    return std::clamp(QThread::idealThreadCount() - 1, 0, kMostDecoders);
+    return std::clamp(QThread::idealThreadCount() - 1, 0, most);
 }
 
 // The rows of the statement, read in batches on the calling thread and decoded on decoder
@@ -532,15 +535,14 @@ QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QStr
 
 QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected, CopyFormat format)
 {
-    const int decoders = expected < kThreadsFrom ? 0 : decodersAtMost();
     if (corvane::onServer(db)) {
         // Received here part by part while the decoders turn the parts before into records.
         CopyOut copy(serverHandle(db), serverCopyOfAll(format), format);
-        StoredRecordsRead read(expected, decoders);
+        StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost(kMostCopyDecoders));
         return read.run(copy, format, serverKinds());
     }
     SqliteStatement statement(db, kStoredLeaveRecords);
-    StoredRecordsRead read(expected, decoders);
+    StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost());
     return read.run(statement);
 }
 
