@@ -242,30 +242,34 @@ std::vector<BenchRow> readQpsql(const corvane::ServerSettings& settings)
     return rows;
 }
 
-std::vector<BenchRow> readLibpq(const corvane::ServerSettings& settings, bool binary)
+// Row `r` of a result of every column.
+void readResultRow(const corvane::ServerResult& result, int r, BenchRow& row)
 {
     static const std::vector<Slot> all = columnSlots();
+    for (size_t c = 0; c < all.size(); ++c) {
+        const int i = all[c].index;
+        switch (all[c].type) {
+        case schema::SqlType::Text:
+            row.texts[size_t(i)] = result.text(r, int(c));
+            break;
+        case schema::SqlType::Integer:
+            row.integers[size_t(i)] = result.integer(r, int(c));
+            break;
+        case schema::SqlType::Real:
+            row.days = result.real(r, int(c));
+            break;
+        }
+    }
+}
+
+std::vector<BenchRow> readLibpq(const corvane::ServerSettings& settings, bool binary)
+{
     corvane::ServerConnection connection(settings);
     const QString sql = server::selectAllStatement(schema::leaveRecords());
     const corvane::ServerResult result = binary ? connection.execBinary(sql) : connection.exec(sql);
     std::vector<BenchRow> rows(static_cast<size_t>(result.rowCount()));
-    for (int r = 0; r < result.rowCount(); ++r) {
-        BenchRow& row = rows[size_t(r)];
-        for (size_t c = 0; c < all.size(); ++c) {
-            const int i = all[c].index;
-            switch (all[c].type) {
-            case schema::SqlType::Text:
-                row.texts[size_t(i)] = result.text(r, int(c));
-                break;
-            case schema::SqlType::Integer:
-                row.integers[size_t(i)] = result.integer(r, int(c));
-                break;
-            case schema::SqlType::Real:
-                row.days = result.real(r, int(c));
-                break;
-            }
-        }
-    }
+    for (int r = 0; r < result.rowCount(); ++r)
+        readResultRow(result, r, rows[size_t(r)]);
     return rows;
 }
 
@@ -301,7 +305,6 @@ std::vector<BenchRow> readCopy(const corvane::ServerSettings& settings)
 // A cursor over the rows, fetched in batches of binary rows, each decoded before the next.
 std::vector<BenchRow> readCursor(const corvane::ServerSettings& settings)
 {
-    static const std::vector<Slot> all = columnSlots();
     corvane::ServerConnection connection(settings);
     connection.exec(QStringLiteral("BEGIN"));
     connection.exec(QStringLiteral("DECLARE rows NO SCROLL CURSOR FOR ") +
@@ -311,23 +314,8 @@ std::vector<BenchRow> readCursor(const corvane::ServerSettings& settings)
         const corvane::ServerResult result = connection.execBinary(QStringLiteral("FETCH 10000 FROM rows"));
         if (result.rowCount() == 0)
             break;
-        for (int r = 0; r < result.rowCount(); ++r) {
-            BenchRow& row = rows.emplace_back();
-            for (size_t c = 0; c < all.size(); ++c) {
-                const int i = all[c].index;
-                switch (all[c].type) {
-                case schema::SqlType::Text:
-                    row.texts[size_t(i)] = result.text(r, int(c));
-                    break;
-                case schema::SqlType::Integer:
-                    row.integers[size_t(i)] = result.integer(r, int(c));
-                    break;
-                case schema::SqlType::Real:
-                    row.days = result.real(r, int(c));
-                    break;
-                }
-            }
-        }
+        for (int r = 0; r < result.rowCount(); ++r)
+            readResultRow(result, r, rows.emplace_back());
     }
     connection.exec(QStringLiteral("COMMIT"));
     return rows;

@@ -96,16 +96,46 @@ void appendCopyValue(QByteArray& line, const QVariant& value)
     }
 }
 
+namespace {
+
+// Runs the statement that starts a copy; one that starts none raises. A statement that is no
+// copy may have started one that is not ours to end.
+void startCopy(pg_conn* connection, const QString& sql, ExecStatusType started)
+{
+    pg_result* start = PQexec(connection, sql.toUtf8().constData());
+    if (start == nullptr || PQresultStatus(start) != started)
+        raiseServerFailure(start ? PQresultErrorMessage(start) : PQerrorMessage(connection), start);
+    PQclear(start);
+}
+
+// The outcome of a copy that has ended: the number of rows it moved. A failed copy (or one
+// whose connection failed) raises with the server's reason; the failed result is kept for
+// its code, and the rest of the copy's results are read.
+qint64 copyOutcome(pg_conn* connection, bool connectionFailed)
+{
+    const QByteArray before = PQerrorMessage(connection);
+    pg_result* end = PQgetResult(connection);
+    const QByteArray after = PQerrorMessage(connection);
+    const QByteArray lost = after.isEmpty() ? before : after;
+    const bool ok = !connectionFailed && end != nullptr && PQresultStatus(end) == PGRES_COMMAND_OK;
+    const qint64 rows = ok ? QByteArray(PQcmdTuples(end)).toLongLong() : 0;
+    const QByteArray reason = end ? QByteArray(PQresultErrorMessage(end)) : QByteArray();
+    pg_result* failed = ok ? nullptr : end;
+    if (ok)
+        PQclear(end);
+    while (pg_result* rest = PQgetResult(connection))
+        PQclear(rest);
+    if (!ok)
+        raiseServerFailure(reason.isEmpty() ? lost.constData() : reason.constData(), failed);
+    return rows;
+}
+
+} // namespace
+
 CopyIn::CopyIn(pg_conn* connection, const QString& sql)
     : _connection(connection)
 {
-    pg_result* start = PQexec(_connection, sql.toUtf8().constData());
-    if (start == nullptr || PQresultStatus(start) != PGRES_COPY_IN) {
-        _open = false;
-        // A statement that is no copy may have started one that is not ours to end.
-        raiseServerFailure(start ? PQresultErrorMessage(start) : PQerrorMessage(_connection), start);
-    }
-    PQclear(start);
+    startCopy(_connection, sql, PGRES_COPY_IN);
 }
 
 CopyIn::~CopyIn()
@@ -134,19 +164,7 @@ qint64 CopyIn::finish()
             PQclear(rest);
         raiseServerFailure(message.constData(), nullptr);
     }
-    pg_result* end = PQgetResult(_connection);
-    const bool ok = end != nullptr && PQresultStatus(end) == PGRES_COMMAND_OK;
-    const qint64 rows = ok ? QByteArray(PQcmdTuples(end)).toLongLong() : 0;
-    const QByteArray message = end ? PQresultErrorMessage(end) : PQerrorMessage(_connection);
-    // The failed result is kept for its code; the rest of the copy's results are read.
-    pg_result* failed = ok ? nullptr : end;
-    if (ok)
-        PQclear(end);
-    while (pg_result* rest = PQgetResult(_connection))
-        PQclear(rest);
-    if (!ok)
-        raiseServerFailure(message.constData(), failed);
-    return rows;
+    return copyOutcome(_connection, false);
 }
 
 void CopyIn::cancel()
@@ -180,12 +198,7 @@ CopyOut::CopyOut(pg_conn* connection, const QString& sql, CopyFormat format)
     : _connection(connection)
     , _format(format)
 {
-    pg_result* start = PQexec(_connection, sql.toUtf8().constData());
-    if (start == nullptr || PQresultStatus(start) != PGRES_COPY_OUT) {
-        _open = false;
-        raiseServerFailure(start ? PQresultErrorMessage(start) : PQerrorMessage(_connection), start);
-    }
-    PQclear(start);
+    startCopy(_connection, sql, PGRES_COPY_OUT);
 }
 
 CopyOut::~CopyOut()
@@ -203,17 +216,7 @@ qsizetype CopyOut::next(std::string& part, qsizetype rows)
         if (length < 0) {
             // -1: the copy has ended, its outcome in the result; -2: the connection failed.
             _open = false;
-            const QByteArray message = PQerrorMessage(_connection);
-            pg_result* end = PQgetResult(_connection);
-            const bool ok = length == -1 && end != nullptr && PQresultStatus(end) == PGRES_COMMAND_OK;
-            const QByteArray reason = end ? QByteArray(PQresultErrorMessage(end)) : message;
-            pg_result* failed = ok ? nullptr : end;
-            if (ok)
-                PQclear(end);
-            while (pg_result* rest = PQgetResult(_connection))
-                PQclear(rest);
-            if (!ok)
-                raiseServerFailure(reason.isEmpty() ? message.constData() : reason.constData(), failed);
+            copyOutcome(_connection, length != -1);
             break;
         }
         // Each buffer is one whole row; in the binary form the header comes before the
