@@ -33,9 +33,10 @@ std::array<int, N> positionsIn(const SqliteStatement& statement, const schema::T
 // (a different number is handled, only slower). Large tables are decoded on several threads
 // while the statement steps on; the connection stays on the calling thread.
 // On the server the rows come by a copy in `format` and are decoded part by part while the
-// next parts arrive (the benchmark measures both forms; binary is the faster).
+// next parts arrive. The benchmark measures both forms: the text form was the quicker (the
+// server writes it faster, and its rows are shorter), by about a tenth.
 QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected,
-                                       CopyFormat format = CopyFormat::Binary);
+                                       CopyFormat format = CopyFormat::Text);
 // The records of a statement over leave_records (with `values` bound), in its own order,
 // decoded as readAllLeaveRecords decodes them: for searches that may find many.
 QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QString& sql,
