@@ -24,6 +24,10 @@ bool registerSection(const QString& name, const QString& summary, Section sectio
 // Prints one result line: "<name>: <value> <unit>" and, with a target, "(target ...)".
 void report(const QString& name, double value, const QString& unit, const QString& target = {});
 
+// The machine is shared: the figures go with the load they were taken under. Reports the
+// load average of the last minute.
+void reportLoad();
+
 // The middle value of the runs (the upper middle of an even count).
 double median(std::vector<double> values);
 

@@ -5,6 +5,7 @@
 #include "services/storage_service.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -37,6 +38,14 @@ void report(const QString& name, double value, const QString& unit, const QStrin
     if (!target.isEmpty())
         out << QStringLiteral("  (target ") << target << QLatin1Char(')');
     out << Qt::endl;
+}
+
+void reportLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly))
+        report(QStringLiteral("load average (1 min)"), file.readAll().split(' ').value(0).toDouble(),
+               QString());
 }
 
 double median(std::vector<double> values)

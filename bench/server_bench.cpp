@@ -3,8 +3,11 @@
 // then eval "$(scripts/pg-cluster.sh env DIR)"), with leave-record rows of the schema
 // (500,000 by default):
 //   read   every row into typed values through Qt's QPSQL driver (forward-only), libpq
-//          with text results, libpq with binary results, and COPY ... TO STDOUT; beside
-//          them psql's \copy of the same rows to a file (the peer)
+//          with text results, libpq with binary results, a cursor fetched in batches of
+//          binary rows, and COPY ... TO STDOUT; then the program's read of every record
+//          (readAllLeaveRecords: the copy streamed in parts that the pool decodes while the
+//          next arrive) in the copy's text and binary forms; beside them psql's \copy of the
+//          same rows to a file (the peer)
 //   insert the rows through QPSQL's prepared batches, libpq's pipelined prepared inserts
 //          and COPY ... FROM STDIN; beside them psql's \copy from a file
 // Each way runs in a process of its own (so that its peak memory is its own), five times;
@@ -18,6 +21,7 @@
 
 #include "core/text.h"
 #include "models/schema.h"
+#include "services/all_leave_records.h"
 #include "services/installation_settings.h"
 #include "services/server_connection.h"
 #include "services/server_schema.h"
@@ -238,30 +242,34 @@ std::vector<BenchRow> readQpsql(const corvane::ServerSettings& settings)
     return rows;
 }
 
-std::vector<BenchRow> readLibpq(const corvane::ServerSettings& settings, bool binary)
+// Row `r` of a result of every column.
+void readResultRow(const corvane::ServerResult& result, int r, BenchRow& row)
 {
     static const std::vector<Slot> all = columnSlots();
+    for (size_t c = 0; c < all.size(); ++c) {
+        const int i = all[c].index;
+        switch (all[c].type) {
+        case schema::SqlType::Text:
+            row.texts[size_t(i)] = result.text(r, int(c));
+            break;
+        case schema::SqlType::Integer:
+            row.integers[size_t(i)] = result.integer(r, int(c));
+            break;
+        case schema::SqlType::Real:
+            row.days = result.real(r, int(c));
+            break;
+        }
+    }
+}
+
+std::vector<BenchRow> readLibpq(const corvane::ServerSettings& settings, bool binary)
+{
     corvane::ServerConnection connection(settings);
     const QString sql = server::selectAllStatement(schema::leaveRecords());
     const corvane::ServerResult result = binary ? connection.execBinary(sql) : connection.exec(sql);
     std::vector<BenchRow> rows(static_cast<size_t>(result.rowCount()));
-    for (int r = 0; r < result.rowCount(); ++r) {
-        BenchRow& row = rows[size_t(r)];
-        for (size_t c = 0; c < all.size(); ++c) {
-            const int i = all[c].index;
-            switch (all[c].type) {
-            case schema::SqlType::Text:
-                row.texts[size_t(i)] = result.text(r, int(c));
-                break;
-            case schema::SqlType::Integer:
-                row.integers[size_t(i)] = result.integer(r, int(c));
-                break;
-            case schema::SqlType::Real:
-                row.days = result.real(r, int(c));
-                break;
-            }
-        }
-    }
+    for (int r = 0; r < result.rowCount(); ++r)
+        readResultRow(result, r, rows[size_t(r)]);
     return rows;
 }
 
@@ -292,6 +300,37 @@ std::vector<BenchRow> readCopy(const corvane::ServerSettings& settings)
         }
     });
     return rows;
+}
+
+// A cursor over the rows, fetched in batches of binary rows, each decoded before the next.
+std::vector<BenchRow> readCursor(const corvane::ServerSettings& settings)
+{
+    corvane::ServerConnection connection(settings);
+    connection.exec(QStringLiteral("BEGIN"));
+    connection.exec(QStringLiteral("DECLARE rows NO SCROLL CURSOR FOR ") +
+                    server::selectAllStatement(schema::leaveRecords()) + QStringLiteral(" ORDER BY id"));
+    std::vector<BenchRow> rows;
+    for (;;) {
+        const corvane::ServerResult result = connection.execBinary(QStringLiteral("FETCH 10000 FROM rows"));
+        if (result.rowCount() == 0)
+            break;
+        for (int r = 0; r < result.rowCount(); ++r)
+            readResultRow(result, r, rows.emplace_back());
+    }
+    connection.exec(QStringLiteral("COMMIT"));
+    return rows;
+}
+
+// The program's own read of every record, on a connection of the driver as the worker has.
+size_t readStreamed(const corvane::ServerSettings& settings, int count, corvane::CopyFormat format)
+{
+    size_t seen = 0;
+    {
+        QSqlDatabase db = openQpsql(settings);
+        seen = size_t(corvane::readAllLeaveRecords(db, count, format).size());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return seen;
 }
 
 // --- the ways to insert ---
@@ -434,8 +473,14 @@ int runOne(const QStringList& args)
             seen = readLibpq(reading, false).size();
         else if (way == QStringLiteral("read-libpq-binary"))
             seen = readLibpq(reading, true).size();
+        else if (way == QStringLiteral("read-cursor-binary"))
+            seen = readCursor(reading).size();
         else if (way == QStringLiteral("read-copy"))
             seen = readCopy(reading).size();
+        else if (way == QStringLiteral("read-streamed-text"))
+            seen = readStreamed(reading, count, corvane::CopyFormat::Text);
+        else if (way == QStringLiteral("read-streamed-binary"))
+            seen = readStreamed(reading, count, corvane::CopyFormat::Binary);
         else if (way == QStringLiteral("read-psql"))
             corvane::bench::runPsql(
                 reading,
@@ -526,6 +571,7 @@ int serverSection(const QStringList& args)
     };
     const QString rowsText = QString::number(count) + QStringLiteral(" rows");
     int status = 0;
+    corvane::bench::reportLoad();
     for (const QString& direction : {QStringLiteral("read"), QStringLiteral("insert")}) {
         const std::optional<Figure> peer = measure(direction + QStringLiteral("-psql"));
         if (!peer) {
@@ -535,11 +581,14 @@ int serverSection(const QStringList& args)
         report(direction + QStringLiteral(" psql \\copy (peer), ") + rowsText, peer->seconds,
                QStringLiteral("s"));
         report(direction + QStringLiteral(" psql \\copy peak memory"), peer->peak, QStringLiteral("MiB"));
-        const QStringList ways = direction == QStringLiteral("read")
-                                     ? QStringList{QStringLiteral("qpsql"), QStringLiteral("libpq-text"),
-                                                   QStringLiteral("libpq-binary"), QStringLiteral("copy")}
-                                     : QStringList{QStringLiteral("qpsql"), QStringLiteral("libpq-pipeline"),
-                                                   QStringLiteral("copy")};
+        const QStringList ways =
+            direction == QStringLiteral("read")
+                ? QStringList{QStringLiteral("qpsql"),          QStringLiteral("libpq-text"),
+                              QStringLiteral("libpq-binary"),   QStringLiteral("cursor-binary"),
+                              QStringLiteral("copy"),           QStringLiteral("streamed-text"),
+                              QStringLiteral("streamed-binary")}
+                : QStringList{QStringLiteral("qpsql"), QStringLiteral("libpq-pipeline"),
+                              QStringLiteral("copy")};
         for (const QString& way : ways) {
             const std::optional<Figure> figure = measure(direction + u'-' + way);
             if (!figure) {
@@ -558,5 +607,6 @@ int serverSection(const QStringList& args)
 } // namespace
 
 CORVANE_BENCH("server",
-              "database server client: QPSQL, libpq text/binary/pipeline and COPY beside psql (medians of 5)",
+              "database server client: QPSQL, libpq text/binary/cursor/pipeline, COPY and the streamed read "
+              "beside psql (medians of 5)",
               serverSection);

@@ -51,6 +51,7 @@ namespace {
 
 using corvane::bench::median;
 using corvane::bench::report;
+using corvane::bench::reportLoad;
 
 constexpr int kRuns = 5;
 
@@ -70,15 +71,6 @@ double timed(const std::function<void()>& run)
     timer.start();
     run();
     return seconds(timer);
-}
-
-// The machine is shared: the figures go with the load they were taken under.
-void reportLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (file.open(QIODevice::ReadOnly))
-        report(QStringLiteral("load average (1 min)"), file.readAll().split(' ').value(0).toDouble(),
-               QString());
 }
 
 corvane::ServerSettings onDatabase(const QString& name)

@@ -10,6 +10,7 @@ namespace corvane {
 
 class SqliteStatement;
 class TextPool;
+enum class CopyFormat;
 
 // Rows of a statement copied out in their stored form (kinds, numbers, UTF-8 bytes), so
 // that another thread can turn them into values while the statement steps on.
@@ -22,6 +23,17 @@ public:
     // Appends the statement's current row: result column at[c] as column c, a NULL where
     // at[c] is -1.
     void append(const SqliteStatement& statement, std::span<const int> at);
+    // Keeps `rows`, whole rows of a "COPY ... TO STDOUT" (see CopyOut), for parseCopyRows on
+    // another thread: the batch holds no rows until then.
+    void holdCopyRows(std::string rows);
+    bool holdsCopyRows() const { return _held; }
+    // The held rows as the batch's rows: in `format`, their fields the columns in order,
+    // field c of SQLite's kind kinds[c] (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or
+    // SQLITE_BLOB), read as SqliteStatement reads those columns on the server. The texts stay
+    // where they came (unescaped in place). Rows of another shape raise DatabaseError.
+    void parseCopyRows(CopyFormat format, std::span<const int> kinds);
+    // The batch's bytes, for the next part to be received into; the batch is then empty.
+    std::string takeBytes();
     // Column `column` of row `row` as SqliteStatement::value(column, pool) reads it.
     QVariant value(int row, int column, TextPool& pool) const;
 
@@ -36,8 +48,12 @@ private:
         size_t size = 0;
     };
     int _columns;
+    void readCopyText(std::span<const int> kinds);
+    void readCopyBinary(std::span<const int> kinds);
+
     std::vector<Cell> _cells;
     std::string _bytes;
+    bool _held = false;
 };
 
 } // namespace corvane

@@ -96,16 +96,46 @@ void appendCopyValue(QByteArray& line, const QVariant& value)
     }
 }
 
+namespace {
+
+// Runs the statement that starts a copy; one that starts none raises. A statement that is no
+// copy may have started one that is not ours to end.
+void startCopy(pg_conn* connection, const QString& sql, ExecStatusType started)
+{
+    pg_result* start = PQexec(connection, sql.toUtf8().constData());
+    if (start == nullptr || PQresultStatus(start) != started)
+        raiseServerFailure(start ? PQresultErrorMessage(start) : PQerrorMessage(connection), start);
+    PQclear(start);
+}
+
+// The outcome of a copy that has ended: the number of rows it moved. A failed copy (or one
+// whose connection failed) raises with the server's reason; the failed result is kept for
+// its code, and the rest of the copy's results are read.
+qint64 copyOutcome(pg_conn* connection, bool connectionFailed)
+{
+    const QByteArray before = PQerrorMessage(connection);
+    pg_result* end = PQgetResult(connection);
+    const QByteArray after = PQerrorMessage(connection);
+    const QByteArray lost = after.isEmpty() ? before : after;
+    const bool ok = !connectionFailed && end != nullptr && PQresultStatus(end) == PGRES_COMMAND_OK;
+    const qint64 rows = ok ? QByteArray(PQcmdTuples(end)).toLongLong() : 0;
+    const QByteArray reason = end ? QByteArray(PQresultErrorMessage(end)) : QByteArray();
+    pg_result* failed = ok ? nullptr : end;
+    if (ok)
+        PQclear(end);
+    while (pg_result* rest = PQgetResult(connection))
+        PQclear(rest);
+    if (!ok)
+        raiseServerFailure(reason.isEmpty() ? lost.constData() : reason.constData(), failed);
+    return rows;
+}
+
+} // namespace
+
 CopyIn::CopyIn(pg_conn* connection, const QString& sql)
     : _connection(connection)
 {
-    pg_result* start = PQexec(_connection, sql.toUtf8().constData());
-    if (start == nullptr || PQresultStatus(start) != PGRES_COPY_IN) {
-        _open = false;
-        // A statement that is no copy may have started one that is not ours to end.
-        raiseServerFailure(start ? PQresultErrorMessage(start) : PQerrorMessage(_connection), start);
-    }
-    PQclear(start);
+    startCopy(_connection, sql, PGRES_COPY_IN);
 }
 
 CopyIn::~CopyIn()
@@ -134,25 +164,94 @@ qint64 CopyIn::finish()
             PQclear(rest);
         raiseServerFailure(message.constData(), nullptr);
     }
-    pg_result* end = PQgetResult(_connection);
-    const bool ok = end != nullptr && PQresultStatus(end) == PGRES_COMMAND_OK;
-    const qint64 rows = ok ? QByteArray(PQcmdTuples(end)).toLongLong() : 0;
-    const QByteArray message = end ? PQresultErrorMessage(end) : PQerrorMessage(_connection);
-    // The failed result is kept for its code; the rest of the copy's results are read.
-    pg_result* failed = ok ? nullptr : end;
-    if (ok)
-        PQclear(end);
-    while (pg_result* rest = PQgetResult(_connection))
-        PQclear(rest);
-    if (!ok)
-        raiseServerFailure(message.constData(), failed);
-    return rows;
+    return copyOutcome(_connection, false);
 }
 
 void CopyIn::cancel()
 {
     _open = false;
     PQputCopyEnd(_connection, "cancelled by the client");
+    while (pg_result* rest = PQgetResult(_connection))
+        PQclear(rest);
+}
+
+namespace {
+
+// The binary form's header: its signature, its flags and the length of what follows them.
+constexpr qsizetype kBinarySignatureBytes = 11;
+constexpr qsizetype kBinaryHeaderBytes = kBinarySignatureBytes + 8;
+
+quint32 bigEndian32(const char* at)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
+}
+
+bool isBinaryTrailer(const char* data, qsizetype size)
+{
+    return size == 2 && data[0] == char(0xff) && data[1] == char(0xff);
+}
+
+} // namespace
+
+CopyOut::CopyOut(pg_conn* connection, const QString& sql, CopyFormat format)
+    : _connection(connection)
+    , _format(format)
+{
+    startCopy(_connection, sql, PGRES_COPY_OUT);
+}
+
+CopyOut::~CopyOut()
+{
+    if (_open)
+        drain();
+}
+
+qsizetype CopyOut::next(std::string& part, qsizetype rows)
+{
+    qsizetype got = 0;
+    while (_open && got < rows) {
+        char* buffer = nullptr;
+        const int length = PQgetCopyData(_connection, &buffer, 0);
+        if (length < 0) {
+            // -1: the copy has ended, its outcome in the result; -2: the connection failed.
+            _open = false;
+            copyOutcome(_connection, length != -1);
+            break;
+        }
+        // Each buffer is one whole row; in the binary form the header comes before the
+        // first and the trailer after the last, in buffers of their own or not.
+        const char* data = buffer;
+        qsizetype size = length;
+        if (_format == CopyFormat::Binary && !_headerRead) {
+            const qsizetype header =
+                size >= kBinaryHeaderBytes
+                    ? kBinaryHeaderBytes + qsizetype(bigEndian32(data + kBinaryHeaderBytes - 4))
+                    : size + 1;
+            if (header > size) {
+                PQfreemem(buffer);
+                drain();
+                throw DatabaseError(QStringLiteral("数据库服务器发来的数据不完整"));
+            }
+            _headerRead = true;
+            data += header;
+            size -= header;
+        }
+        if (size > 0 && !(_format == CopyFormat::Binary && isBinaryTrailer(data, size))) {
+            part.append(data, size_t(size));
+            ++got;
+        }
+        PQfreemem(buffer);
+    }
+    return got;
+}
+
+void CopyOut::drain()
+{
+    _open = false;
+    char* buffer = nullptr;
+    while (PQgetCopyData(_connection, &buffer, 0) >= 0)
+        PQfreemem(buffer);
     while (pg_result* rest = PQgetResult(_connection))
         PQclear(rest);
 }

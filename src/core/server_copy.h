@@ -7,6 +7,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <string>
+
 struct pg_conn;
 struct pg_result;
 
@@ -52,6 +54,34 @@ private:
 
     pg_conn* _connection;
     bool _open = true;
+};
+
+// The two forms in which "COPY ... TO STDOUT" sends rows.
+enum class CopyFormat { Text, Binary };
+
+// One "COPY ... TO STDOUT" on a connection, received in parts of whole rows: the caller
+// hands a part on (RowBatch::readCopyRows parses it) while the server sends the next. Until
+// the end, the connection runs nothing else; a copy dropped unfinished reads and discards
+// the rest, so that the connection (and its transaction) can go on.
+class CopyOut {
+public:
+    CopyOut(pg_conn* connection, const QString& sql, CopyFormat format);
+    ~CopyOut();
+    CopyOut(const CopyOut&) = delete;
+    CopyOut& operator=(const CopyOut&) = delete;
+
+    // Appends up to `rows` whole rows to `part` in the copy's form (binary: without the
+    // header and the trailer) and returns how many; 0 once the copy has ended. A failure on
+    // the way (a refusal, a lost connection) raises as raiseServerFailure does.
+    qsizetype next(std::string& part, qsizetype rows);
+
+private:
+    void drain();
+
+    pg_conn* _connection;
+    CopyFormat _format;
+    bool _open = true;
+    bool _headerRead = false;
 };
 
 } // namespace corvane

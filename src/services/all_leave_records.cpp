@@ -6,8 +6,11 @@
 #include "core/row_batch.h"
 #include "core/sql.h"
 #include "core/text_pool.h"
+#include "services/server_schema.h"
 
 #include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,6 +19,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace corvane {
@@ -25,9 +30,39 @@ namespace {
 namespace schema = corvane::schema;
 
 const QString kStoredLeaveRecords = QStringLiteral("SELECT * FROM leave_records");
-// The server keeps no stored order that a plain read follows (an update moves a row): the
-// key's order stands for it, as the rowid order is the file's stored order.
-const QString kStoredLeaveRecordsOnServer = QStringLiteral("SELECT * FROM leave_records ORDER BY id");
+
+// The whole table on the server, its fields the schema's columns in order. The server keeps
+// no stored order that a plain read follows (an update moves a row): the key's order stands
+// for it, as the rowid order is the file's stored order.
+QString serverCopyOfAll(CopyFormat format)
+{
+    return QStringLiteral("COPY (") + corvane::server::selectAllStatement(schema::leaveRecords()) +
+           QStringLiteral(" ORDER BY id) TO STDOUT") +
+           (format == CopyFormat::Binary ? QStringLiteral(" (FORMAT binary)") : QString());
+}
+
+// SQLite's kind of each column as the server's statements read it.
+const std::array<int, schema::LeaveRecordColumnCount>& serverKinds()
+{
+    static const std::array<int, schema::LeaveRecordColumnCount> kinds = [] {
+        std::array<int, schema::LeaveRecordColumnCount> all{};
+        for (size_t c = 0; c < all.size(); ++c) {
+            switch (schema::leaveRecords().columns[c].type) {
+            case schema::SqlType::Integer:
+                all[c] = SQLITE_INTEGER;
+                break;
+            case schema::SqlType::Real:
+                all[c] = SQLITE_FLOAT;
+                break;
+            case schema::SqlType::Text:
+                all[c] = SQLITE_TEXT;
+                break;
+            }
+        }
+        return all;
+    }();
+    return kinds;
+}
 
 // UTF-16 code units in code-point order, which is the order of SQLite's byte comparison of
 // UTF-8 texts: surrogates come after U+E000..U+FFFF.
@@ -181,12 +216,15 @@ constexpr int kBatchRows = 2048;
 // Below this many rows the threads cost more than they save.
 constexpr qsizetype kThreadsFrom = 20'000;
 constexpr int kMostDecoders = 3;
+// A copy from the server keeps the worker nearly idle: the rows arrive as fast as more
+// threads decode them.
+constexpr int kMostCopyDecoders = 6;
 constexpr size_t kSortParts = 4;
 
 // One thread fewer than the machine runs at once, the worker's: it steps the statement.
-int decodersAtMost()
+int decodersAtMost(int most = kMostDecoders)
 {
-    return std::clamp(QThread::idealThreadCount() - 1, 0, kMostDecoders);
+    return std::clamp(QThread::idealThreadCount() - 1, 0, most);
 }
 
 // The rows of the statement, read in batches on the calling thread and decoded on decoder
@@ -236,12 +274,50 @@ public:
             }
             if (batch) {
                 const qsizetype first = rows;
-                rows += batch->rows();
-                hand(first, std::move(batch));
+                const qsizetype count = batch->rows();
+                rows += count;
+                hand(first, std::move(batch), count);
             }
             if (!more)
                 break;
         }
+        return result(rows);
+    }
+
+    // The same over the rows of a copy of the table's columns in order, received here in
+    // parts while the decoders parse and decode the parts before.
+    QList<LeaveRecord> run(CopyOut& copy, CopyFormat format, std::span<const int> kinds)
+    {
+        _copyFormat = format;
+        _copyKinds = kinds;
+        qsizetype rows = 0;
+        try {
+            while (!_failed.load()) {
+                std::unique_ptr<RowBatch> batch = takeSpare();
+                std::string part = batch->takeBytes();
+                part.clear();
+                const qsizetype count = copy.next(part, kBatchRows);
+                if (count == 0) {
+                    const std::lock_guard<std::mutex> locked(_lock);
+                    _spare.push_back(std::move(batch));
+                    break;
+                }
+                batch->holdCopyRows(std::move(part));
+                hand(rows, std::move(batch), count);
+                rows += count;
+            }
+        } catch (...) {
+            // No partial list: the decoders stop, and the failure is the read's.
+            _failed.store(true);
+            finish();
+            throw;
+        }
+        return result(rows);
+    }
+
+private:
+    QList<LeaveRecord> result(qsizetype rows)
+    {
         finish();
         if (_error)
             std::rethrow_exception(_error);
@@ -260,7 +336,6 @@ public:
         return ordered();
     }
 
-private:
     std::unique_ptr<RowBatch> takeSpare()
     {
         std::unique_lock<std::mutex> locked(_lock);
@@ -277,14 +352,15 @@ private:
         return batch;
     }
 
-    void hand(qsizetype first, std::unique_ptr<RowBatch> batch)
+    // `count` rows from position `first`: the batch's own, or those of the copy part it holds.
+    void hand(qsizetype first, std::unique_ptr<RowBatch> batch, qsizetype count)
     {
         std::vector<LeaveRecord>* part = nullptr;
         if (_inStatementOrder) {
             const std::lock_guard<std::mutex> locked(_lock);
             part = &_parts.emplace_back();
         }
-        const qsizetype end = first + batch->rows();
+        const qsizetype end = first + count;
         if (!_inStatementOrder && end > _records.size()) {
             // More rows than were counted: room is made while no decoder writes.
             std::unique_lock<std::mutex> locked(_lock);
@@ -294,13 +370,14 @@ private:
             _order.resize(room);
         }
         if (_decoders == 0) {
-            decode(first, *batch, part, _ownPools);
+            if (parsed(first, *batch, count))
+                decode(first, *batch, part, _ownPools);
             _spare.push_back(std::move(batch));
             return;
         }
         {
             const std::lock_guard<std::mutex> locked(_lock);
-            _queued.push_back(Queued{first, std::move(batch), part});
+            _queued.push_back(Queued{first, count, std::move(batch), part});
         }
         _changed.notify_all();
     }
@@ -321,13 +398,40 @@ private:
             _queued.pop_front();
             ++_busy;
             locked.unlock();
-            if (!_failed.load())
+            if (!_failed.load() && parsed(next.first, *next.batch, next.count))
                 decode(next.first, *next.batch, next.part, pools);
             locked.lock();
             --_busy;
             _spare.push_back(std::move(next.batch));
             _changed.notify_all();
         }
+    }
+
+    // A batch that holds a copy's part is parsed first; false (the read failed) when the
+    // part is not the `count` rows it was received as.
+    bool parsed(qsizetype first, RowBatch& batch, qsizetype count)
+    {
+        if (!batch.holdsCopyRows())
+            return true;
+        try {
+            batch.parseCopyRows(_copyFormat, _copyKinds);
+            if (batch.rows() != count)
+                throw DatabaseError(QStringLiteral("数据库服务器发来的数据无法读取"));
+            return true;
+        } catch (...) {
+            fail(first);
+            return false;
+        }
+    }
+
+    void fail(qsizetype position)
+    {
+        const std::lock_guard<std::mutex> locked(_lock);
+        if (position < _errorAt) {
+            _errorAt = position;
+            _error = std::current_exception();
+        }
+        _failed.store(true);
     }
 
     // Into `part` in order when there is one, else at the rows' positions with their keys.
@@ -351,12 +455,7 @@ private:
                 }
             } catch (...) {
                 // The first failing row in stored order is reported, as a plain read would.
-                const std::lock_guard<std::mutex> locked(_lock);
-                if (position < _errorAt) {
-                    _errorAt = position;
-                    _error = std::current_exception();
-                }
-                _failed.store(true);
+                fail(position);
                 return;
             }
         }
@@ -403,10 +502,13 @@ private:
     std::condition_variable _changed;
     struct Queued {
         qsizetype first = 0;
+        qsizetype count = 0;
         std::unique_ptr<RowBatch> batch;
         std::vector<LeaveRecord>* part = nullptr;
     };
     const bool _inStatementOrder;
+    CopyFormat _copyFormat = CopyFormat::Binary;
+    std::span<const int> _copyKinds;
     std::deque<std::vector<LeaveRecord>> _parts; // grows at the back only: parts stay put
     std::deque<Queued> _queued;
     std::vector<std::unique_ptr<RowBatch>> _spare;
@@ -431,9 +533,15 @@ QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QStr
     return read.run(statement);
 }
 
-QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected)
+QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected, CopyFormat format)
 {
-    SqliteStatement statement(db, corvane::onServer(db) ? kStoredLeaveRecordsOnServer : kStoredLeaveRecords);
+    if (corvane::onServer(db)) {
+        // Received here part by part while the decoders turn the parts before into records.
+        CopyOut copy(serverHandle(db), serverCopyOfAll(format), format);
+        StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost(kMostCopyDecoders));
+        return read.run(copy, format, serverKinds());
+    }
+    SqliteStatement statement(db, kStoredLeaveRecords);
     StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost());
     return read.run(statement);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/server_copy.h"
 #include "core/sqlite_statement.h"
 #include "models/leave_record.h"
 #include "models/schema.h"
@@ -31,7 +32,11 @@ std::array<int, N> positionsIn(const SqliteStatement& statement, const schema::T
 // creation times in stored order. `expected` is the number of rows, as counted just before
 // (a different number is handled, only slower). Large tables are decoded on several threads
 // while the statement steps on; the connection stays on the calling thread.
-QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected);
+// On the server the rows come by a copy in `format` and are decoded part by part while the
+// next parts arrive. The benchmark measures both forms: the text form was the quicker (the
+// server writes it faster, and its rows are shorter), by about a tenth.
+QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected,
+                                       CopyFormat format = CopyFormat::Text);
 // The records of a statement over leave_records (with `values` bound), in its own order,
 // decoded as readAllLeaveRecords decodes them: for searches that may find many.
 QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QString& sql,

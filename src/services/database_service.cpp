@@ -99,10 +99,14 @@ QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
 
 const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
 const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
-// Equal creation times in the file's stored order (the rowid's, the key's): the server's sort
-// keeps no order of its own among equal values.
-const QString kAllLeaveRecordsOnServer =
-    QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC, id");
+
+// Every leave record, newest created first, sized by a count taken just before.
+QList<LeaveRecord> readAllLeaveRecordsCounted(const QSqlDatabase& db)
+{
+    corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
+    const qsizetype expected = count.step() ? qsizetype(count.value(0).toLongLong()) : 0;
+    return corvane::readAllLeaveRecords(db, expected);
+}
 
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
 // is dropped so that SQLite assigns the next one. False when the id is dropped.
@@ -455,17 +459,22 @@ QCoro::Task<int> DatabaseService::deleteAllEmployees()
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
 {
-    return run<QList<LeaveRecord>>([](QSqlDatabase& db) {
-        corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
-        const qsizetype expected = count.step() ? qsizetype(count.value(0).toLongLong()) : 0;
-        return corvane::readAllLeaveRecords(db, expected);
-    });
+    return run<QList<LeaveRecord>>([](QSqlDatabase& db) { return readAllLeaveRecordsCounted(db); });
 }
 
 QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)
 {
     return run<void>([visit = std::move(visit)](QSqlDatabase& db) {
-        visitLeaveRecords(db, corvane::onServer(db) ? kAllLeaveRecordsOnServer : kAllLeaveRecords, {}, visit);
+        if (!corvane::onServer(db)) {
+            visitLeaveRecords(db, kAllLeaveRecords, {}, visit);
+            return;
+        }
+        // The server's rows come streamed and decoded on the pool, and are put in the file's
+        // order here (ties in key order, records without a creation time last): the server
+        // would sort every row before it sent the first. The list is held while it is visited.
+        QList<LeaveRecord> records = readAllLeaveRecordsCounted(db);
+        for (LeaveRecord& record : records)
+            visit(std::move(record));
     });
 }
 

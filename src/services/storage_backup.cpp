@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/json_writer.h"
 #include "core/off_ui_thread.h"
+#include "core/parts.h"
 #include "core/sql.h"
 #include "core/text.h"
 #include "models/record_reads.h"
@@ -773,19 +774,44 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
     // A record stored without its creation moment is given the moment of the backup.
     QByteArray createdMember(",\"created_at\":");
     corvane::JsonWriter(createdMember).text(corvane::Clock::now().toText());
-    std::function<void(LeaveRecord &&)> addRecord = [text, createdNow = createdMember.toStdString(),
-                                                     first = true](LeaveRecord&& record) mutable {
-        quint32 present = 0;
-        const LeaveRecord::Columns columns = record.toColumns(&present);
-        corvane::JsonWriter writer(*text);
-        if (!first)
-            writer.raw(',');
-        first = false;
-        const bool created = present & (1u << corvane::schema::LeaveCreatedAt);
-        writeRow(writer, columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords(),
-                 created ? std::string_view() : std::string_view(createdNow));
-    };
-    co_await _database->visitAllLeaveRecords(std::move(addRecord));
+    const auto writeRecord =
+        [createdNow = createdMember.toStdString()](QByteArray& into, const LeaveRecord& record, bool first) {
+            quint32 present = 0;
+            const LeaveRecord::Columns columns = record.toColumns(&present);
+            corvane::JsonWriter writer(into);
+            if (!first)
+                writer.raw(',');
+            const bool created = present & (1u << corvane::schema::LeaveCreatedAt);
+            writeRow(writer, columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords(),
+                     created ? std::string_view() : std::string_view(createdNow));
+        };
+    if (_database->onServer()) {
+        // The server's records come in one list, decoded on the pool while they arrive; their
+        // text is written there too, a part of the list on each free thread.
+        auto records = std::make_shared<QList<LeaveRecord>>(co_await _database->getAllLeaveRecords());
+        co_await offUiThread([text, records, writeRecord] {
+            constexpr size_t kParts = 8;
+            const size_t count = size_t(records->size());
+            std::vector<QByteArray> parts(kParts);
+            corvane::runEach(kParts, [&](size_t part) {
+                for (size_t at = corvane::partStart(count, kParts, part);
+                     at < corvane::partStart(count, kParts, part + 1); ++at)
+                    writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
+            });
+            for (QByteArray& part : parts) {
+                text->append(part);
+                part = QByteArray();
+            }
+            *records = QList<LeaveRecord>();
+        });
+    } else {
+        std::function<void(LeaveRecord &&)> addRecord = [text, writeRecord,
+                                                         first = true](LeaveRecord&& record) mutable {
+            writeRecord(*text, record, first);
+            first = false;
+        };
+        co_await _database->visitAllLeaveRecords(std::move(addRecord));
+    }
     text->append(']');
 
     const Json settings = co_await settingsPart(*this);

@@ -6,6 +6,7 @@
 #include "core/fixture.h"
 #include "core/sql.h"
 #include "core/wait.h"
+#include "models/schema.h"
 #include "services/all_leave_records.h"
 
 #include <QtTest>
@@ -57,6 +58,22 @@ QStringList employeeIds(const QList<LeaveRecord>& records)
     return list;
 }
 
+// Texts that the server's copy forms escape or frame (tabs, line ends, backslashes, its
+// NULL and end marks), with non-ASCII and empty ones among them.
+const QStringList kAwkwardTexts{
+    QStringLiteral(""),
+    QStringLiteral("制表\t符"),
+    QStringLiteral("第一行\n第二行\r\n第三行"),
+    QStringLiteral("反斜杠\\n不是换行"),
+    QStringLiteral("\\N"),
+    QStringLiteral("\\"),
+    QStringLiteral("末尾反斜杠\\"),
+    QStringLiteral("\\."),
+    QStringLiteral("\\x41\\101"),
+    QStringLiteral("\t"),
+    QStringLiteral("Ünïcödé 😀 と 中文"),
+};
+
 const QStringList kDefaultLeaveTypes{
     QStringLiteral("年假"),   QStringLiteral("事假"),   QStringLiteral("病假"),   QStringLiteral("婚假"),
     QStringLiteral("产假"),   QStringLiteral("陪产假"), QStringLiteral("育儿假"), QStringLiteral("护理假"),
@@ -86,6 +103,9 @@ private slots:
     void largeTableReadsAsSqliteOrdersIt_data();
     void largeTableReadsAsSqliteOrdersIt();
     void firstBadRowInStoredOrderIsReported();
+    void serverReadGivesTheFileKindsRecords_data();
+    void serverReadGivesTheFileKindsRecords();
+    void connectionLostMidReadFailsTheRead();
     void update_data();
     void update();
     void deleteOneAndAll();
@@ -106,10 +126,11 @@ private:
     }
     void fillTablesForClearing();
     void storeManyRecords(int count);
-    QList<LeaveRecord> readAll(qsizetype expected)
+    QList<LeaveRecord> readAll(qsizetype expected, corvane::CopyFormat format = corvane::CopyFormat::Binary)
     {
-        return corvane::test::waitFor(db().run<QList<LeaveRecord>>(
-            [expected](QSqlDatabase& db) { return corvane::readAllLeaveRecords(db, expected); }));
+        return corvane::test::waitFor(db().run<QList<LeaveRecord>>([expected, format](QSqlDatabase& db) {
+            return corvane::readAllLeaveRecords(db, expected, format);
+        }));
     }
     void compareClearedState();
     std::optional<Fixture> _fixture;
@@ -478,6 +499,99 @@ void TestDatabaseLeaveRecords::firstBadRowInStoredOrderIsReported()
             QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("bad-early")), error.what());
         }
     }
+}
+
+void TestDatabaseLeaveRecords::serverReadGivesTheFileKindsRecords_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addRow("binary copy") << int(corvane::CopyFormat::Binary);
+    QTest::addRow("text copy") << int(corvane::CopyFormat::Text);
+}
+
+// The same rows stored in a file of their own and in this run's store read as the same
+// records, in the same order: many parts on several decoders, every awkward text in every
+// text column, NULLs where the columns take them.
+void TestDatabaseLeaveRecords::serverReadGivesTheFileKindsRecords()
+{
+    QFETCH(int, format);
+    QList<LeaveRecord> records;
+    constexpr int kCount = 22'000;
+    const qsizetype texts = kAwkwardTexts.size();
+    for (int n = 0; n < kCount; ++n) {
+        LeaveRecord r = record(QString(), kAwkwardTexts.at(n % texts) + QString::number(n % 300),
+                               kAwkwardTexts.at((n / 3) % texts) + QString::number(n));
+        r.employeeName = kAwkwardTexts.at((n / 5) % texts);
+        r.department = kAwkwardTexts.at((n / 7) % texts);
+        r.leaveType = kAwkwardTexts.at((n / 11) % texts);
+        r.startPeriod = kAwkwardTexts.at((n / 13) % texts);
+        r.days = 0.5 * (n % 9) + (n % 5 == 0 ? 1.0 / 3 : 0);
+        r.isRevoked = n % 2 == 0;
+        if (n % 3 == 0) {
+            r.editedBy = kAwkwardTexts.at((n / 17) % texts);
+            r.editedAt = moment(QStringLiteral("2024-05-01T10:00:00.000"));
+        }
+        // Shared creation times, out of stored order.
+        r.createdAt = moment(QStringLiteral("2024-04-01T08:00:00.000")).addDays((n * 7919) % 40);
+        records.append(r);
+    }
+    const QString nulls = QStringLiteral("UPDATE leave_records SET reason = NULL, is_revoked = NULL, "
+                                         "include_holidays = NULL WHERE id % 101 = 0");
+
+    DatabaseEnvironment fileKind = _fixture->environment();
+    fileKind.server.reset();
+    const QString working = _fixture->rootPath(QStringLiteral("file-kind"));
+    const QString documents = _fixture->rootPath(QStringLiteral("file-kind-documents"));
+    QVERIFY(QDir().mkpath(working) && QDir().mkpath(documents));
+    fileKind.workingDirectory = [working] { return working; };
+    fileKind.documentsDirectory = [documents] { return documents; };
+    DatabaseService file(fileKind);
+    corvane::test::waitFor(file.batchInsertLeaveRecords(records), 120000);
+    corvane::test::waitFor(file.run<void>([nulls](QSqlDatabase& db) { corvane::execSql(db, nulls); }));
+    const QList<LeaveRecord> expected = corvane::test::waitFor(file.getAllLeaveRecords(), 120000);
+
+    corvane::test::waitFor(db().batchInsertLeaveRecords(records), 120000);
+    _fixture->exec(nulls);
+    const QList<LeaveRecord> read = readAll(kCount, corvane::CopyFormat(format));
+    QCOMPARE(read.size(), expected.size());
+    for (qsizetype at = 0; at < read.size(); ++at) {
+        if (read.at(at).toJson() != expected.at(at).toJson())
+            QFAIL(qPrintable(QStringLiteral("record %1 differs: %2 against %3")
+                                 .arg(at)
+                                 .arg(read.at(at).toString(), expected.at(at).toString())));
+    }
+    QCOMPARE(corvane::test::waitFor(db().getAllLeaveRecords(), 120000).size(), expected.size());
+}
+
+// The server ends the session while it sends the rows: the read fails with the lost
+// connection in the program's words and hands on none of the rows that came; the next
+// operation connects again.
+void TestDatabaseLeaveRecords::connectionLostMidReadFailsTheRead()
+{
+    if (!corvane::test::onTestServer())
+        QSKIP("a connection to the database server; this run uses the file");
+    storeManyRecords(25'000);
+    // A view in the table's place ends its own session at a row in the middle of the copy.
+    QStringList columns = corvane::schema::leaveRecords().columnNames();
+    columns.removeFirst();
+    _fixture->exec(QStringLiteral("ALTER TABLE leave_records RENAME TO leave_records_stored"));
+    _fixture->exec(QStringLiteral(
+        "CREATE FUNCTION end_session_at(row_id BIGINT) RETURNS BIGINT LANGUAGE plpgsql AS $$ BEGIN "
+        "IF row_id = 15000 AND current_query() LIKE 'COPY%' THEN PERFORM "
+        "pg_terminate_backend(pg_backend_pid()); "
+        "END IF; RETURN row_id; END $$"));
+    _fixture->exec(QStringLiteral("CREATE VIEW leave_records AS SELECT end_session_at(id) AS id, ") +
+                   columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM leave_records_stored"));
+    try {
+        const QList<LeaveRecord> records = corvane::test::waitFor(db().getAllLeaveRecords(), 120000);
+        QFAIL(qPrintable(
+            QStringLiteral("the read on the lost connection gave %1 records").arg(records.size())));
+    } catch (const corvane::DatabaseError& error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral("与数据库服务器的连接已断开：")),
+                 qPrintable(error.message()));
+    }
+    _fixture->exec(QStringLiteral("DROP VIEW leave_records"));
+    _fixture->exec(QStringLiteral("ALTER TABLE leave_records_stored RENAME TO leave_records"));
+    QCOMPARE(corvane::test::waitFor(db().getAllLeaveRecords(), 120000).size(), 25'000);
 }
 
 void TestDatabaseLeaveRecords::update_data()
