@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/try_bound.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
@@ -11,11 +13,6 @@
 #include <stdexcept>
 
 namespace corvane::test {
-
-// The longest a test waits for work to finish before it calls the work stuck. Generous on
-// purpose: under the sanitizers on a busy machine the same work runs many times slower, and a
-// test that passes never waits this long (every wait ends on the state it waits for).
-inline constexpr int kWorkWait = 300000;
 
 namespace detail {
 template <typename T> struct Outcome {
