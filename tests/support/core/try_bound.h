@@ -6,12 +6,9 @@
 // takes no longer; only a slow machine (the sanitizers, other builds beside the suite) no
 // longer fails a check whose state comes late.
 
-#include <QTest>
+#include "core/work_wait.h"
 
-namespace corvane::test {
-// The longest a test waits for work to end before it calls the work stuck.
-inline constexpr int kWorkWait = 300000;
-} // namespace corvane::test
+#include <QTest>
 
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, corvane::test::kWorkWait)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/try_bound.h"
+#include "core/work_wait.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
