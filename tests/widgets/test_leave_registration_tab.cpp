@@ -37,6 +37,7 @@ private slots:
     void cleanup() { closeTab(); }
 
     void lookupByIdAndByName();
+    void quickTypingEndsWithTheLastText();
     void chooserForNamesakes();
     void registerLeaveListsItAndStoresIt();
     void refusalsWriteNothing_data();
@@ -71,6 +72,19 @@ void TestLeaveRegistrationTab::lookupByIdAndByName()
     // Emptying the name empties id and department.
     typeInto(line(u"employeeNameField"_s), QString());
     QTRY_COMPARE(line(u"employeeIdField"_s)->text(), QString());
+    QCOMPARE(line(u"departmentField"_s)->text(), QString());
+}
+
+// A name typed and emptied again faster than its look-up ends: the form follows the last
+// text, and what the first look-up found does not come back after it.
+void TestLeaveRegistrationTab::quickTypingEndsWithTheLastText()
+{
+    typeInto(line(u"employeeNameField"_s), u"李四"_s);
+    typeInto(line(u"employeeNameField"_s), QString());
+    settleStartedWork();
+    settleStartedWork();
+    QCOMPARE(line(u"employeeIdField"_s)->text(), QString());
+    QCOMPARE(line(u"employeeNameField"_s)->text(), QString());
     QCOMPARE(line(u"departmentField"_s)->text(), QString());
 }
 

@@ -35,28 +35,46 @@ EmployeeLookup::EmployeeLookup(RegistrationShared shared, RegistrationForm* form
 }
 
 // A typed id or name is looked up in the employees as stored now, another desk's new
-// colleague included.
+// colleague included. Each keystroke starts a look-up of its own, and one that had to wait
+// for a read can end after a later one: only the newest look-up may fill the form.
 void EmployeeLookup::_onEmployeeIdTyped(const QString& text)
 {
-    afterNextFrame(this, [this, text] {
-        _shared.loader->_whenListsCurrent([this, text] { _onEmployeeIdChanged(text); });
+    const quint64 generation = ++_lookupGeneration;
+    afterNextFrame(this, [this, text, generation] {
+        _shared.loader->_whenListsCurrent([this, text, generation] {
+            if (_isCurrent(generation))
+                _onEmployeeIdChanged(text);
+        });
     });
 }
 
 void EmployeeLookup::_onEmployeeNameTyped(const QString& text)
 {
-    afterNextFrame(this, [this, text] {
-        _shared.loader->_whenListsCurrent([this, text] { _onEmployeeNameChanged(text); });
+    const quint64 generation = ++_lookupGeneration;
+    afterNextFrame(this, [this, text, generation] {
+        _shared.loader->_whenListsCurrent([this, text, generation] {
+            if (_isCurrent(generation))
+                _onEmployeeNameChanged(text);
+        });
     });
+}
+
+bool EmployeeLookup::_isCurrent(quint64 generation) const
+{
+    return generation == _lookupGeneration;
 }
 
 void EmployeeLookup::_onEmployeePicked(const Employee& employee)
 {
+    const quint64 generation = ++_lookupGeneration;
     _shared.state->setText(&FormTexts::employeeId, employee.id);
     _shared.state->setText(&FormTexts::employeeName, employee.name);
     _shared.state->setText(&FormTexts::department, employee.department);
     const QString id = employee.id;
-    afterNextFrame(this, [this, id] { _onEmployeeIdChanged(id); });
+    afterNextFrame(this, [this, id, generation] {
+        if (_isCurrent(generation))
+            _onEmployeeIdChanged(id);
+    });
 }
 
 void EmployeeLookup::_onEmployeeIdChanged(const QString& text)
@@ -86,14 +104,15 @@ void EmployeeLookup::_onEmployeeIdChanged(const QString& text)
 QCoro::Task<void> EmployeeLookup::_refreshMembersAfterLookup(QString id, bool found)
 {
     QPointer<EmployeeLookup> self(this);
+    const quint64 generation = _lookupGeneration;
     std::optional<QStringList> members;
     try {
         members = co_await _shared.services.storage->getShiftFlexMembers();
     } catch (const std::exception&) {
         co_return; // the state set by the lookup stays
     }
-    if (!self || !members)
-        co_return;
+    if (!self || !members || !_isCurrent(generation))
+        co_return; // a later look-up has the form, and reads the members itself
     _shared.state->takeMembersAfterLookup(std::move(*members), id, found);
 }
 
@@ -123,7 +142,10 @@ void EmployeeLookup::_takeEmployee(const Employee& employee, bool fillName)
         _shared.state->setText(&FormTexts::employeeName, employee.name);
     _shared.state->setText(&FormTexts::department, employee.department);
     const QString id = employee.id;
-    afterNextFrame(this, [this, id] {
+    const quint64 generation = _lookupGeneration;
+    afterNextFrame(this, [this, id, generation] {
+        if (!_isCurrent(generation))
+            return;
         _onEmployeeIdChanged(id);
         _previews->_recalculateCompensatoryPreview();
     });
@@ -132,10 +154,11 @@ void EmployeeLookup::_takeEmployee(const Employee& employee, bool fillName)
 QCoro::Task<void> EmployeeLookup::_showEmployeeSelectionDialog(QList<Employee> employees)
 {
     QPointer<EmployeeLookup> self(this);
+    const quint64 generation = _lookupGeneration;
     QPointer<EmployeeSelectionDialog> dialog =
         new EmployeeSelectionDialog(std::move(employees), _shared.host);
     co_await openAndAwait(dialog);
-    if (!self || !dialog)
+    if (!self || !dialog || !_isCurrent(generation))
         co_return;
     const std::optional<Employee> chosen = dialog->chosen();
     if (chosen)

@@ -30,6 +30,8 @@ private:
     void _onEmployeeIdTyped(const QString& text);
     void _onEmployeeNameTyped(const QString& text);
     void _onEmployeePicked(const Employee& employee);
+    // Whether no look-up has started since the one of this generation.
+    bool _isCurrent(quint64 generation) const;
     void _onEmployeeNameChanged(const QString& text);
     QCoro::Task<void> _showEmployeeSelectionDialog(QList<Employee> employees);
     // Takes the employee's texts into the fields and, after the frame, looks the id up.
@@ -40,4 +42,6 @@ private:
     RegistrationShared _shared;
     RegistrationForm* _form;
     RegistrationPreviews* _previews;
+    // Counts the look-ups started by typing or picking; only the newest fills the form.
+    quint64 _lookupGeneration = 0;
 };
