@@ -115,7 +115,7 @@ private slots:
             return pickDate(w, QDate(2024, 3, 4), QDate(2020, 1, 1), QDate(2030, 1, 1));
         }) << true;
         QTest::addRow("overtime list: stays") << opens<OvertimeListDialog>([](QWidget* w) {
-            return new OvertimeListDialog({}, {}, OvertimeListServices{}, w);
+            return new OvertimeListDialog({}, {}, TabServices{}, w);
         }) << false;
         QTest::addRow("overtime entry: stays") << opens<OvertimeEntryDialog>([](QWidget* w) {
             return new OvertimeEntryDialog({}, std::nullopt, w);

@@ -134,20 +134,31 @@ class TestOvertimeDialogs : public QObject {
         co_return *stored;
     }
 
-    OvertimeListServices services(std::optional<Json> stored = Json::array())
+    TabServices services(std::optional<Json> stored = Json::array())
     {
-        OvertimeListServices s;
-        s.load = [stored] { return loadFrom(stored); };
-        s.save = [this](Json records) { return saveInto(std::move(records)); };
-        s.showMessage = [this](const QString& text, bool success) { _messages.append({text, success}); };
+        TabServices s;
+        s.loadOvertimeRecords = [stored] { return loadFrom(stored); };
+        s.saveOvertimeRecords = [this](Json records) { return saveInto(std::move(records)); };
         s.fileChooser = _chooser;
         return s;
     }
 
+    // The dialog over the services, its messages recorded; null when it did not open.
+    OvertimeListDialog* openWith(TabServices given)
+    {
+        OvertimeListDialog* dialog =
+            test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), std::move(given)));
+        if (dialog)
+            connect(dialog, &OvertimeListDialog::messageRequested, this,
+                    [this](const QString& text, bool success) {
+                        _messages.append({text, success});
+                    });
+        return dialog;
+    }
+
     OvertimeListDialog* openList(const QList<OvertimeRecord>& records)
     {
-        test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(),
-                                                             services(OvertimeRecord::listToJson(records))));
+        openWith(services(OvertimeRecord::listToJson(records)));
         return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
     }
 
@@ -355,7 +366,7 @@ private slots:
 
     void listOpensOnlyWhenTheReadSucceeds()
     {
-        test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), services(std::nullopt)));
+        QVERIFY(!openWith(services(std::nullopt)));
         QVERIFY(!openDialog(_host, u"overtimeListDialog"_s));
         QVERIFY(_messages.isEmpty());
 
@@ -509,13 +520,8 @@ private slots:
                 R"({"id":"2","employeeId":"E004","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"乙","createdAt":"2024-03-06T20:00:00.000"})")};
         test::wait(corvane::test::storage().saveOvertimeRecords(OvertimeRecord::listToJson(stored)));
         auto openStored = [this] {
-            OvertimeListServices s = defaultOvertimeListServices(
-                TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
-                                      std::make_shared<Session>()),
-                [this](const QString& text, bool success) {
-                    _messages.append({text, success});
-                });
-            test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), std::move(s)));
+            openWith(TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                           std::make_shared<Session>()));
             return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
         };
 

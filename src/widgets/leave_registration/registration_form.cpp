@@ -183,17 +183,15 @@ QCoro::Task<void> LeaveRegistrationTab::_calculateLeaveDays()
 QCoro::Task<void> LeaveRegistrationTab::_openOvertimeListDialog()
 {
     QPointer<LeaveRegistrationTab> self(this);
-    OvertimeListServices services =
-        defaultOvertimeListServices(_services, [self](const QString& text, bool isSuccess) {
-            if (self)
-                self->_showMessage(text, isSuccess);
-        });
     try {
         // The dialog looks names up in the employees it is given: as stored now.
         co_await _bringListsUpToDate();
         if (!self)
             co_return;
-        co_await OvertimeListDialog::openWithStoredList(this, _state.employees(), std::move(services));
+        OvertimeListDialog* dialog =
+            co_await OvertimeListDialog::openWithStoredList(this, _state.employees(), _services);
+        if (dialog && self)
+            connect(dialog, &OvertimeListDialog::messageRequested, this, &LeaveRegistrationTab::_showMessage);
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));
     }
