@@ -59,11 +59,9 @@ void LeaveRegistrationTab::_connectForm()
         // its save is told here, where the user is.
         if (ParentalLeaveEditor* editor =
                 _services.parentalLeave ? _services.parentalLeave->data() : nullptr) {
-            QPointer<LeaveRegistrationTab> self(this);
-            editor->openDialog([self](const QString& text, bool isSuccess) {
-                if (self)
-                    self->_showMessage(text, isSuccess);
-            });
+            connect(editor, &ParentalLeaveEditor::openerMessageRequested, this,
+                    &LeaveRegistrationTab::_showMessage, Qt::UniqueConnection);
+            editor->openDialog(ParentalLeaveEditor::SaveTold::ToOpener);
         }
     });
 }

@@ -28,16 +28,15 @@ struct HolidayFormState {
 
 // The holiday calendar "放假调休": the list as loaded (repaired and stored again when its
 // entries lacked ids), the dialog that edits it in place, its save with the recount of the
-// current year, and its CSV export and import. Messages go to the banner through
-// `showMessage`; `changed` follows every change of the list or the form.
+// current year, and its CSV export and import. Messages for the banner go out as
+// messageRequested; `changed` follows every change of the list or the form.
 class HolidayCalendarEditor final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HolidayCalendarEditor)
 
 public:
     // `host` parents the editor and its dialog.
-    HolidayCalendarEditor(TabServices services, std::function<void(const QString&, bool)> showMessage,
-                          QWidget* host);
+    HolidayCalendarEditor(TabServices services, QWidget* host);
 
     const corvane::Json& records() const { return _records; }
     const HolidayFormState& form() const { return _form; }
@@ -65,12 +64,13 @@ public:
 signals:
     void changed();
     void dialogClosed();
+    // A message for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
 
 private:
     void _scheduleErrorClear();
 
     TabServices _services;
-    std::function<void(const QString&, bool)> _showMessage;
     QWidget* _host;
     corvane::Json _records = corvane::Json::array();
     HolidayFormState _form;

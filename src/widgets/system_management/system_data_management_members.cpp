@@ -38,7 +38,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadShiftFlexMembers()
         _applyCounts();
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error),
+                                  false);
     }
 }
 
@@ -65,7 +66,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
             stored = co_await storage.getShiftFlexMembersText();
         } catch (const std::exception& error) {
             if (self)
-                _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
+                emit messageRequested(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error),
+                                      false);
             co_return;
         }
     }
@@ -91,9 +93,9 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList 
             co_return;
         _shiftFlexMemberIds = std::move(ids);
         _applyCounts();
-        _onShowMessage(QStringLiteral("自然天计假名单已保存"), true);
+        emit messageRequested(QStringLiteral("自然天计假名单已保存"), true);
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
 }
