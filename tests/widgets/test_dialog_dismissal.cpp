@@ -93,10 +93,9 @@ private slots:
         QTest::addRow("working days")
             << opens<WorkDayDialog>([](QWidget* w) { return new WorkDayDialog({}, TabServices{}, w); })
             << true;
-        QTest::addRow("shift and flexible-work members") << opens<ShiftFlexDialog>([](QWidget* w) {
-            return new ShiftFlexDialog(
-                twoNamesakes(), {}, [](QStringList) -> QCoro::Task<void> { co_return; }, w);
-        }) << true;
+        QTest::addRow("shift and flexible-work members")
+            << opens<ShiftFlexDialog>([](QWidget* w) { return new ShiftFlexDialog(twoNamesakes(), {}, w); })
+            << true;
         QTest::addRow("shift and flexible-work picker") << opens<ShiftFlexAddDialog>([](QWidget* w) {
             return new ShiftFlexAddDialog(twoNamesakes(), {}, w);
         }) << true;

@@ -76,13 +76,16 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
     // The list as stored now, not the copy of the sub-tab's start; the card follows it.
     _shiftFlexMemberIds = membersAtOpening(stored, _shiftFlexMemberIds);
     _applyCounts();
-    auto* dialog = new ShiftFlexDialog(
-        std::move(employees), _shiftFlexMemberIds,
-        [this](QStringList ids) { return _saveShiftFlexMembers(std::move(ids)); }, this);
+    auto* dialog = new ShiftFlexDialog(std::move(employees), _shiftFlexMemberIds, this);
+    connect(dialog, &ShiftFlexDialog::saveRequested, this, [this, dialog](const QStringList& ids) {
+        QCoro::Task<void> save = _saveShiftFlexMembers(ids, dialog);
+        Q_UNUSED(save);
+    });
     co_await openAndAwait(dialog);
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList ids)
+QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList ids,
+                                                                    QPointer<ShiftFlexDialog> dialog)
 {
     // The stores outlive this widget, which may be gone after any wait below.
     StorageService& storage = *_services.storage;
@@ -98,4 +101,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList 
         if (self)
             emit messageRequested(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
+    // The save has told its outcome, failed or not: the dialog closes.
+    if (dialog)
+        dialog->accept();
 }

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -18,6 +19,7 @@ class ParentalLeaveEditor;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class ShiftFlexDialog;
 class WholeDataActions;
 
 // The data sub-tab "数据管理": one scrolling page with the card "数据备份和恢复" (nine action
@@ -94,7 +96,8 @@ private:
 
     // The members dialog over the list stored when it opens; completes when it has closed.
     QCoro::Task<void> _showShiftFlexDialog();
-    QCoro::Task<void> _saveShiftFlexMembers(QStringList ids);
+    // Stores the dialog's ids, tells the outcome and closes the dialog.
+    QCoro::Task<void> _saveShiftFlexMembers(QStringList ids, QPointer<ShiftFlexDialog> dialog);
 
     TabServices _services;
 
