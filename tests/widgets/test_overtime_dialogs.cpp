@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCompleter>
+#include <QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -102,6 +103,13 @@ OvertimeRecord record(const char* json)
     return OvertimeRecord(parseJson(QByteArray(json)));
 }
 
+// Holds a save until it opens.
+class Gate final : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 } // namespace
 
 class TestOvertimeDialogs : public QObject {
@@ -125,6 +133,12 @@ class TestOvertimeDialogs : public QObject {
             throw Error(*_saveFailure);
         _saved.append(records);
         co_return;
+    }
+
+    QCoro::Task<void> heldSave(Gate* gate, Json records)
+    {
+        co_await qCoro(gate, &Gate::opened);
+        co_await saveInto(std::move(records));
     }
 
     static QCoro::Task<Json> loadFrom(std::optional<Json> stored)
@@ -486,6 +500,30 @@ private slots:
         click(dialog, "saveButton");
         QTRY_COMPARE(_saved.size(), 1);
         QCOMPARE(OvertimeRecord::listFromJson(_saved.first()).size(), 1);
+    }
+
+    // "取消" while the save is on its way closes the dialog at once; the save still ends
+    // and tells its outcome, and the dialog goes after it.
+    void aCancelDuringTheSaveStillTellsItsOutcome()
+    {
+        Gate gate;
+        TabServices held = services();
+        held.saveOvertimeRecords = [this, &gate](Json records) {
+            return heldSave(&gate, std::move(records));
+        };
+        const QPointer<OvertimeListDialog> dialog = openWith(held);
+        QVERIFY(dialog);
+        click(dialog, "saveButton");
+        click(dialog, "cancelButton");
+        QVERIFY(!dialog->isVisible());
+        // The deletions the event loop runs next: the closed dialog waits for its save.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog);
+        QVERIFY(_messages.isEmpty());
+        emit gate.opened();
+        QTRY_COMPARE(lastMessage(), u"加(值)班记录已保存"_s);
+        QCOMPARE(_saved.size(), 1);
+        QTRY_VERIFY(!dialog);
     }
 
     void listKeepsEverythingWhenTheSaveFails()
