@@ -22,6 +22,23 @@ QThreadPool& backgroundPool()
     return pool;
 }
 
+OwnedPoolWork::~OwnedPoolWork()
+{
+    for (QFuture<void>& future : _running) {
+        try {
+            future.waitForFinished();
+        } catch (...) {
+            // Its outcome had nobody left to take it.
+        }
+    }
+}
+
+void OwnedPoolWork::_keep(QFuture<void> future)
+{
+    _running.removeIf([](const QFuture<void>& started) { return started.isFinished(); });
+    _running.append(std::move(future));
+}
+
 void runEach(std::size_t count, const std::function<void(std::size_t)>& task)
 {
     std::mutex lock;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QFuture>
+#include <QList>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 namespace corvane {
 
@@ -20,5 +24,27 @@ QThreadPool& backgroundPool();
 // thread after its own: the caller never waits for a thread that is busy elsewhere, so a
 // pool thread may call it too.
 void runEach(std::size_t count, const std::function<void(std::size_t)>& task);
+
+// Work an owner starts on the background pool and that must not outlive the owner: the
+// destructor waits for what still runs (the owner asks it to stop first). Work left running
+// when the program ends would go on while the process tears down what it uses.
+class OwnedPoolWork final {
+public:
+    OwnedPoolWork() = default;
+    ~OwnedPoolWork();
+    Q_DISABLE_COPY_MOVE(OwnedPoolWork)
+
+    template <typename Work> auto run(Work work)
+    {
+        auto future = QtConcurrent::run(&backgroundPool(), std::move(work));
+        _keep(QFuture<void>(future));
+        return future;
+    }
+
+private:
+    void _keep(QFuture<void> future);
+
+    QList<QFuture<void>> _running;
+};
 
 } // namespace corvane

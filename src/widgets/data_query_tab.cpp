@@ -21,10 +21,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -52,7 +50,11 @@ DataQueryTab::DataQueryTab(TabServices services, QWidget* parent)
     _loadData(false);
 }
 
-DataQueryTab::~DataQueryTab() = default;
+DataQueryTab::~DataQueryTab()
+{
+    // The other columns' keys are of no use any more.
+    _stopPreparing->store(true);
+}
 
 void DataQueryTab::_buildLayout()
 {
@@ -191,12 +193,11 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
             data->prepareSortKeys({sortColumn});
             return data;
         };
-        std::shared_ptr<const QueryData> data =
-            co_await QtConcurrent::run(&corvane::backgroundPool(), std::move(build));
+        std::shared_ptr<const QueryData> data = co_await _work.run(std::move(build));
         if (!self)
             co_return;
-        auto prepare = [data] { data->prepareSortKeys(); };
-        corvane::backgroundPool().start(std::move(prepare));
+        auto prepare = [data, stop = _stopPreparing] { data->prepareSortKeys({}, stop); };
+        _work.run(std::move(prepare));
         // The previous load's lists are freed away from the user-interface thread too, once
         // no panel holds them any more.
         std::shared_ptr<const QueryData> previous = _state->setLists(
@@ -206,7 +207,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
                                           std::move(lists.politicalStatuses)});
         _state->setResults({});
         auto release = [previous = std::move(previous)]() mutable { previous.reset(); };
-        corvane::backgroundPool().start(std::move(release));
+        _work.run(std::move(release));
     } catch (const std::exception& error) {
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_pool.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
 #include "widgets/busy_guard.h"
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,4 +114,8 @@ private:
     QueryFormPanel* _form = nullptr;
     QueryStatisticsPanel* _statistics = nullptr;
     QueryResultsPanel* _results = nullptr;
+
+    // The lists' builds on the pool: asked to stop and waited for when the tab goes.
+    std::shared_ptr<std::atomic<bool>> _stopPreparing = std::make_shared<std::atomic<bool>>(false);
+    corvane::OwnedPoolWork _work;
 };

@@ -278,13 +278,15 @@ std::shared_ptr<const QueryData::SortKeys> QueryData::sortKeys(int column) const
     return keep(at, buildSortKeys(int(at)));
 }
 
-void QueryData::prepareSortKeys(QList<int> columns) const
+void QueryData::prepareSortKeys(QList<int> columns, std::shared_ptr<const std::atomic<bool>> stop) const
 {
     if (columns.isEmpty()) {
         columns.resize(SortableColumns);
         std::iota(columns.begin(), columns.end(), 0);
     }
-    QtConcurrent::blockingMap(&corvane::backgroundPool(), columns, [this](int column) {
+    QtConcurrent::blockingMap(&corvane::backgroundPool(), columns, [this, &stop](int column) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
         if (claimSortKeys(at))
             keep(at, buildSortKeys(int(at)));

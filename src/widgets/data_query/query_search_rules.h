@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,8 +107,9 @@ public:
     std::shared_ptr<const SortKeys> sortKeys(int column) const;
     // Builds the given columns, or all, in parallel, so that a loading thread can do it before
     // the user-interface thread sorts; a column that another thread builds meanwhile is left
-    // to it.
-    void prepareSortKeys(QList<int> columns = {}) const;
+    // to it. Once `stop` is set, the columns not yet begun are left out.
+    void prepareSortKeys(QList<int> columns = {},
+                         std::shared_ptr<const std::atomic<bool>> stop = nullptr) const;
 
 private:
     QList<Employee> _employees;

@@ -13,7 +13,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace data_query;
 
@@ -119,7 +118,7 @@ QCoro::Task<void> QueryStatisticsPanel::_compute(quint64 generation, quint64 inp
         input.overtime = std::move(reads.overtime);
         input.compensatoryRecords = std::move(reads.compensatoryRecords);
         auto compute = [input = std::move(input)] { return computeEmployeeStatistics(input); };
-        statistics = co_await QtConcurrent::run(&corvane::backgroundPool(), std::move(compute));
+        statistics = co_await _work.run(std::move(compute));
     } catch (const std::exception&) {
         // A failed computation leaves the grid empty, without a message; the next one tries
         // again.

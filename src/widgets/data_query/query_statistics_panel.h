@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_pool.h"
 #include "widgets/data_query/query_state.h"
 #include "widgets/data_query/query_statistics_rules.h"
 #include "widgets/tab_services.h"
@@ -60,6 +61,8 @@ private:
     quint64 _shownGeneration = 0;
     bool _queued = false;
     std::shared_ptr<std::atomic<bool>> _cancel;
+    // The computations on the pool, cancelled and waited for when the panel goes.
+    corvane::OwnedPoolWork _work;
 
     QStackedWidget* _pages = nullptr;
     StatisticsCardsView* _view = nullptr;
