@@ -354,8 +354,7 @@ void TestLeaveRegistrationTab::parentalButtonOpensTheSharedEditor()
     TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
                                                  std::make_shared<Session>());
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
-    *_parentalLeave = new ParentalLeaveEditor(
-        services, [](const QString&, bool) {}, &host);
+    *_parentalLeave = new ParentalLeaveEditor(services, &host);
     clickButton(parental);
     QTRY_VERIFY(visibleWindow(u"parentalLeaveDialog"_s));
     QWidget* dialog = visibleWindow(u"parentalLeaveDialog"_s);
