@@ -135,7 +135,7 @@ void parentalFile(const QString& path)
     services.fileChooser = chooser;
     QString snack;
     services.showSnack = [&snack](const QWidget*, const QString& text, SnackStyle) { snack = text; };
-    SystemDataManagementSubTab tab([](const QString&, bool) {}, [] {}, [] {}, services);
+    SystemDataManagementSubTab tab(services);
     QElapsedTimer loading;
     loading.start();
     while (tab.parentalLeave().infos().size() != infos.size() && loading.elapsed() < kWait)

@@ -131,8 +131,10 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     QString banner;
     const auto tabFor = [&] {
-        return std::make_unique<SystemDataManagementSubTab>([&banner](const QString& t, bool) { banner = t; },
-                                                            [] {}, [] {}, services);
+        auto tab = std::make_unique<SystemDataManagementSubTab>(services);
+        QObject::connect(tab.get(), &SystemDataManagementSubTab::messageRequested,
+                         [&banner](const QString& text, bool) { banner = text; });
+        return tab;
     };
     if (step == u"export") {
         openStores(QDir(root).filePath(QStringLiteral("source")));

@@ -377,10 +377,10 @@ int statisticsSection(const QStringList&)
            corvane::bench::median(computed), QStringLiteral("ms"));
     report(QStringLiteral("tab statistics, search to cards painted"), corvane::bench::median(painted),
            QStringLiteral("ms"), QStringLiteral("< 300 ms"));
-    const QueryTabOperations services = QueryTabOperations::standard(
-        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()));
+    const TabServices services =
+        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>());
     report(QStringLiteral("  of it: the reads before (calendar, overtime, 补休 records)"),
-           medianMs([&] { (void)corvane::test::waitFor(services.readStatistics(kShape.today), 60000); }),
+           medianMs([&] { (void)corvane::test::waitFor(services.readQueryStatistics(kShape.today), 60000); }),
            QStringLiteral("ms"));
     report(QStringLiteral("    the calendar"), medianMs([&] {
                (void)corvane::test::waitFor(LeaveCalculationService::readLeaveCalendar(benchStorage()),

@@ -39,14 +39,11 @@ DataQueryTab::DataQueryTab(TabServices services, QWidget* parent)
     : TabPage(QStringLiteral("dataQueryTab"), newPageScrollArea(QStringLiteral("dataQueryScroll")),
               PageKeyMotion{}, parent)
     , _services(std::move(services))
-    , _operations(_services.queryOperations ? *_services.queryOperations
-                                            : QueryTabOperations::standard(_services))
     , _state(new QueryState(corvane::Clock::today().year(), this))
 {
     _buildLayout();
     _connectPanels();
-    auto* exports = new QueryExports(_state, _services.fileChooser,
-                                     QueryExportServices::standard(*_services.storage), this);
+    auto* exports = new QueryExports(_state, _services, this);
     connect(this, &DataQueryTab::exportQueryResultsRequested, exports, &QueryExports::exportQueryResults);
     connect(this, &DataQueryTab::exportAllEmployeesRequested, exports, &QueryExports::exportAllEmployees);
     _applyState();
@@ -89,17 +86,17 @@ void DataQueryTab::_buildLayout()
     // Each part follows the state in the order made here: the form and the table first, then
     // the page (its heights need the table's), then the statistics.
     _form = new QueryFormPanel(_state, this);
-    _results = new QueryResultsPanel(_operations, _state, this);
+    _results = new QueryResultsPanel(_services, _state, this);
     connect(_state, &QueryState::resultsChanged, this, &DataQueryTab::_applyState);
     connect(_state, &QueryState::busyChanged, this, &DataQueryTab::_applyState);
-    _statistics = new QueryStatisticsPanel(_operations, _state, this);
+    _statistics = new QueryStatisticsPanel(_services, _state, this);
 
     column->addWidget(_form->card(), 0, Qt::AlignHCenter);
     column->addWidget(_statistics, 0, Qt::AlignHCenter);
     column->addWidget(_results);
     column->addStretch();
     // Qt never lets the page be taller than this; the table's budget keeps it inside.
-    content->setMaximumHeight(QueryResultsView::heightCap());
+    content->setMaximumHeight(_results->view()->heightCap());
 
     scrollArea()->setWidget(content);
     _pages->addWidget(scrollArea());
@@ -120,6 +117,10 @@ void DataQueryTab::_connectPanels()
     connect(_statistics, &QueryStatisticsPanel::statisticsShown, this, &DataQueryTab::statisticsShown);
 
     connect(_results, &QueryResultsPanel::moved, this, [this] { _fitPageHeights(); });
+    connect(_results->view(), &QueryResultsView::heightCapChanged, this, [this] {
+        scrollArea()->widget()->setMaximumHeight(_results->view()->heightCap());
+        _fitPageHeights();
+    });
     connect(_results, &QueryResultsPanel::editRecordRequested, this, &TabPage::editRecordRequested);
     connect(_results, &QueryResultsPanel::deleteFailed, this,
             [this](const QString& message) { _showMessage(message, false); });
@@ -179,7 +180,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
     // Held until the coroutine's end, whichever way it leaves.
     const std::unique_ptr<BusyGuard> busy = holdBusy();
     try {
-        QueryTabLists lists = co_await _operations.loadLists();
+        QueryTabLists lists = co_await _services.loadQueryLists();
         if (!self)
             co_return;
         // The look-ups of half a million records take longer than a frame: they are built

@@ -7,6 +7,7 @@
 #include "widgets/data_query/query_search_rules.h"
 #include "widgets/data_query/query_services.h"
 #include "widgets/tab_page.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -104,7 +105,6 @@ private:
     void _onRecordDeleted(const LeaveRecord& record);
 
     TabServices _services;
-    QueryTabOperations _operations;
     // What the panels and the exports share; a child of the tab.
     QueryState* _state = nullptr;
 

@@ -55,11 +55,19 @@ SystemManagementTab::SystemManagementTab(TabServices services, QWidget* parent)
             .arg(theme::css(theme::secondaryText), theme::css(theme::primary)));
     layout->addWidget(_subTabBar, 0, Qt::AlignHCenter);
 
-    auto show = [this](const QString& text, bool isSuccess) { _showMessage(text, isSuccess); };
-    _employeeManagementTab = new EmployeeManagementTab(services, show);
-    _systemDataManagementSubTab = new SystemDataManagementSubTab(
-        show, [this] { emit dataChanged(); }, [this] { refreshAllTabs(); }, services);
-    _accountManagementTab = new AccountManagementTab(services, show);
+    _employeeManagementTab = new EmployeeManagementTab(services);
+    _systemDataManagementSubTab = new SystemDataManagementSubTab(services);
+    _accountManagementTab = new AccountManagementTab(services);
+    // Every sub-tab reports in the banner.
+    connect(_employeeManagementTab, &EmployeeManagementTab::messageRequested, this,
+            &SystemManagementTab::_showMessage);
+    connect(_systemDataManagementSubTab, &SystemDataManagementSubTab::messageRequested, this,
+            &SystemManagementTab::_showMessage);
+    connect(_accountManagementTab, &AccountManagementTab::messageRequested, this,
+            &SystemManagementTab::_showMessage);
+    connect(_systemDataManagementSubTab, &TabPage::dataChanged, this, &TabPage::dataChanged);
+    connect(_systemDataManagementSubTab, &SystemDataManagementSubTab::refreshAllTabsRequested, this,
+            &SystemManagementTab::refreshAllTabs);
     // A staff change reaches the other tabs' employee lists at once, so that a new employee
     // can be registered without signing in again.
     connect(_employeeManagementTab, &EmployeeManagementTab::employeesChanged, this,

@@ -1,7 +1,9 @@
 #include "widgets/tab_services.h"
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "services/storage_service.h"
+#include "widgets/data_query/query_services.h"
 
 TabServices TabServices::standard(StorageService& storage, AuthService& accounts, SessionHandle session)
 {
@@ -11,5 +13,13 @@ TabServices TabServices::standard(StorageService& storage, AuthService& accounts
     services.accounts = &accounts;
     services.now = [] { return corvane::Clock::now(); };
     services.session = std::move(session);
+    StorageService* store = &storage;
+    services.loadQueryLists = [store] { return loadQueryTabLists(*store); };
+    services.readQueryStatistics = [store](QDate today) { return readQueryTabStatistics(*store, today); };
+    services.deleteQueryRecord = [store](QString id) { return store->deleteLeaveRecord(std::move(id)); };
+    services.loadOvertimeRecords = [store] { return store->getOvertimeRecords(); };
+    services.saveOvertimeRecords = [store](corvane::Json records) {
+        return store->saveOvertimeRecords(std::move(records));
+    };
     return services;
 }

@@ -8,24 +8,29 @@
 #include "widgets/parental_leave_link.h"
 #include "widgets/snack_bar_host.h"
 
+#include <QCoroTask>
 #include <QDate>
 #include <QString>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
 
 class AuthService;
 class DatabaseService;
-struct QueryTabOperations;
+struct QueryStatisticsReads;
+struct QueryTabLists;
 class QWidget;
 class StorageService;
 
 // What every tab, sub-tab, panel and dialog works with, handed to its constructor in one
 // piece: the database, the storage over it (the configuration lists and settings), the
 // accounts over the storage, the file chooser, the update check's getter, the URL launcher, the clock, who is
-// signed in, the parental-leave editor's slot and the message host. The program hands its own (standard()); a
-// test hands its fixture's database and storage, a chooser that answers with paths in its own directory, its
-// clock and its signed-in user, and so has no global to set or reset for the tab.
+// signed in, the parental-leave editor's slot, the message host and the few operations
+// that tests replace. What a class tells its owner goes out as its own signals. The program hands its own
+// (standard()); a test hands its fixture's database and storage, a chooser that answers with paths in its own
+// directory, its clock and its signed-in user, and so has no global to set or reset for the tab.
 struct TabServices {
     DatabaseService* database = nullptr;
     StorageService* storage = nullptr;
@@ -48,13 +53,22 @@ struct TabServices {
             showSnackBar(requester, text, style, defaultSnackMs);
         };
 
-    // The query tab's reads and writes; none: the standard ones over the storage (tests
-    // hand their own to hold a load or fail it).
-    std::shared_ptr<const QueryTabOperations> queryOperations;
+    // The operations that tests replace, to hold a read or fail it; standard() gives the
+    // ones over the storage.
+    // The query tab's load of all its lists (query_services.h), the reads before one of its
+    // statistics runs, and its delete of a record by id.
+    std::function<QCoro::Task<QueryTabLists>()> loadQueryLists;
+    std::function<QCoro::Task<QueryStatisticsReads>(QDate today)> readQueryStatistics;
+    std::function<QCoro::Task<void>(QString id)> deleteQueryRecord;
+    // The overtime list dialog's read of the stored list (a JSON array) and its write of
+    // the whole working copy.
+    std::function<QCoro::Task<nlohmann::ordered_json>()> loadOvertimeRecords;
+    std::function<QCoro::Task<void>(nlohmann::ordered_json records)> saveOvertimeRecords;
 
     QDate today() const { return now().date(); }
 
     // The storage's database, the given accounts, the standard file chooser, the network,
-    // the system's launcher, the program's clock and the given session.
+    // the system's launcher, the program's clock, the given session and the operations over
+    // the storage.
     static TabServices standard(StorageService& storage, AuthService& accounts, SessionHandle session);
 };

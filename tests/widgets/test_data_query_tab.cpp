@@ -53,19 +53,19 @@ signals:
     void opened();
 };
 
-QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, QueryTabOperations real, bool fail)
+QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, TabServices real, bool fail)
 {
     if (gate)
         co_await qCoro(gate.data(), &Gate::opened);
     if (fail)
         throw std::runtime_error("磁盘已满");
-    co_return co_await real.loadLists();
+    co_return co_await real.loadQueryLists();
 }
 
 // The real lists with more records after the stored ones.
-QCoro::Task<QueryTabLists> loadWithMore(QueryTabOperations real, QList<LeaveRecord> more)
+QCoro::Task<QueryTabLists> loadWithMore(TabServices real, QList<LeaveRecord> more)
 {
-    QueryTabLists lists = co_await real.loadLists();
+    QueryTabLists lists = co_await real.loadQueryLists();
     lists.leaveRecords += more;
     co_return lists;
 }
@@ -75,14 +75,6 @@ QCoro::Task<void> failingDelete(QString)
     throw std::runtime_error("数据库已锁定");
     co_return;
 }
-
-// Qt's cap on a widget's height lowered for one test, and restored.
-class LoweredHeightCap {
-public:
-    explicit LoweredHeightCap(int pixels) { QueryResultsView::setHeightCap(pixels); }
-    ~LoweredHeightCap() { QueryResultsView::setHeightCap(QWIDGETSIZE_MAX); }
-    Q_DISABLE_COPY_MOVE(LoweredHeightCap)
-};
 
 // A whole-day record and the day it was registered.
 struct Registered {
@@ -144,14 +136,9 @@ class TestDataQueryTab final : public QObject {
         return TabServices::standard(corvane::test::storage(), corvane::test::accounts(), _session);
     }
 
-    QueryTabOperations standardOperations() const { return QueryTabOperations::standard(tabServices()); }
-
-    void openTab(std::optional<QueryTabOperations> operations = std::nullopt, bool waitForLoad = true)
+    void openTab(std::optional<TabServices> given = std::nullopt, bool waitForLoad = true)
     {
-        TabServices services = tabServices();
-        if (operations)
-            services.queryOperations = std::make_shared<const QueryTabOperations>(*operations);
-        _tab = std::make_unique<DataQueryTab>(services);
+        _tab = std::make_unique<DataQueryTab>(given ? *given : tabServices());
         _tab->resize(1400, 900);
         _tab->show();
         // The largest fixture (349,500 records) can take over half a minute to load under the
@@ -220,10 +207,10 @@ private slots:
     void firstLoadShowsOnlyTheIndicatorAndAFailedLoadKeepsTheLists()
     {
         auto* gate = new Gate;
-        QueryTabOperations services = standardOperations();
-        const QueryTabOperations real = services;
+        TabServices services = tabServices();
+        const TabServices real = services;
         bool fail = false;
-        services.loadLists = [&gate, real, &fail] { return heldLoad(gate, real, fail); };
+        services.loadQueryLists = [&gate, real, &fail] { return heldLoad(gate, real, fail); };
         openTab(services, false);
         auto* pages = child<QStackedWidget>(_tab.get(), u"dataQueryPages"_s);
         QVERIFY(_tab->isLoading());
@@ -556,8 +543,8 @@ private slots:
 
     void aFailedDeleteKeepsTheRecord()
     {
-        QueryTabOperations services = standardOperations();
-        services.deleteLeaveRecord = &failingDelete;
+        TabServices services = tabServices();
+        services.deleteQueryRecord = &failingDelete;
         openTab(services);
         search();
         clickRowButton(0, LeaveRecordsTable::DeleteAction);
@@ -678,7 +665,6 @@ private slots:
         QFETCH(int, cap);
         QFETCH(int, records);
         QFETCH(int, employees);
-        const LoweredHeightCap lowered(cap);
         QList<LeaveRecord> someone;
         for (int at = 0; at < employees; ++at) {
             const QDate day = QDate(2024, 1, 2).addDays(at % 50);
@@ -688,10 +674,11 @@ private slots:
         many.reserve(records);
         for (int at = 0; at < records; ++at)
             many.append(someone.at(at % employees));
-        QueryTabOperations services = standardOperations();
-        const QueryTabOperations real = services;
-        services.loadLists = [real, many] { return loadWithMore(real, many); };
+        TabServices services = tabServices();
+        const TabServices real = services;
+        services.loadQueryLists = [real, many] { return loadWithMore(real, many); };
         openTab(services);
+        table()->setHeightCap(cap);
         QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);
         search();
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, corvane::test::kWorkWait);

@@ -171,7 +171,7 @@ void TestDataSubTabCalendar::holidayFormAddsAndRefuses()
     choose(dialog, "holidayTypeCombo", QStringLiteral("休息日"));
     press(dialog, "holidayAddButton");
     QCOMPARE(rows(dialog, "holidayRows"), QStringList{QStringLiteral("2024-05-01 至 2024-05-01/类型休息日")});
-    QCOMPARE(banner(), QStringLiteral("已添加到列表，点击“保存”后才会写入数据并刷新统计"));
+    QCOMPARE(lastBanner(), QStringLiteral("已添加到列表，点击“保存”后才会写入数据并刷新统计"));
     QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("holidayEndField"))->text(), QString());
     QCOMPARE(child<QComboBox>(dialog, QStringLiteral("holidayTypeCombo"))->currentText(),
              QStringLiteral("工作日"));
@@ -218,7 +218,7 @@ void TestDataSubTabCalendar::yearFilterAndRemovalBySharedId()
     QCOMPARE(rows(dialog, "holidayRows"),
              QStringList({QStringLiteral("2023-10-01 至 2023-10-07/类型休息日"),
                           QStringLiteral("2024-09-14 至 2024-09-14/类型工作日")}));
-    QCOMPARE(banner(), QStringLiteral("已从列表移除，点击“保存”后才会写入数据并刷新统计"));
+    QCOMPARE(lastBanner(), QStringLiteral("已从列表移除，点击“保存”后才会写入数据并刷新统计"));
     press(dialog, "holidaySaveButton");
     QTRY_VERIFY(!visibleWindow(QStringLiteral("holidayDialog")));
     QCOMPARE(wait(corvane::test::storage().getHolidayRecords()).size(), size_t(2));
@@ -266,7 +266,7 @@ void TestDataSubTabCalendar::saveRecountsTheYear()
     press(dialog, "holidayAddButton");
     press(dialog, "holidaySaveButton");
     QTRY_VERIFY(!visibleWindow(QStringLiteral("holidayDialog")));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"),
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"),
                               kFileWorkWait);
     QStringList expected = before;
     expected[0].replace(QStringLiteral("|days=3|"), QStringLiteral("|days=2|"));
@@ -288,8 +288,9 @@ void TestDataSubTabCalendar::saveReportsAFailingRecount()
     QWidget* dialog = openCard("holidaysCard", "holidayDialog");
     press(dialog, "holidaySaveButton");
     QTRY_VERIFY(!visibleWindow(QStringLiteral("holidayDialog")));
-    QTRY_VERIFY2(banner().startsWith(QStringLiteral("重新计算当年请休假记录失败")), qPrintable(banner()));
-    QVERIFY(banner().contains(QStringLiteral("国庆")));
+    QTRY_VERIFY2(lastBanner().startsWith(QStringLiteral("重新计算当年请休假记录失败")),
+                 qPrintable(lastBanner()));
+    QVERIFY(lastBanner().contains(QStringLiteral("国庆")));
 }
 
 void TestDataSubTabCalendar::holidayFileRoundTrip()
@@ -350,7 +351,7 @@ void TestDataSubTabCalendar::workDaysAddRefuseRemoveAndSave()
     QVERIFY(child<QLabel>(dialog, QStringLiteral("workDayEmpty"))->isVisible());
     press(dialog, "workDaySaveButton");
     QTRY_COMPARE_WITH_TIMEOUT(
-        banner(), QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"),
+        lastBanner(), QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"),
         kFileWorkWait);
     QCOMPARE(wait(corvane::test::storage().getCustomWorkDays()), QStringList());
     QCOMPARE(count("workDays"), QStringLiteral("0 项"));

@@ -80,7 +80,7 @@ void TestDataSubTabCsv::personnelExportImportClear()
     // An empty table gets the three samples first.
     const QString path = filePath(u"staff.csv"_s);
     run("exportPersonnelCard", path);
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"人员信息导出成功"_s + path + u"共3条记录"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"人员信息导出成功"_s + path + u"共3条记录"_s, kFileWorkWait);
     QCOMPARE(_chooser->lastDefaultName, u"人员信息_20240304_090000.csv"_s);
     QCOMPARE(_chooser->lastExtension, u"csv"_s);
     QVERIFY(!_chooser->lastOptions.addExtension);
@@ -99,7 +99,7 @@ void TestDataSubTabCsv::personnelExportImportClear()
                 ->text()
                 .startsWith(u"发现3个重复ID的员工：\n\nID: "_s));
     clickButton(child<QPushButton>(visibleWindow(u"duplicatesDialog"_s), u"duplicatesOverwriteButton"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"成功导入 3 条人员信息（覆盖原有数据）"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"成功导入 3 条人员信息（覆盖原有数据）"_s, kFileWorkWait);
     QCOMPARE(_dataUpdates, 1);
 
     // A resigned employee survives the backup of a clear and its re-import.
@@ -109,12 +109,12 @@ void TestDataSubTabCsv::personnelExportImportClear()
     gone.remarks = u"借调,1"_s;
     wait(DatabaseService::instance().batchInsertEmployees({gone}));
     confirm("clearEmployeesCard");
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"人员信息已清空"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"人员信息已清空"_s, kFileWorkWait);
     QVERIFY(storedIds().isEmpty());
     const QString copy = backup(u"人员信息_"_s);
     QVERIFY(!copy.isEmpty());
     run("importPersonnelCard", copy);
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"成功导入 4 条人员信息"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"成功导入 4 条人员信息"_s, kFileWorkWait);
     QVERIFY(storedIds().contains(u"LZ101A(离职:101)"_s));
     const QList<Employee> back = wait(DatabaseService::instance().getAllEmployees());
     const auto it =
@@ -126,7 +126,7 @@ void TestDataSubTabCsv::leaveRecordsImportAgainAndAfterClear()
 {
     openData({staffMember(u"E1"_s, u"张三"_s)});
     run("exportLeaveRecordsCard", filePath(u"none.csv"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"没有请休假记录可导出"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"没有请休假记录可导出"_s, kFileWorkWait);
     LeaveRecord record;
     record.employeeId = u"E1"_s;
     record.employeeName = u"张三"_s;
@@ -139,22 +139,22 @@ void TestDataSubTabCsv::leaveRecordsImportAgainAndAfterClear()
 
     const QString path = filePath(u"leave.csv"_s);
     run("exportLeaveRecordsCard", path);
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"请休假记录导出成功"_s + path, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"请休假记录导出成功"_s + path, kFileWorkWait);
     QCOMPARE(_chooser->lastDefaultName, u"请休假记录_20240304_090000.csv"_s);
 
     run("importLeaveRecordsCard", path);
     QTRY_COMPARE_WITH_TIMEOUT(
-        banner(), u"导入完成: 成功 0 条, 失败 1 条\n错误信息: 第 4 行的记录与现有记录重复跳过导入"_s,
+        lastBanner(), u"导入完成: 成功 0 条, 失败 1 条\n错误信息: 第 4 行的记录与现有记录重复跳过导入"_s,
         kFileWorkWait);
     QCOMPARE(_chooser->lastTitle, u"选择要导入的请休假记录文件"_s);
     QCOMPARE(_dataUpdates, 0);
 
     confirm("clearLeaveRecordsCard");
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"请休假记录已清空"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"请休假记录已清空"_s, kFileWorkWait);
     QVERIFY(wait(DatabaseService::instance().getAllLeaveRecords()).isEmpty());
     QVERIFY(!backup(u"请休假记录_"_s).isEmpty());
     run("importLeaveRecordsCard", backup(u"请休假记录_"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"导入完成: 成功 1 条, 失败 0 条"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"导入完成: 成功 1 条, 失败 0 条"_s, kFileWorkWait);
     const QList<LeaveRecord> stored = wait(DatabaseService::instance().getAllLeaveRecords());
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().reason, u"外出\n就医"_s);
@@ -176,7 +176,7 @@ void TestDataSubTabCsv::leaveRecordsImportIntoUnwritableStore()
     }
     const QString path = filePath(u"leave.csv"_s);
     run("exportLeaveRecordsCard", path);
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"请休假记录导出成功"_s + path, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"请休假记录导出成功"_s + path, kFileWorkWait);
     wait(DatabaseService::instance().deleteAllLeaveRecords());
 
     DatabaseEnvironment readOnly = _files->environment();
@@ -188,7 +188,7 @@ void TestDataSubTabCsv::leaveRecordsImportIntoUnwritableStore()
     const QString reason = corvane::test::onTestServer()
                                ? u"cannot execute INSERT in a read-only transaction"_s
                                : u"attempt to write a readonly database"_s;
-    QCOMPARE(banner(), u"导入中止，数据库无法写入: "_s + reason);
+    QCOMPARE(lastBanner(), u"导入中止，数据库无法写入: "_s + reason);
     QCOMPARE(_dataUpdates, 0);
 }
 
@@ -200,14 +200,14 @@ void TestDataSubTabCsv::dataSettingsImportClearRestore()
     const QString lfOnly = filePath(u"lf.csv"_s);
     corvane::writeWholeFile(lfOnly, corvane::csv::utf8Bom() + "部门\n甲\n乙");
     run("importDataSettingsButton", lfOnly);
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"导入失败文件格式不正确请确保是导出的数据设置CSV文件"_s,
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"导入失败文件格式不正确请确保是导出的数据设置CSV文件"_s,
                               kFileWorkWait);
     QCOMPARE(_chooser->lastTitle, u"选择要导入的数据设置文件"_s);
 
     const QString departments = filePath(u"dept.csv"_s);
     corvane::writeWholeFile(departments, corvane::csv::utf8Bom() + "部门\r\n甲\r\n乙");
     run("importDataSettingsButton", departments);
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"数据设置导入成功（轮班/弹性:0，加(值)班:0，育儿假:0）"_s,
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"数据设置导入成功（轮班/弹性:0，加(值)班:0，育儿假:0）"_s,
                               kFileWorkWait);
     QTRY_COMPARE(_dataUpdates, 1);
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
@@ -215,12 +215,12 @@ void TestDataSubTabCsv::dataSettingsImportClearRestore()
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});
 
     confirm("clearDataSettingsButton");
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), u"数据设置已清空"_s, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"数据设置已清空"_s, kFileWorkWait);
     QVERIFY(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)).isEmpty());
     const QString copy = backup(u"数据设置_"_s);
     QVERIFY(!copy.isEmpty());
     run("importDataSettingsButton", copy);
-    QTRY_VERIFY(banner().startsWith(u"数据设置导入成功"_s));
+    QTRY_VERIFY(lastBanner().startsWith(u"数据设置导入成功"_s));
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
              (QStringList{u"甲"_s, u"乙"_s}));
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});
@@ -238,7 +238,7 @@ void TestDataSubTabCsv::dataSettingsImportRefusedWhole()
     corvane::writeWholeFile(path, corvane::csv::utf8Bom() + "部门,职位\r\n甲,主任\r\n乙,科长");
     run("importDataSettingsButton", path);
     QTRY_VERIFY_WITH_TIMEOUT(!data()->isBusy(), kFileWorkWait);
-    QVERIFY2(banner().startsWith(u"导入失败"_s), qPrintable(banner()));
+    QVERIFY2(lastBanner().startsWith(u"导入失败"_s), qPrintable(lastBanner()));
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
              QStringList{u"办公室"_s});
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Positions)), QStringList{u"科员"_s});

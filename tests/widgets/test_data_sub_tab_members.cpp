@@ -197,7 +197,7 @@ void TestDataSubTabMembers::storedListShownAndWrittenBack()
 
     // The first save writes the repeat once, in the list's order.
     closedAfter(dialog, "shiftFlexSaveButton", "shiftFlexDialog");
-    QTRY_COMPARE(banner(), QStringLiteral("自然天计假名单已保存"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("自然天计假名单已保存"));
     QCOMPARE(stored(), QStringLiteral(R"(["NOBODY","E2"," E1","e1"])"));
     QCOMPARE(count(), QStringLiteral("4 项"));
     QCOMPARE(_dataUpdates, 0);
@@ -217,7 +217,7 @@ void TestDataSubTabMembers::idsMatchingNobodyAndClearing()
     QVERIFY(!table(dialog, "shiftFlexMembersTable")->isVisible());
     // Saving writes them back unchanged.
     closedAfter(dialog, "shiftFlexSaveButton", "shiftFlexDialog");
-    QTRY_COMPARE(banner(), QStringLiteral("自然天计假名单已保存"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("自然天计假名单已保存"));
     QCOMPARE(stored(), QStringLiteral(R"(["X9","X8"])"));
 
     // Only "清空" in the picker drops them; "取消" in the dialog leaves the store alone.
@@ -305,7 +305,7 @@ void TestDataSubTabMembers::pickerFiltersSelectAllAndSearch()
     QCOMPARE(table(dialog, "shiftFlexMembersTable")->horizontalHeader()->sortIndicatorOrder(),
              Qt::DescendingOrder);
     closedAfter(dialog, "shiftFlexSaveButton", "shiftFlexDialog");
-    QTRY_COMPARE(banner(), QStringLiteral("自然天计假名单已保存"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("自然天计假名单已保存"));
     // The order of picking: E1 and E3 by select-all, then E2.
     QCOMPARE(stored(), QStringLiteral(R"(["E1","E3","E2"])"));
     QCOMPARE(count(), QStringLiteral("3 项"));
@@ -326,7 +326,7 @@ void TestDataSubTabMembers::registrationAdditionSurvivesSave()
              QStringList({QStringLiteral("E1"), QStringLiteral("E2")}));
     QCOMPARE(count(), QStringLiteral("2 项"));
     closedAfter(dialog, "shiftFlexSaveButton", "shiftFlexDialog");
-    QTRY_COMPARE(banner(), QStringLiteral("自然天计假名单已保存"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("自然天计假名单已保存"));
     QCOMPARE(stored(), QStringLiteral(R"(["E1","E2"])"));
 
     // A list emptied elsewhere is not written back from the card's copy.
@@ -348,8 +348,8 @@ void TestDataSubTabMembers::loadAndSaveFailures()
     // Text that is not JSON: the message with the parser's words; the copy stays.
     storeMembers("[E1");
     data()->loadShiftFlexMembers();
-    QTRY_VERIFY(banner().startsWith(QStringLiteral("加载自然天计假名单失败")));
-    QVERIFY(banner().size() > QStringLiteral("加载自然天计假名单失败").size());
+    QTRY_VERIFY(lastBanner().startsWith(QStringLiteral("加载自然天计假名单失败")));
+    QVERIFY(lastBanner().size() > QStringLiteral("加载自然天计假名单失败").size());
     QCOMPARE(count(), QStringLiteral("1 项"));
     // Valid JSON that is no list: no message, no change.
     storeMembers(R"({"E1":true})");
@@ -370,8 +370,8 @@ void TestDataSubTabMembers::loadAndSaveFailures()
     press(picker, "shiftFlexClearButton");
     closedAfter(picker, "shiftFlexPickerOkButton", "shiftFlexAddDialog");
     closedAfter(dialog, "shiftFlexSaveButton", "shiftFlexDialog");
-    QTRY_VERIFY(banner().startsWith(QStringLiteral("保存失败")));
-    QVERIFY(banner().size() > QStringLiteral("保存失败").size());
+    QTRY_VERIFY(lastBanner().startsWith(QStringLiteral("保存失败")));
+    QVERIFY(lastBanner().size() > QStringLiteral("保存失败").size());
     QCOMPARE(count(), QStringLiteral("1 项"));
     QCOMPARE(stored(), QStringLiteral(R"(["E1"])"));
 }

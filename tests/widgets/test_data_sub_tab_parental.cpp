@@ -179,7 +179,7 @@ void TestDataSubTabParental::loadRepairsAndTheFormAddsEditsRemovesSaves()
 
     press(dialog, "Save");
     QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
-    QCOMPARE(banner(), u"育儿假信息保存成功"_s);
+    QCOMPARE(lastBanner(), u"育儿假信息保存成功"_s);
     QCOMPARE(_dataUpdates, 1);
     const corvane::Json stored = wait(corvane::test::storage().getParentalLeaveInfos());
     QCOMPARE(stored.size(), size_t(2));
@@ -304,11 +304,11 @@ void TestDataSubTabParental::failedSaveIsShownAndTheDialogCloses()
     QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
     // A server keeps no preferences copy: the save failed, with the server's reason.
     if (corvane::test::onTestServer())
-        QVERIFY2(banner().startsWith(u"保存失败"_s) && !banner().contains(u"偏好设置"_s),
-                 qPrintable(banner()));
+        QVERIFY2(lastBanner().startsWith(u"保存失败"_s) && !lastBanner().contains(u"偏好设置"_s),
+                 qPrintable(lastBanner()));
     else
-        QVERIFY2(banner().startsWith(u"保存失败仅保存在偏好设置中，未能写入数据库: "_s),
-                 qPrintable(banner()));
+        QVERIFY2(lastBanner().startsWith(u"保存失败仅保存在偏好设置中，未能写入数据库: "_s),
+                 qPrintable(lastBanner()));
     QCOMPARE(_dataUpdates, 1);
     // The reload shows what storage holds: the database copy, which still has the entry.
     QTRY_COMPARE(data()->parentalLeave().infos().size(), qsizetype(1));

@@ -100,7 +100,7 @@ private:
     QWidget* duplicatesWindow()
     {
         (void)QTest::qWaitFor([] { return visibleWindow(QStringLiteral("duplicatesDialog")) != nullptr; },
-                              5000);
+                              kFileWorkWait);
         return visibleWindow(QStringLiteral("duplicatesDialog"));
     }
     void confirmClear()
@@ -131,7 +131,8 @@ void TestDataSubTabWholeData::exportWritesTheBackup()
     openData({staffMember(QStringLiteral("E1"), QStringLiteral("张三"))});
     _chooser->path = filePath(QStringLiteral("all.json"));
     clickButton(card("exportDataCard"));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("全部数据导出成功") + *_chooser->path, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), QStringLiteral("全部数据导出成功") + *_chooser->path,
+                              kFileWorkWait);
     QCOMPARE(_chooser->lastTitle, QStringLiteral("选择保存位置"));
     QCOMPARE(_chooser->lastDefaultName, QStringLiteral("全部数据_20240304_090000.json"));
     QCOMPARE(_chooser->lastExtension, QStringLiteral("json"));
@@ -147,7 +148,7 @@ void TestDataSubTabWholeData::exportCancelled()
     openData();
     _chooser->path.reset();
     clickButton(card("exportDataCard"));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("导出已取消"), kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), QStringLiteral("导出已取消"), kFileWorkWait);
     QVERIFY(!data()->isBusy());
 }
 
@@ -212,7 +213,7 @@ void TestDataSubTabWholeData::import()
     openData({staffMember(QStringLiteral("E1"), QStringLiteral("张三"))});
     const QString before = state();
     importFile(writeFile("in.json", file));
-    QTRY_VERIFY2(banner().startsWith(message), qPrintable(banner()));
+    QTRY_VERIFY2(lastBanner().startsWith(message), qPrintable(lastBanner()));
     QCOMPARE(_chooser->lastTitle, QStringLiteral("选择要导入的数据文件"));
     QCOMPARE(_chooser->lastExtension, QStringLiteral("json"));
     QVERIFY(!visibleWindow(QStringLiteral("duplicatesDialog")));
@@ -263,7 +264,7 @@ void TestDataSubTabWholeData::duplicatesDialog()
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(dialog->isVisible());
     clickButton(child<QPushButton>(dialog, button));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), message, kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), message, kFileWorkWait);
     QStringList stored;
     for (const Employee& e : wait(DatabaseService::instance().getEmployees()))
         stored.append(e.id);
@@ -284,7 +285,7 @@ void TestDataSubTabWholeData::elevenClashesListTen()
     openData(staff);
     _chooser->path = filePath(QStringLiteral("all.json"));
     clickButton(card("exportDataCard"));
-    QTRY_VERIFY(banner().startsWith(QStringLiteral("全部数据导出成功")));
+    QTRY_VERIFY_WITH_TIMEOUT(lastBanner().startsWith(QStringLiteral("全部数据导出成功")), kFileWorkWait);
     const QString before = state();
     importFile(*_chooser->path);
     QWidget* dialog = duplicatesWindow();
@@ -297,7 +298,7 @@ void TestDataSubTabWholeData::elevenClashesListTen()
     QVERIFY(text.endsWith(QStringLiteral("\n...等11个重复ID员工")));
     // Overwriting with the file's own content restores the state of the file.
     clickButton(child<QPushButton>(dialog, QStringLiteral("duplicatesOverwriteButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("导入成功（覆盖原有数据）"), kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), QStringLiteral("导入成功（覆盖原有数据）"), kFileWorkWait);
     QCOMPARE(state(), before);
 }
 
@@ -316,7 +317,7 @@ void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
     QVERIFY(!data()->isBusy());
 
     confirmClear();
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("数据清空成功"), kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), QStringLiteral("数据清空成功"), kFileWorkWait);
     QVERIFY(_snacks.size() >= 1);
     QCOMPARE(_snacks.first().text, QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"));
     const QList<UserAccount> left = wait(corvane::test::storage().getUserAccounts());
@@ -343,7 +344,7 @@ void TestDataSubTabWholeData::twoClearsInOneSecondKeepBothBackups()
     openData({staffMember(QStringLiteral("E1"), QStringLiteral("张三"))});
     const QString full = state();
     confirmClear();
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("数据清空成功"), kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), QStringLiteral("数据清空成功"), kFileWorkWait);
     QTRY_VERIFY(!data()->isBusy());
     const QString emptied = state();
     confirmClear();
@@ -363,8 +364,8 @@ void TestDataSubTabWholeData::failingBackupClearsNothing()
     writeFile("数据备份", QByteArray("x"));
     const QString before = state();
     confirmClear();
-    QTRY_VERIFY2(banner().startsWith(QStringLiteral("清空失败：自动备份失败，未删除任何数据：")),
-                 qPrintable(banner()));
+    QTRY_VERIFY2(lastBanner().startsWith(QStringLiteral("清空失败：自动备份失败，未删除任何数据：")),
+                 qPrintable(lastBanner()));
     QTRY_VERIFY(!data()->isBusy());
     QCOMPARE(state(), before);
     QCOMPARE(_dataUpdates, 0);
@@ -390,7 +391,7 @@ void TestDataSubTabWholeData::busyRefusesTaps()
     QVERIFY(!visibleWindow(QStringLiteral("clearAllDialog")));
     // Cancelling the save dialog frees the cards.
     emit gate->released();
-    QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("导出已取消"), kFileWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), QStringLiteral("导出已取消"), kFileWorkWait);
     QVERIFY(!data()->isBusy());
     clickButton(card("clearDataCard"));
     QTRY_VERIFY(visibleWindow(QStringLiteral("clearAllDialog")));

@@ -93,10 +93,9 @@ private slots:
         QTest::addRow("working days")
             << opens<WorkDayDialog>([](QWidget* w) { return new WorkDayDialog({}, TabServices{}, w); })
             << true;
-        QTest::addRow("shift and flexible-work members") << opens<ShiftFlexDialog>([](QWidget* w) {
-            return new ShiftFlexDialog(
-                twoNamesakes(), {}, [](QStringList) -> QCoro::Task<void> { co_return; }, w);
-        }) << true;
+        QTest::addRow("shift and flexible-work members")
+            << opens<ShiftFlexDialog>([](QWidget* w) { return new ShiftFlexDialog(twoNamesakes(), {}, w); })
+            << true;
         QTest::addRow("shift and flexible-work picker") << opens<ShiftFlexAddDialog>([](QWidget* w) {
             return new ShiftFlexAddDialog(twoNamesakes(), {}, w);
         }) << true;
@@ -115,7 +114,7 @@ private slots:
             return pickDate(w, QDate(2024, 3, 4), QDate(2020, 1, 1), QDate(2030, 1, 1));
         }) << true;
         QTest::addRow("overtime list: stays") << opens<OvertimeListDialog>([](QWidget* w) {
-            return new OvertimeListDialog({}, {}, OvertimeListServices{}, w);
+            return new OvertimeListDialog({}, {}, TabServices{}, w);
         }) << false;
         QTest::addRow("overtime entry: stays") << opens<OvertimeEntryDialog>([](QWidget* w) {
             return new OvertimeEntryDialog({}, std::nullopt, w);

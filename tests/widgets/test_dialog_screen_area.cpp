@@ -50,16 +50,14 @@ QDialog* tallDialog(QWidget* parent, int contentHeight)
 // The two list dialogs of the data settings over editors of their own (nothing loaded).
 QDialog* parentalDialog(QWidget* parent, const QString& message)
 {
-    auto* editor = new ParentalLeaveEditor(
-        {}, [](const QString&, bool) {}, parent);
+    auto* editor = new ParentalLeaveEditor({}, parent);
     editor->form().errorText = message;
     return new ParentalLeaveDialog(editor, {}, parent);
 }
 
 QDialog* holidayDialog(QWidget* parent, const QString& message)
 {
-    auto* editor = new HolidayCalendarEditor(
-        {}, [](const QString&, bool) {}, parent);
+    auto* editor = new HolidayCalendarEditor({}, parent);
     if (!message.isEmpty())
         editor->form().errorText = message;
     return new HolidayDialog(editor, {}, parent);

@@ -51,6 +51,7 @@ private slots:
     void renamedEmployeeStillConflicts();
     void countStillRunningNeverWritesIntoAClearedForm();
     void parentalButtonOpensTheSharedEditor();
+    void overtimeListSaveIsToldOnTheBanner();
 };
 
 void TestLeaveRegistrationTab::lookupByIdAndByName()
@@ -368,8 +369,7 @@ void TestLeaveRegistrationTab::parentalButtonOpensTheSharedEditor()
     TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
                                                  std::make_shared<Session>());
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
-    *_parentalLeave = new ParentalLeaveEditor(
-        services, [](const QString&, bool) {}, &host);
+    *_parentalLeave = new ParentalLeaveEditor(services, &host);
     clickButton(parental);
     QTRY_VERIFY(visibleWindow(u"parentalLeaveDialog"_s));
     QWidget* dialog = visibleWindow(u"parentalLeaveDialog"_s);
@@ -383,6 +383,18 @@ void TestLeaveRegistrationTab::parentalButtonOpensTheSharedEditor()
     clickButton(visibleWindow(u"parentalLeaveDialog"_s)->findChild<QPushButton*>(u"parentalSaveButton"_s));
     QTRY_VERIFY(!visibleWindow(u"parentalLeaveDialog"_s));
     QTRY_COMPARE(_tab->findChild<QLabel*>(u"registrationBanner"_s)->text(), u"育儿假信息保存成功"_s);
+}
+
+// "加(值)班信息登记" opens the overtime list over the tab; its save, which closes it, is told on
+// this tab's banner.
+void TestLeaveRegistrationTab::overtimeListSaveIsToldOnTheBanner()
+{
+    clickButton(_tab->findChild<QPushButton*>(u"overtimeButton"_s));
+    QWidget* dialog = nullptr;
+    QTRY_VERIFY((dialog = visibleWindow(u"overtimeListDialog"_s)));
+    clickButton(dialog->findChild<QPushButton*>(u"saveButton"_s));
+    QTRY_VERIFY(!visibleWindow(u"overtimeListDialog"_s));
+    QTRY_COMPARE(_tab->findChild<QLabel*>(u"registrationBanner"_s)->text(), u"加(值)班记录已保存"_s);
 }
 
 CORVANE_GUI_TEST_MAIN(TestLeaveRegistrationTab)

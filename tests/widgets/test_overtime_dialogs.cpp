@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCompleter>
+#include <QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -102,6 +103,13 @@ OvertimeRecord record(const char* json)
     return OvertimeRecord(parseJson(QByteArray(json)));
 }
 
+// Holds a save until it opens.
+class Gate final : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 } // namespace
 
 class TestOvertimeDialogs : public QObject {
@@ -127,6 +135,12 @@ class TestOvertimeDialogs : public QObject {
         co_return;
     }
 
+    QCoro::Task<void> heldSave(Gate* gate, Json records)
+    {
+        co_await qCoro(gate, &Gate::opened);
+        co_await saveInto(std::move(records));
+    }
+
     static QCoro::Task<Json> loadFrom(std::optional<Json> stored)
     {
         if (!stored)
@@ -134,20 +148,31 @@ class TestOvertimeDialogs : public QObject {
         co_return *stored;
     }
 
-    OvertimeListServices services(std::optional<Json> stored = Json::array())
+    TabServices services(std::optional<Json> stored = Json::array())
     {
-        OvertimeListServices s;
-        s.load = [stored] { return loadFrom(stored); };
-        s.save = [this](Json records) { return saveInto(std::move(records)); };
-        s.showMessage = [this](const QString& text, bool success) { _messages.append({text, success}); };
+        TabServices s;
+        s.loadOvertimeRecords = [stored] { return loadFrom(stored); };
+        s.saveOvertimeRecords = [this](Json records) { return saveInto(std::move(records)); };
         s.fileChooser = _chooser;
         return s;
     }
 
+    // The dialog over the services, its messages recorded; null when it did not open.
+    OvertimeListDialog* openWith(TabServices given)
+    {
+        OvertimeListDialog* dialog =
+            test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), std::move(given)));
+        if (dialog)
+            connect(dialog, &OvertimeListDialog::messageRequested, this,
+                    [this](const QString& text, bool success) {
+                        _messages.append({text, success});
+                    });
+        return dialog;
+    }
+
     OvertimeListDialog* openList(const QList<OvertimeRecord>& records)
     {
-        test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(),
-                                                             services(OvertimeRecord::listToJson(records))));
+        openWith(services(OvertimeRecord::listToJson(records)));
         return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
     }
 
@@ -355,7 +380,7 @@ private slots:
 
     void listOpensOnlyWhenTheReadSucceeds()
     {
-        test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), services(std::nullopt)));
+        QVERIFY(!openWith(services(std::nullopt)));
         QVERIFY(!openDialog(_host, u"overtimeListDialog"_s));
         QVERIFY(_messages.isEmpty());
 
@@ -477,6 +502,30 @@ private slots:
         QCOMPARE(OvertimeRecord::listFromJson(_saved.first()).size(), 1);
     }
 
+    // "取消" while the save is on its way closes the dialog at once; the save still ends
+    // and tells its outcome, and the dialog goes after it.
+    void aCancelDuringTheSaveStillTellsItsOutcome()
+    {
+        Gate gate;
+        TabServices held = services();
+        held.saveOvertimeRecords = [this, &gate](Json records) {
+            return heldSave(&gate, std::move(records));
+        };
+        const QPointer<OvertimeListDialog> dialog = openWith(held);
+        QVERIFY(dialog);
+        click(dialog, "saveButton");
+        click(dialog, "cancelButton");
+        QVERIFY(!dialog->isVisible());
+        // The deletions the event loop runs next: the closed dialog waits for its save.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog);
+        QVERIFY(_messages.isEmpty());
+        emit gate.opened();
+        QTRY_COMPARE(lastMessage(), u"加(值)班记录已保存"_s);
+        QCOMPARE(_saved.size(), 1);
+        QTRY_VERIFY(!dialog);
+    }
+
     void listKeepsEverythingWhenTheSaveFails()
     {
         OvertimeListDialog* dialog = openList({record(
@@ -509,13 +558,8 @@ private slots:
                 R"({"id":"2","employeeId":"E004","employeeName":"李四","startDateTime":"2024-03-06T08:00","endDateTime":"2024-03-06T18:00","overtimeDays":0.5,"compensatoryDays":0.5,"reason":"乙","createdAt":"2024-03-06T20:00:00.000"})")};
         test::wait(corvane::test::storage().saveOvertimeRecords(OvertimeRecord::listToJson(stored)));
         auto openStored = [this] {
-            OvertimeListServices s = defaultOvertimeListServices(
-                TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
-                                      std::make_shared<Session>()),
-                [this](const QString& text, bool success) {
-                    _messages.append({text, success});
-                });
-            test::waitFor(OvertimeListDialog::openWithStoredList(_host, staff(), std::move(s)));
+            openWith(TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
+                                           std::make_shared<Session>()));
             return openDialog<OvertimeListDialog>(_host, u"overtimeListDialog"_s);
         };
 

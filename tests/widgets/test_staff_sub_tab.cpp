@@ -255,7 +255,7 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     QCOMPARE(field("annualLeave")->text(), QStringLiteral("10"));
     const int updatesBefore = _dataUpdates;
     clickButton(button("employeeMainButton"));
-    QTRY_COMPARE(banner(), QStringLiteral("员工ID \"EMP001\" 已存在请使用其他ID"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("员工ID \"EMP001\" 已存在请使用其他ID"));
     QVERIFY(!_tab->messageIsSuccess());
     QCOMPARE(field("employeeName")->text(), QStringLiteral("王五"));
     QTRY_VERIFY(!staff()->loading());
@@ -265,7 +265,7 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     // Another case is another id.
     typeInto(field("employeeId"), QStringLiteral("emp001"));
     clickButton(button("employeeMainButton"));
-    QTRY_COMPARE(banner(), QStringLiteral("员工添加成功"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("员工添加成功"));
     // The other tabs reload their employees for the new one; the refusal told them nothing.
     QCOMPARE(_dataUpdates, updatesBefore + 1);
     QTRY_COMPARE(idsOf(staff()->allEmployees()),
@@ -314,7 +314,7 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
     QCOMPARE(child<QComboBox>(staff(), QStringLiteral("genderBox"))->currentText(), QStringLiteral("未知"));
     typeInto(field("employeeName"), QStringLiteral("张三丰"));
     clickButton(button("employeeMainButton"));
-    QTRY_COMPARE(banner(), QStringLiteral("员工信息更新成功"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("员工信息更新成功"));
     QTRY_VERIFY(!staff()->editingEmployee());
     const Employee stored = wait(DatabaseService::instance().getEmployees()).first();
     QCOMPARE(stored.name, QStringLiteral("张三丰"));
@@ -335,7 +335,7 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
     QTRY_COMPARE(field("employeeName")->text(), QStringLiteral("张三丰"));
     wait(DatabaseService::instance().deleteEmployee(QStringLiteral("EMP001")));
     clickButton(button("employeeMainButton"));
-    QTRY_COMPARE(banner(), QStringLiteral("保存失败未找到该员工，可能已被删除"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("保存失败未找到该员工，可能已被删除"));
     QVERIFY(staff()->editingEmployee());
     QCOMPARE(field("employeeName")->text(), QStringLiteral("张三丰"));
 }
@@ -357,7 +357,7 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
     const int updatesBefore = _dataUpdates;
     clickRowButton(table(), 0, 1);
     answer(true);
-    QTRY_COMPARE(banner(), QStringLiteral("员工已设置为离职状态"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("员工已设置为离职状态"));
     QCOMPARE(_dataUpdates, updatesBefore + 1);
     // LZ1012A belongs to another employee: 101 gets LZ101A.
     QCOMPARE(shownIds(), QStringList({QStringLiteral("LZ1012A")}));
@@ -400,7 +400,7 @@ void TestStaffSubTab::deletingKeepsTheLeaveRecords()
     QCOMPARE(shownIds().size(), 2);
     clickRowButton(table(), 0, 2);
     answer(true);
-    QTRY_COMPARE(banner(), QStringLiteral("员工删除成功"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("员工删除成功"));
     QCOMPARE(_dataUpdates, updatesBefore + 1);
     QCOMPARE(shownIds(), QStringList({QStringLiteral("E2")}));
     const QList<LeaveRecord> records = wait(DatabaseService::instance().getAllLeaveRecords());

@@ -348,7 +348,7 @@ void TestSystemManagementTab::createAccount()
     QTest::mouseClick(queryType, Qt::LeftButton, {}, QPoint(8, queryType->height() / 2));
     QVERIFY(queryType->isChecked());
     clickButton(child<QPushButton>(dialog, QStringLiteral("accountCreateButton")));
-    QTRY_COMPARE(banner(), message);
+    QTRY_COMPARE(lastBanner(), message);
     if (stored.isEmpty()) {
         QVERIFY(visibleWindow(QStringLiteral("accountDialog")));
         QCOMPARE(wait(corvane::test::accounts().getAllAccounts()).size(), 2);
@@ -406,7 +406,7 @@ void TestSystemManagementTab::changePassword()
     typeInto(child<QLineEdit>(dialog, QStringLiteral("securityQuestionField")), question);
     typeInto(child<QLineEdit>(dialog, QStringLiteral("securityAnswerField")), answer);
     clickButton(child<QPushButton>(dialog, QStringLiteral("passwordSaveButton")));
-    QTRY_COMPARE(banner(), message);
+    QTRY_COMPARE(lastBanner(), message);
     const UserAccount after = *storedAccount(account);
     QCOMPARE(after.passwordHash != hashBefore, changed);
     if (changed) {
@@ -437,7 +437,7 @@ void TestSystemManagementTab::deleteAccount()
     _session->signIn(QStringLiteral("clerk"), true, 0);
     clickRowButton(accountTable(), rowOf(QStringLiteral("clerk")), 1);
     answer(true);
-    QTRY_COMPARE(banner(), QStringLiteral("删除失败不能删除自己的账户！"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("删除失败不能删除自己的账户！"));
     QVERIFY(storedAccount(QStringLiteral("clerk")));
     _session->signIn(QStringLiteral("admin"), true, 0);
 
@@ -454,12 +454,12 @@ void TestSystemManagementTab::deleteAccount()
     QTRY_COMPARE(accountNames().size(), 3);
     clickRowButton(accountTable(), rowOf(QStringLiteral("cx")), 1);
     answer(true);
-    QTRY_COMPARE(banner(), QStringLiteral("删除失败内置管理员账户不能删除"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("删除失败内置管理员账户不能删除"));
     QCOMPARE(wait(corvane::test::accounts().getAllAccounts()).size(), 3);
 
     clickRowButton(accountTable(), rowOf(QStringLiteral("clerk")), 1);
     answer(true);
-    QTRY_COMPARE(banner(), QStringLiteral("账户删除成功"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("账户删除成功"));
     QTRY_COMPARE(accountNames(), QStringList({QStringLiteral("admin"), QStringLiteral("cx")}));
 }
 
@@ -515,7 +515,7 @@ void TestSystemManagementTab::listDialogAddsCancelsAndSaves()
     QCOMPARE(count("politicalStatuses"), QStringLiteral("4 项"));
     dialog = openList(OptionListKind::PoliticalStatuses);
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
-    QTRY_COMPARE(banner(), QStringLiteral("政治面貌设置保存成功"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("政治面貌设置保存成功"));
     QVERIFY(_tab->messageIsSuccess());
     QCOMPARE(_dataUpdates, 1);
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::PoliticalStatuses)), shown);
@@ -535,7 +535,7 @@ void TestSystemManagementTab::leaveTypesCountAsSavedUntilTheNextLoad()
         QTest::keyClick(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), Qt::Key_Return);
     }
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
-    QTRY_COMPARE(banner(), QStringLiteral("请休假类型设置保存成功"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("请休假类型设置保存成功"));
     QCOMPARE(count("leaveTypes"), QStringLiteral("4 项"));
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::LeaveTypes)),
              QStringList({QStringLiteral("补休"), QStringLiteral("病假"), QStringLiteral("丧假")}));
@@ -561,7 +561,7 @@ void TestSystemManagementTab::listDialogOpensOverTheStoredList()
     typeInto(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), QStringLiteral("人事部"));
     QTest::keyClick(child<QLineEdit>(dialog, QStringLiteral("optionEntryField")), Qt::Key_Return);
     clickButton(child<QPushButton>(dialog, QStringLiteral("optionSaveButton")));
-    QTRY_COMPARE(banner(), QStringLiteral("部门设置保存成功"));
+    QTRY_COMPARE(lastBanner(), QStringLiteral("部门设置保存成功"));
     QCOMPARE(wait(corvane::test::storage().getOptionList(OptionListKind::Departments)),
              stored + QStringList{QStringLiteral("人事部")});
 }

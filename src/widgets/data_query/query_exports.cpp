@@ -43,26 +43,9 @@ QCoro::Task<void> runOffThread(std::function<void()> work)
 
 } // namespace
 
-QueryExportServices QueryExportServices::standard(StorageService& storage)
-{
-    QueryExportServices services;
-    StorageService* store = &storage;
-    services.readLeaveCalendar = [store] { return LeaveCalculationService::readLeaveCalendar(*store); };
-    services.annualLeaveStats = [store](QString employeeId, int year) {
-        return LeaveCalculationService::calculateEmployeeAnnualLeaveStats(store->database(),
-                                                                          std::move(employeeId), year);
-    };
-    services.leaveStats = [store](QString employeeId) {
-        return LeaveCalculationService::calculateEmployeeLeaveStats(store->database(), std::move(employeeId));
-    };
-    return services;
-}
-
-QueryExports::QueryExports(QueryState* state, std::shared_ptr<FileChooser> fileChooser,
-                           QueryExportServices services, QWidget* tab)
+QueryExports::QueryExports(QueryState* state, TabServices services, QWidget* tab)
     : QObject(tab)
     , _state(state)
-    , _fileChooser(std::move(fileChooser))
     , _services(std::move(services))
     , _tab(tab)
 {
@@ -87,7 +70,7 @@ void QueryExports::exportAllEmployees()
 QCoro::Task<std::optional<QString>> QueryExports::_pickExportDirectory(QString suggestedName)
 {
     QPointer<QueryExports> self(this);
-    const auto chooser = _fileChooser;
+    const auto chooser = _services.fileChooser;
     QString failure;
     try {
         SaveFileOptions options;
@@ -137,7 +120,8 @@ QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_queryWorkbook(QueryExpo
                                                                        QList<LeaveRecord> results,
                                                                        data_query::QueryConditions conditions)
 {
-    const QueryExportServices services = _services;
+    // The storage outlives the tab, which may be gone after any wait below.
+    StorageService& storage = *_services.storage;
     data_query::QueryWorkbookInput input;
     input.now = Clock::now();
     input.conditions = std::move(conditions);
@@ -147,12 +131,13 @@ QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_queryWorkbook(QueryExpo
     if (const auto employee = data_query::queriedEmployee(input.conditions.employeeIdText, input.employees)) {
         data_query::QueryWorkbookSummary summary;
         summary.employee = *employee;
-        summary.annual = co_await services.annualLeaveStats(
-            employee->id, data_query::summaryYear(input.conditions, input.now));
-        summary.leaveStats = co_await services.leaveStats(employee->id);
+        summary.annual = co_await LeaveCalculationService::calculateEmployeeAnnualLeaveStats(
+            storage.database(), employee->id, data_query::summaryYear(input.conditions, input.now));
+        summary.leaveStats =
+            co_await LeaveCalculationService::calculateEmployeeLeaveStats(storage.database(), employee->id);
         input.summary = std::move(summary);
     }
-    input.calendar = co_await services.readLeaveCalendar();
+    input.calendar = co_await LeaveCalculationService::readLeaveCalendar(storage);
     co_return [input = std::move(input)](corvane::WorkbookSink& book) {
         data_query::writeQueryWorkbook(input, book);
     };
@@ -208,7 +193,7 @@ QCoro::Task<void> QueryExports::_exportAllEmployeesDataToFile(QString path, Quer
 
 QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_yearlyWorkbook(QueryExportLists lists)
 {
-    const QueryExportServices services = _services;
+    StorageService& storage = *_services.storage;
     data_query::YearlyWorkbookInput input;
     input.now = Clock::now();
     input.year = _state->lastExportYear().value_or(input.now.date().year());
@@ -216,7 +201,7 @@ QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_yearlyWorkbook(QueryExp
     input.employees = std::move(lists.employees);
     input.leaveRecords = std::move(lists.leaveRecords);
     input.shiftFlexMemberIds = std::move(lists.shiftFlexMemberIds);
-    input.calendar = co_await services.readLeaveCalendar();
+    input.calendar = co_await LeaveCalculationService::readLeaveCalendar(storage);
     co_return [input = std::move(input)](corvane::WorkbookSink& book) {
         data_query::writeYearlyWorkbook(input, book);
     };

@@ -9,9 +9,6 @@
 #include "exchange/xlsx_workbook.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
-#include "services/leave_calendar.h"
-#include "services/leave_statistics.h"
-#include "utils/file_chooser.h"
 #include "widgets/data_query/query_search_rules.h"
 #include "widgets/data_query/query_state.h"
 #include "widgets/tab_services.h"
@@ -36,16 +33,6 @@ struct QueryExportLists {
     QStringList shiftFlexMemberIds;
 };
 
-// The service reads of the exports; standard() gives the leave calculation service's over
-// the tab's storage.
-struct QueryExportServices {
-    std::function<QCoro::Task<LeaveCalendar>()> readLeaveCalendar;
-    std::function<QCoro::Task<AnnualLeaveStats>(QString employeeId, int year)> annualLeaveStats;
-    std::function<QCoro::Task<LeaveTypeTotals>(QString employeeId)> leaveStats;
-
-    static QueryExportServices standard(StorageService& storage);
-};
-
 // The two exports of one tab; a child of the tab. They read the tab's lists, results,
 // conditions and remembered choices from its query state, hold its busy state and show
 // their outcomes in its status box; every call is on the user-interface thread while the
@@ -55,8 +42,7 @@ class QueryExports final : public QObject {
     Q_DISABLE_COPY_MOVE(QueryExports)
 
 public:
-    QueryExports(QueryState* state, std::shared_ptr<FileChooser> fileChooser, QueryExportServices services,
-                 QWidget* tab);
+    QueryExports(QueryState* state, TabServices services, QWidget* tab);
 
     // The buttons' actions: they start the flow and return at once; every outcome is
     // shown in the tab's status box.
@@ -88,7 +74,6 @@ private:
     QueryExportLists _loadedLists() const;
 
     QueryState* _state;
-    std::shared_ptr<FileChooser> _fileChooser;
-    QueryExportServices _services;
+    TabServices _services;
     QPointer<QWidget> _tab;
 };

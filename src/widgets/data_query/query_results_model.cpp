@@ -12,12 +12,6 @@
 
 namespace {
 
-int& widgetHeightCap()
-{
-    static int cap = QWIDGETSIZE_MAX;
-    return cap;
-}
-
 const Employee& noEmployee()
 {
     static const Employee empty;
@@ -203,19 +197,16 @@ QueryResultsView::QueryResultsView(QWidget* parent)
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitHeightToRows(); });
 }
 
-int QueryResultsView::heightCap()
-{
-    return widgetHeightCap();
-}
-
 void QueryResultsView::setHeightCap(int pixels)
 {
-    widgetHeightCap() = pixels;
+    _heightCap = pixels;
+    setHeightBudget(_heightBudget);
+    emit heightCapChanged();
 }
 
 void QueryResultsView::setHeightBudget(int pixels)
 {
-    _heightBudget = std::min(pixels, heightCap());
+    _heightBudget = std::min(pixels, _heightCap);
     fitHeightToRows();
 }
 

@@ -83,10 +83,11 @@ public:
     static constexpr int kLowestRowHeight = 24;
 
     explicit QueryResultsView(QWidget* parent = nullptr);
-    // Qt's cap on a widget's height. Tests lower it, so that a page past it takes a few
-    // hundred rows instead of several hundred thousand.
-    static int heightCap();
-    static void setHeightCap(int pixels);
+    // The most height the table and the page that holds it may take: Qt's cap on a widget's
+    // height unless the owner lowers it (tests do, so that a page past it takes a few hundred
+    // rows instead of several hundred thousand). Refits; heightCapChanged follows.
+    int heightCap() const { return _heightCap; }
+    void setHeightCap(int pixels);
     // The most height the table may take, its header, frame and scroll bar included; refits.
     void setHeightBudget(int pixels);
     // Sets the row height and the fixed height for the model's rows within the budget.
@@ -97,7 +98,9 @@ public:
 signals:
     // The table's fixed height has changed.
     void heightFitted();
+    void heightCapChanged();
 
 private:
     int _heightBudget = QWIDGETSIZE_MAX;
+    int _heightCap = QWIDGETSIZE_MAX;
 };

@@ -1,6 +1,7 @@
 #include "widgets/data_query/query_results_panel.h"
 
 #include "core/errors.h"
+#include "services/auth_service.h"
 #include "widgets/column_fit.h"
 #include "widgets/data_query/query_card_parts.h"
 #include "widgets/data_query/query_results_model.h"
@@ -30,7 +31,7 @@ constexpr int kColumnWidths[QueryResultsModel::ColumnCount] = {110, 90,  60,  12
 
 } // namespace
 
-QueryResultsPanel::QueryResultsPanel(QueryTabOperations services, QueryState* state, QWidget* dialogParent)
+QueryResultsPanel::QueryResultsPanel(TabServices services, QueryState* state, QWidget* dialogParent)
     : QFrame(dialogParent)
     , _services(std::move(services))
     , _state(state)
@@ -154,7 +155,7 @@ void QueryResultsPanel::fitHeight(int pageEnd)
         const QMargins margins = card->contentsMargins();
         const int cardChrome = height() - contentsRect().height() + margins.top() + margins.bottom() +
                                card->itemAt(0)->sizeHint().height() + card->spacing();
-        _view->setHeightBudget(QueryResultsView::heightCap() - (y() + cardChrome + pageEnd));
+        _view->setHeightBudget(_view->heightCap() - (y() + cardChrome + pageEnd));
     }
     _pages->setFixedHeight(shownPageHeight(_pages));
 }
@@ -184,7 +185,7 @@ QCoro::Task<void> QueryResultsPanel::_deleteRecord(LeaveRecord record)
 {
     QPointer<QueryResultsPanel> self(this);
     try {
-        if (!co_await _services.canRegisterLeave())
+        if (!co_await _services.accounts->canRegisterLeave(_services.session))
             co_return;
     } catch (const std::exception&) {
         co_return; // without a readable right nothing is offered
@@ -197,7 +198,7 @@ QCoro::Task<void> QueryResultsPanel::_deleteRecord(LeaveRecord record)
     if (!self || !answer.value_or(false))
         co_return;
     try {
-        co_await _services.deleteLeaveRecord(record.id);
+        co_await _services.deleteQueryRecord(record.id);
     } catch (const std::exception& error) {
         if (self)
             emit deleteFailed(QStringLiteral("删除失败：") + corvane::errorText(error));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/leave_record.h"
-#include "widgets/data_query/query_services.h"
 #include "widgets/data_query/query_state.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -28,7 +28,7 @@ class QueryResultsPanel final : public QFrame {
 public:
     // `dialogParent`: the widget the delete question opens over (the tab), and the card's
     // parent until a layout takes it.
-    QueryResultsPanel(QueryTabOperations services, QueryState* state, QWidget* dialogParent);
+    QueryResultsPanel(TabServices services, QueryState* state, QWidget* dialogParent);
 
     // The column the results are sorted by (0 to 13).
     int sortColumn() const { return _sortColumnIndex; }
@@ -65,7 +65,7 @@ private:
     void _onHeaderClicked(int column);
     QCoro::Task<void> _deleteRecord(LeaveRecord record);
 
-    QueryTabOperations _services;
+    TabServices _services;
     QueryState* _state;
     QWidget* _dialogParent;
     std::shared_ptr<const data_query::QueryData> _data; // the records shown

@@ -1,13 +1,10 @@
 #include "widgets/data_query/query_services.h"
 
-#include "services/auth_service.h"
 #include "services/compensatory_balance.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
-
-namespace {
 
 QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage)
 {
@@ -29,7 +26,7 @@ QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage)
     co_return lists;
 }
 
-QCoro::Task<QueryStatisticsReads> readQueryStatistics(StorageService& storage, QDate today)
+QCoro::Task<QueryStatisticsReads> readQueryTabStatistics(StorageService& storage, QDate today)
 {
     QueryStatisticsReads reads;
     reads.calendar = co_await LeaveCalculationService::readLeaveCalendar(storage);
@@ -40,21 +37,4 @@ QCoro::Task<QueryStatisticsReads> readQueryStatistics(StorageService& storage, Q
     query.endDate = corvane::Moment::fromDate(QDate(today.year(), 12, 31));
     reads.compensatoryRecords = co_await storage.database().queryLeaveRecordsKept(query);
     co_return reads;
-}
-
-} // namespace
-
-QueryTabOperations QueryTabOperations::standard(const TabServices& services)
-{
-    QueryTabOperations operations;
-    StorageService* storage = services.storage;
-    operations.loadLists = [storage] { return loadQueryTabLists(*storage); };
-    operations.readStatistics = [storage](QDate today) { return readQueryStatistics(*storage, today); };
-    operations.deleteLeaveRecord = [storage](QString id) {
-        return storage->deleteLeaveRecord(std::move(id));
-    };
-    operations.canRegisterLeave = [accounts = services.accounts, session = services.session] {
-        return accounts->canRegisterLeave(session);
-    };
-    return operations;
 }

@@ -6,8 +6,6 @@
 #include "models/parental_leave_info.h"
 #include "services/compensatory_balance.h"
 #include "services/leave_calendar.h"
-#include "services/session.h"
-#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -15,8 +13,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
+
+class StorageService;
 
 // Everything one load of the query tab reads, in the order it reads it.
 struct QueryTabLists {
@@ -39,14 +38,7 @@ struct QueryStatisticsReads {
     QList<LeaveRecord> compensatoryRecords;
 };
 
-// The service operations the query tab and its panels use. standard() gives the real ones
-// over the tab's services; tests hand their own in TabServices::queryOperations to hold a
-// load or fail it.
-struct QueryTabOperations {
-    std::function<QCoro::Task<QueryTabLists>()> loadLists;
-    std::function<QCoro::Task<QueryStatisticsReads>(QDate today)> readStatistics;
-    std::function<QCoro::Task<void>(QString id)> deleteLeaveRecord;
-    std::function<QCoro::Task<bool>()> canRegisterLeave;
-
-    static QueryTabOperations standard(const TabServices& services);
-};
+// The query tab's standard reads over the storage, which TabServices::standard hands in
+// loadQueryLists and readQueryStatistics.
+QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage);
+QCoro::Task<QueryStatisticsReads> readQueryTabStatistics(StorageService& storage, QDate today);

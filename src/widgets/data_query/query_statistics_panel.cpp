@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/data_query/query_card_parts.h"
+#include "widgets/data_query/query_services.h"
 #include "widgets/data_query/query_statistics_view.h"
 
 #include <QCoroFuture>
@@ -15,8 +16,7 @@
 
 using namespace data_query;
 
-QueryStatisticsPanel::QueryStatisticsPanel(QueryTabOperations services, const QueryState* state,
-                                           QWidget* parent)
+QueryStatisticsPanel::QueryStatisticsPanel(TabServices services, const QueryState* state, QWidget* parent)
     : QFrame(parent)
     , _services(std::move(services))
     , _state(state)
@@ -111,7 +111,7 @@ QCoro::Task<void> QueryStatisticsPanel::_compute(quint64 generation, quint64 inp
     QList<EmployeeStatistics> statistics;
     const auto current = [&] { return self && inputs == _inputs && generation > _shownGeneration; };
     try {
-        QueryStatisticsReads reads = co_await _services.readStatistics(input.today);
+        QueryStatisticsReads reads = co_await _services.readQueryStatistics(input.today);
         if (!current())
             co_return;
         input.calendar = std::move(reads.calendar);

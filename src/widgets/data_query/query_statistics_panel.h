@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/background_pool.h"
-#include "widgets/data_query/query_services.h"
 #include "widgets/data_query/query_state.h"
 #include "widgets/data_query/query_statistics_rules.h"
+#include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -26,7 +26,7 @@ class QueryStatisticsPanel final : public QFrame {
 public:
     // New results or another year filter ask with changed inputs, the busy state and the
     // status box without.
-    QueryStatisticsPanel(QueryTabOperations services, const QueryState* state, QWidget* parent = nullptr);
+    QueryStatisticsPanel(TabServices services, const QueryState* state, QWidget* parent = nullptr);
     ~QueryStatisticsPanel() override;
 
     StatisticsCardsView* view() const { return _view; }
@@ -51,7 +51,7 @@ private:
     data_query::StatisticsInput _readInput() const;
     QCoro::Task<void> _compute(quint64 generation, quint64 inputs);
 
-    QueryTabOperations _services;
+    TabServices _services;
     const QueryState* _state;
     // The newest request, the newest change of the inputs, the request shown, and whether a
     // start is already queued for this turn. A computation is shown when it worked on the

@@ -291,18 +291,16 @@ QCoro::Task<void> RegistrationForm::_onTreatAsShiftFlexChanged(bool value)
 QCoro::Task<void> RegistrationForm::_openOvertimeListDialog()
 {
     QPointer<RegistrationForm> self(this);
-    OvertimeListServices services =
-        defaultOvertimeListServices(_shared.services, [self](const QString& text, bool isSuccess) {
-            if (self)
-                self->_shared.status->_showMessage(text, isSuccess);
-        });
     try {
         // The dialog looks names up in the employees it is given: as stored now.
         co_await _shared.loader->_bringListsUpToDate();
         if (!self)
             co_return;
-        co_await OvertimeListDialog::openWithStoredList(_shared.host, _shared.state->lists().employees(),
-                                                        std::move(services));
+        OvertimeListDialog* dialog = co_await OvertimeListDialog::openWithStoredList(
+            _shared.host, _shared.state->lists().employees(), _shared.services);
+        if (dialog && self)
+            connect(dialog, &OvertimeListDialog::messageRequested, _shared.status,
+                    &leave_registration::RegistrationStatus::_showMessage);
     } catch (const std::exception& error) {
         corvane::consoleLine(corvane::errorText(error));
     }
@@ -314,11 +312,9 @@ void RegistrationForm::_openParentalLeaveDialog()
     // its save is told here, where the user is.
     if (ParentalLeaveEditor* editor =
             _shared.services.parentalLeave ? _shared.services.parentalLeave->data() : nullptr) {
-        QPointer<RegistrationForm> self(this);
-        editor->openDialog([self](const QString& text, bool isSuccess) {
-            if (self)
-                self->_shared.status->_showMessage(text, isSuccess);
-        });
+        connect(editor, &ParentalLeaveEditor::openerMessageRequested, _shared.status,
+                &leave_registration::RegistrationStatus::_showMessage, Qt::UniqueConnection);
+        editor->openDialog(ParentalLeaveEditor::SaveTold::ToOpener);
     }
 }
 

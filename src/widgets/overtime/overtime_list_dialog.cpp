@@ -37,22 +37,8 @@ QPushButton* outlinedButton(const QString& text, const QString& objectName)
 
 } // namespace
 
-OvertimeListServices defaultOvertimeListServices(const TabServices& tab,
-                                                 std::function<void(const QString&, bool)> showMessage)
-{
-    OvertimeListServices services;
-    StorageService* storage = tab.storage;
-    services.load = [storage] { return storage->getOvertimeRecords(); };
-    services.save = [storage](corvane::Json records) {
-        return storage->saveOvertimeRecords(std::move(records));
-    };
-    services.showMessage = std::move(showMessage);
-    services.fileChooser = tab.fileChooser;
-    return services;
-}
-
 OvertimeListDialog::OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees,
-                                       OvertimeListServices services, QWidget* parent)
+                                       TabServices services, QWidget* parent)
     : ButtonClosedDialog(parent)
     , _working(std::move(records))
     , _employees(std::move(employees))
@@ -60,28 +46,28 @@ OvertimeListDialog::OvertimeListDialog(QList<OvertimeRecord> records, QList<Empl
 {
     setObjectName(QStringLiteral("overtimeListDialog"));
     setWindowTitle(QStringLiteral("加(值)班列表"));
-    if (!_services.showMessage)
-        _services.showMessage = [](const QString&, bool) {};
     _buildLayout();
     applyFilter();
 }
 
-QCoro::Task<void> OvertimeListDialog::openWithStoredList(QWidget* parent, QList<Employee> employees,
-                                                         OvertimeListServices services)
+QCoro::Task<OvertimeListDialog*>
+OvertimeListDialog::openWithStoredList(QWidget* parent, QList<Employee> employees, TabServices services)
 {
     QPointer<QWidget> parentGuard(parent);
     corvane::Json stored;
     try {
-        stored = co_await services.load();
+        const auto load = services.loadOvertimeRecords;
+        stored = co_await load();
     } catch (...) {
-        co_return; // the dialog does not open; the read has reported its failure itself
+        co_return nullptr; // the dialog does not open; the read has reported its failure itself
     }
     if (parent && !parentGuard)
-        co_return;
+        co_return nullptr;
     auto* dialog = new OvertimeListDialog(OvertimeRecord::listFromJson(stored), std::move(employees),
                                           std::move(services), parent);
-    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::finished, dialog, &OvertimeListDialog::_release);
     dialog->open();
+    co_return dialog;
 }
 
 void OvertimeListDialog::_buildLayout()
@@ -221,8 +207,7 @@ QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
     };
     const ExportTarget target{QStringLiteral("导出加(值)班记录CSV"), overtime::defaultExportFileName(now)};
     const auto successText = [](const QString&) { return QStringLiteral("导出成功"); };
-    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText,
-                                _services.showMessage);
+    co_await exportToChosenFile(this, _services.fileChooser, bytes, target, successText, _report());
 }
 
 QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
@@ -238,7 +223,7 @@ QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
         return ExchangeMessage{QStringLiteral("导入成功，共%1条").arg(count), true};
     };
     co_await importFromChosenFile(this, _services.fileChooser, QStringLiteral("csv"),
-                                  corvane::maxCsvImportBytes(), take, _services.showMessage);
+                                  corvane::maxCsvImportBytes(), take, _report());
 }
 
 QCoro::Task<void> OvertimeListDialog::_save()
@@ -246,12 +231,11 @@ QCoro::Task<void> OvertimeListDialog::_save()
     if (_saving)
         co_return;
     QPointer<OvertimeListDialog> self(this);
-    const auto showMessage = _services.showMessage;
     std::exception_ptr failure;
     {
         const BusyGuard saving(this, [this](bool on) { _saving = on; });
         try {
-            const auto save = _services.save;
+            const auto save = _services.saveOvertimeRecords;
             co_await save(OvertimeRecord::listToJson(_working));
         } catch (...) {
             failure = std::current_exception();
@@ -264,11 +248,33 @@ QCoro::Task<void> OvertimeListDialog::_save()
         if (self) {
             _saveFailure->setMessage(message, false);
             _saveFailure->show();
+            emit messageRequested(message, false);
+            if (_releaseAfterSave)
+                deleteLater();
         }
-        showMessage(message, false);
         co_return;
     }
-    if (self)
+    if (!self)
+        co_return;
+    if (!_releaseAfterSave)
         done(QDialog::Accepted);
-    showMessage(QStringLiteral("加(值)班记录已保存"), true);
+    // Closed, the dialog lives on until the next pass of the event loop.
+    emit messageRequested(QStringLiteral("加(值)班记录已保存"), true);
+    if (_releaseAfterSave)
+        deleteLater();
+}
+
+void OvertimeListDialog::_release()
+{
+    // A save on its way still tells its outcome: the dialog goes once it is over.
+    if (_saving)
+        _releaseAfterSave = true;
+    else
+        deleteLater();
+}
+
+ExchangeReport OvertimeListDialog::_report()
+{
+    // The exchange reports only while its dialog lives.
+    return [this](const QString& text, bool isSuccess) { emit messageRequested(text, isSuccess); };
 }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "core/json.h"
 #include "models/employee.h"
 #include "models/overtime_record.h"
-#include "utils/file_chooser.h"
 #include "widgets/button_closed_dialog.h"
+#include "widgets/file_exchange.h"
 #include "widgets/tab_services.h"
 
 #include <QCoroTask>
 #include <QList>
-
-#include <functional>
-#include <memory>
 
 class QLineEdit;
 class QListView;
@@ -19,37 +15,29 @@ class QStackedWidget;
 class OvertimeListModel;
 class StatusBox;
 
-// What the overtime list dialog works with besides its records.
-struct OvertimeListServices {
-    // Reads the stored list (a JSON array) and writes the whole working copy back.
-    std::function<QCoro::Task<corvane::Json>()> load;
-    std::function<QCoro::Task<void>(corvane::Json)> save;
-    // The registration tab's banner: a text and the success flag.
-    std::function<void(const QString&, bool)> showMessage;
-    std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
-};
-
-// The dialog's services from the tab's: the stored list of its storage
-// (getOvertimeRecords / saveOvertimeRecords), its file chooser and the given banner.
-OvertimeListServices defaultOvertimeListServices(const TabServices& tab,
-                                                 std::function<void(const QString&, bool)> showMessage);
-
 // "加(值)班列表": lists, searches, adds, edits, deletes, exports and imports overtime
-// records on a working copy of the stored list, which only "保存" writes back.
+// records on a working copy of the stored list, which only "保存" writes back. It reads and
+// writes the list through its services' loadOvertimeRecords and saveOvertimeRecords; what it
+// has to tell the tab's banner goes out as messageRequested.
 class OvertimeListDialog final : public ButtonClosedDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OvertimeListDialog)
 
 public:
-    OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees,
-                       OvertimeListServices services, QWidget* parent = nullptr);
+    OvertimeListDialog(QList<OvertimeRecord> records, QList<Employee> employees, TabServices services,
+                       QWidget* parent = nullptr);
 
-    // Reads the list, shows the dialog and returns without waiting for it to close; when
-    // the read fails the dialog does not open. The dialog deletes itself when it closes.
-    static QCoro::Task<void> openWithStoredList(QWidget* parent, QList<Employee> employees,
-                                                OvertimeListServices services);
+    // Reads the list, shows the dialog and gives it without waiting for it to close; when
+    // the read fails the dialog does not open and the result is null. The dialog deletes
+    // itself when it closes.
+    static QCoro::Task<OvertimeListDialog*> openWithStoredList(QWidget* parent, QList<Employee> employees,
+                                                               TabServices services);
 
     const QList<OvertimeRecord>& workingCopy() const { return _working; }
+
+signals:
+    // An outcome for the tab's banner: a save, an export or an import.
+    void messageRequested(const QString& text, bool isSuccess);
 
 private:
     void _buildLayout();
@@ -60,11 +48,16 @@ private:
     QCoro::Task<void> _exportOvertimeCsv();
     QCoro::Task<void> _importOvertimeCsv();
     QCoro::Task<void> _save();
+    // The exchanges' outcomes as messageRequested.
+    ExchangeReport _report();
+    // Closed: deleted now, or after the save that runs.
+    void _release();
 
     QList<OvertimeRecord> _working;
     QList<Employee> _employees;
-    OvertimeListServices _services;
+    TabServices _services;
     bool _saving = false;
+    bool _releaseAfterSave = false;
 
     QLineEdit* _searchField = nullptr;
     QStackedWidget* _listArea = nullptr;

@@ -92,12 +92,9 @@ private:
     QList<UserAccount> _accounts;
 };
 
-AccountManagementTab::AccountManagementTab(TabServices services,
-                                           std::function<void(const QString&, bool)> onShowMessage,
-                                           QWidget* parent)
+AccountManagementTab::AccountManagementTab(TabServices services, QWidget* parent)
     : SubTabPage(QStringLiteral("accountManagementTab"), 1.0, parent)
     , _services(std::move(services))
-    , _onShowMessage(std::move(onShowMessage))
 {
     _buildLayout();
     loadAccounts();
@@ -234,7 +231,7 @@ QCoro::Task<void> AccountManagementTab::_loadAccounts()
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        _onShowMessage(QStringLiteral("加载账户列表失败") + corvane::errorText(error), false);
+        emit messageRequested(QStringLiteral("加载账户列表失败") + corvane::errorText(error), false);
     }
     _isLoading = false;
     _applyState();
@@ -273,7 +270,7 @@ QCoro::Task<void> AccountManagementTab::_createAccount(QPointer<AccountDialog> d
     const QString username = corvane::trimText(dialog->username());
     const QString password = dialog->password();
     if (const std::optional<QString> refused = checkNewAccount(username, password, dialog->confirmation())) {
-        _onShowMessage(*refused, false);
+        emit messageRequested(*refused, false);
         co_return;
     }
     dialog->createButton()->setEnabled(false);
@@ -283,16 +280,16 @@ QCoro::Task<void> AccountManagementTab::_createAccount(QPointer<AccountDialog> d
         if (!self)
             co_return;
         if (created) {
-            _onShowMessage(QStringLiteral("账户创建成功"), true);
+            emit messageRequested(QStringLiteral("账户创建成功"), true);
             if (dialog)
                 dialog->accept();
             loadAccounts();
         } else {
-            _onShowMessage(QStringLiteral("创建失败用户名已存在请更换用户名"), false);
+            emit messageRequested(QStringLiteral("创建失败用户名已存在请更换用户名"), false);
         }
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("操作失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("操作失败") + corvane::errorText(error), false);
     }
     if (dialog)
         dialog->createButton()->setEnabled(true);
@@ -318,7 +315,7 @@ QCoro::Task<void> AccountManagementTab::_changePassword(QPointer<PasswordDialog>
     const QString username = dialog->username();
     const QString password = dialog->password();
     if (const std::optional<QString> refused = checkNewPassword(password, dialog->confirmation())) {
-        _onShowMessage(*refused, false);
+        emit messageRequested(*refused, false);
         co_return;
     }
     const QString question = corvane::trimText(dialog->question());
@@ -331,23 +328,23 @@ QCoro::Task<void> AccountManagementTab::_changePassword(QPointer<PasswordDialog>
         if (!self)
             co_return;
         if (same) {
-            _onShowMessage(QStringLiteral("新密码与原密码相同无需修改"), false);
+            emit messageRequested(QStringLiteral("新密码与原密码相同无需修改"), false);
         } else if (const std::optional<QString> half = checkSecurityPair(question, answer)) {
-            _onShowMessage(*half, false);
+            emit messageRequested(*half, false);
         } else if (!co_await accounts.changePassword(username, password)) {
             if (self)
-                _onShowMessage(QStringLiteral("密码修改失败，请重试"), false);
+                emit messageRequested(QStringLiteral("密码修改失败，请重试"), false);
         } else if (!question.isEmpty() && !co_await accounts.updateSecurityInfo(username, question, answer)) {
             if (self)
-                _onShowMessage(QStringLiteral("更新安全问题失败，请稍后重试"), false);
+                emit messageRequested(QStringLiteral("更新安全问题失败，请稍后重试"), false);
         } else if (self) {
-            _onShowMessage(QStringLiteral("密码修改成功"), true);
+            emit messageRequested(QStringLiteral("密码修改成功"), true);
             if (dialog)
                 dialog->accept();
         }
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("修改失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("修改失败") + corvane::errorText(error), false);
     }
     if (dialog)
         dialog->saveButton()->setEnabled(true);
@@ -367,15 +364,16 @@ QCoro::Task<void> AccountManagementTab::_deleteAccount(UserAccount account)
         if (!self)
             co_return;
         if (removed) {
-            _onShowMessage(QStringLiteral("账户删除成功"), true);
+            emit messageRequested(QStringLiteral("账户删除成功"), true);
         } else {
             // The id's first account is the built-in administrator (a shared id, or a list
             // loaded before an import): nothing was removed.
-            _onShowMessage(QStringLiteral("删除失败") + QStringLiteral("内置管理员账户不能删除"), false);
+            emit messageRequested(QStringLiteral("删除失败") + QStringLiteral("内置管理员账户不能删除"),
+                                  false);
         }
         loadAccounts();
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("删除失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("删除失败") + corvane::errorText(error), false);
     }
 }

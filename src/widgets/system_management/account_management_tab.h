@@ -24,12 +24,15 @@ class AccountManagementTab final : public SubTabPage {
     Q_DISABLE_COPY_MOVE(AccountManagementTab)
 
 public:
-    AccountManagementTab(TabServices services, std::function<void(const QString&, bool)> onShowMessage,
-                         QWidget* parent = nullptr);
+    explicit AccountManagementTab(TabServices services, QWidget* parent = nullptr);
 
     // Reloads the accounts; returns at once.
     void loadAccounts();
     const QList<UserAccount>& shownAccounts() const { return _accounts; }
+
+signals:
+    // A message for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
 
 private:
     void _buildLayout();
@@ -44,7 +47,6 @@ private:
     QCoro::Task<void> _deleteAccount(UserAccount account);
 
     TabServices _services;
-    std::function<void(const QString&, bool)> _onShowMessage;
 
     QList<UserAccount> _accounts;
     bool _isLoading = false;

@@ -5,13 +5,14 @@
 #include "core/errors.h"
 #include "core/off_ui_thread.h"
 #include "services/automatic_backup.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QPointer>
-#include <QWidget>
 
-DataActionSteps::DataActionSteps(DataActionContext context)
-    : QObject(context.host)
-    , _context(std::move(context))
+DataActionSteps::DataActionSteps(TabServices services, SystemDataManagementSubTab* subTab)
+    : QObject(subTab)
+    , _services(std::move(services))
+    , _subTab(subTab)
 {
 }
 
@@ -24,20 +25,19 @@ QCoro::Task<std::optional<QString>> DataActionSteps::_chooseImportFile(QString t
 {
     QPointer<DataActionSteps> self(this);
     try {
-        co_return co_await _context.services.fileChooser->chooseOpenFile(_context.host, title, extension);
+        co_return co_await _services.fileChooser->chooseOpenFile(_subTab, title, extension);
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
     co_return std::nullopt;
 }
 
 void DataActionSteps::_showBackupNotice()
 {
-    if (_context.host->isVisible())
-        _context.services.showSnack(_context.host,
-                                    QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"),
-                                    SnackStyle::Default);
+    if (_subTab->isVisible())
+        _services.showSnack(_subTab, QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"),
+                            SnackStyle::Default);
 }
 
 QCoro::Task<QString> DataActionSteps::_writeAutomaticBackup(QString prefix, QString extension,
@@ -52,5 +52,5 @@ QCoro::Task<QString> DataActionSteps::_writeAutomaticBackup(QString prefix, QStr
 void DataActionSteps::_refuseClear(const QString& consolePrefix, const QString& error)
 {
     corvane::consoleLine(consolePrefix + error);
-    _context.showMessage(QStringLiteral("清空失败：自动备份失败，未删除任何数据：") + error, false);
+    emit messageRequested(QStringLiteral("清空失败：自动备份失败，未删除任何数据：") + error, false);
 }

@@ -10,34 +10,29 @@
 #include <functional>
 #include <optional>
 
-class HolidayCalendarEditor;
-class ParentalLeaveEditor;
-class QWidget;
-
-// What the data sub-tab's file actions work with and whom they tell.
-struct DataActionContext {
-    // Parents the actions; their questions and choosers open over it.
-    QWidget* host = nullptr;
-    TabServices services;
-    std::function<void(const QString&, bool)> showMessage;
-    std::function<void()> dataUpdated;
-    std::function<void()> refreshAllTabs;
-    // Reload the option lists with the weekly pattern, and the shift/flexible-work members.
-    std::function<void()> reloadSettings;
-    std::function<void()> reloadMembers;
-    HolidayCalendarEditor* holidays = nullptr;
-    ParentalLeaveEditor* parental = nullptr;
-};
+class SystemDataManagementSubTab;
 
 // The steps the whole-data actions and the three kinds' file actions share: the busy flag
 // (set while one action runs), the choice of a file to import, and the automatic backup
-// that comes before every clear.
+// that comes before every clear. The actions are children of the data sub-tab, whose lists
+// and editors they reload after a change; their questions and choosers open over it.
 class DataActionSteps : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DataActionSteps)
+
 public:
     bool isBusy() const { return _isBusy; }
 
+signals:
+    // An outcome for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
+    // Data that other tabs show has changed.
+    void dataChanged();
+    // Every sub-tab's lists are to be read again.
+    void refreshAllTabsRequested();
+
 protected:
-    explicit DataActionSteps(DataActionContext context);
+    DataActionSteps(TabServices services, SystemDataManagementSubTab* subTab);
 
     // Marks the actions busy for as long as the guard of the caller lives.
     std::function<void(bool)> _busyMark();
@@ -52,7 +47,8 @@ protected:
     // The clear of a kind whose backup failed: console line and banner; nothing is deleted.
     void _refuseClear(const QString& consolePrefix, const QString& error);
 
-    DataActionContext _context;
+    TabServices _services;
+    SystemDataManagementSubTab* _subTab;
 
 private:
     bool _isBusy = false;

@@ -15,6 +15,7 @@
 #include "widgets/busy_guard.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/parental_leave_editor.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/system_management/whole_data_dialogs.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -75,8 +76,8 @@ QCoro::Task<int> emptySettingsStores(StorageService& storage)
 
 } // namespace
 
-DataFileActions::DataFileActions(DataActionContext context)
-    : DataActionSteps(std::move(context))
+DataFileActions::DataFileActions(TabServices services, SystemDataManagementSubTab* subTab)
+    : DataActionSteps(std::move(services), subTab)
 {
 }
 
@@ -85,7 +86,7 @@ DataFileActions::DataFileActions(DataActionContext context)
 QCoro::Task<void> DataFileActions::exportPersonnelInfo()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    DatabaseService& database = *_context.services.database;
+    DatabaseService& database = *_services.database;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
@@ -97,7 +98,7 @@ QCoro::Task<void> DataFileActions::exportPersonnelInfo()
         if (!self)
             co_return;
         if (employees->isEmpty()) {
-            _context.showMessage(QStringLiteral("数据库中确实没有员工数据可导出"), false);
+            emit messageRequested(QStringLiteral("数据库中确实没有员工数据可导出"), false);
             co_return;
         }
         // The path is taken as the chooser gives it.
@@ -105,19 +106,19 @@ QCoro::Task<void> DataFileActions::exportPersonnelInfo()
             co_await _saveExportFile(personnelCsvFileName(localNow()),
                                      [employees] { return personnelCsv(*employees); }, {{}, {}, false});
         if (self && path)
-            _context.showMessage(QStringLiteral("人员信息导出成功") + *path + QStringLiteral("共") +
-                                     QString::number(employees->size()) + QStringLiteral("条记录"),
-                                 true);
+            emit messageRequested(QStringLiteral("人员信息导出成功") + *path + QStringLiteral("共") +
+                                      QString::number(employees->size()) + QStringLiteral("条记录"),
+                                  true);
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导出失败") + corvane::errorText(error), false);
     }
 }
 
 QCoro::Task<void> DataFileActions::importPersonnelInfo()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    DatabaseService& database = *_context.services.database;
+    DatabaseService& database = *_services.database;
     QPointer<DataFileActions> self(this);
     const std::optional<QString> path = co_await _chooseImportFile(QString(), kCsv);
     if (!self || !path)
@@ -131,7 +132,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
         if (!self)
             co_return;
         if (outcome->refusal) {
-            _context.showMessage(*outcome->refusal, false);
+            emit messageRequested(*outcome->refusal, false);
             co_return;
         }
         auto stored = std::make_shared<QList<Employee>>(co_await database.getAllEmployees());
@@ -146,12 +147,12 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
             toWrite = std::move(outcome->employees);
         } else {
             const int choice = co_await openAndAwait(
-                new DuplicatesDialog(duplicateEmployeesText(split->duplicates), _context.host));
+                new DuplicatesDialog(duplicateEmployeesText(split->duplicates), _subTab));
             if (!self)
                 co_return;
             if (choice == DuplicatesDialog::KeepExisting) {
                 if (split->fresh.isEmpty()) {
-                    _context.showMessage(QStringLiteral("没有非重复ID的员工数据可导入"), false);
+                    emit messageRequested(QStringLiteral("没有非重复ID的员工数据可导入"), false);
                     co_return;
                 }
                 toWrite = std::move(split->fresh);
@@ -160,7 +161,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
                 toWrite = std::move(outcome->employees);
                 suffix = QStringLiteral("（覆盖原有数据）");
             } else {
-                _context.showMessage(QStringLiteral("导入已取消"), false);
+                emit messageRequested(QStringLiteral("导入已取消"), false);
                 co_return;
             }
         }
@@ -168,14 +169,13 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
         co_await database.batchInsertEmployees(std::move(toWrite));
         if (!self)
             co_return;
-        _context.showMessage(QStringLiteral("成功导入 ") + QString::number(count) +
-                                 QStringLiteral(" 条人员信息") + suffix,
-                             true);
-        if (_context.dataUpdated)
-            _context.dataUpdated();
+        emit messageRequested(QStringLiteral("成功导入 ") + QString::number(count) +
+                                  QStringLiteral(" 条人员信息") + suffix,
+                              true);
+        emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
 }
 
@@ -194,7 +194,7 @@ QCoro::Task<void> DataFileActions::clearEmployees()
 QCoro::Task<void> DataFileActions::exportLeaveRecords()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    StorageService& storage = *_context.services.storage;
+    StorageService& storage = *_services.storage;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
@@ -202,33 +202,33 @@ QCoro::Task<void> DataFileActions::exportLeaveRecords()
         if (!self)
             co_return;
         if (records->isEmpty()) {
-            _context.showMessage(QStringLiteral("没有请休假记录可导出"), false);
+            emit messageRequested(QStringLiteral("没有请休假记录可导出"), false);
             co_return;
         }
         const QDateTime now = localNow();
         const std::optional<QString> path = co_await _saveExportFile(
             leaveRecordCsvFileName(now), [records, now] { return leaveRecordCsv(*records, now); });
         if (self && path)
-            _context.showMessage(QStringLiteral("请休假记录导出成功") + *path, true);
+            emit messageRequested(QStringLiteral("请休假记录导出成功") + *path, true);
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导出失败") + corvane::errorText(error), false);
     }
 }
 
 QCoro::Task<void> DataFileActions::importLeaveRecords()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    DatabaseService& database = *_context.services.database;
+    DatabaseService& database = *_services.database;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        const std::optional<QString> path = co_await _context.services.fileChooser->chooseOpenFile(
-            _context.host, QStringLiteral("选择要导入的请休假记录文件"), kCsv);
+        const std::optional<QString> path = co_await _services.fileChooser->chooseOpenFile(
+            _subTab, QStringLiteral("选择要导入的请休假记录文件"), kCsv);
         if (!self)
             co_return;
         if (!path) {
-            _context.showMessage(QStringLiteral("导入已取消"), false);
+            emit messageRequested(QStringLiteral("导入已取消"), false);
             co_return;
         }
         const QString source = *path;
@@ -243,7 +243,7 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
         if (!self)
             co_return;
         if (outcome->refusal) {
-            _context.showMessage(*outcome->refusal, false);
+            emit messageRequested(*outcome->refusal, false);
             co_return;
         }
         qsizetype inserted = 0;
@@ -274,24 +274,24 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
                 }
                 if (unwritable) {
                     if (self)
-                        _context.showMessage(
+                        emit messageRequested(
                             QStringLiteral("导入中止，数据库无法写入: ") + *unwritable +
                                 (inserted > 0 ? QStringLiteral("（已导入 %1 条）").arg(inserted) : QString()),
                             false);
-                    if (self && inserted > 0 && _context.dataUpdated)
-                        _context.dataUpdated();
+                    if (self && inserted > 0)
+                        emit dataChanged();
                     co_return;
                 }
             }
         }
         if (!self)
             co_return;
-        _context.showMessage(leaveImportResultText(inserted, outcome->errors), inserted > 0);
-        if (inserted > 0 && _context.dataUpdated)
-            _context.dataUpdated();
+        emit messageRequested(leaveImportResultText(inserted, outcome->errors), inserted > 0);
+        if (inserted > 0)
+            emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
 }
 
@@ -310,7 +310,7 @@ QCoro::Task<void> DataFileActions::clearLeaveRecords()
 QCoro::Task<void> DataFileActions::exportDataSettings()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    StorageService& storage = *_context.services.storage;
+    StorageService& storage = *_services.storage;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
@@ -322,17 +322,17 @@ QCoro::Task<void> DataFileActions::exportDataSettings()
                 return dataSettingsCsv(*settings, DataSettingsForm::Export);
             });
         if (self && path)
-            _context.showMessage(QStringLiteral("数据设置导出成功") + *path, true);
+            emit messageRequested(QStringLiteral("数据设置导出成功") + *path, true);
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导出失败") + corvane::errorText(error), false);
     }
 }
 
 QCoro::Task<void> DataFileActions::importDataSettings()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    StorageService& storage = *_context.services.storage;
+    StorageService& storage = *_services.storage;
     QPointer<DataFileActions> self(this);
     const std::optional<QString> path =
         co_await _chooseImportFile(QStringLiteral("选择要导入的数据设置文件"), kCsv);
@@ -349,7 +349,7 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         if (!self)
             co_return;
         if (outcome->refusal) {
-            _context.showMessage(*outcome->refusal, false);
+            emit messageRequested(*outcome->refusal, false);
             co_return;
         }
         const DataSettings& s = outcome->settings;
@@ -357,17 +357,16 @@ QCoro::Task<void> DataFileActions::importDataSettings()
             co_await storage.importDataSettings(s, corvane::Clock::today().year());
         if (!self)
             co_return;
-        _context.showMessage(dataSettingsImportedText(s), true);
-        _context.reloadSettings();
-        _context.holidays->reload();
-        _context.reloadMembers();
-        _context.parental->reload();
-        _context.holidays->reportRecount(recount);
-        if (_context.dataUpdated)
-            _context.dataUpdated();
+        emit messageRequested(dataSettingsImportedText(s), true);
+        _subTab->loadSettings();
+        _subTab->holidays().reload();
+        _subTab->loadShiftFlexMembers();
+        _subTab->parentalLeave().reload();
+        _subTab->holidays().reportRecount(recount);
+        emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
 }
 
@@ -388,12 +387,12 @@ QCoro::Task<std::optional<QString>> DataFileActions::_saveExportFile(QString def
                                                                      SaveFileOptions options)
 {
     QPointer<DataFileActions> self(this);
-    const std::optional<QString> path = co_await _context.services.fileChooser->chooseSaveFile(
-        _context.host, QStringLiteral("选择保存位置"), defaultName, kCsv, options);
+    const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
+        _subTab, QStringLiteral("选择保存位置"), defaultName, kCsv, options);
     if (!self)
         co_return std::nullopt;
     if (!path) {
-        _context.showMessage(QStringLiteral("导出已取消"), false);
+        emit messageRequested(QStringLiteral("导出已取消"), false);
         co_return std::nullopt;
     }
     const QString target = *path;
@@ -410,7 +409,7 @@ DataFileActions::_clearKind(KindClearTexts texts,
 {
     QPointer<DataFileActions> self(this);
     const std::optional<bool> confirmed =
-        co_await askYesNo(_context.host, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F,
+        co_await askYesNo(_subTab, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F,
                           YesNoDialog::Kind::Removal);
     if (!self || confirmed != true)
         co_return;
@@ -419,7 +418,7 @@ DataFileActions::_clearKind(KindClearTexts texts,
     // Nothing is deleted without its copy.
     try {
         co_await _writeAutomaticBackup(texts.backupPrefix, QStringLiteral(".csv"),
-                                       co_await backup(*_context.services.storage));
+                                       co_await backup(*_services.storage));
     } catch (const std::exception& error) {
         if (self)
             _refuseClear(texts.backupFailure, corvane::errorText(error));
@@ -428,20 +427,19 @@ DataFileActions::_clearKind(KindClearTexts texts,
     if (!self)
         co_return;
     try {
-        co_await remove(*_context.services.storage);
+        co_await remove(*_services.storage);
         if (!self)
             co_return;
-        _context.showMessage(texts.cleared, true);
-        _context.reloadSettings();
-        co_await _context.holidays->load();
+        emit messageRequested(texts.cleared, true);
+        _subTab->loadSettings();
+        co_await _subTab->holidays().load();
         if (!self)
             co_return;
-        if (texts.refreshAllTabs && _context.refreshAllTabs)
-            _context.refreshAllTabs();
-        if (_context.dataUpdated)
-            _context.dataUpdated();
+        if (texts.refreshAllTabs)
+            emit refreshAllTabsRequested();
+        emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(texts.failure + corvane::errorText(error), false);
+            emit messageRequested(texts.failure + corvane::errorText(error), false);
     }
 }

@@ -19,7 +19,7 @@ class DataFileActions final : public DataActionSteps {
     Q_DISABLE_COPY_MOVE(DataFileActions)
 
 public:
-    explicit DataFileActions(DataActionContext context);
+    DataFileActions(TabServices services, SystemDataManagementSubTab* subTab);
 
     QCoro::Task<void> exportPersonnelInfo();
     QCoro::Task<void> importPersonnelInfo();

@@ -25,11 +25,9 @@
 
 using namespace system_management;
 
-EmployeeForm::EmployeeForm(TabServices services, std::function<void(const QString&, bool)> onShowMessage,
-                           QWidget* parent)
+EmployeeForm::EmployeeForm(TabServices services, QWidget* parent)
     : QFrame(parent)
     , _services(std::move(services))
-    , _onShowMessage(std::move(onShowMessage))
 {
     setObjectName(QStringLiteral("employeeFormCard"));
     setStyleSheet(QStringLiteral("QFrame#employeeFormCard { background: white; border-radius: 12px; }"));
@@ -297,7 +295,7 @@ QCoro::Task<void> EmployeeForm::loadPresetOptions()
         _options = {std::move(departments), std::move(positions), std::move(identities), std::move(statuses)};
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("加载预设选项失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("加载预设选项失败") + corvane::errorText(error), false);
     }
 }
 
@@ -443,7 +441,7 @@ QCoro::Task<void> EmployeeForm::addNewOptionsBeforeSave()
         } catch (const std::exception& error) {
             if (!self)
                 co_return;
-            _onShowMessage(QString::fromUtf8(step.failure) + corvane::errorText(error), false);
+            emit messageRequested(QString::fromUtf8(step.failure) + corvane::errorText(error), false);
         }
         if (!self)
             co_return;

@@ -29,8 +29,7 @@ class EmployeeForm final : public QFrame {
     Q_DISABLE_COPY_MOVE(EmployeeForm)
 
 public:
-    EmployeeForm(TabServices services, std::function<void(const QString&, bool)> onShowMessage,
-                 QWidget* parent = nullptr);
+    explicit EmployeeForm(TabServices services, QWidget* parent = nullptr);
 
     bool inSearchMode() const { return _isSearchMode; }
     bool showResigned() const { return _showResigned; }
@@ -64,6 +63,8 @@ signals:
     void saveRequested();
     void clearRequested();
     void editCancelled();
+    // A message for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
 
 private:
     struct Options {
@@ -81,7 +82,6 @@ private:
     std::array<FormField*, 11> _textFields() const;
 
     TabServices _services;
-    std::function<void(const QString&, bool)> _onShowMessage;
     bool _isSearchMode = false;
     bool _showResigned = false;
     std::optional<QDate> _selectedHireDate;

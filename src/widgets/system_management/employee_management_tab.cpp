@@ -16,15 +16,13 @@
 
 using namespace system_management;
 
-EmployeeManagementTab::EmployeeManagementTab(TabServices services,
-                                             std::function<void(const QString&, bool)> onShowMessage,
-                                             QWidget* parent)
+EmployeeManagementTab::EmployeeManagementTab(TabServices services, QWidget* parent)
     : SubTabPage(QStringLiteral("employeeManagementTab"), 1.0, parent)
     , _services(std::move(services))
-    , _onShowMessage(std::move(onShowMessage))
-    , _form(new EmployeeForm(_services, _onShowMessage))
+    , _form(new EmployeeForm(_services))
     , _search(new EmployeeSearchPanel)
 {
+    connect(_form, &EmployeeForm::messageRequested, this, &EmployeeManagementTab::messageRequested);
     column()->addWidget(_form);
     column()->addWidget(_search);
     column()->addStretch(1);
@@ -105,7 +103,7 @@ QCoro::Task<void> EmployeeManagementTab::_loadEmployees()
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        _onShowMessage(QStringLiteral("加载员工列表失败") + corvane::errorText(error), false);
+        emit messageRequested(QStringLiteral("加载员工列表失败") + corvane::errorText(error), false);
     }
     if (self)
         _setLoading(false);
@@ -176,7 +174,7 @@ QCoro::Task<void> EmployeeManagementTab::_saveEmployee()
             for (const Employee& employee : stored)
                 ids.append(employee.id);
             if (idIsTaken(ids, id)) {
-                _onShowMessage(duplicateIdMessage(id), false);
+                emit messageRequested(duplicateIdMessage(id), false);
                 refused = true;
             }
         }
@@ -198,7 +196,7 @@ QCoro::Task<void> EmployeeManagementTab::_saveEmployee()
             }
             if (!self)
                 co_return;
-            _onShowMessage(message, saved);
+            emit messageRequested(message, saved);
             if (saved) {
                 _form->cancelEdit();
                 loadEmployees();
@@ -208,7 +206,7 @@ QCoro::Task<void> EmployeeManagementTab::_saveEmployee()
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        _onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+        emit messageRequested(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
     if (self)
         _setLoading(false);
@@ -237,16 +235,16 @@ QCoro::Task<void> EmployeeManagementTab::_deleteEmployee(Employee employee)
         if (!self)
             co_return;
         if (removed == 0) {
-            _onShowMessage(QStringLiteral("未找到该员工或删除失败"), false);
+            emit messageRequested(QStringLiteral("未找到该员工或删除失败"), false);
             co_return;
         }
         emit employeesChanged();
         co_await _reloadAfterRowAction();
         if (self)
-            _onShowMessage(QStringLiteral("员工删除成功"), true);
+            emit messageRequested(QStringLiteral("员工删除成功"), true);
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("删除失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("删除失败") + corvane::errorText(error), false);
     }
 }
 
@@ -270,15 +268,15 @@ QCoro::Task<void> EmployeeManagementTab::_resignEmployee(Employee employee)
         if (!self)
             co_return;
         if (changed == 0) {
-            _onShowMessage(QStringLiteral("未找到该员工或设置离职失败"), false);
+            emit messageRequested(QStringLiteral("未找到该员工或设置离职失败"), false);
             co_return;
         }
         emit employeesChanged();
         co_await _reloadAfterRowAction();
         if (self)
-            _onShowMessage(QStringLiteral("员工已设置为离职状态"), true);
+            emit messageRequested(QStringLiteral("员工已设置为离职状态"), true);
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(corvane::errorText(error), false);
+            emit messageRequested(corvane::errorText(error), false);
     }
 }

@@ -15,15 +15,14 @@ class EmployeeSearchPanel;
 
 // The staff sub-tab "人员管理": the form (add, edit, or in search mode the conditions) over
 // the search panel, whose results fill a sortable table with edit, resign and delete
-// buttons. The sub-tab loads and stores the employees; every message goes to the frame's
-// banner.
+// buttons. The sub-tab loads and stores the employees; every message, its form's too, goes
+// out as messageRequested for the frame's banner.
 class EmployeeManagementTab final : public SubTabPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmployeeManagementTab)
 
 public:
-    EmployeeManagementTab(TabServices services, std::function<void(const QString&, bool)> onShowMessage,
-                          QWidget* parent = nullptr);
+    explicit EmployeeManagementTab(TabServices services, QWidget* parent = nullptr);
 
     // Reloads the employees; returns at once.
     void loadEmployees();
@@ -38,6 +37,8 @@ signals:
     // An employee was added, changed, resigned or deleted: the other tabs' employee lists
     // are out of date.
     void employeesChanged();
+    // A message for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
 
 private:
     // Pushes the mode and the results into the widgets.
@@ -58,7 +59,6 @@ private:
     QCoro::Task<void> _reloadAfterRowAction();
 
     TabServices _services;
-    std::function<void(const QString&, bool)> _onShowMessage;
     bool _isLoading = false;
     EmployeeForm* _form;
     EmployeeSearchPanel* _search;

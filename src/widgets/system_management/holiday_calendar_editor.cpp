@@ -15,12 +15,9 @@
 
 using namespace system_management;
 
-HolidayCalendarEditor::HolidayCalendarEditor(TabServices services,
-                                             std::function<void(const QString&, bool)> showMessage,
-                                             QWidget* host)
+HolidayCalendarEditor::HolidayCalendarEditor(TabServices services, QWidget* host)
     : QObject(host)
     , _services(std::move(services))
-    , _showMessage(std::move(showMessage))
 {
     _form.filterYear = corvane::Clock::today().year();
 }
@@ -46,7 +43,7 @@ QCoro::Task<void> HolidayCalendarEditor::load()
         emit changed();
     } catch (const std::exception& error) {
         if (self)
-            _showMessage(QStringLiteral("加载放假调休记录失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("加载放假调休记录失败") + corvane::errorText(error), false);
     }
 }
 
@@ -71,9 +68,9 @@ void HolidayCalendarEditor::addRecord()
         _form.endDate.clear();
         _form.type = QStringLiteral("工作日");
         emit changed();
-        _showMessage(QStringLiteral("已添加到列表，点击“保存”后才会写入数据并刷新统计"), true);
+        emit messageRequested(QStringLiteral("已添加到列表，点击“保存”后才会写入数据并刷新统计"), true);
     } catch (const std::exception& error) {
-        _showMessage(QStringLiteral("添加失败") + corvane::errorText(error), false);
+        emit messageRequested(QStringLiteral("添加失败") + corvane::errorText(error), false);
     }
 }
 
@@ -81,7 +78,7 @@ void HolidayCalendarEditor::removeRecord(int position)
 {
     removeHolidayRecord(_records, position);
     emit changed();
-    _showMessage(QStringLiteral("已从列表移除，点击“保存”后才会写入数据并刷新统计"), true);
+    emit messageRequested(QStringLiteral("已从列表移除，点击“保存”后才会写入数据并刷新统计"), true);
 }
 
 void HolidayCalendarEditor::_scheduleErrorClear()
@@ -102,18 +99,18 @@ QCoro::Task<void> HolidayCalendarEditor::save()
                                                                 corvane::Clock::today().year());
     } catch (const std::exception& error) {
         if (self)
-            _showMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("保存失败") + corvane::errorText(error), false);
         co_return;
     }
     if (self && reportRecount(outcome))
-        _showMessage(QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"), true);
+        emit messageRequested(QStringLiteral("放假调休设置保存成功，已刷新当年请休假天数"), true);
 }
 
 bool HolidayCalendarEditor::reportRecount(const year_recount::Outcome& outcome)
 {
     if (!outcome.failure)
         return true;
-    _showMessage(QStringLiteral("重新计算当年请休假记录失败") + *outcome.failure, false);
+    emit messageRequested(QStringLiteral("重新计算当年请休假记录失败") + *outcome.failure, false);
     return false;
 }
 

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -27,16 +26,15 @@ struct HolidayFormState {
 // The holiday calendar "放假调休": the list as loaded (repaired and stored again when its
 // entries lacked ids), which the dialog "放假调休设置" edits in place (its owner opens it and
 // reloads the list when it closes), its save with the recount of the current year, and its
-// CSV export and import. Messages go to the banner through `showMessage`; `changed` follows
-// every change of the list or the form.
+// CSV export and import. Messages for the banner go out as messageRequested; `changed`
+// follows every change of the list or the form.
 class HolidayCalendarEditor final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HolidayCalendarEditor)
 
 public:
     // `host` parents the editor.
-    HolidayCalendarEditor(TabServices services, std::function<void(const QString&, bool)> showMessage,
-                          QWidget* host);
+    HolidayCalendarEditor(TabServices services, QWidget* host);
 
     const corvane::Json& records() const { return _records; }
     const HolidayFormState& form() const { return _form; }
@@ -61,12 +59,13 @@ public:
 
 signals:
     void changed();
+    // A message for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
 
 private:
     void _scheduleErrorClear();
 
     TabServices _services;
-    std::function<void(const QString&, bool)> _showMessage;
     corvane::Json _records = corvane::Json::array();
     HolidayFormState _form;
 };

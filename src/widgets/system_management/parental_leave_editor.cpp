@@ -16,11 +16,9 @@
 
 using namespace system_management;
 
-ParentalLeaveEditor::ParentalLeaveEditor(TabServices services,
-                                         std::function<void(const QString&, bool)> showMessage, QWidget* host)
+ParentalLeaveEditor::ParentalLeaveEditor(TabServices services, QWidget* host)
     : QObject(host)
     , _services(std::move(services))
-    , _showMessage(std::move(showMessage))
     , _host(host)
 {
 }
@@ -48,7 +46,7 @@ QCoro::Task<void> ParentalLeaveEditor::load()
         emit changed();
     } catch (const std::exception& error) {
         if (self)
-            _showMessage(QStringLiteral("加载育儿假信息失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("加载育儿假信息失败") + corvane::errorText(error), false);
     }
 }
 
@@ -66,18 +64,18 @@ QCoro::Task<void> ParentalLeaveEditor::loadEmployees()
     }
 }
 
-void ParentalLeaveEditor::openDialog(std::function<void(const QString&, bool)> showMessage)
+void ParentalLeaveEditor::openDialog(SaveTold told)
 {
     if (_dialog)
         return;
     // The save's word goes where the user opened the dialog.
-    _dialogMessage = std::move(showMessage);
+    _saveTold = told;
     auto* dialog = new ParentalLeaveDialog(this, _services, _host);
     _dialog = dialog;
     connect(dialog, &QDialog::finished, this, [this] {
         // The closed dialog goes later; a new one may open at once.
         _dialog.clear();
-        _dialogMessage = {};
+        _saveTold = SaveTold::ToOwner;
         // Whatever was not saved is dropped; the other tabs reload at once.
         reload();
         emit dialogClosed();
@@ -136,10 +134,10 @@ void ParentalLeaveEditor::remove(qsizetype position)
 
 void ParentalLeaveEditor::_tellSaved(const QString& text, bool isSuccess)
 {
-    if (_dialogMessage)
-        _dialogMessage(text, isSuccess);
+    if (_saveTold == SaveTold::ToOpener)
+        emit openerMessageRequested(text, isSuccess);
     else
-        _showMessage(text, isSuccess);
+        emit messageRequested(text, isSuccess);
 }
 
 void ParentalLeaveEditor::clearForm()

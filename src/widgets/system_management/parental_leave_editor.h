@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class ParentalLeaveDialog;
@@ -30,7 +29,7 @@ struct ParentalFormState {
 // The parental-leave entitlements "育儿假信息": the list as loaded (ids given, expired
 // entries switched off and stored again), the dialog that edits it in place, its save and
 // its CSV export and import, and the employees the dialog suggests (read once, at the
-// start). Messages go to the banner through `showMessage`; `changed` follows every change
+// start). Messages for the banner go out as messageRequested; `changed` follows every change
 // of the list or the form.
 class ParentalLeaveEditor final : public QObject {
     Q_OBJECT
@@ -38,8 +37,7 @@ class ParentalLeaveEditor final : public QObject {
 
 public:
     // `host` parents the editor and its dialog.
-    ParentalLeaveEditor(TabServices services, std::function<void(const QString&, bool)> showMessage,
-                        QWidget* host);
+    ParentalLeaveEditor(TabServices services, QWidget* host);
 
     const QList<ParentalLeaveInfo>& infos() const { return _infos; }
     const QList<Employee>& employees() const { return _employees; }
@@ -51,10 +49,12 @@ public:
     void reload();
     QCoro::Task<void> load();
     QCoro::Task<void> loadEmployees();
+    // Who hears the word of a dialog's save: the editor's owner (messageRequested), or the
+    // other tab that opened the dialog, where the user is (openerMessageRequested).
+    enum class SaveTold { ToOwner, ToOpener };
     // Opens "育儿假信息设置" unless it is open, and returns at once. When it closes the list
-    // is reloaded and `dialogClosed` follows. The save's message goes to `showMessage` (the
-    // banner of the tab that opened it); none: to this editor's own.
-    void openDialog(std::function<void(const QString&, bool)> showMessage = {});
+    // is reloaded and `dialogClosed` follows.
+    void openDialog(SaveTold told = SaveTold::ToOwner);
 
     // The form's entry added to the list, or the entry being edited changed (not stored);
     // false with the refusal in the form.
@@ -74,6 +74,10 @@ signals:
     void changed();
     void employeesChanged();
     void dialogClosed();
+    // A message for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
+    // The save's message of a dialog opened with SaveTold::ToOpener.
+    void openerMessageRequested(const QString& text, bool isSuccess);
 
 private:
     // Takes an addition (`append`) or an update, or shows its refusal.
@@ -81,11 +85,10 @@ private:
     void _tellSaved(const QString& text, bool isSuccess);
 
     TabServices _services;
-    std::function<void(const QString&, bool)> _showMessage;
     QWidget* _host;
     QList<ParentalLeaveInfo> _infos;
     ParentalFormState _form;
     QList<Employee> _employees;
     QPointer<ParentalLeaveDialog> _dialog;
-    std::function<void(const QString&, bool)> _dialogMessage;
+    SaveTold _saveTold = SaveTold::ToOwner;
 };

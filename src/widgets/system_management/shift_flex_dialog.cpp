@@ -179,12 +179,10 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& name, const QString& t
 
 // ---- members dialog ----
 
-ShiftFlexDialog::ShiftFlexDialog(QList<Employee> employees, const QStringList& members,
-                                 std::function<QCoro::Task<void>(QStringList)> save, QWidget* parent)
+ShiftFlexDialog::ShiftFlexDialog(QList<Employee> employees, const QStringList& members, QWidget* parent)
     : QDialog(parent)
     , _employees(std::move(employees))
     , _workingSet(members)
-    , _saveList(std::move(save))
     , _model(new MemberTableModel(false, this))
     , _table(memberTable(QStringLiteral("shiftFlexMembersTable"), _model))
     , _empty(new QLabel(QStringLiteral("当前名单为空，点击左下角“添加”选择在职人员")))
@@ -214,10 +212,7 @@ ShiftFlexDialog::ShiftFlexDialog(QList<Employee> employees, const QStringList& m
         list_dialog::actionButton(QStringLiteral("取消"), QStringLiteral("shiftFlexCancelButton"), 0);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     _saveButton = list_dialog::actionButton(QStringLiteral("保存"), QStringLiteral("shiftFlexSaveButton"), 0);
-    connect(_saveButton, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> save = _save();
-        Q_UNUSED(save);
-    });
+    connect(_saveButton, &QPushButton::clicked, this, &ShiftFlexDialog::_save);
     buttons->addWidget(edit);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
@@ -256,14 +251,10 @@ void ShiftFlexDialog::_showShiftFlexAddDialog(QList<Employee> employees, Ordered
     picker->open();
 }
 
-QCoro::Task<void> ShiftFlexDialog::_save()
+void ShiftFlexDialog::_save()
 {
-    QPointer<ShiftFlexDialog> self(this);
     _saveButton->setEnabled(false);
-    // The save reports its own outcome; the dialog closes either way.
-    co_await _saveList(_workingSet.ids());
-    if (self)
-        accept();
+    emit saveRequested(_workingSet.ids());
 }
 
 // ---- picker ----

@@ -24,15 +24,15 @@ class ShiftFlexAddDialog;
 
 // "轮班制/弹性工作人员设置（自然天计假）": the shown members of a working set over the employee
 // list read when it opened. "修改列表" replaces the working set by what the picker returns;
-// "保存" hands the set's ids to `save` and closes once it has finished, failed or not.
+// "保存" turns itself off and hands the set's ids over as saveRequested; the owner stores them
+// and closes the dialog once the save has finished, failed or not.
 // "取消", Esc and the close button leave the stored list as it was.
 class ShiftFlexDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShiftFlexDialog)
 
 public:
-    ShiftFlexDialog(QList<Employee> employees, const QStringList& members,
-                    std::function<QCoro::Task<void>(QStringList)> save, QWidget* parent);
+    ShiftFlexDialog(QList<Employee> employees, const QStringList& members, QWidget* parent);
 
     const system_management::OrderedIdSet& workingSet() const { return _workingSet; }
 
@@ -40,16 +40,19 @@ public:
     // its picked set the working set, "取消" or a dismissal changes nothing.
     void _showShiftFlexAddDialog(QList<Employee> employees, system_management::OrderedIdSet workingSet);
 
+signals:
+    // "保存": the working set's ids, to be stored.
+    void saveRequested(const QStringList& ids);
+
 private:
     void onAddPressed();
-    QCoro::Task<void> _save();
+    void _save();
     // Recomputes the shown members and pushes them into the table.
     void sortSelected();
 
     QList<Employee> _employees;
     system_management::OrderedIdSet _workingSet;
     system_management::MemberSort _sort;
-    std::function<QCoro::Task<void>(QStringList)> _saveList;
     MemberTableModel* _model;
     QTableView* _table;
     QLabel* _empty;

@@ -38,7 +38,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadShiftFlexMembers()
         _applyCounts();
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error),
+                                  false);
     }
 }
 
@@ -65,7 +66,8 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
             stored = co_await storage.getShiftFlexMembersText();
         } catch (const std::exception& error) {
             if (self)
-                _onShowMessage(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error), false);
+                emit messageRequested(QStringLiteral("加载自然天计假名单失败") + corvane::errorText(error),
+                                      false);
             co_return;
         }
     }
@@ -74,13 +76,16 @@ QCoro::Task<void> SystemDataManagementSubTab::_showShiftFlexDialog()
     // The list as stored now, not the copy of the sub-tab's start; the card follows it.
     _shiftFlexMemberIds = membersAtOpening(stored, _shiftFlexMemberIds);
     _applyCounts();
-    auto* dialog = new ShiftFlexDialog(
-        std::move(employees), _shiftFlexMemberIds,
-        [this](QStringList ids) { return _saveShiftFlexMembers(std::move(ids)); }, this);
+    auto* dialog = new ShiftFlexDialog(std::move(employees), _shiftFlexMemberIds, this);
+    connect(dialog, &ShiftFlexDialog::saveRequested, this, [this, dialog](const QStringList& ids) {
+        QCoro::Task<void> save = _saveShiftFlexMembers(ids, dialog);
+        Q_UNUSED(save);
+    });
     co_await openAndAwait(dialog);
 }
 
-QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList ids)
+QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList ids,
+                                                                    QPointer<ShiftFlexDialog> dialog)
 {
     // The stores outlive this widget, which may be gone after any wait below.
     StorageService& storage = *_services.storage;
@@ -91,9 +96,12 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveShiftFlexMembers(QStringList 
             co_return;
         _shiftFlexMemberIds = std::move(ids);
         _applyCounts();
-        _onShowMessage(QStringLiteral("自然天计假名单已保存"), true);
+        emit messageRequested(QStringLiteral("自然天计假名单已保存"), true);
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
+    // The save has told its outcome, failed or not: the dialog closes.
+    if (dialog)
+        dialog->accept();
 }

@@ -83,33 +83,30 @@ QLabel* transparentLabel(QLabel* label)
 
 } // namespace
 
-SystemDataManagementSubTab::SystemDataManagementSubTab(
-    std::function<void(const QString&, bool)> onShowMessage, std::function<void()> onDataUpdated,
-    std::function<void()> onRefreshAllTabs, TabServices services, QWidget* parent)
+SystemDataManagementSubTab::SystemDataManagementSubTab(TabServices services, QWidget* parent)
     : SubTabPage(QStringLiteral("systemDataManagementSubTab"), 0.8, parent)
-    , _onShowMessage(std::move(onShowMessage))
-    , _onDataUpdated(std::move(onDataUpdated))
-    , _onRefreshAllTabs(std::move(onRefreshAllTabs))
     , _services(std::move(services))
-    , _holidays(new HolidayCalendarEditor(_services, _onShowMessage, this))
-    , _parentalLeave(new ParentalLeaveEditor(_services, _onShowMessage, this))
+    , _holidays(new HolidayCalendarEditor(_services, this))
+    , _parentalLeave(new ParentalLeaveEditor(_services, this))
+    , _wholeData(new WholeDataActions(_services, this))
+    , _fileActions(new DataFileActions(_services, this))
 {
-    const DataActionContext context{this,
-                                    _services,
-                                    _onShowMessage,
-                                    _onDataUpdated,
-                                    _onRefreshAllTabs,
-                                    [this] { loadSettings(); },
-                                    [this] { loadShiftFlexMembers(); },
-                                    _holidays,
-                                    _parentalLeave};
-    _wholeData = new WholeDataActions(context);
-    _fileActions = new DataFileActions(context);
+    connect(_holidays, &HolidayCalendarEditor::messageRequested, this,
+            &SystemDataManagementSubTab::messageRequested);
+    connect(_parentalLeave, &ParentalLeaveEditor::messageRequested, this,
+            &SystemDataManagementSubTab::messageRequested);
+    const auto relay = [this](DataActionSteps* actions) {
+        connect(actions, &DataActionSteps::messageRequested, this,
+                &SystemDataManagementSubTab::messageRequested);
+        connect(actions, &DataActionSteps::dataChanged, this, &SystemDataManagementSubTab::dataChanged);
+        connect(actions, &DataActionSteps::refreshAllTabsRequested, this,
+                &SystemDataManagementSubTab::refreshAllTabsRequested);
+    };
+    relay(_wholeData);
+    relay(_fileActions);
     connect(_holidays, &HolidayCalendarEditor::changed, this, [this] { _applyCounts(); });
-    connect(_parentalLeave, &ParentalLeaveEditor::dialogClosed, this, [this] {
-        if (_onDataUpdated)
-            _onDataUpdated();
-    });
+    connect(_parentalLeave, &ParentalLeaveEditor::dialogClosed, this,
+            &SystemDataManagementSubTab::dataChanged);
     // The registration tab opens the entitlements through its services.
     if (_services.parentalLeave)
         *_services.parentalLeave = _parentalLeave;
@@ -438,7 +435,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_loadSettings()
         _applyCounts();
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("加载设置失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("加载设置失败") + corvane::errorText(error), false);
     }
 }
 
@@ -453,7 +450,7 @@ QCoro::Task<void> SystemDataManagementSubTab::_showEditDialog(OptionListKind kin
         stored = displayedOptionList(kind, co_await storage.getOptionList(kind));
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("加载设置失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("加载设置失败") + corvane::errorText(error), false);
     }
     if (!self)
         co_return;
@@ -481,12 +478,11 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveSettings(OptionListKind kind,
         // The list as saved from the dialog (leave types before normalising) until the next load.
         _lists.insert(kind, list);
         _applyCounts();
-        _onShowMessage(optionListTitle(kind) + QStringLiteral("设置保存成功"), true);
-        if (_onDataUpdated)
-            _onDataUpdated();
+        emit messageRequested(optionListTitle(kind) + QStringLiteral("设置保存成功"), true);
+        emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("保存失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("保存失败") + corvane::errorText(error), false);
     }
 }
 
@@ -509,8 +505,7 @@ void SystemDataManagementSubTab::_showHolidayDialog()
     connect(dialog, &QDialog::finished, this, [this] {
         // However it closes, what was not saved is dropped; the other tabs reload at once.
         _holidays->reload();
-        if (_onRefreshAllTabs)
-            _onRefreshAllTabs();
+        emit refreshAllTabsRequested();
     });
     QCoro::Task<int> shown = openAndAwait(dialog);
     Q_UNUSED(shown);
@@ -525,12 +520,11 @@ QCoro::Task<void> SystemDataManagementSubTab::_saveWorkDays(QList<WorkDayPair> p
             co_return;
         _workDaySettings = std::move(pairs);
         _applyCounts();
-        _onShowMessage(QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"),
-                       true);
-        if (_onDataUpdated)
-            _onDataUpdated();
+        emit messageRequested(
+            QStringLiteral("工作日设置保存成功。此修改不影响已保存记录，仅影响新登记记录。"), true);
+        emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
-            _onShowMessage(QStringLiteral("保存工作日设置失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("保存工作日设置失败") + corvane::errorText(error), false);
     }
 }

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -18,21 +19,22 @@ class ParentalLeaveEditor;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class ShiftFlexDialog;
 class WholeDataActions;
 
 // The data sub-tab "数据管理": one scrolling page with the card "数据备份和恢复" (nine action
 // cards that import, export and clear all data, the personnel and the leave records) and
 // the card "数据设置" (the data-settings buttons and a card per setting that opens its
 // dialog). The holiday calendar and the parental-leave entitlements have editors of their
-// own; the whole-data actions and the three kinds' file actions are two classes.
+// own; the whole-data actions and the three kinds' file actions are two classes. What the
+// sub-tab and its parts have to say goes out as its signals: messageRequested for the
+// banner, dataChanged for the other tabs, refreshAllTabsRequested for every sub-tab.
 class SystemDataManagementSubTab final : public SubTabPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SystemDataManagementSubTab)
 
 public:
-    SystemDataManagementSubTab(std::function<void(const QString&, bool)> onShowMessage,
-                               std::function<void()> onDataUpdated, std::function<void()> onRefreshAllTabs,
-                               TabServices services, QWidget* parent = nullptr);
+    explicit SystemDataManagementSubTab(TabServices services, QWidget* parent = nullptr);
 
     // Reloads the five lists and the weekly pattern; returns at once.
     void loadSettings();
@@ -50,6 +52,12 @@ public:
     ParentalLeaveEditor& parentalLeave() const { return *_parentalLeave; }
     WholeDataActions& wholeData() const { return *_wholeData; }
     DataFileActions& fileActions() const { return *_fileActions; }
+
+signals:
+    // A message for the banner.
+    void messageRequested(const QString& text, bool isSuccess);
+    // Every sub-tab's lists are to be read again.
+    void refreshAllTabsRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,11 +99,9 @@ private:
 
     // The members dialog over the list stored when it opens; completes when it has closed.
     QCoro::Task<void> _showShiftFlexDialog();
-    QCoro::Task<void> _saveShiftFlexMembers(QStringList ids);
+    // Stores the dialog's ids, tells the outcome and closes the dialog.
+    QCoro::Task<void> _saveShiftFlexMembers(QStringList ids, QPointer<ShiftFlexDialog> dialog);
 
-    std::function<void(const QString&, bool)> _onShowMessage;
-    std::function<void()> _onDataUpdated;
-    std::function<void()> _onRefreshAllTabs;
     TabServices _services;
 
     QMap<system_management::OptionListKind, QStringList> _lists;

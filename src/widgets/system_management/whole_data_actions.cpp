@@ -11,6 +11,7 @@
 #include "widgets/busy_guard.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/parental_leave_editor.h"
+#include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/system_management/whole_data_dialogs.h"
 
 #include <QPointer>
@@ -20,8 +21,8 @@
 
 using namespace system_management;
 
-WholeDataActions::WholeDataActions(DataActionContext context)
-    : DataActionSteps(std::move(context))
+WholeDataActions::WholeDataActions(TabServices services, SystemDataManagementSubTab* subTab)
+    : DataActionSteps(std::move(services), subTab)
 {
 }
 
@@ -30,35 +31,35 @@ QCoro::Task<void> WholeDataActions::exportData()
     QPointer<WholeDataActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
-        const std::optional<QString> path = co_await _context.services.fileChooser->chooseSaveFile(
-            _context.host, QStringLiteral("选择保存位置"),
+        const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
+            _subTab, QStringLiteral("选择保存位置"),
             whole_data::wholeDataFileName(corvane::Clock::now().dateTime()), QStringLiteral("json"));
         if (!self)
             co_return;
         if (!path) {
-            _context.showMessage(QStringLiteral("导出已取消"), false);
+            emit messageRequested(QStringLiteral("导出已取消"), false);
             co_return;
         }
         // The compact text written while the rows are read is the file: no document of every
         // record is decoded on this thread and encoded again.
-        QByteArray bytes = co_await _context.services.storage->backupDataUtf8();
+        QByteArray bytes = co_await _services.storage->backupDataUtf8();
         const QString target = *path;
         co_await offUiThread([bytes = std::move(bytes), target]() mutable {
             corvane::writeExportFile(target, bytes);
             bytes = QByteArray();
         });
         if (self)
-            _context.showMessage(QStringLiteral("全部数据导出成功") + target, true);
+            emit messageRequested(QStringLiteral("全部数据导出成功") + target, true);
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导出失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导出失败") + corvane::errorText(error), false);
     }
 }
 
 QCoro::Task<void> WholeDataActions::importData()
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    StorageService& storage = *_context.services.storage;
+    StorageService& storage = *_services.storage;
     QPointer<WholeDataActions> self(this);
     const std::optional<QString> path =
         co_await _chooseImportFile(QStringLiteral("选择要导入的数据文件"), QStringLiteral("json"));
@@ -77,14 +78,14 @@ QCoro::Task<void> WholeDataActions::importData()
             co_await storage.restoreData(std::move(*data));
             if (!self)
                 co_return;
-            _context.showMessage(QStringLiteral("全部数据导入成功"), true);
+            emit messageRequested(QStringLiteral("全部数据导入成功"), true);
             _afterWholeDataChange();
         } catch (const DuplicateEmployeesError& clash) {
             if (self)
                 duplicates = clash.list();
         } catch (const std::exception& error) {
             if (self)
-                _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+                emit messageRequested(QStringLiteral("导入失败") + corvane::errorText(error), false);
         }
     }
     // The choice runs with the busy flag clear, as the first attempt has ended.
@@ -95,13 +96,13 @@ QCoro::Task<void> WholeDataActions::importData()
 QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString duplicates)
 {
     // The stores outlive this widget, which may be gone after any wait below.
-    StorageService& storage = *_context.services.storage;
+    StorageService& storage = *_services.storage;
     QPointer<WholeDataActions> self(this);
-    const int choice = co_await openAndAwait(new DuplicatesDialog(duplicates, _context.host));
+    const int choice = co_await openAndAwait(new DuplicatesDialog(duplicates, _subTab));
     if (!self)
         co_return;
     if (choice != DuplicatesDialog::KeepExisting && choice != DuplicatesDialog::Overwrite) {
-        _context.showMessage(QStringLiteral("导入已取消"), false);
+        emit messageRequested(QStringLiteral("导入已取消"), false);
         co_return;
     }
     const bool overwrite = choice == DuplicatesDialog::Overwrite;
@@ -113,35 +114,35 @@ QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString 
         co_await storage.restoreDataWithDuplicates(std::move(*data), overwrite);
         if (!self)
             co_return;
-        _context.showMessage(overwrite ? QStringLiteral("导入成功（覆盖原有数据）")
-                                       : QStringLiteral("导入成功（保留原有数据）"),
-                             true);
+        emit messageRequested(overwrite ? QStringLiteral("导入成功（覆盖原有数据）")
+                                        : QStringLiteral("导入成功（保留原有数据）"),
+                              true);
         _afterWholeDataChange();
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("导入失败") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("导入失败") + corvane::errorText(error), false);
     }
 }
 
 void WholeDataActions::_afterWholeDataChange()
 {
-    _context.reloadSettings();
-    _context.holidays->reload();
+    _subTab->loadSettings();
+    _subTab->holidays().reload();
     // The dialog's list too: its "保存" would otherwise write the older list back.
-    _context.parental->reload();
+    _subTab->parentalLeave().reload();
 }
 
 QCoro::Task<void> WholeDataActions::clearData()
 {
     QPointer<WholeDataActions> self(this);
-    const bool confirmed = co_await confirmClearAll(_context.host);
+    const bool confirmed = co_await confirmClearAll(_subTab);
     if (!self || !confirmed)
         co_return;
     BusyGuard busy(this, _busyMark());
     _showBackupNotice();
     // Nothing is deleted without its copy.
     try {
-        QByteArray text = co_await _context.services.storage->backupDataUtf8();
+        QByteArray text = co_await _services.storage->backupDataUtf8();
         co_await _writeAutomaticBackup(
             whole_data::wholeDataPrefix, whole_data::wholeDataExtension,
             [text = std::move(text)]() mutable { return std::exchange(text, {}); });
@@ -153,17 +154,15 @@ QCoro::Task<void> WholeDataActions::clearData()
     if (!self)
         co_return;
     try {
-        co_await _context.services.storage->clearAllData();
+        co_await _services.storage->clearAllData();
         if (!self)
             co_return;
-        _context.showMessage(QStringLiteral("数据清空成功"), true);
+        emit messageRequested(QStringLiteral("数据清空成功"), true);
         _afterWholeDataChange();
-        if (_context.refreshAllTabs)
-            _context.refreshAllTabs();
-        if (_context.dataUpdated)
-            _context.dataUpdated();
+        emit refreshAllTabsRequested();
+        emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
-            _context.showMessage(QStringLiteral("清空失败：") + corvane::errorText(error), false);
+            emit messageRequested(QStringLiteral("清空失败：") + corvane::errorText(error), false);
     }
 }

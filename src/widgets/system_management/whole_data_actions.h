@@ -13,7 +13,7 @@ class WholeDataActions final : public DataActionSteps {
     Q_DISABLE_COPY_MOVE(WholeDataActions)
 
 public:
-    explicit WholeDataActions(DataActionContext context);
+    WholeDataActions(TabServices services, SystemDataManagementSubTab* subTab);
 
     QCoro::Task<void> exportData();
     QCoro::Task<void> importData();

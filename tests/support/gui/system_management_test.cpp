@@ -52,7 +52,12 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     services.showSnack = [this](const QWidget*, const QString& text, SnackStyle style) {
         _snacks.append({text, style});
     };
+    _banners.clear();
     _tab = std::make_unique<SystemManagementTab>(services);
+    const auto record = [this](const QString& text, bool) { _banners.append(text); };
+    QObject::connect(staff(), &EmployeeManagementTab::messageRequested, _tab.get(), record);
+    QObject::connect(data(), &SystemDataManagementSubTab::messageRequested, _tab.get(), record);
+    QObject::connect(accounts(), &AccountManagementTab::messageRequested, _tab.get(), record);
     QObject::connect(_tab.get(), &TabPage::dataChanged, [this] { ++_dataUpdates; });
     _tab->resize(1400, 900);
     _tab->show();
@@ -92,9 +97,9 @@ void SystemManagementTest::selectSubTab(int index)
     _tab->findChild<QTabBar*>(QStringLiteral("systemSubTabBar"))->setCurrentIndex(index);
 }
 
-QString SystemManagementTest::banner() const
+QString SystemManagementTest::lastBanner() const
 {
-    return _tab->messageText();
+    return _banners.isEmpty() ? QString() : _banners.last();
 }
 
 void SystemManagementTest::clickRowButton(QTableView* table, int row, int action)

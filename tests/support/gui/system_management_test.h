@@ -2,7 +2,8 @@
 
 // The world and the hands of a system-management test: fresh storage with the built-in
 // accounts, a clock at 2024-03-04 09:00, the administrator signed in, the given employees
-// stored, the tab shown with an injected file chooser and a record of the snack bars.
+// stored, the tab shown with an injected file chooser, and records of the snack bars and of
+// the messages given to the banner.
 
 #include "core/fixture.h"
 #include "core/storage_fixture.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -49,7 +51,10 @@ protected:
     SystemDataManagementSubTab* data() const;
     AccountManagementTab* accounts() const;
     void selectSubTab(int index);
-    QString banner() const;
+    // The message the banner was given last, whether or not a timer has cleared it since: an
+    // earlier message's timer clears whatever shows, so on a slow machine a later message may
+    // be gone before a check sees it on screen.
+    QString lastBanner() const;
     // Clicks the row's button number `action` in the table's last column.
     void clickRowButton(QTableView* table, int row, int action);
     // Answers the open yes/no question.
@@ -66,6 +71,8 @@ protected:
     // The slot where the data sub-tab puts its parental-leave editor.
     ParentalLeaveLink _parentalLeave;
     QList<Snack> _snacks;
+    // Every message given to the banner since openTab, in order.
+    QStringList _banners;
     int _dataUpdates = 0;
     std::unique_ptr<SystemManagementTab> _tab;
 };

@@ -2,6 +2,7 @@
 
 #include "gui/gui_test.h"
 #include "gui/registration_tab_test.h"
+#include "widgets/data_query/query_services.h"
 #include "widgets/data_query/query_state.h"
 #include "widgets/data_query/query_statistics_panel.h"
 #include "widgets/data_query/query_statistics_view.h"
@@ -77,8 +78,8 @@ private slots:
                                storedLeave(u"E02"_s, u"李四"_s, u"事假"_s, day, day, 1)});
         std::vector<std::unique_ptr<Gate>> gates;
         int resumed = 0;
-        QueryTabOperations services;
-        services.readStatistics = [&gates, &resumed](QDate) {
+        TabServices services;
+        services.readQueryStatistics = [&gates, &resumed](QDate) {
             gates.push_back(std::make_unique<Gate>());
             return heldReads(gates.back().get(), &resumed);
         };
