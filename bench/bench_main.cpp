@@ -49,7 +49,7 @@ double median(std::vector<double> values)
 
 StorageService& benchStorage()
 {
-    static StorageService* const shared = new StorageService(DatabaseService::instance());
+    static StorageService* const shared = new StorageService(DatabaseService::instance(), corvane::Clock());
     return *shared;
 }
 

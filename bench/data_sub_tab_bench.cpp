@@ -268,7 +268,7 @@ void calendarFiles(const QString& folderPath)
             const QByteArray bytes = corvane::readWholeFile(path);
             if (name == u"holiday")
                 system_management::readHolidayCsv(bytes,
-                                                  [] { return corvane::Clock::currentMsecsSinceEpoch(); });
+                                                  [] { return corvane::Clock().currentMsecsSinceEpoch(); });
             else
                 system_management::readWorkDayCsv(bytes);
         });

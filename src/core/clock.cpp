@@ -19,10 +19,20 @@ std::function<Moment()>& source()
     return current;
 }
 
+Moment systemNow()
+{
+    // QDateTime::currentDateTime has milliseconds only; stored moments keep microseconds.
+    const auto usecs = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return Moment::fromUsecsSinceEpoch(usecs.count());
+}
+
 } // namespace
 
-Moment Clock::now()
+Moment Clock::now() const
 {
+    if (_source)
+        return _source();
     std::function<Moment()> current;
     {
         const std::lock_guard guard(sourceLock());
@@ -30,10 +40,7 @@ Moment Clock::now()
     }
     if (current)
         return current();
-    // QDateTime::currentDateTime has milliseconds only; stored moments keep microseconds.
-    const auto usecs = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    return Moment::fromUsecsSinceEpoch(usecs.count());
+    return systemNow();
 }
 
 void Clock::setSource(std::function<Moment()> newSource)

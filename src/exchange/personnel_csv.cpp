@@ -68,7 +68,7 @@ QByteArray personnelCsv(const QList<Employee>& employees)
 PersonnelCsvOutcome readPersonnelCsv(const QByteArray& bytes)
 {
     corvane::CsvImport<Employee> read =
-        corvane::importCsvFile(personnelCsvKind(corvane::Clock::today()), bytes);
+        corvane::importCsvFile(personnelCsvKind(corvane::Clock().today()), bytes);
     return {std::move(read.refusal), std::move(read.records)};
 }
 

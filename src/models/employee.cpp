@@ -17,7 +17,7 @@ const QString kEmpty = QStringLiteral("");
 
 void Employee::deriveWorkingYears()
 {
-    deriveWorkingYears(Clock::today());
+    deriveWorkingYears(Clock().today());
 }
 
 void Employee::deriveWorkingYears(QDate today)
@@ -35,7 +35,7 @@ Employee Employee::fromMap(const Row& row)
         if (index >= 0)
             values[size_t(index)] = value;
     }
-    return fromColumns(values, Clock::today());
+    return fromColumns(values, Clock().today());
 }
 
 Employee Employee::fromColumns(const Columns& values, QDate today)
@@ -119,7 +119,7 @@ Json Employee::toJson() const
 
 Employee Employee::fromCsvRow(const QStringList& cells)
 {
-    return fromCsvRow(cells, Clock::today());
+    return fromCsvRow(cells, Clock().today());
 }
 
 Employee Employee::fromCsvRow(const QStringList& cells, QDate today)

@@ -14,7 +14,7 @@ QString storedText(const QString& text)
 
 Moment momentOrNow(const std::optional<QString>& text)
 {
-    return text ? readIsoMoment(*text) : Clock::now();
+    return text ? readIsoMoment(*text) : Clock().now();
 }
 
 std::optional<Moment> optionalMoment(const std::optional<QString>& text)

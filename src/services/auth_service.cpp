@@ -56,7 +56,7 @@ UserAccount newAccount(const QString& id, const QString& username, const QString
     account.salt = salt;
     account.isAdmin = accountType == 0;
     account.accountType = accountType;
-    account.createTime = corvane::Clock::now();
+    account.createTime = corvane::Clock().now();
     account.firstLogin = true;
     return account;
 }
@@ -133,7 +133,7 @@ QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QS
         if (_hashPassword(password, account.salt) != account.passwordHash)
             return std::nullopt;
         *signedIn = account;
-        return account.copyWith({.lastLoginTime = corvane::Clock::now()});
+        return account.copyWith({.lastLoginTime = corvane::Clock().now()});
     };
     // A sign-in whose stamp was not saved does not count.
     if (!co_await _changeAccountOf(username, std::move(stamp)))
@@ -353,6 +353,6 @@ QString AuthService::_generateSalt()
 
 QString AuthService::_generateId()
 {
-    return QString::number(corvane::Clock::currentMsecsSinceEpoch()) + u'_' +
+    return QString::number(corvane::Clock().currentMsecsSinceEpoch()) + u'_' +
            QString::number(QRandomGenerator::global()->bounded(10000));
 }

@@ -45,7 +45,7 @@ const QString kInsertOrReplace = QStringLiteral("INSERT OR REPLACE");
 
 QString nowText()
 {
-    return corvane::Clock::now().toText();
+    return corvane::Clock().now().toText();
 }
 
 // Every row of a statement read by position straight into a record and handed to `visit`:
@@ -69,7 +69,7 @@ void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList
 
 void visitEmployees(const QSqlDatabase& db, const QString& sql, const std::function<void(Employee&&)>& visit)
 {
-    const QDate today = corvane::Clock::today();
+    const QDate today = corvane::Clock().today();
     visitRecords<Employee>(
         db, sql, {}, schema::employees(),
         [today](const Employee::Columns& columns) { return Employee::fromColumns(columns, today); }, visit);

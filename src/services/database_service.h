@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/moment.h"
 #include "core/sql.h"
 #include "models/employee.h"
@@ -201,6 +202,13 @@ public:
     // preferences still to write, storage_pending.cpp; with a server the shared values).
     QCoro::Task<void> clearAllData(ClearRows rows = {});
 
+    // --- the clock ---
+    // The time the writes stamp (creation and edit times) and the day the employees read count
+    // their working years to: the storage's (StorageService hands it on). Set and read on the
+    // caller's thread; a job takes its copy when it is posted.
+    const corvane::Clock& clock() const { return _clock; }
+    void setClock(corvane::Clock clock) { _clock = std::move(clock); }
+
     // --- write steps (write_steps.h) ---
     // The hook of the named write steps; none (the program's): the steps do nothing.
     void setWriteStepHook(corvane::WriteStepHook hook);
@@ -233,6 +241,7 @@ private:
     DatabaseWorker* _worker = nullptr;
     std::atomic<qint64> _roundTrips{0};
     std::atomic<bool> _onServer{false};
+    corvane::Clock _clock;
     // The last search of queryLeaveRecordsKept; touched only inside worker jobs.
     struct KeptSearch;
     std::shared_ptr<KeptSearch> _keptSearch;

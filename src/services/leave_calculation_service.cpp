@@ -5,7 +5,7 @@
 
 int LeaveCalculationService::calculateWorkingYears(corvane::Moment startDate, int breakMonths)
 {
-    return workingYearsAt(startDate.date(), corvane::Clock::today(), breakMonths);
+    return workingYearsAt(startDate.date(), corvane::Clock().today(), breakMonths);
 }
 
 int LeaveCalculationService::workingYearsAt(QDate start, QDate reference, int breakMonths)

@@ -102,7 +102,7 @@ QCoro::Task<LeaveTypeTotals> LeaveCalculationService::calculateEmployeeLeaveStat
                                                                                   QString employeeId)
 {
     const QList<LeaveRecord> records = co_await database.queryOwnLeaveRecords(employeeId, {});
-    co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, corvane::Clock::today().year());
+    co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, corvane::Clock().today().year());
 }
 
 QCoro::Task<AnnualLeaveStats>

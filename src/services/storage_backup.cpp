@@ -489,7 +489,7 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
         }
         plan.employees.emplace();
         plan.employees->reserve(elements.size());
-        const QDate today = corvane::Clock::today();
+        const QDate today = corvane::Clock().today();
         QSet<QString> ids; // a plain INSERT refuses a second row with one id
         for (auto& [element, position] : elements) {
             PreparedRow row = prepareRow<Employee::Columns>(
@@ -507,7 +507,7 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     }
     if (present(data, "leaveRecords")) {
         auto elements = sectionElements(data["leaveRecords"], "leaveRecords");
-        const QString now = corvane::Clock::now().toText();
+        const QString now = corvane::Clock().now().toText();
         plan.leaveRecords.emplace();
         plan.leaveRecords->reserve(elements.size());
         for (auto& [element, position] : elements) {
@@ -772,7 +772,7 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
     text->append("],\"leaveRecords\":[");
     // A record stored without its creation moment is given the moment of the backup.
     QByteArray createdMember(",\"created_at\":");
-    corvane::JsonWriter(createdMember).text(corvane::Clock::now().toText());
+    corvane::JsonWriter(createdMember).text(corvane::Clock().now().toText());
     std::function<void(LeaveRecord &&)> addRecord = [text, createdNow = createdMember.toStdString(),
                                                      first = true](LeaveRecord&& record) mutable {
         quint32 present = 0;

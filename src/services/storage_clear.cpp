@@ -158,7 +158,7 @@ QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccoun
 
 QString StorageService::_generateSimpleSalt(const QString& username)
 {
-    const qint64 msecs = corvane::Clock::currentMsecsSinceEpoch();
+    const qint64 msecs = corvane::Clock().currentMsecsSinceEpoch();
     const QString text = QString::number(msecs) + u'-' + QString::number(msecs % 1000000) + u'-' + username;
     return QString::fromLatin1(text.toUtf8().toBase64());
 }

@@ -320,9 +320,20 @@ void normaliseMemory(Json& memory)
 
 } // namespace
 
-StorageService::StorageService(DatabaseService& database)
+StorageService::StorageService(DatabaseService& database, corvane::Clock clock)
     : _database(&database)
 {
+    useClock(std::move(clock));
+}
+
+const corvane::Clock& StorageService::clock() const
+{
+    return _database->clock();
+}
+
+void StorageService::useClock(corvane::Clock clock)
+{
+    _database->setClock(std::move(clock));
 }
 
 StorageService::~StorageService() = default;
@@ -336,7 +347,7 @@ void StorageService::openPreferences(QString preferencesPath)
     _prefs = std::make_unique<PreferencesStore>(preferencesPath);
     _preferencesSetAside.reset();
     if (const std::optional<QString> reason = _prefs->unreadable()) {
-        const QString kept = _prefs->setAside(corvane::Clock::now().dateTime());
+        const QString kept = _prefs->setAside(corvane::Clock().now().dateTime());
         corvane::consoleLine(QStringLiteral("偏好设置文件无法读取（%1），已移到 %2").arg(*reason, kept));
         _preferencesSetAside = SetAside{kept, *reason};
     }

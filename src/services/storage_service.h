@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "models/data_settings.h"
@@ -49,13 +50,18 @@ public:
 //   BackupData: the whole-data object of backupData().
 class StorageService final {
 public:
-    explicit StorageService(DatabaseService& database);
+    // `clock` is the program's one clock: the storage's and, handed on, the database's and the
+    // accounts'.
+    StorageService(DatabaseService& database, corvane::Clock clock);
     ~StorageService();
     StorageService(const StorageService&) = delete;
     StorageService& operator=(const StorageService&) = delete;
 
     // The database the operations work on.
     DatabaseService& database() const { return *_database; }
+    // The time of what the storage stamps, the database's too; tests hand their own.
+    const corvane::Clock& clock() const;
+    void useClock(corvane::Clock clock);
 
     // --- start-up (storage_migrations.cpp) ---
     // Opens the preferences store (an empty path: the program's own file), writes the

@@ -352,11 +352,11 @@ private slots:
     {
         const Moment fixed = readIsoMoment(QStringLiteral("2024-03-05T09:15:22.517208"));
         Clock::setSource([fixed] { return fixed; });
-        QCOMPARE(Clock::now(), fixed);
-        QCOMPARE(Clock::today(), QDate(2024, 3, 5));
-        QCOMPARE(Clock::currentMsecsSinceEpoch(), fixed.dateTime().toMSecsSinceEpoch());
+        QCOMPARE(Clock().now(), fixed);
+        QCOMPARE(Clock().today(), QDate(2024, 3, 5));
+        QCOMPARE(Clock().currentMsecsSinceEpoch(), fixed.dateTime().toMSecsSinceEpoch());
         Clock::setSource({});
-        const qint64 drift = Clock::currentMsecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+        const qint64 drift = Clock().currentMsecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
         QVERIFY(qAbs(drift) < 60'000);
     }
 };

@@ -111,7 +111,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
         if (!self)
             co_return;
     }
-    save.now = _services.now();
+    save.now = _services.clock.now();
     SaveOutcome outcome = co_await saveRegistration(*_services.database, save);
     if (!self)
         co_return;
@@ -121,7 +121,7 @@ QCoro::Task<void> LeaveRegistrationTab::_submitChecked()
             co_return;
         // Checked again as a whole: another clerk may have registered meanwhile.
         save.beyondBalanceConfirmed = true;
-        save.now = _services.now();
+        save.now = _services.clock.now();
         outcome = co_await saveRegistration(*_services.database, save);
         if (!self)
             co_return;

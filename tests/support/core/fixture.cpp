@@ -121,7 +121,7 @@ DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment)
 
 StorageService& storage()
 {
-    static StorageService* const shared = new StorageService(DatabaseService::instance());
+    static StorageService* const shared = new StorageService(DatabaseService::instance(), corvane::Clock());
     return *shared;
 }
 
@@ -185,6 +185,11 @@ void TestClock::advanceMsecs(qint64 msecs)
 Moment TestClock::now() const
 {
     return Moment::fromUsecsSinceEpoch(_usecs->load());
+}
+
+Clock TestClock::clock() const
+{
+    return Clock([usecs = _usecs] { return Moment::fromUsecsSinceEpoch(usecs->load()); });
 }
 
 void Fixture::onOtherConnection(const std::function<void(QSqlDatabase&)>& work) const

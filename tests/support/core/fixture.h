@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/moment.h"
 #include "core/row.h"
 #include "services/database_service.h"
@@ -101,6 +102,8 @@ public:
     void set(const Moment& moment);
     void advanceMsecs(qint64 msecs);
     Moment now() const;
+    // A clock that reads this one's moment, also after it is set again.
+    Clock clock() const;
 
 private:
     std::shared_ptr<std::atomic<qint64>> _usecs;
