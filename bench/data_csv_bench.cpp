@@ -227,7 +227,8 @@ int dataCsv(const QStringList&)
     compare(QStringLiteral("personnel import of 200,000"),
             medianMs(
                 [&] {
-                    PersonnelCsvOutcome outcome = readPersonnelCsv(corvane::readWholeFile(path));
+                    PersonnelCsvOutcome outcome =
+                        readPersonnelCsv(corvane::readWholeFile(path), corvane::Clock().today());
                     const QList<Employee> stored = corvane::test::waitFor(database.getAllEmployees(), kWait);
                     PersonnelSplit split = splitByStoredIds(outcome.employees, stored);
                     corvane::test::waitFor(database.batchInsertEmployees(std::move(split.fresh)), kWait);

@@ -6,8 +6,9 @@
 
 namespace corvane {
 
-// A source of "now", handed to whoever needs the time. The default reads the system's time
-// with microseconds (std::chrono); tests build one over a moment they set.
+// A source of "now", handed to whoever needs the time: start-up makes the program's one and
+// hands it on. The default reads the system's time with microseconds (std::chrono); tests
+// build one over a moment they set.
 class Clock {
 public:
     using Source = std::function<Moment()>;
@@ -22,10 +23,6 @@ public:
     Moment now() const;
     QDate today() const { return now().date(); }
     qint64 currentMsecsSinceEpoch() const { return now().toUsecsSinceEpoch() / 1000; }
-
-    // Replaces the source of every default clock (tests); an empty function restores the
-    // system's time.
-    static void setSource(std::function<Moment()> source);
 
 private:
     Source _source;

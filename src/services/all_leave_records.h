@@ -31,10 +31,10 @@ std::array<int, N> positionsIn(const SqliteStatement& statement, const schema::T
 // creation times in stored order. `expected` is the number of rows, as counted just before
 // (a different number is handled, only slower). Large tables are decoded on several threads
 // while the statement steps on; the connection stays on the calling thread.
-QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected);
+QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected, const Clock& clock);
 // The records of a statement over leave_records (with `values` bound), in its own order,
 // decoded as readAllLeaveRecords decodes them: for searches that may find many.
 QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QString& sql,
-                                              const QVariantList& values);
+                                              const QVariantList& values, const Clock& clock);
 
 } // namespace corvane

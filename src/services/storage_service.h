@@ -214,8 +214,9 @@ private:
     // The option lists as clearing leaves them, in the order they are written.
     static std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> _listsAfterClearing();
     static QList<UserAccount> _resetAdminPasswordIfPresent(QList<UserAccount> accounts,
-                                                           const InitialCredentials::Source& passwords);
-    static QString _generateSimpleSalt(const QString& username);
+                                                           const InitialCredentials::Source& passwords,
+                                                           const corvane::Clock& clock);
+    static QString _generateSimpleSalt(const QString& username, const corvane::Clock& clock);
     // The hash of the administrator's initial password with the salt; none when the
     // source supplies no such password.
     static std::optional<QString> _hashPasswordSimple(const InitialCredentials::Source& passwords,

@@ -119,8 +119,9 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
     BusyGuard busy(this, _busyMark());
     try {
         const QString source = *path;
-        auto outcome = co_await offUiThread([source] {
-            return std::make_shared<PersonnelCsvOutcome>(readPersonnelCsv(corvane::readWholeFile(source)));
+        auto outcome = co_await offUiThread([source, today = _context.services.clock.today()] {
+            return std::make_shared<PersonnelCsvOutcome>(
+                readPersonnelCsv(corvane::readWholeFile(source), today));
         });
         if (!self)
             co_return;
@@ -212,8 +213,9 @@ QCoro::Task<void> DataFileActions::exportLeaveRecords()
 
 QCoro::Task<void> DataFileActions::importLeaveRecords()
 {
-    // The stores outlive this widget, which may be gone after any wait below.
+    // The stores outlive this widget, which may be gone after any wait below; so does the clock.
     DatabaseService& database = *_context.services.database;
+    const corvane::Clock clock = _context.services.clock;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
@@ -229,7 +231,7 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
         auto bytes = std::make_shared<QByteArray>(
             co_await offUiThread([source] { return corvane::readWholeFile(source); }));
         auto stored = std::make_shared<QList<LeaveRecord>>(co_await database.getAllLeaveRecords());
-        const corvane::Moment now = _context.services.clock.now();
+        const corvane::Moment now = clock.now();
         auto outcome = co_await offUiThread([bytes, stored, now] {
             return std::make_shared<LeaveRecordCsvOutcome>(readLeaveRecordCsv(*bytes, *stored, now));
         });

@@ -34,12 +34,13 @@ void HolidayCalendarEditor::reload()
 
 QCoro::Task<void> HolidayCalendarEditor::load()
 {
-    // The stores outlive this widget, which may be gone after any wait below.
+    // The stores outlive this widget, which may be gone after any wait below; so does the clock.
     StorageService& storage = *_services.storage;
+    const corvane::Clock clock = _services.clock;
     QPointer<HolidayCalendarEditor> self(this);
     try {
         corvane::Json records = co_await storage.getHolidayRecords();
-        if (repairHolidayRecords(records, _services.clock.currentMsecsSinceEpoch()))
+        if (repairHolidayRecords(records, clock.currentMsecsSinceEpoch()))
             co_await storage.saveHolidayRecords(records);
         if (!self)
             co_return;

@@ -32,13 +32,14 @@ void ParentalLeaveEditor::reload()
 
 QCoro::Task<void> ParentalLeaveEditor::load()
 {
-    // The stores outlive this widget, which may be gone after any wait below.
+    // The stores outlive this widget, which may be gone after any wait below; so does the clock.
     StorageService& storage = *_services.storage;
+    const corvane::Clock clock = _services.clock;
     QPointer<ParentalLeaveEditor> self(this);
     try {
         QList<ParentalLeaveInfo> infos =
             ParentalLeaveInfo::listFromJson(co_await storage.getParentalLeaveInfos());
-        const corvane::Moment now = _services.clock.now();
+        const corvane::Moment now = clock.now();
         if (repairParentalLeaveInfos(infos, now.toUsecsSinceEpoch() / 1000, now.date()))
             co_await storage.saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos));
         if (!self)

@@ -161,15 +161,18 @@ QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) co
     return lines;
 }
 
-TestClock::TestClock(const Moment& start)
+TestClock::TestClock(const Moment& start, StorageService* storage)
     : _usecs(std::make_shared<std::atomic<qint64>>(start.toUsecsSinceEpoch()))
+    , _storage(storage)
 {
-    Clock::setSource([usecs = _usecs] { return Moment::fromUsecsSinceEpoch(usecs->load()); });
+    if (_storage)
+        _storage->useClock(clock());
 }
 
 TestClock::~TestClock()
 {
-    Clock::setSource({});
+    if (_storage)
+        _storage->useClock(Clock());
 }
 
 void TestClock::set(const Moment& moment)
