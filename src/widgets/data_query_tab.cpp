@@ -1,7 +1,6 @@
 #include "widgets/data_query_tab.h"
 
 #include "core/background_pool.h"
-#include "core/clock.h"
 #include "core/errors.h"
 #include "utils/next_frame.h"
 #include "widgets/busy_indicator.h"
@@ -41,12 +40,13 @@ DataQueryTab::DataQueryTab(TabServices services, QWidget* parent)
     , _services(std::move(services))
     , _operations(_services.queryOperations ? *_services.queryOperations
                                             : QueryTabOperations::standard(_services))
-    , _state(new QueryState(corvane::Clock::today().year(), this))
+    , _state(new QueryState(_services.clock.today().year(), this))
 {
     _buildLayout();
     _connectPanels();
-    auto* exports = new QueryExports(_state, _services.fileChooser,
-                                     QueryExportServices::standard(*_services.storage), this);
+    auto* exports =
+        new QueryExports(_state, _services.fileChooser,
+                         QueryExportServices::standard(*_services.storage, _services.clock), this);
     connect(this, &DataQueryTab::exportQueryResultsRequested, exports, &QueryExports::exportQueryResults);
     connect(this, &DataQueryTab::exportAllEmployeesRequested, exports, &QueryExports::exportAllEmployees);
     _applyState();
@@ -88,11 +88,11 @@ void DataQueryTab::_buildLayout()
 
     // Each part follows the state in the order made here: the form and the table first, then
     // the page (its heights need the table's), then the statistics.
-    _form = new QueryFormPanel(_state, this);
+    _form = new QueryFormPanel(_state, _services.clock, this);
     _results = new QueryResultsPanel(_operations, _state, this);
     connect(_state, &QueryState::resultsChanged, this, &DataQueryTab::_applyState);
     connect(_state, &QueryState::busyChanged, this, &DataQueryTab::_applyState);
-    _statistics = new QueryStatisticsPanel(_operations, _state, this);
+    _statistics = new QueryStatisticsPanel(_operations, _state, _services.clock, this);
 
     column->addWidget(_form->card(), 0, Qt::AlignHCenter);
     column->addWidget(_statistics, 0, Qt::AlignHCenter);
@@ -240,7 +240,7 @@ void DataQueryTab::_clearQuery()
 
 void DataQueryTab::_onRecordDeleted(const LeaveRecord& record)
 {
-    if (changedOn(record, corvane::Clock::today()))
+    if (changedOn(record, _services.clock.today()))
         emit todayRecordsChanged();
     _loadData(false);
     _showMessage(kDeleted, true);

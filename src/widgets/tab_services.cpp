@@ -1,6 +1,5 @@
 #include "widgets/tab_services.h"
 
-#include "core/clock.h"
 #include "services/storage_service.h"
 
 TabServices TabServices::standard(StorageService& storage, AuthService& accounts, SessionHandle session)
@@ -9,7 +8,7 @@ TabServices TabServices::standard(StorageService& storage, AuthService& accounts
     services.database = &storage.database();
     services.storage = &storage;
     services.accounts = &accounts;
-    services.now = [] { return corvane::Clock::now(); };
+    services.clock = storage.clock();
     services.session = std::move(session);
     return services;
 }

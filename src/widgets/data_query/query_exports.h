@@ -6,6 +6,7 @@
 // writes the workbook in one task off the user-interface thread, so the window paints
 // through a long write. Each holds the tab's busy state from the chosen file to its end.
 
+#include "core/clock.h"
 #include "exchange/xlsx_workbook.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
@@ -42,8 +43,10 @@ struct QueryExportServices {
     std::function<QCoro::Task<LeaveCalendar>()> readLeaveCalendar;
     std::function<QCoro::Task<AnnualLeaveStats>(QString employeeId, int year)> annualLeaveStats;
     std::function<QCoro::Task<LeaveTypeTotals>(QString employeeId)> leaveStats;
+    // The workbooks' export time, their names and the default year.
+    corvane::Clock clock;
 
-    static QueryExportServices standard(StorageService& storage);
+    static QueryExportServices standard(StorageService& storage, corvane::Clock clock);
 };
 
 // The two exports of one tab; a child of the tab. They read the tab's lists, results,

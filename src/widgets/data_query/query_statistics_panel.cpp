@@ -1,7 +1,6 @@
 #include "widgets/data_query/query_statistics_panel.h"
 
 #include "core/background_pool.h"
-#include "core/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/data_query/query_card_parts.h"
 #include "widgets/data_query/query_statistics_view.h"
@@ -16,10 +15,11 @@
 using namespace data_query;
 
 QueryStatisticsPanel::QueryStatisticsPanel(QueryTabOperations services, const QueryState* state,
-                                           QWidget* parent)
+                                           corvane::Clock clock, QWidget* parent)
     : QFrame(parent)
     , _services(std::move(services))
     , _state(state)
+    , _clock(std::move(clock))
 {
     initQueryCard(this, QStringLiteral("statisticsCard"));
     setMaximumWidth(1200);
@@ -104,7 +104,7 @@ QCoro::Task<void> QueryStatisticsPanel::_compute(quint64 generation, quint64 inp
     // Copies of what the computation reads, taken now: the tab's lists may change while
     // it runs.
     StatisticsInput input = _readInput();
-    input.today = corvane::Clock::today();
+    input.today = _clock.today();
     if (!_cancel)
         _cancel = std::make_shared<std::atomic<bool>>(false);
     input.cancelled = _cancel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/background_pool.h"
+#include "core/clock.h"
 #include "widgets/data_query/query_services.h"
 #include "widgets/data_query/query_state.h"
 #include "widgets/data_query/query_statistics_rules.h"
@@ -26,7 +27,9 @@ class QueryStatisticsPanel final : public QFrame {
 public:
     // New results or another year filter ask with changed inputs, the busy state and the
     // status box without.
-    QueryStatisticsPanel(QueryTabOperations services, const QueryState* state, QWidget* parent = nullptr);
+    // `clock` gives the day the figures are counted to.
+    QueryStatisticsPanel(QueryTabOperations services, const QueryState* state, corvane::Clock clock,
+                         QWidget* parent = nullptr);
     ~QueryStatisticsPanel() override;
 
     StatisticsCardsView* view() const { return _view; }
@@ -53,6 +56,7 @@ private:
 
     QueryTabOperations _services;
     const QueryState* _state;
+    corvane::Clock _clock;
     // The newest request, the newest change of the inputs, the request shown, and whether a
     // start is already queued for this turn. A computation is shown when it worked on the
     // current inputs and is newer than what shows.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "models/employee.h"
 #include "models/overtime_record.h"
@@ -27,6 +28,8 @@ struct OvertimeListServices {
     // The registration tab's banner: a text and the success flag.
     std::function<void(const QString&, bool)> showMessage;
     std::shared_ptr<FileChooser> fileChooser = FileChooser::standard();
+    // The time of the entries made, the export's name and the rows drawn.
+    corvane::Clock clock;
 };
 
 // The dialog's services from the tab's: the stored list of its storage

@@ -85,7 +85,7 @@ private slots:
         QueryState state(2024);
         state.setLists(data, {}, {});
         state.conditions().selectedYears = {2024};
-        QueryStatisticsPanel panel(services, &state, nullptr);
+        QueryStatisticsPanel panel(services, &state, corvane::Clock(), nullptr);
         QSignalSpy shown(&panel, &QueryStatisticsPanel::statisticsShown);
         // The results change behind the panel's back; it is told by hand, with or without
         // changed inputs.
