@@ -58,7 +58,7 @@ double median(std::vector<double> values)
 
 StorageService& benchStorage()
 {
-    static StorageService* const shared = new StorageService(DatabaseService::instance());
+    static StorageService* const shared = new StorageService(DatabaseService::instance(), corvane::Clock());
     return *shared;
 }
 

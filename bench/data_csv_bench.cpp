@@ -121,8 +121,9 @@ void parentalFile(const QString& path)
         QStringLiteral("parental export of 5,000"), path, [&] { return parental_leave::exportCsv(infos); },
         parental_leave::csvForm().format);
     report(QStringLiteral("parental import of 5,000 (read and parse)"), medianMs([&] {
-               parental_leave::importCsv(corvane::readWholeFile(path),
-                                         &corvane::Clock::currentMsecsSinceEpoch, corvane::Clock::today());
+               parental_leave::importCsv(
+                   corvane::readWholeFile(path), [] { return corvane::Clock().currentMsecsSinceEpoch(); },
+                   corvane::Clock().today());
            }),
            QStringLiteral("ms"));
 
@@ -180,7 +181,7 @@ int dataCsv(const QStringList&)
     DatabaseService& database = DatabaseService::instance();
     const QString path = QDir(folder.path()).filePath(QStringLiteral("file.csv"));
     const auto emptyLeave = [&] { corvane::test::waitFor(database.deleteAllLeaveRecords(), kWait); };
-    const QDateTime now = corvane::Clock::now().dateTime();
+    const QDateTime now = corvane::Clock().now().dateTime();
 
     // Leave records: the batch insert alone, then the whole import into an empty table and
     // against the same records stored.
@@ -192,7 +193,7 @@ int dataCsv(const QStringList&)
     const auto importLeave = [&] {
         const QList<LeaveRecord> stored = corvane::test::waitFor(database.getAllLeaveRecords(), kWait);
         LeaveRecordCsvOutcome outcome =
-            readLeaveRecordCsv(corvane::readWholeFile(path), stored, corvane::Clock::now());
+            readLeaveRecordCsv(corvane::readWholeFile(path), stored, corvane::Clock().now());
         if (!outcome.records.isEmpty())
             corvane::test::waitFor(database.batchInsertLeaveRecords(std::move(outcome.records)), kWait);
     };
@@ -226,7 +227,8 @@ int dataCsv(const QStringList&)
     compare(QStringLiteral("personnel import of 200,000"),
             medianMs(
                 [&] {
-                    PersonnelCsvOutcome outcome = readPersonnelCsv(corvane::readWholeFile(path));
+                    PersonnelCsvOutcome outcome =
+                        readPersonnelCsv(corvane::readWholeFile(path), corvane::Clock().today());
                     const QList<Employee> stored = corvane::test::waitFor(database.getAllEmployees(), kWait);
                     PersonnelSplit split = splitByStoredIds(outcome.employees, stored);
                     corvane::test::waitFor(database.batchInsertEmployees(std::move(split.fresh)), kWait);
@@ -261,8 +263,9 @@ int dataCsv(const QStringList&)
         QStringLiteral("data-settings export"), path,
         [&] { return dataSettingsCsv(settings, DataSettingsForm::Export); }, dataSettingsCsvForm().format);
     report(QStringLiteral("data-settings import (read and parse)"), medianMs([&] {
-               readDataSettingsCsv(corvane::readWholeFile(path), &corvane::Clock::currentMsecsSinceEpoch,
-                                   corvane::Clock::today());
+               readDataSettingsCsv(
+                   corvane::readWholeFile(path), [] { return corvane::Clock().currentMsecsSinceEpoch(); },
+                   corvane::Clock().today());
            }),
            QStringLiteral("ms"));
 

@@ -270,7 +270,7 @@ void calendarFiles(const QString& folderPath)
             const QByteArray bytes = corvane::readWholeFile(path);
             if (name == u"holiday")
                 system_management::readHolidayCsv(bytes,
-                                                  [] { return corvane::Clock::currentMsecsSinceEpoch(); });
+                                                  [] { return corvane::Clock().currentMsecsSinceEpoch(); });
             else
                 system_management::readWorkDayCsv(bytes);
         });
@@ -294,7 +294,8 @@ int holidayRecount(const QStringList&)
                            600000);
     const Json calendar = holidayCalendar(shape.today.year());
     corvane::test::waitFor(benchStorage().saveHolidayRecords(calendar), 60000);
-    corvane::Clock::setSource([today = shape.today] { return Moment(QDateTime(today, QTime(10, 0))); });
+    benchStorage().useClock(
+        corvane::Clock([today = shape.today] { return Moment(QDateTime(today, QTime(10, 0))); }));
     const int year = shape.today.year();
     // Bring every record to its count once, so that the "none" runs change nothing.
     corvane::test::waitFor(year_recount::recountYear(benchStorage(), year), 600000);
@@ -329,7 +330,7 @@ int holidayRecount(const QStringList&)
     report(QStringLiteral("recount, no count changed (written: ") + QString::number(touched) +
                QLatin1Char(')'),
            median(none), QStringLiteral("s"), QStringLiteral("<= 0.3"));
-    corvane::Clock::setSource({});
+    benchStorage().useClock(corvane::Clock());
 
     closeStores();
     return 0;

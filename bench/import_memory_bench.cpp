@@ -171,12 +171,12 @@ int child(const QString& kind, const QString& path, const QString& folder, bool 
             count = corvane::readWholeFile(path).size();
         } else if (kind == u"overtime") {
             overtime::ImportOutcome outcome = overtime::importCsv(
-                read(), corvane::Clock::now().toUsecsSinceEpoch(), [] { return corvane::Clock::now(); });
+                read(), corvane::Clock().now().toUsecsSinceEpoch(), [] { return corvane::Clock().now(); });
             QList<OvertimeRecord> working;
             count = overtime::mergeImported(working, std::move(outcome.records));
         } else if (kind == u"parental") {
-            auto outcome = parental_leave::importCsv(read(), &corvane::Clock::currentMsecsSinceEpoch,
-                                                     corvane::Clock::today());
+            auto outcome = parental_leave::importCsv(
+                read(), [] { return corvane::Clock().currentMsecsSinceEpoch(); }, corvane::Clock().today());
             const QList<ParentalLeaveInfo> infos = std::move(outcome.records);
             count = infos.size();
         } else if (kind == u"restore") {

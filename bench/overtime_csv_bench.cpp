@@ -43,7 +43,7 @@ QList<OvertimeRecord> sampleRecords(int count, const QString& tag)
         f.overtimeDays = (i % 4) * 0.5;
         f.compensatoryDays = (i % 3) * 0.5;
         f.reason = reasons.at(i % reasons.size()) + QString::number(i);
-        f.createdAt = corvane::Clock::now().toText();
+        f.createdAt = corvane::Clock().now().toText();
         records.append(OvertimeRecord::make(f));
     }
     return records;
@@ -102,7 +102,7 @@ int run(const QStringList&)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("overtime.csv"));
     const QList<OvertimeRecord> records = sampleRecords(recordCount, QStringLiteral("E"));
-    const QByteArray file = overtime::exportCsv(pointers(records), corvane::Clock::now());
+    const QByteArray file = overtime::exportCsv(pointers(records), corvane::Clock().now());
     writePlain(path, file);
 
     // The codec alone: bytes to rows of cells and back, with the file read and written.
@@ -138,7 +138,7 @@ int run(const QStringList&)
     // The whole export and import as the list dialog runs them.
     const QString exported = dir.filePath(QStringLiteral("export.csv"));
     const double exportMs = bestMs([&] {
-        corvane::writeWholeFile(exported, overtime::exportCsv(pointers(records), corvane::Clock::now()));
+        corvane::writeWholeFile(exported, overtime::exportCsv(pointers(records), corvane::Clock().now()));
     });
     report(QStringLiteral("overtime export of 20000 records"), exportMs, QStringLiteral("ms"),
            QStringLiteral("< 1000"));
@@ -147,8 +147,8 @@ int run(const QStringList&)
         return bestMs([&] {
             QList<OvertimeRecord> working = start;
             const auto outcome = overtime::importCsv(corvane::readWholeFile(exported),
-                                                     corvane::Clock::now().toUsecsSinceEpoch(),
-                                                     [] { return corvane::Clock::now(); });
+                                                     corvane::Clock().now().toUsecsSinceEpoch(),
+                                                     [] { return corvane::Clock().now(); });
             overtime::mergeImported(working, outcome.records);
         });
     };

@@ -88,7 +88,8 @@ public:
     // On the database server when `server` names one, else in a file.
     explicit StoredWorkplace(const std::optional<corvane::ServerSettings>& server = std::nullopt)
     {
-        corvane::Clock::setSource([] { return corvane::Moment(QDateTime(kShape.today, QTime(9, 0))); });
+        benchStorage().useClock(
+            corvane::Clock([] { return corvane::Moment(QDateTime(kShape.today, QTime(9, 0))); }));
         DatabaseEnvironment environment = DatabaseEnvironment::system();
         const QString path = _folder.path();
         environment.workingDirectory = [path] { return path; };
@@ -121,7 +122,7 @@ public:
     {
         tab.reset();
         DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
-        corvane::Clock::setSource({});
+        benchStorage().useClock(corvane::Clock());
     }
     StoredWorkplace(const StoredWorkplace&) = delete;
     corvane::Json parentalEntitlements() const

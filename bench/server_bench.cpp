@@ -327,7 +327,7 @@ size_t readStreamed(const corvane::ServerSettings& settings, int count, corvane:
     size_t seen = 0;
     {
         QSqlDatabase db = openQpsql(settings);
-        seen = size_t(corvane::readAllLeaveRecords(db, count, format).size());
+        seen = size_t(corvane::readAllLeaveRecords(db, count, corvane::Clock(), format).size());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     return seen;

@@ -113,7 +113,7 @@ int runChild()
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
     int status = 0;
     {
-        StorageService storage(DatabaseService::instance());
+        StorageService storage(DatabaseService::instance(), corvane::Clock());
         storage.useInitialPasswords([](const QString& username) -> std::optional<QString> {
             if (username == QStringLiteral("admin"))
                 return kAdminPassword;

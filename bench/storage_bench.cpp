@@ -157,8 +157,8 @@ int tables(const QString& root, const QStringList& args)
         Json data = corvane::parseJson(readText(root));
         QElapsedTimer timer;
         timer.start();
-        const auto plan = std::make_shared<const corvane::storage::TablePlan>(
-            corvane::storage::prepareTables(data, corvane::storage::Duplicates::Overwrite, {}));
+        const auto plan = std::make_shared<const corvane::storage::TablePlan>(corvane::storage::prepareTables(
+            data, corvane::storage::Duplicates::Overwrite, {}, corvane::Clock()));
         const double checked = seconds(timer);
         timer.restart();
         wait(corvane::storage::replaceTables(benchStorage().database(), plan));

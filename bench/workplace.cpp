@@ -142,7 +142,7 @@ Employee makeEmployee(Random& random, int index, QDate today)
         e.id = QStringLiteral("LZ") + e.id + QLatin1Char('A');
         e.identity = QStringLiteral("已离职");
     }
-    e.deriveWorkingYears();
+    e.deriveWorkingYears(today);
     return e;
 }
 

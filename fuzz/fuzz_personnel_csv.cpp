@@ -4,6 +4,7 @@
 
 #include "fuzz_support.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "exchange/personnel_csv.h"
 
@@ -29,7 +30,7 @@ FUZZ_IN_FIXED_ZONE()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::optional<PersonnelCsvOutcome> read =
-        fuzz::readOrNone([&] { return readPersonnelCsv(fuzz::bytes(data, size)); });
+        fuzz::readOrNone([&] { return readPersonnelCsv(fuzz::bytes(data, size), corvane::Clock().today()); });
     if (!read)
         return 0;
     const PersonnelCsvOutcome& first = *read;
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QByteArray exported = personnelCsv(first.employees);
-    const PersonnelCsvOutcome second = readPersonnelCsv(exported);
+    const PersonnelCsvOutcome second = readPersonnelCsv(exported, corvane::Clock().today());
     const QString detail = shown(first.employees) + QStringLiteral("---\n") + QString::fromUtf8(exported);
     FUZZ_CHECK(!second.refusal, detail + *second.refusal);
     FUZZ_CHECK(shown(second.employees) == shown(first.employees),

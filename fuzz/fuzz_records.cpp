@@ -76,11 +76,23 @@ template <typename Read> bool accepted(Read&& read)
     return false;
 }
 
+// Working years follow today, a missing date reads as now: one fixed day for every run.
+QDate fixedToday()
+{
+    return QDate(2025, 3, 10);
+}
+
+const Clock& fixedClock()
+{
+    static const Clock clock([] { return Moment::fromDate(fixedToday()); });
+    return clock;
+}
+
 template <typename Record> void checkRowForm(const Record& record, const QString& input)
 {
     const Row row = record.toMap();
     Record again;
-    FUZZ_CHECK(accepted([&] { again = Record::fromMap(row); }),
+    FUZZ_CHECK(accepted([&] { again = Record::fromMap(row, fixedClock()); }),
                input + QStringLiteral("\n---\n") + shown(row));
     FUZZ_CHECK(again.toMap() == row, shown(row) + QStringLiteral("---\n") + shown(again.toMap()));
 }
@@ -89,7 +101,8 @@ template <typename Record> void checkJsonForm(const Record& record)
 {
     const Json json = record.toJson();
     Record again;
-    FUZZ_CHECK(accepted([&] { again = Record::fromJson(json); }), QString::fromStdString(json.dump()));
+    FUZZ_CHECK(accepted([&] { again = Record::fromJson(json, fixedClock()); }),
+               QString::fromStdString(json.dump()));
     FUZZ_CHECK(again.toJson() == json, QString::fromStdString(json.dump() + "\n" + again.toJson().dump()));
 }
 
@@ -115,9 +128,6 @@ QStringList personnelRow(const Employee& e)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::useFixedZone();
-    // Working years follow today: one fixed day for every run.
-    const Moment today = Moment::fromDate(QDate(2025, 3, 10));
-    Clock::setSource([today] { return today; });
     return 0;
 }
 
@@ -133,31 +143,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (object && object->is_object()) {
         const QString input = QString::fromUtf8(bytes);
         LeaveRecord record;
-        if (accepted([&] { record = LeaveRecord::fromJson(*object); })) {
+        if (accepted([&] { record = LeaveRecord::fromJson(*object, fixedClock()); })) {
             checkJsonForm(record);
             checkRowForm(record, input);
         }
         UserAccount account;
-        if (accepted([&] { account = UserAccount::fromJson(*object); }))
+        if (accepted([&] { account = UserAccount::fromJson(*object, fixedClock()); }))
             checkJsonForm(account);
 
         const Row row = rowOf(*object);
         Employee employee;
-        if (accepted([&] { employee = Employee::fromMap(row); }))
+        if (accepted([&] { employee = Employee::fromMap(row, fixedClock()); }))
             checkRowForm(employee, input);
-        if (accepted([&] { record = LeaveRecord::fromMap(row); }))
+        if (accepted([&] { record = LeaveRecord::fromMap(row, fixedClock()); }))
             checkRowForm(record, input);
         return 0;
     }
 
     for (const QStringList& cells : csv::read(QString::fromUtf8(bytes))) {
         Employee employee;
-        if (!accepted([&] { employee = Employee::fromCsvRow(cells); }))
+        if (!accepted([&] { employee = Employee::fromCsvRow(cells, fixedToday()); }))
             continue;
         checkRowForm(employee, cells.join(u','));
         const QStringList written = personnelRow(employee);
         Employee again;
-        FUZZ_CHECK(accepted([&] { again = Employee::fromCsvRow(written); }), written.join(u','));
+        FUZZ_CHECK(accepted([&] { again = Employee::fromCsvRow(written, fixedToday()); }),
+                   written.join(u','));
         FUZZ_CHECK(again.toMap() == employee.toMap(),
                    cells.join(u',') + QStringLiteral(" -> ") + written.join(u','));
         FUZZ_CHECK(again.workingYears == employee.workingYears, written.join(u','));

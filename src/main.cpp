@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 #include "core/large_pages.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
@@ -40,7 +41,9 @@ int main(int argc, char* argv[])
     }
     int status = 0;
     {
-        StorageService storage(DatabaseService::instance());
+        // The program's one clock, the system's time: the storage hands it on to the database and
+        // the accounts, and the tabs get it with their services.
+        StorageService storage(DatabaseService::instance(), corvane::Clock());
         AuthService accounts(storage);
         status = runApplication(app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
                                 [refusal](StorageService& stores, AuthService& users, SessionHandle session) {

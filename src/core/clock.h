@@ -6,15 +6,26 @@
 
 namespace corvane {
 
-// The one source of "now". Microseconds come from std::chrono; tests replace the source.
+// A source of "now", handed to whoever needs the time: start-up makes the program's one and
+// hands it on. The default reads the system's time with microseconds (std::chrono); tests
+// build one over a moment they set.
 class Clock {
 public:
-    static Moment now();
-    static QDate today() { return now().date(); }
-    static qint64 currentMsecsSinceEpoch() { return now().toUsecsSinceEpoch() / 1000; }
+    using Source = std::function<Moment()>;
 
-    // Replaces the source of now (tests); an empty function restores the system clock.
-    static void setSource(std::function<Moment()> source);
+    Clock() = default;
+    // Every reading from `source`; an empty source: the system's time.
+    explicit Clock(Source source)
+        : _source(std::move(source))
+    {
+    }
+
+    Moment now() const;
+    QDate today() const { return now().date(); }
+    qint64 currentMsecsSinceEpoch() const { return now().toUsecsSinceEpoch() / 1000; }
+
+private:
+    Source _source;
 };
 
 } // namespace corvane

@@ -1,6 +1,5 @@
 #include "exchange/personnel_csv.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -65,10 +64,9 @@ QByteArray personnelCsv(const QList<Employee>& employees)
     return corvane::exportCsvFile(personnelCsvKind(QDate()), employees);
 }
 
-PersonnelCsvOutcome readPersonnelCsv(const QByteArray& bytes)
+PersonnelCsvOutcome readPersonnelCsv(const QByteArray& bytes, QDate today)
 {
-    corvane::CsvImport<Employee> read =
-        corvane::importCsvFile(personnelCsvKind(corvane::Clock::today()), bytes);
+    corvane::CsvImport<Employee> read = corvane::importCsvFile(personnelCsvKind(today), bytes);
     return {std::move(read.refusal), std::move(read.records)};
 }
 

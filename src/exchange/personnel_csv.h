@@ -42,9 +42,9 @@ struct PersonnelCsvOutcome {
     QList<Employee> employees;      // one per data line, in file order
 };
 
-// Reads a whole file (personnelCsvKind, the clock asked once). Invalid UTF-8 raises
-// FormatError.
-PersonnelCsvOutcome readPersonnelCsv(const QByteArray& bytes);
+// Reads a whole file (personnelCsvKind, the working years counted to `today`). Invalid UTF-8
+// raises FormatError.
+PersonnelCsvOutcome readPersonnelCsv(const QByteArray& bytes, QDate today);
 
 // The imported employees whose id some stored employee has exactly, and the others, each
 // in file order.

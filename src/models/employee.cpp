@@ -1,6 +1,5 @@
 #include "models/employee.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "models/record_reads.h"
@@ -15,18 +14,13 @@ const QString kEmpty = QStringLiteral("");
 
 } // namespace
 
-void Employee::deriveWorkingYears()
-{
-    deriveWorkingYears(Clock::today());
-}
-
 void Employee::deriveWorkingYears(QDate today)
 {
     workingYears = working_years::workingYearsAt(joinDate.date(), today, workInterruptionMonths);
     annualLeaveQuota = working_years::annualLeaveQuota(workingYears);
 }
 
-Employee Employee::fromMap(const Row& row)
+Employee Employee::fromMap(const Row& row, const Clock& clock)
 {
     const schema::Table& table = schema::employees();
     Columns values;
@@ -35,10 +29,10 @@ Employee Employee::fromMap(const Row& row)
         if (index >= 0)
             values[size_t(index)] = value;
     }
-    return fromColumns(values, Clock::today());
+    return fromColumns(values, clock.today(), clock);
 }
 
-Employee Employee::fromColumns(const Columns& values, QDate today)
+Employee Employee::fromColumns(const Columns& values, QDate today, const Clock& clock)
 {
     using namespace corvane::schema;
     const auto& columns = employees().columns;
@@ -47,8 +41,8 @@ Employee Employee::fromColumns(const Columns& values, QDate today)
         return optionalTextValue(values[column], name(column)).value_or(kEmpty);
     };
     Employee employee;
-    employee.joinDate =
-        records::momentOrNow(optionalTextValue(values[EmployeeWorkStartDate], name(EmployeeWorkStartDate)));
+    employee.joinDate = records::momentOrNow(
+        optionalTextValue(values[EmployeeWorkStartDate], name(EmployeeWorkStartDate)), clock);
     employee.workInterruptionMonths = records::checkedInt(
         optionalIntegerValue(values[EmployeeBreakMonths], name(EmployeeBreakMonths)).value_or(0),
         QStringLiteral("break_months"));
@@ -115,11 +109,6 @@ Json Employee::toJson() const
     json["isResigned"] = isResigned;
     json["originalId"] = corvane::toJson(originalId);
     return json;
-}
-
-Employee Employee::fromCsvRow(const QStringList& cells)
-{
-    return fromCsvRow(cells, Clock::today());
 }
 
 Employee Employee::fromCsvRow(const QStringList& cells, QDate today)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
@@ -30,24 +31,23 @@ public:
     bool isResigned = false;
     QString originalId;
 
-    // Computes workingYears and annualLeaveQuota with today as the reference day.
-    void deriveWorkingYears();
-    // The same at the reference day given.
+    // Computes workingYears and annualLeaveQuota at the reference day given.
     void deriveWorkingYears(QDate today);
 
     // The values of the columns of `employees` by their position in the table
     // (corvane::schema::EmployeeColumn); a null QVariant for a column absent or NULL.
     using Columns = std::array<QVariant, corvane::schema::EmployeeColumnCount>;
 
-    static Employee fromMap(const corvane::Row& row);
-    // The reading of fromMap over columns by position, with the reference day of the
-    // working years given (a bulk read asks the clock once).
-    static Employee fromColumns(const Columns& values, QDate today);
+    // The working years are counted to `clock`'s today; a missing start date reads as its
+    // present moment.
+    static Employee fromMap(const corvane::Row& row, const corvane::Clock& clock);
+    // The reading of fromMap over columns by position, the working years counted to `today`
+    // (a bulk read asks the clock once).
+    static Employee fromColumns(const Columns& values, QDate today, const corvane::Clock& clock);
     corvane::Row toMap() const; // the 13 columns in table order
     Columns toColumns() const;
     corvane::Json toJson() const; // the 14 keys
-    static Employee fromCsvRow(const QStringList& cells);
-    // The same with the reference day of the working years given (a file asks the clock once).
+    // The working years are counted to `today` (a file asks the clock once).
     static Employee fromCsvRow(const QStringList& cells, QDate today);
     static corvane::Moment _parseDate(const QString& text);
     QString toString() const;

@@ -52,7 +52,7 @@ std::span<const schema::LeaveRecordColumn> LeaveRecord::mapOrder()
     return kMapOrder;
 }
 
-LeaveRecord LeaveRecord::fromMap(const Row& row)
+LeaveRecord LeaveRecord::fromMap(const Row& row, const Clock& clock)
 {
     const schema::Table& table = schema::leaveRecords();
     Columns values;
@@ -61,10 +61,10 @@ LeaveRecord LeaveRecord::fromMap(const Row& row)
         if (index >= 0)
             values[size_t(index)] = value;
     }
-    return fromColumns(values);
+    return fromColumns(values, clock);
 }
 
-LeaveRecord LeaveRecord::fromColumns(const Columns& values)
+LeaveRecord LeaveRecord::fromColumns(const Columns& values, const Clock& clock)
 {
     using namespace corvane::schema;
     const auto& columns = leaveRecords().columns;
@@ -81,9 +81,9 @@ LeaveRecord LeaveRecord::fromColumns(const Columns& values)
     record.employeeName = text(LeaveEmployeeName).value_or(kEmpty);
     record.department = text(LeaveDepartment).value_or(kEmpty);
     record.leaveType = text(LeaveType).value_or(kEmpty);
-    record.startDate = records::momentOrNow(text(LeaveStartDate));
+    record.startDate = records::momentOrNow(text(LeaveStartDate), clock);
     record.startPeriod = text(LeaveStartPeriod).value_or(kMorning);
-    record.endDate = records::momentOrNow(text(LeaveEndDate));
+    record.endDate = records::momentOrNow(text(LeaveEndDate), clock);
     record.endPeriod = text(LeaveEndPeriod).value_or(kAfternoon);
     record.days =
         optionalRealValue(values[LeaveDays], QLatin1StringView(columns[LeaveDays].name)).value_or(0);
@@ -168,7 +168,7 @@ Json LeaveRecord::toJson() const
     return json;
 }
 
-LeaveRecord LeaveRecord::fromJson(const Json& object)
+LeaveRecord LeaveRecord::fromJson(const Json& object, const Clock& clock)
 {
     LeaveRecord record;
     record.id = textOr(object, "id", kEmpty);
@@ -176,9 +176,9 @@ LeaveRecord LeaveRecord::fromJson(const Json& object)
     record.employeeName = textOr(object, "employeeName", kEmpty);
     record.department = textOr(object, "department", kEmpty);
     record.leaveType = textOr(object, "leaveType", kEmpty);
-    record.startDate = records::momentOrNow(optionalText(object, "startDate"));
+    record.startDate = records::momentOrNow(optionalText(object, "startDate"), clock);
     record.startPeriod = textOr(object, "startPeriod", kMorning);
-    record.endDate = records::momentOrNow(optionalText(object, "endDate"));
+    record.endDate = records::momentOrNow(optionalText(object, "endDate"), clock);
     record.endPeriod = textOr(object, "endPeriod", kAfternoon);
     record.days = realOr(object, "days", 0);
     record.reason = textOr(object, "reason", kEmpty);

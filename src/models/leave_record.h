@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/moment.h"
 #include "core/row.h"
@@ -36,9 +37,10 @@ public:
     // (corvane::schema::LeaveRecordColumn); a null QVariant for a column absent or NULL.
     using Columns = std::array<QVariant, corvane::schema::LeaveRecordColumnCount>;
 
-    static LeaveRecord fromMap(const corvane::Row& row);
+    // A missing start or end date reads as `clock`'s present moment.
+    static LeaveRecord fromMap(const corvane::Row& row, const corvane::Clock& clock);
     // The reading of fromMap over columns by position (the bulk reads read them so).
-    static LeaveRecord fromColumns(const Columns& values);
+    static LeaveRecord fromColumns(const Columns& values, const corvane::Clock& clock);
     corvane::Row toMap() const; // 13 columns, then created_at, edited_by, edited_at when set
     // The row form by position; the columns toMap leaves out (created_at, edited_by,
     // edited_at when not set) are null QVariants and absent from `present`.
@@ -46,7 +48,8 @@ public:
     // The order of toMap's columns.
     static std::span<const corvane::schema::LeaveRecordColumn> mapOrder();
     corvane::Json toJson() const;
-    static LeaveRecord fromJson(const corvane::Json& object);
+    // A missing start or end date reads as `clock`'s present moment.
+    static LeaveRecord fromJson(const corvane::Json& object, const corvane::Clock& clock);
 
     QString getFormattedDays() const;
     QString getFormattedStartTime() const;

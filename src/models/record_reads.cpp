@@ -1,6 +1,5 @@
 #include "models/record_reads.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 
 #include <limits>
@@ -12,9 +11,9 @@ QString storedText(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-Moment momentOrNow(const std::optional<QString>& text)
+Moment momentOrNow(const std::optional<QString>& text, const Clock& clock)
 {
-    return text ? readIsoMoment(*text) : Clock::now();
+    return text ? readIsoMoment(*text) : clock.now();
 }
 
 std::optional<Moment> optionalMoment(const std::optional<QString>& text)

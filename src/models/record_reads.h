@@ -2,6 +2,7 @@
 
 // Reading and writing rules shared by the record types (not part of their interface).
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/moment.h"
 
@@ -18,8 +19,8 @@ namespace corvane::records {
 QString storedText(const QString& text);
 
 // A moment or date text through the ISO reader (FormatError on refusal); a missing value
-// is the current moment.
-Moment momentOrNow(const std::optional<QString>& text);
+// is `clock`'s present moment.
+Moment momentOrNow(const std::optional<QString>& text, const Clock& clock);
 // The same, none when missing.
 std::optional<Moment> optionalMoment(const std::optional<QString>& text);
 

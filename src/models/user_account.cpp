@@ -22,7 +22,7 @@ template <typename Field, typename T> void replaceWhenGiven(Field& field, const 
 
 } // namespace
 
-UserAccount UserAccount::fromJson(const Json& object)
+UserAccount UserAccount::fromJson(const Json& object, const Clock& clock)
 {
     UserAccount account;
     account.id = textOr(object, "id", kEmpty);
@@ -32,7 +32,7 @@ UserAccount UserAccount::fromJson(const Json& object)
     account.isAdmin = boolOr(object, "isAdmin", false);
     account.accountType = records::checkedInt(integerOr(object, "accountType", account.isAdmin ? 0 : 1),
                                               QStringLiteral("accountType"));
-    account.createTime = records::momentOrNow(optionalText(object, "createTime"));
+    account.createTime = records::momentOrNow(optionalText(object, "createTime"), clock);
     account.lastLoginTime = records::optionalMoment(optionalText(object, "lastLoginTime"));
     account.securityQuestion = optionalText(object, "securityQuestion");
     account.securityAnswerHash = optionalText(object, "securityAnswerHash");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/moment.h"
 
@@ -23,7 +24,8 @@ public:
     std::optional<QString> securitySalt;
     bool firstLogin = true;
 
-    static UserAccount fromJson(const corvane::Json& object);
+    // A missing creation time reads as `clock`'s present moment.
+    static UserAccount fromJson(const corvane::Json& object, const corvane::Clock& clock);
     corvane::Json toJson() const; // all 12 keys, null for the unset optional ones
 
     // Each given value replaces its field; nothing can be cleared this way.

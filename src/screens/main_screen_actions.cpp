@@ -32,9 +32,10 @@ QCoro::Task<void> MainScreen::_checkNewVersion()
 {
     // The storage outlives this screen, which may be gone when the prompt ends.
     StorageService& storage = *_services.storage;
+    const corvane::Clock clock = _services.clock;
     try {
         co_await promptUpdateIfNew(this, _services, true);
-        corvane::recordVersionCheck(storage.preferences(), corvane::Clock::currentMsecsSinceEpoch());
+        corvane::recordVersionCheck(storage.preferences(), clock.currentMsecsSinceEpoch());
     } catch (const std::exception& error) {
         // Nobody awaits this check; the time of a check that did not end stays unrecorded.
         corvane::consoleLine(QStringLiteral("检查新版本失败：") + corvane::errorText(error));
@@ -45,7 +46,8 @@ QCoro::Task<void> MainScreen::_maybeAutoCheckNewVersionWeekly()
 {
     StorageService& storage = *_services.storage;
     try {
-        const std::optional<qint64> due = corvane::dueWeeklyVersionCheck(storage.preferences());
+        const std::optional<qint64> due =
+            corvane::dueWeeklyVersionCheck(storage.preferences(), _services.clock.currentMsecsSinceEpoch());
         if (!due)
             co_return;
         co_await promptUpdateIfNew(this, _services, false);

@@ -233,8 +233,9 @@ int decodersAtMost(int most = kMostDecoders)
 class StoredRecordsRead {
 public:
     enum Order { ByCreationTime, StatementOrder };
-    StoredRecordsRead(qsizetype expected, int decoders, Order order = ByCreationTime)
-        : _inStatementOrder(order == StatementOrder)
+    StoredRecordsRead(qsizetype expected, int decoders, const Clock& clock, Order order = ByCreationTime)
+        : _clock(clock)
+        , _inStatementOrder(order == StatementOrder)
     {
         _records.resize(expected);
         preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
@@ -448,10 +449,10 @@ private:
                 for (size_t c = 0; c < columns.size(); ++c)
                     columns[c] = batch.value(row, int(c), pools[c]);
                 if (part) {
-                    part->push_back(LeaveRecord::fromColumns(columns));
+                    part->push_back(LeaveRecord::fromColumns(columns, _clock));
                 } else {
                     _order.set(position, columns[schema::LeaveCreatedAt]);
-                    records[position] = LeaveRecord::fromColumns(columns);
+                    records[position] = LeaveRecord::fromColumns(columns, _clock);
                 }
             } catch (...) {
                 // The first failing row in stored order is reported, as a plain read would.
@@ -506,6 +507,8 @@ private:
         std::unique_ptr<RowBatch> batch;
         std::vector<LeaveRecord>* part = nullptr;
     };
+    // A missing date reads as its present moment.
+    const Clock& _clock;
     const bool _inStatementOrder;
     CopyFormat _copyFormat = CopyFormat::Binary;
     std::span<const int> _copyKinds;
@@ -525,24 +528,26 @@ private:
 } // namespace
 
 QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QString& sql,
-                                              const QVariantList& values)
+                                              const QVariantList& values, const Clock& clock)
 {
     SqliteStatement statement(db, sql);
     statement.bind(values);
-    StoredRecordsRead read(0, decodersAtMost(), StoredRecordsRead::StatementOrder);
+    StoredRecordsRead read(0, decodersAtMost(), clock, StoredRecordsRead::StatementOrder);
     return read.run(statement);
 }
 
-QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected, CopyFormat format)
+QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected, const Clock& clock,
+                                       CopyFormat format)
 {
     if (corvane::onServer(db)) {
         // Received here part by part while the decoders turn the parts before into records.
         CopyOut copy(serverHandle(db), serverCopyOfAll(format), format);
-        StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost(kMostCopyDecoders));
+        StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost(kMostCopyDecoders),
+                               clock);
         return read.run(copy, format, serverKinds());
     }
     SqliteStatement statement(db, kStoredLeaveRecords);
-    StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost());
+    StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost(), clock);
     return read.run(statement);
 }
 

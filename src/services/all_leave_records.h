@@ -35,11 +35,11 @@ std::array<int, N> positionsIn(const SqliteStatement& statement, const schema::T
 // On the server the rows come by a copy in `format` and are decoded part by part while the
 // next parts arrive. The benchmark measures both forms: the text form was the quicker (the
 // server writes it faster, and its rows are shorter), by about a tenth.
-QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected,
+QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expected, const Clock& clock,
                                        CopyFormat format = CopyFormat::Text);
 // The records of a statement over leave_records (with `values` bound), in its own order,
 // decoded as readAllLeaveRecords decodes them: for searches that may find many.
 QList<LeaveRecord> readLeaveRecordsInParallel(const QSqlDatabase& db, const QString& sql,
-                                              const QVariantList& values);
+                                              const QVariantList& values, const Clock& clock);
 
 } // namespace corvane

@@ -1,6 +1,5 @@
 #include "services/auth_service.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "services/initial_credentials.h"
@@ -47,7 +46,7 @@ bool passwordAllowed(const UserAccount& account, const QString& newPassword)
 using AccountChange = std::function<std::optional<UserAccount>(const UserAccount&)>;
 
 UserAccount newAccount(const QString& id, const QString& username, const QString& passwordHash,
-                       const QString& salt, int accountType)
+                       const QString& salt, int accountType, const corvane::Moment& createTime)
 {
     UserAccount account;
     account.id = id;
@@ -56,7 +55,7 @@ UserAccount newAccount(const QString& id, const QString& username, const QString
     account.salt = salt;
     account.isAdmin = accountType == 0;
     account.accountType = accountType;
-    account.createTime = corvane::Clock::now();
+    account.createTime = createTime;
     account.firstLogin = true;
     return account;
 }
@@ -99,20 +98,20 @@ QCoro::Task<bool> AuthService::_changeAccountOf(QString username, AccountChange 
 QCoro::Task<void> AuthService::_ensureBuiltInAccount(QString username, int accountType)
 {
     auto withoutPassword = std::make_shared<bool>(false);
-    std::function<bool(QList<UserAccount>&)> add =
-        [username, accountType, withoutPassword,
-         passwords = _storage.initialPasswords()](QList<UserAccount>& accounts) {
-            if (indexOfUser(accounts, username) >= 0)
-                return false;
-            const QString salt = _generateSalt();
-            const std::optional<QString> hash =
-                InitialCredentials::hashInitialPassword(passwords, username, salt);
-            *withoutPassword = !hash;
-            if (!hash)
-                return false;
-            accounts.append(newAccount(_generateId(), username, *hash, salt, accountType));
-            return true;
-        };
+    std::function<bool(QList<UserAccount>&)> add = [username, accountType, withoutPassword,
+                                                    passwords = _storage.initialPasswords(),
+                                                    clock = _storage.clock()](QList<UserAccount>& accounts) {
+        if (indexOfUser(accounts, username) >= 0)
+            return false;
+        const QString salt = _generateSalt();
+        const std::optional<QString> hash =
+            InitialCredentials::hashInitialPassword(passwords, username, salt);
+        *withoutPassword = !hash;
+        if (!hash)
+            return false;
+        accounts.append(newAccount(_generateId(clock), username, *hash, salt, accountType, clock.now()));
+        return true;
+    };
     co_await _storage.changeUserAccounts(std::move(add));
     if (*withoutPassword)
         consoleLine(QStringLiteral("安装设置中没有内置账户 %1 的初始密码，未创建该账户").arg(username));
@@ -129,11 +128,12 @@ QCoro::Task<void> AuthService::init(SessionHandle session)
 QCoro::Task<bool> AuthService::login(SessionHandle session, QString username, QString password)
 {
     auto signedIn = std::make_shared<std::optional<UserAccount>>();
-    AccountChange stamp = [password, signedIn](const UserAccount& account) -> std::optional<UserAccount> {
+    AccountChange stamp = [password, signedIn, clock = _storage.clock()](
+                              const UserAccount& account) -> std::optional<UserAccount> {
         if (_hashPassword(password, account.salt) != account.passwordHash)
             return std::nullopt;
         *signedIn = account;
-        return account.copyWith({.lastLoginTime = corvane::Clock::now()});
+        return account.copyWith({.lastLoginTime = clock.now()});
     };
     // A sign-in whose stamp was not saved does not count.
     if (!co_await _changeAccountOf(username, std::move(stamp)))
@@ -237,13 +237,13 @@ QCoro::Task<bool> AuthService::resetPasswordBySecurityQuestion(QString username,
 
 QCoro::Task<bool> AuthService::createAccount(QString username, QString password, int accountType)
 {
-    std::function<bool(QList<UserAccount>&)> add = [username, password,
-                                                    accountType](QList<UserAccount>& accounts) {
+    std::function<bool(QList<UserAccount>&)> add = [username, password, accountType,
+                                                    clock = _storage.clock()](QList<UserAccount>& accounts) {
         if (indexOfUser(accounts, username) >= 0)
             return false;
         const QString salt = _generateSalt();
-        accounts.append(
-            newAccount(_generateId(), username, _hashPassword(password, salt), salt, accountType));
+        accounts.append(newAccount(_generateId(clock), username, _hashPassword(password, salt), salt,
+                                   accountType, clock.now()));
         return true;
     };
     co_return co_await _storage.changeUserAccounts(std::move(add));
@@ -351,8 +351,8 @@ QString AuthService::_generateSalt()
     return QString::fromLatin1(bytes.toBase64());
 }
 
-QString AuthService::_generateId()
+QString AuthService::_generateId(const corvane::Clock& clock)
 {
-    return QString::number(corvane::Clock::currentMsecsSinceEpoch()) + u'_' +
+    return QString::number(clock.currentMsecsSinceEpoch()) + u'_' +
            QString::number(QRandomGenerator::global()->bounded(10000));
 }

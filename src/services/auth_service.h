@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "models/user_account.h"
 #include "services/session.h"
 
@@ -50,8 +51,8 @@ private:
 
     static bool _isWeakPassword(const QString& password);
     static QString _hashPassword(const QString& secret, const QString& salt);
-    static QString _generateSalt(); // Base64 of 32 secure random bytes
-    static QString _generateId();   // msecs since epoch, "_", 0..9999
+    static QString _generateSalt();                          // Base64 of 32 secure random bytes
+    static QString _generateId(const corvane::Clock& clock); // msecs since epoch, "_", 0..9999
     // The account with a new salt and hash for the password and the first-login flag cleared.
     static UserAccount _withNewPassword(const UserAccount& account, const QString& password);
 

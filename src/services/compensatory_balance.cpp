@@ -231,10 +231,11 @@ QCoro::Task<StoredBalance> storedBalance(StorageService& storage, Owner owner, O
         QList<LeaveRecord> taken;
     };
     std::function<Read(QSqlDatabase&)> job = [decoded = decodedOvertime(), owner, match, window,
-                                              takenQuery = std::move(takenQuery)](QSqlDatabase& db) {
+                                              takenQuery = std::move(takenQuery),
+                                              clock = storage.clock()](QSqlDatabase& db) {
         Read read;
         read.earned = keptEarnedDays(db, *decoded, owner, match, window);
-        read.taken = own_records::readOwnLeaveRecords(db, owner, takenQuery);
+        read.taken = own_records::readOwnLeaveRecords(db, owner, takenQuery, clock);
         return read;
     };
     Read read = co_await storage.database().run(std::move(job));

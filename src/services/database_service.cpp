@@ -1,6 +1,5 @@
 #include "services/database_service.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -43,9 +42,9 @@ const QString kLeaveRecords = QStringLiteral("leave_records");
 const QString kInsert = QStringLiteral("INSERT");
 const QString kInsertOrReplace = QStringLiteral("INSERT OR REPLACE");
 
-QString nowText()
+QString nowText(const corvane::Clock& clock)
 {
-    return corvane::Clock::now().toText();
+    return clock.now().toText();
 }
 
 // Every row of a statement read by position straight into a record and handed to `visit`:
@@ -67,32 +66,40 @@ void visitRecords(const QSqlDatabase& db, const QString& sql, const QVariantList
     }
 }
 
-void visitEmployees(const QSqlDatabase& db, const QString& sql, const std::function<void(Employee&&)>& visit)
+void visitEmployees(const QSqlDatabase& db, const QString& sql, const corvane::Clock& clock,
+                    const std::function<void(Employee&&)>& visit)
 {
-    const QDate today = corvane::Clock::today();
+    const QDate today = clock.today();
     visitRecords<Employee>(
         db, sql, {}, schema::employees(),
-        [today](const Employee::Columns& columns) { return Employee::fromColumns(columns, today); }, visit);
+        [today, &clock](const Employee::Columns& columns) {
+            return Employee::fromColumns(columns, today, clock);
+        },
+        visit);
 }
 
-QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql)
+QList<Employee> readEmployees(const QSqlDatabase& db, const QString& sql, const corvane::Clock& clock)
 {
     QList<Employee> employees;
-    visitEmployees(db, sql, [&employees](Employee&& employee) { employees.append(std::move(employee)); });
+    visitEmployees(db, sql, clock,
+                   [&employees](Employee&& employee) { employees.append(std::move(employee)); });
     return employees;
 }
 
 void visitLeaveRecords(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
-                       const std::function<void(LeaveRecord&&)>& visit)
+                       const corvane::Clock& clock, const std::function<void(LeaveRecord&&)>& visit)
 {
-    visitRecords<LeaveRecord>(db, sql, values, schema::leaveRecords(), &LeaveRecord::fromColumns, visit);
+    visitRecords<LeaveRecord>(
+        db, sql, values, schema::leaveRecords(),
+        [&clock](const LeaveRecord::Columns& columns) { return LeaveRecord::fromColumns(columns, clock); },
+        visit);
 }
 
-QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql,
-                                    const QVariantList& values = {})
+QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                                    const corvane::Clock& clock)
 {
     QList<LeaveRecord> records;
-    visitLeaveRecords(db, sql, values,
+    visitLeaveRecords(db, sql, values, clock,
                       [&records](LeaveRecord&& record) { records.append(std::move(record)); });
     return records;
 }
@@ -101,11 +108,11 @@ const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
 const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
 
 // Every leave record, newest created first, sized by a count taken just before.
-QList<LeaveRecord> readAllLeaveRecordsCounted(const QSqlDatabase& db)
+QList<LeaveRecord> readAllLeaveRecordsCounted(const QSqlDatabase& db, const corvane::Clock& clock)
 {
     corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
     const qsizetype expected = count.step() ? qsizetype(count.value(0).toLongLong()) : 0;
-    return corvane::readAllLeaveRecords(db, expected);
+    return corvane::readAllLeaveRecords(db, expected, clock);
 }
 
 // A text id of 1 to 8 characters that reads as an integer becomes the key; any other id
@@ -237,25 +244,27 @@ QCoro::Task<int> DatabaseService::_getDatabaseVersion()
 
 // --- employees ---
 
-QList<Employee> DatabaseService::readEmployeesById(const QSqlDatabase& db)
+QList<Employee> DatabaseService::readEmployeesById(const QSqlDatabase& db, const corvane::Clock& clock)
 {
-    return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"));
+    return readEmployees(db, QStringLiteral("SELECT * FROM employees ORDER BY id ASC"), clock);
 }
 
 QCoro::Task<QList<Employee>> DatabaseService::getEmployees()
 {
-    return run<QList<Employee>>([](QSqlDatabase& db) { return readEmployeesById(db); });
+    return run<QList<Employee>>([clock = _clock](QSqlDatabase& db) { return readEmployeesById(db, clock); });
 }
 
 QCoro::Task<QList<Employee>> DatabaseService::getAllEmployees()
 {
-    return run<QList<Employee>>([](QSqlDatabase& db) { return readEmployees(db, kAllEmployees); });
+    return run<QList<Employee>>(
+        [clock = _clock](QSqlDatabase& db) { return readEmployees(db, kAllEmployees, clock); });
 }
 
 QCoro::Task<void> DatabaseService::visitAllEmployees(std::function<void(Employee&&)> visit)
 {
-    return run<void>(
-        [visit = std::move(visit)](QSqlDatabase& db) { visitEmployees(db, kAllEmployees, visit); });
+    return run<void>([visit = std::move(visit), clock = _clock](QSqlDatabase& db) {
+        visitEmployees(db, kAllEmployees, clock, visit);
+    });
 }
 
 QCoro::Task<qint64> DatabaseService::insertEmployee(Employee employee)
@@ -347,7 +356,8 @@ std::optional<QString> moveOwnedEntries(const QSqlDatabase& db, const OwnedConfi
 QCoro::Task<ResignationOutcome> DatabaseService::setEmployeeResigned(QString oldId, QString originalId,
                                                                      QString newId)
 {
-    std::function<ResignationOutcome(QSqlDatabase&)> job = [oldId, originalId, newId](QSqlDatabase& db) {
+    std::function<ResignationOutcome(QSqlDatabase&)> job = [oldId, originalId, newId,
+                                                            clock = _clock](QSqlDatabase& db) {
         SqlTransaction transaction(db);
         const QList<Row> rows =
             selectRows(db, QStringLiteral("SELECT name FROM employees WHERE id = ?"), {oldId});
@@ -363,7 +373,7 @@ QCoro::Task<ResignationOutcome> DatabaseService::setEmployeeResigned(QString old
         execSql(db,
                 QStringLiteral("UPDATE leave_records SET employee_id = ?, employee_name = ?, edited_at = ? "
                                "WHERE employee_id = ?"),
-                {newId, QString(name + QStringLiteral("(已离职)")), nowText(), oldId});
+                {newId, QString(name + QStringLiteral("(已离职)")), nowText(clock), oldId});
         for (const OwnedConfig& config : kOwnedConfig) {
             if (auto text = moveOwnedEntries(db, config, oldId, newId); text && config.mirror)
                 outcome.mirrors.append({config.mirror, *text});
@@ -459,20 +469,21 @@ QCoro::Task<int> DatabaseService::deleteAllEmployees()
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
 {
-    return run<QList<LeaveRecord>>([](QSqlDatabase& db) { return readAllLeaveRecordsCounted(db); });
+    return run<QList<LeaveRecord>>(
+        [clock = _clock](QSqlDatabase& db) { return readAllLeaveRecordsCounted(db, clock); });
 }
 
 QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)
 {
-    return run<void>([visit = std::move(visit)](QSqlDatabase& db) {
+    return run<void>([visit = std::move(visit), clock = _clock](QSqlDatabase& db) {
         if (!corvane::onServer(db)) {
-            visitLeaveRecords(db, kAllLeaveRecords, {}, visit);
+            visitLeaveRecords(db, kAllLeaveRecords, {}, clock, visit);
             return;
         }
         // The server's rows come streamed and decoded on the pool, and are put in the file's
         // order here (ties in key order, records without a creation time last): the server
         // would sort every row before it sent the first. The list is held while it is visited.
-        QList<LeaveRecord> records = readAllLeaveRecordsCounted(db);
+        QList<LeaveRecord> records = readAllLeaveRecordsCounted(db, clock);
         for (LeaveRecord& record : records)
             visit(std::move(record));
     });
@@ -493,8 +504,8 @@ QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate n
                        "AND end_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$') OR (end_date >= ? AND start_date < ?) "
                        "ORDER BY created_at DESC, id");
     const QVariantList values{first.toString(Qt::ISODate), next.toString(Qt::ISODate)};
-    return run<void>([values, visit = std::move(visit)](QSqlDatabase& db) {
-        visitLeaveRecords(db, corvane::onServer(db) ? serverSql : sql, values, visit);
+    return run<void>([values, visit = std::move(visit), clock = _clock](QSqlDatabase& db) {
+        visitLeaveRecords(db, corvane::onServer(db) ? serverSql : sql, values, clock, visit);
     });
 }
 
@@ -569,16 +580,18 @@ std::pair<QString, QVariantList> DatabaseService::leaveRecordsStatement(const Le
 }
 
 QList<LeaveRecord> DatabaseService::readLeaveRecordsMatching(const QSqlDatabase& db,
-                                                             const LeaveRecordQuery& query)
+                                                             const LeaveRecordQuery& query,
+                                                             const corvane::Clock& clock)
 {
     const auto [sql, values] = leaveRecordsStatement(query, corvane::dialectOf(db));
-    return corvane::readLeaveRecordsInParallel(db, sql, values);
+    return corvane::readLeaveRecordsInParallel(db, sql, values, clock);
 }
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecords(LeaveRecordQuery query)
 {
-    return run<QList<LeaveRecord>>(
-        [query = std::move(query)](QSqlDatabase& db) { return readLeaveRecordsMatching(db, query); });
+    return run<QList<LeaveRecord>>([query = std::move(query), clock = _clock](QSqlDatabase& db) {
+        return readLeaveRecordsMatching(db, query, clock);
+    });
 }
 
 struct DatabaseService::KeptSearch {
@@ -592,18 +605,18 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::queryLeaveRecordsKept(LeaveReco
 {
     auto [sql, values] =
         leaveRecordsStatement(query, onServer() ? corvane::SqlDialect::Server : corvane::SqlDialect::Sqlite);
-    return run<QList<LeaveRecord>>(
-        [kept = _keptSearch, sql = std::move(sql), values = std::move(values)](QSqlDatabase& db) {
-            const corvane::ChangeStamp stamp = corvane::ChangeStamp::of(db);
-            if (kept->stamp == stamp && kept->sql == sql && kept->values == values)
-                return kept->records;
-            kept->stamp.reset();
-            kept->records = corvane::readLeaveRecordsInParallel(db, sql, values);
-            kept->sql = sql;
-            kept->values = values;
-            kept->stamp = stamp;
+    return run<QList<LeaveRecord>>([kept = _keptSearch, sql = std::move(sql), values = std::move(values),
+                                    clock = _clock](QSqlDatabase& db) {
+        const corvane::ChangeStamp stamp = corvane::ChangeStamp::of(db);
+        if (kept->stamp == stamp && kept->sql == sql && kept->values == values)
             return kept->records;
-        });
+        kept->stamp.reset();
+        kept->records = corvane::readLeaveRecordsInParallel(db, sql, values, clock);
+        kept->sql = sql;
+        kept->values = values;
+        kept->stamp = stamp;
+        return kept->records;
+    });
 }
 
 std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const QString& employeeId,
@@ -617,25 +630,26 @@ std::pair<QString, QVariantList> DatabaseService::ownLeaveRecordsStatement(const
 }
 
 QList<LeaveRecord> DatabaseService::readOwnLeaveRecords(const QSqlDatabase& db, const QString& employeeId,
-                                                        const LeaveRecordQuery& filters)
+                                                        const LeaveRecordQuery& filters,
+                                                        const corvane::Clock& clock)
 {
     const auto [sql, values] = ownLeaveRecordsStatement(employeeId, filters, corvane::dialectOf(db));
-    return readLeaveRecords(db, sql, values);
+    return readLeaveRecords(db, sql, values, clock);
 }
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::queryOwnLeaveRecords(QString employeeId,
                                                                       LeaveRecordQuery filters)
 {
     return run<QList<LeaveRecord>>(
-        [employeeId = std::move(employeeId), filters = std::move(filters)](QSqlDatabase& db) {
-            return readOwnLeaveRecords(db, employeeId, filters);
+        [employeeId = std::move(employeeId), filters = std::move(filters), clock = _clock](QSqlDatabase& db) {
+            return readOwnLeaveRecords(db, employeeId, filters, clock);
         });
 }
 
 QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate day)
 {
     const QString dayText = corvane::dateText(day);
-    return run<QList<LeaveRecord>>([dayText](QSqlDatabase& db) {
+    return run<QList<LeaveRecord>>([dayText, clock = _clock](QSqlDatabase& db) {
         const corvane::SqlDialect dialect = corvane::dialectOf(db);
         return readLeaveRecords(
             db,
@@ -648,45 +662,48 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getLeaveRecordsChangedOn(QDate 
                 corvane::dayOf(dialect, QStringLiteral("lr.created_at")) +
                 QStringLiteral(" = ?))\nORDER BY COALESCE(lr.edited_at, lr.created_at)") +
                 newestFirst(QStringLiteral("lr.id"), dialect),
-            {dayText, dayText});
+            {dayText, dayText}, clock);
     });
 }
 
 QCoro::Task<qint64> DatabaseService::insertLeaveRecord(LeaveRecord record)
 {
-    return valueOf<qint64, DatabaseWorker>(&DatabaseService::postRaw, [record](DatabaseWorker& worker) {
-        try {
-            if (worker._getDatabaseVersion() < 4)
-                worker._ensureDatabaseStructure();
-        } catch (const std::exception& error) {
-            corvane::consoleLine(QStringLiteral("插入前版本检查异常: ") + corvane::errorText(error));
-        }
-        return writeNewLeaveRecord(worker.database(), record);
-    });
+    return valueOf<qint64, DatabaseWorker>(
+        &DatabaseService::postRaw, [record, clock = _clock](DatabaseWorker& worker) {
+            try {
+                if (worker._getDatabaseVersion() < 4)
+                    worker._ensureDatabaseStructure();
+            } catch (const std::exception& error) {
+                corvane::consoleLine(QStringLiteral("插入前版本检查异常: ") + corvane::errorText(error));
+            }
+            return writeNewLeaveRecord(worker.database(), record, clock);
+        });
 }
 
-qint64 DatabaseService::writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record)
+qint64 DatabaseService::writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record,
+                                            const corvane::Clock& clock)
 {
     Row row = record.toMap();
-    row.set(QStringLiteral("created_at"), nowText());
+    row.set(QStringLiteral("created_at"), nowText(clock));
     applyKeyRule(row);
     return RowWriter(db, kInsertOrReplace, kLeaveRecords).write(row);
 }
 
 QCoro::Task<int> DatabaseService::updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername)
 {
-    return run<int>([record, editorUsername](QSqlDatabase& db) {
-        return writeLeaveRecordEdit(db, record, editorUsername);
+    return run<int>([record, editorUsername, clock = _clock](QSqlDatabase& db) {
+        return writeLeaveRecordEdit(db, record, editorUsername, clock);
     });
 }
 
 int DatabaseService::writeLeaveRecordEdit(QSqlDatabase& db, const LeaveRecord& record,
-                                          const std::optional<QString>& editorUsername)
+                                          const std::optional<QString>& editorUsername,
+                                          const corvane::Clock& clock)
 {
     Row row = record.toMap();
     if (editorUsername) {
         row.set(QStringLiteral("edited_by"), *editorUsername);
-        row.set(QStringLiteral("edited_at"), nowText());
+        row.set(QStringLiteral("edited_at"), nowText(clock));
     }
     if (!corvane::onServer(db))
         return corvane::updateRow(db, kLeaveRecords, row, QStringLiteral("id = ?"), {record.id});
@@ -708,7 +725,7 @@ QCoro::Task<int> DatabaseService::deleteLeaveRecord(qint64 id)
 
 QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> records)
 {
-    return postRaw([records](DatabaseWorker& worker) {
+    return postRaw([records, clock = _clock](DatabaseWorker& worker) {
         QSqlDatabase& db = worker.database();
         int level = 6;
         try {
@@ -730,7 +747,7 @@ QCoro::Task<void> DatabaseService::batchInsertLeaveRecords(QList<LeaveRecord> re
             if (!(present & (1u << schema::LeaveCreatedAt)) ||
                 static_cast<const QString*>(createdAt.constData())->isEmpty()) {
                 if (!batchNow)
-                    batchNow = nowText();
+                    batchNow = nowText(clock);
                 createdAt = *batchNow;
                 present |= 1u << schema::LeaveCreatedAt;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/moment.h"
 #include "core/sql.h"
 #include "models/employee.h"
@@ -125,8 +126,9 @@ public:
     // --- employees ---
     QCoro::Task<QList<Employee>> getEmployees();    // ORDER BY id ASC
     QCoro::Task<QList<Employee>> getAllEmployees(); // no order asked
-    // The read of getEmployees itself, for a job that reads more beside it.
-    static QList<Employee> readEmployeesById(const QSqlDatabase& db);
+    // The read of getEmployees itself, for a job that reads more beside it; `clock` as the
+    // service's own.
+    static QList<Employee> readEmployeesById(const QSqlDatabase& db, const corvane::Clock& clock);
     // The employees of getAllEmployees handed to `visit` one at a time on the worker as they
     // are read, for bulk work that keeps no list of them (the whole-data backup).
     QCoro::Task<void> visitAllEmployees(std::function<void(Employee&&)> visit);
@@ -171,20 +173,24 @@ public:
                              corvane::SqlDialect dialect = corvane::SqlDialect::Sqlite);
     // The reads of queryLeaveRecords and queryOwnLeaveRecords themselves, for a job that
     // reads more beside them in the same round trip.
-    static QList<LeaveRecord> readLeaveRecordsMatching(const QSqlDatabase& db, const LeaveRecordQuery& query);
+    static QList<LeaveRecord> readLeaveRecordsMatching(const QSqlDatabase& db, const LeaveRecordQuery& query,
+                                                       const corvane::Clock& clock);
     static QList<LeaveRecord> readOwnLeaveRecords(const QSqlDatabase& db, const QString& employeeId,
-                                                  const LeaveRecordQuery& filters);
+                                                  const LeaveRecordQuery& filters,
+                                                  const corvane::Clock& clock);
     // The records registered or last changed on the day: the edit time decides, or without
     // one the creation time. Latest change first.
     QCoro::Task<QList<LeaveRecord>> getLeaveRecordsChangedOn(QDate day);
     QCoro::Task<qint64> insertLeaveRecord(LeaveRecord record);
     QCoro::Task<int> updateLeaveRecord(LeaveRecord record, std::optional<QString> editorUsername);
-    // The writes of insertLeaveRecord (the creation moment is now's, the id the key rule's)
+    // The writes of insertLeaveRecord (the creation moment is `clock`'s, the id the key rule's)
     // and of updateLeaveRecord (the rows changed), for a job that checks stored records
     // before writing in the same transaction.
-    static qint64 writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record);
+    static qint64 writeNewLeaveRecord(QSqlDatabase& db, const LeaveRecord& record,
+                                      const corvane::Clock& clock);
     static int writeLeaveRecordEdit(QSqlDatabase& db, const LeaveRecord& record,
-                                    const std::optional<QString>& editorUsername);
+                                    const std::optional<QString>& editorUsername,
+                                    const corvane::Clock& clock);
     QCoro::Task<int> deleteLeaveRecord(qint64 id);
     QCoro::Task<void> batchInsertLeaveRecords(QList<LeaveRecord> records);
     QCoro::Task<int> deleteAllLeaveRecords();
@@ -200,6 +206,13 @@ public:
     // Empties every table and writes the rows `rows` gives in the same transaction (the
     // preferences still to write, storage_pending.cpp; with a server the shared values).
     QCoro::Task<void> clearAllData(ClearRows rows = {});
+
+    // --- the clock ---
+    // The time the writes stamp (creation and edit times) and the day the employees read count
+    // their working years to: the storage's (StorageService hands it on). Set and read on the
+    // caller's thread; a job takes its copy when it is posted.
+    const corvane::Clock& clock() const { return _clock; }
+    void setClock(corvane::Clock clock) { _clock = std::move(clock); }
 
     // --- write steps (write_steps.h) ---
     // The hook of the named write steps; none (the program's): the steps do nothing.
@@ -233,6 +246,7 @@ private:
     DatabaseWorker* _worker = nullptr;
     std::atomic<qint64> _roundTrips{0};
     std::atomic<bool> _onServer{false};
+    corvane::Clock _clock;
     // The last search of queryLeaveRecordsKept; touched only inside worker jobs.
     struct KeptSearch;
     std::shared_ptr<KeptSearch> _keptSearch;

@@ -1,11 +1,10 @@
 #include "services/leave_calculation_service.h"
 
-#include "core/clock.h"
 #include "models/working_years.h"
 
-int LeaveCalculationService::calculateWorkingYears(corvane::Moment startDate, int breakMonths)
+int LeaveCalculationService::calculateWorkingYears(corvane::Moment startDate, int breakMonths, QDate today)
 {
-    return workingYearsAt(startDate.date(), corvane::Clock::today(), breakMonths);
+    return workingYearsAt(startDate.date(), today, breakMonths);
 }
 
 int LeaveCalculationService::workingYearsAt(QDate start, QDate reference, int breakMonths)

@@ -24,9 +24,9 @@ public:
 
     // ---- Working years and annual quota (leave_calculation_service.cpp) ----
 
-    // Whole working years from the date of starting work to today (the clock's local date),
-    // less the months of work interruption. May be negative.
-    static int calculateWorkingYears(corvane::Moment startDate, int breakMonths);
+    // Whole working years from the date of starting work to `today`, less the months of work
+    // interruption. May be negative.
+    static int calculateWorkingYears(corvane::Moment startDate, int breakMonths, QDate today);
     // The same rule with a given reference day: whole months (one less when the reference
     // day of the month is before the start's), less the interruption, divided by 12 and
     // rounded towards minus infinity.
@@ -60,6 +60,7 @@ public:
     static QCoro::Task<AnnualLeaveStats> calculateEmployeeAnnualLeaveStats(DatabaseService& database,
                                                                            QString employeeId, int year);
     // The same read inside a worker job, for a job that checks and writes beside it.
+    // `clock` reads a record's missing date, as the database's reads do.
     static AnnualLeaveStats readEmployeeAnnualLeaveStats(const QSqlDatabase& db, const QString& employeeId,
-                                                         int year);
+                                                         int year, const corvane::Clock& clock);
 };

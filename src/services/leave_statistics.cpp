@@ -1,6 +1,5 @@
 #include "services/leave_statistics.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
@@ -102,25 +101,27 @@ QCoro::Task<LeaveTypeTotals> LeaveCalculationService::calculateEmployeeLeaveStat
                                                                                   QString employeeId)
 {
     const QList<LeaveRecord> records = co_await database.queryOwnLeaveRecords(employeeId, {});
-    co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, corvane::Clock::today().year());
+    co_return leave_statistics::employeeLeaveTypeTotals(records, employeeId, database.clock().today().year());
 }
 
 QCoro::Task<AnnualLeaveStats>
 LeaveCalculationService::calculateEmployeeAnnualLeaveStats(DatabaseService& database, QString employeeId,
                                                            int year)
 {
-    std::function<AnnualLeaveStats(QSqlDatabase&)> job = [employeeId, year](QSqlDatabase& db) {
-        return readEmployeeAnnualLeaveStats(db, employeeId, year);
+    std::function<AnnualLeaveStats(QSqlDatabase&)> job = [employeeId, year,
+                                                          clock = database.clock()](QSqlDatabase& db) {
+        return readEmployeeAnnualLeaveStats(db, employeeId, year, clock);
     };
     co_return co_await database.run(std::move(job));
 }
 
 AnnualLeaveStats LeaveCalculationService::readEmployeeAnnualLeaveStats(const QSqlDatabase& db,
-                                                                       const QString& employeeId, int year)
+                                                                       const QString& employeeId, int year,
+                                                                       const corvane::Clock& clock)
 {
     LeaveRecordQuery annual;
     annual.leaveTypes = QStringList{kAnnualLeave};
-    const QList<LeaveRecord> records = DatabaseService::readOwnLeaveRecords(db, employeeId, annual);
-    const QList<Employee> employees = DatabaseService::readEmployeesById(db);
+    const QList<LeaveRecord> records = DatabaseService::readOwnLeaveRecords(db, employeeId, annual, clock);
+    const QList<Employee> employees = DatabaseService::readEmployeesById(db, clock);
     return leave_statistics::employeeAnnualLeaveStats(records, employees, employeeId, year);
 }

@@ -50,20 +50,20 @@ double signedDaysSum(const QList<LeaveRecord>& records, const std::optional<QStr
 }
 
 QList<LeaveRecord> readOwnLeaveRecords(const QSqlDatabase& db, const Owner& owner,
-                                       const LeaveRecordQuery& query)
+                                       const LeaveRecordQuery& query, const corvane::Clock& clock)
 {
-    return ownRecords(owner.id.isEmpty() ? DatabaseService::readLeaveRecordsMatching(db, query)
-                                         : DatabaseService::readOwnLeaveRecords(db, owner.id, query),
+    return ownRecords(owner.id.isEmpty() ? DatabaseService::readLeaveRecordsMatching(db, query, clock)
+                                         : DatabaseService::readOwnLeaveRecords(db, owner.id, query, clock),
                       owner);
 }
 
 QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(DatabaseService& database, Owner owner,
                                                 LeaveRecordQuery query)
 {
-    std::function<QList<LeaveRecord>(QSqlDatabase&)> job = [owner = std::move(owner),
-                                                            query = std::move(query)](QSqlDatabase& db) {
-        return readOwnLeaveRecords(db, owner, query);
-    };
+    std::function<QList<LeaveRecord>(QSqlDatabase&)> job =
+        [owner = std::move(owner), query = std::move(query), clock = database.clock()](QSqlDatabase& db) {
+            return readOwnLeaveRecords(db, owner, query, clock);
+        };
     co_return co_await database.run(std::move(job));
 }
 

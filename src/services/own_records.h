@@ -40,6 +40,6 @@ QCoro::Task<QList<LeaveRecord>> ownLeaveRecords(DatabaseService& database, Owner
                                                 LeaveRecordQuery query);
 // The same read inside a worker job, for a job that reads more beside it.
 QList<LeaveRecord> readOwnLeaveRecords(const QSqlDatabase& db, const Owner& owner,
-                                       const LeaveRecordQuery& query);
+                                       const LeaveRecordQuery& query, const corvane::Clock& clock);
 
 } // namespace own_records

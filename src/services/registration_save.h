@@ -7,6 +7,7 @@
 // second clerk's checks see the first clerk's committed record and refuse as they would have had the two come
 // one after the other.
 
+#include "core/clock.h"
 #include "core/moment.h"
 #include "models/employee.h"
 #include "models/leave_record.h"
@@ -53,7 +54,7 @@ struct SaveOutcome {
 
 // The checks and the write inside one transaction on `db`; nothing is written unless the
 // outcome is Saved. Raises what the reads and the write raise (the transaction rolled back).
-SaveOutcome saveWithStoredChecks(QSqlDatabase& db, const RegistrationSave& save);
+SaveOutcome saveWithStoredChecks(QSqlDatabase& db, const RegistrationSave& save, const corvane::Clock& clock);
 // The same as one job on the worker.
 QCoro::Task<SaveOutcome> saveRegistration(DatabaseService& database, RegistrationSave save);
 

@@ -9,7 +9,6 @@
 
 #include "services/storage_service.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "core/json_writer.h"
 #include "core/off_ui_thread.h"
@@ -468,7 +467,7 @@ QCoro::Task<QSet<QString>> storedEmployeeIds(DatabaseService& database)
 
 namespace corvane::storage {
 
-TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds)
+TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds, const Clock& clock)
 {
     TablePlan plan;
     plan.mode = mode;
@@ -490,12 +489,14 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
         }
         plan.employees.emplace();
         plan.employees->reserve(elements.size());
-        const QDate today = corvane::Clock::today();
+        const QDate today = clock.today();
         QSet<QString> ids; // a plain INSERT refuses a second row with one id
         for (auto& [element, position] : elements) {
-            PreparedRow row = prepareRow<Employee::Columns>(
-                std::move(element), employeeColumns(), "employees", position,
-                [today](const Employee::Columns& columns) { Employee::fromColumns(columns, today); });
+            PreparedRow row =
+                prepareRow<Employee::Columns>(std::move(element), employeeColumns(), "employees", position,
+                                              [today, &clock](const Employee::Columns& columns) {
+                                                  Employee::fromColumns(columns, today, clock);
+                                              });
             if (mode != Duplicates::Keep && !row.storedId.isNull()) {
                 const QString id = row.storedId.toString();
                 if (ids.contains(id))
@@ -508,7 +509,7 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     }
     if (present(data, "leaveRecords")) {
         auto elements = sectionElements(data["leaveRecords"], "leaveRecords");
-        const QString now = corvane::Clock::now().toText();
+        const QString now = clock.now().toText();
         plan.leaveRecords.emplace();
         plan.leaveRecords->reserve(elements.size());
         for (auto& [element, position] : elements) {
@@ -520,7 +521,7 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
             }
             plan.leaveRecords->push_back(prepareRow<LeaveRecord::Columns>(
                 std::move(element), leaveRecordColumns(), "leaveRecords", position,
-                [](const LeaveRecord::Columns& columns) { LeaveRecord::fromColumns(columns); }));
+                [&clock](const LeaveRecord::Columns& columns) { LeaveRecord::fromColumns(columns, clock); }));
         }
         // Rows written in key order fill the table's tree from one end, which is faster
         // than in the backup's order (newest first). Only when every row has its key: a row
@@ -620,9 +621,10 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
     // The checked elements stay until the restore ends: the table step only reads them.
     // The check reads every row of a large file: away from the user-interface thread, while
     // nothing else touches the document.
-    std::shared_ptr<const TablePlan> tables = co_await offUiThread([&data, mode, &storedIds] {
-        return std::make_shared<const TablePlan>(prepareTables(data, mode, storedIds));
-    });
+    std::shared_ptr<const TablePlan> tables =
+        co_await offUiThread([&data, mode, &storedIds, clock = storage.clock()] {
+            return std::make_shared<const TablePlan>(prepareTables(data, mode, storedIds, clock));
+        });
     std::optional<QList<UserAccount>> accounts;
     if (present(data, "userAccounts")) {
         const Json& list = data["userAccounts"];
@@ -634,7 +636,7 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
         for (const Json& account : list) {
             ++position;
             try {
-                UserAccount read = UserAccount::fromJson(account);
+                UserAccount read = UserAccount::fromJson(account, storage.clock());
                 checkAccount(read, ids, names);
                 ids.insert(read.id);
                 names.insert(read.username);
@@ -773,7 +775,7 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
     text->append("],\"leaveRecords\":[");
     // A record stored without its creation moment is given the moment of the backup.
     QByteArray createdMember(",\"created_at\":");
-    corvane::JsonWriter(createdMember).text(corvane::Clock::now().toText());
+    corvane::JsonWriter(createdMember).text(clock().now().toText());
     const auto writeRecord =
         [createdNow = createdMember.toStdString()](QByteArray& into, const LeaveRecord& record, bool first) {
             quint32 present = 0;

@@ -5,7 +5,6 @@
 
 #include "services/storage_service.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "models/leave_types.h"
 #include "services/config_keys.h"
@@ -69,8 +68,8 @@ QCoro::Task<void> StorageService::clearAllData()
         // system_config, and a row there would win over them on reads), the administrator.
         std::optional<corvane::storage::SettingWrite> accountWrite;
         if (!kept.isEmpty())
-            accountWrite =
-                corvane::storage::accountsWrite(_resetAdminPasswordIfPresent(kept, initialPasswords()), true);
+            accountWrite = corvane::storage::accountsWrite(
+                _resetAdminPasswordIfPresent(kept, initialPasswords(), clock()), true);
         corvane::PreferencesStore& store = preferences();
         const corvane::PreferencesStore::Changes changes = store.record([&](corvane::PreferencesStore& into) {
             for (const auto& [key, list] : _listsAfterClearing())
@@ -101,19 +100,19 @@ QCoro::Task<void> StorageService::_clearSharedData()
     // The administrator is read inside the clearing transaction, after every other clerk's
     // writes: a password another clerk changed a moment ago is the one reset, not an older list.
     auto keptAdministrator = std::make_shared<bool>(false);
-    DatabaseService::ClearRows rows = [keptAdministrator,
-                                       passwords = initialPasswords()](const QSqlDatabase& db) {
+    DatabaseService::ClearRows rows = [keptAdministrator, passwords = initialPasswords(),
+                                       clock = this->clock()](const QSqlDatabase& db) {
         std::vector<std::pair<QString, QString>> result;
         for (const auto& [key, list] : _listsAfterClearing())
             result.emplace_back(corvane::config::keyOf(*key), corvane::dumpJson(corvane::toJson(list)));
-        const QList<UserAccount> kept = administratorOnly(corvane::storage::storedAccounts(db));
+        const QList<UserAccount> kept = administratorOnly(corvane::storage::storedAccounts(db, clock));
         *keptAdministrator = !kept.isEmpty();
         if (kept.isEmpty())
             consoleLine(QStringLiteral("未找到管理员账户，将在清空后重新创建"));
         if (!kept.isEmpty())
             result.emplace_back(
                 corvane::config::keyOf(prefs::userAccounts),
-                corvane::storage::encodeAccounts(_resetAdminPasswordIfPresent(kept, passwords)));
+                corvane::storage::encodeAccounts(_resetAdminPasswordIfPresent(kept, passwords, clock)));
         return result;
     };
     co_await clearDatabase(*_database, std::move(rows));
@@ -133,13 +132,14 @@ std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> StorageServic
 }
 
 QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccount> accounts,
-                                                                const InitialCredentials::Source& passwords)
+                                                                const InitialCredentials::Source& passwords,
+                                                                const corvane::Clock& clock)
 {
     for (UserAccount& account : accounts) {
         if (account.username != kAdmin)
             continue;
         try {
-            const QString salt = _generateSimpleSalt(account.username);
+            const QString salt = _generateSimpleSalt(account.username, clock);
             const std::optional<QString> hash = _hashPasswordSimple(passwords, salt);
             if (!hash)
                 throw corvane::Error(QStringLiteral("安装设置中没有管理员账户 admin 的初始密码"));
@@ -147,7 +147,7 @@ QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccoun
             copy["salt"] = corvane::toJson(salt);
             copy["passwordHash"] = corvane::toJson(*hash);
             copy["firstLogin"] = true;
-            account = UserAccount::fromJson(copy);
+            account = UserAccount::fromJson(copy, clock);
         } catch (const std::exception& error) {
             consoleLine(QStringLiteral("重置管理员密码失败: ") + errorText(error));
         }
@@ -156,9 +156,9 @@ QList<UserAccount> StorageService::_resetAdminPasswordIfPresent(QList<UserAccoun
     return accounts;
 }
 
-QString StorageService::_generateSimpleSalt(const QString& username)
+QString StorageService::_generateSimpleSalt(const QString& username, const corvane::Clock& clock)
 {
-    const qint64 msecs = corvane::Clock::currentMsecsSinceEpoch();
+    const qint64 msecs = clock.currentMsecsSinceEpoch();
     const QString text = QString::number(msecs) + u'-' + QString::number(msecs % 1000000) + u'-' + username;
     return QString::fromLatin1(text.toUtf8().toBase64());
 }

@@ -7,7 +7,6 @@
 
 #include "services/storage_service.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "core/moment.h"
 #include "core/sql.h"
@@ -114,13 +113,13 @@ bool mirrorsValues(const DatabaseService& database)
     return !database.onServer();
 }
 
-QList<UserAccount> decodeAccounts(const QString& text)
+QList<UserAccount> decodeAccounts(const QString& text, const corvane::Clock& clock)
 {
     QList<UserAccount> accounts;
     const Json list = parseJson(text);
     checkShape(list, Shape::ObjectArray, config::keyOf(prefs::userAccounts));
     for (const Json& account : list)
-        accounts.append(UserAccount::fromJson(account));
+        accounts.append(UserAccount::fromJson(account, clock));
     return accounts;
 }
 
@@ -132,10 +131,10 @@ QString encodeAccounts(const QList<UserAccount>& accounts)
     return dumpJson(list);
 }
 
-QList<UserAccount> storedAccounts(const QSqlDatabase& db)
+QList<UserAccount> storedAccounts(const QSqlDatabase& db, const corvane::Clock& clock)
 {
     const std::optional<QString> text = selectConfigValue(db, config::keyOf(prefs::userAccounts));
-    return text && !text->isEmpty() ? decodeAccounts(*text) : QList<UserAccount>{};
+    return text && !text->isEmpty() ? decodeAccounts(*text, clock) : QList<UserAccount>{};
 }
 
 QCoro::Task<void> writeBoth(StorageService& storage, SettingWrite write, QString failureLine)
@@ -320,9 +319,20 @@ void normaliseMemory(Json& memory)
 
 } // namespace
 
-StorageService::StorageService(DatabaseService& database)
+StorageService::StorageService(DatabaseService& database, corvane::Clock clock)
     : _database(&database)
 {
+    useClock(std::move(clock));
+}
+
+const corvane::Clock& StorageService::clock() const
+{
+    return _database->clock();
+}
+
+void StorageService::useClock(corvane::Clock clock)
+{
+    _database->setClock(std::move(clock));
 }
 
 StorageService::~StorageService() = default;
@@ -336,7 +346,7 @@ void StorageService::openPreferences(QString preferencesPath)
     _prefs = std::make_unique<PreferencesStore>(preferencesPath);
     _preferencesSetAside.reset();
     if (const std::optional<QString> reason = _prefs->unreadable()) {
-        const QString kept = _prefs->setAside(corvane::Clock::now().dateTime());
+        const QString kept = _prefs->setAside(clock().now().dateTime());
         corvane::consoleLine(QStringLiteral("偏好设置文件无法读取（%1），已移到 %2").arg(*reason, kept));
         _preferencesSetAside = SetAside{kept, *reason};
     }
@@ -684,7 +694,7 @@ QCoro::Task<QList<UserAccount>> StorageService::getUserAccounts()
                                                                   : co_await _database->getSystemConfig(key);
     if (!text || (!mirrorsValues(*_database) && text->isEmpty()))
         co_return QList<UserAccount>{};
-    co_return decodeAccounts(*text);
+    co_return decodeAccounts(*text, clock());
 }
 
 QCoro::Task<void> StorageService::saveUserAccounts(QList<UserAccount> accounts)
@@ -707,9 +717,10 @@ QCoro::Task<bool> StorageService::changeUserAccounts(std::function<bool(QList<Us
     }
     // Read, change and write in one transaction, which waits for every other clerk's
     // writing transaction: an account another clerk saved a moment ago is in the list read.
-    std::function<bool(QSqlDatabase&)> job = [change = std::move(change)](QSqlDatabase& db) {
+    std::function<bool(QSqlDatabase&)> job = [change = std::move(change),
+                                              clock = this->clock()](QSqlDatabase& db) {
         corvane::SqlTransaction transaction(db);
-        QList<UserAccount> accounts = storedAccounts(db);
+        QList<UserAccount> accounts = storedAccounts(db, clock);
         if (!change(accounts))
             return false;
         corvane::writeConfigValue(db, keyName(prefs::userAccounts), encodeAccounts(accounts));

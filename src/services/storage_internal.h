@@ -2,6 +2,7 @@
 
 // Helpers shared by the storage service's source files (not part of its interface).
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/row.h"
 #include "models/option_list_kind.h"
@@ -43,11 +44,12 @@ void checkShape(const Json& value, Shape shape, const QString& key);
 // only. With a server they live in the database alone.
 bool mirrorsValues(const DatabaseService& database);
 
-// The accounts' JSON text as the preferences store and `system_config` hold it.
-QList<UserAccount> decodeAccounts(const QString& text);
+// The accounts' JSON text as the preferences store and `system_config` hold it; a missing
+// creation time reads as `clock`'s present moment.
+QList<UserAccount> decodeAccounts(const QString& text, const Clock& clock);
 QString encodeAccounts(const QList<UserAccount>& accounts);
 // The accounts stored in system_config (inside a job); none when there is no row.
-QList<UserAccount> storedAccounts(const QSqlDatabase& db);
+QList<UserAccount> storedAccounts(const QSqlDatabase& db, const Clock& clock);
 
 // The database text of a key; none when the row is absent or reading fails (then the
 // failure line and the error's text are printed, and with a server the error is raised).
@@ -141,7 +143,7 @@ struct TablePlan {
 // Refuses (or, keeping, drops) the employees whose ids are stored, then checks every
 // element of `employees` and `leaveRecords`, consuming them from `data`. Raises with the
 // element and key of the first fault.
-TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds);
+TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& storedIds, const Clock& clock);
 // Replaces both tables and writes the key-value rows (key, text) of system_config in one
 // transaction; a failure leaves everything as it was. Every fault of an element is found by
 // prepareTables; what fails here is the database.

@@ -206,7 +206,7 @@ QCoro::Task<void> StorageService::_migrateLeaveRecordsToDatabase()
         QStringList ids;
         rows.reserve(legacy.size());
         for (const Json& element : legacy) {
-            const LeaveRecord record = LeaveRecord::fromJson(element);
+            const LeaveRecord record = LeaveRecord::fromJson(element, clock());
             corvane::Row row = record.toMap();
             // The key column is an integer; an id that is no integer stays text and is refused.
             bool isNumber = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "models/data_settings.h"
@@ -49,13 +50,18 @@ public:
 //   BackupData: the whole-data object of backupData().
 class StorageService final {
 public:
-    explicit StorageService(DatabaseService& database);
+    // `clock` is the program's one clock: the storage's and, handed on, the database's and the
+    // accounts'.
+    StorageService(DatabaseService& database, corvane::Clock clock);
     ~StorageService();
     StorageService(const StorageService&) = delete;
     StorageService& operator=(const StorageService&) = delete;
 
     // The database the operations work on.
     DatabaseService& database() const { return *_database; }
+    // The time of what the storage stamps, the database's too; tests hand their own.
+    const corvane::Clock& clock() const;
+    void useClock(corvane::Clock clock);
 
     // --- start-up (storage_migrations.cpp) ---
     // Opens the preferences store (an empty path: the program's own file), writes the
@@ -208,8 +214,9 @@ private:
     // The option lists as clearing leaves them, in the order they are written.
     static std::vector<std::pair<const corvane::PreferenceKey*, QStringList>> _listsAfterClearing();
     static QList<UserAccount> _resetAdminPasswordIfPresent(QList<UserAccount> accounts,
-                                                           const InitialCredentials::Source& passwords);
-    static QString _generateSimpleSalt(const QString& username);
+                                                           const InitialCredentials::Source& passwords,
+                                                           const corvane::Clock& clock);
+    static QString _generateSimpleSalt(const QString& username, const corvane::Clock& clock);
     // The hash of the administrator's initial password with the salt; none when the
     // source supplies no such password.
     static std::optional<QString> _hashPasswordSimple(const InitialCredentials::Source& passwords,

@@ -1,13 +1,11 @@
 #include "services/weekly_version_check.h"
 
-#include "core/clock.h"
 #include "services/preferences_store.h"
 
 namespace corvane {
 
-std::optional<qint64> dueWeeklyVersionCheck(const PreferencesStore& prefs)
+std::optional<qint64> dueWeeklyVersionCheck(const PreferencesStore& prefs, qint64 now)
 {
-    const qint64 now = Clock::currentMsecsSinceEpoch();
     const qint64 last = prefs.getInteger(prefs::lastVersionCheckTs).value_or(0);
     if (now - last >= weeklyVersionCheckIntervalMs)
         return now;

@@ -1,7 +1,6 @@
 #include "widgets/data_query_tab.h"
 
 #include "core/background_pool.h"
-#include "core/clock.h"
 #include "core/errors.h"
 #include "utils/next_frame.h"
 #include "widgets/busy_indicator.h"
@@ -39,7 +38,7 @@ DataQueryTab::DataQueryTab(TabServices services, QWidget* parent)
     : TabPage(QStringLiteral("dataQueryTab"), newPageScrollArea(QStringLiteral("dataQueryScroll")),
               PageKeyMotion{}, parent)
     , _services(std::move(services))
-    , _state(new QueryState(corvane::Clock::today().year(), this))
+    , _state(new QueryState(_services.clock.today().year(), this))
 {
     _buildLayout();
     _connectPanels();
@@ -85,7 +84,7 @@ void DataQueryTab::_buildLayout()
 
     // Each part follows the state in the order made here: the form and the table first, then
     // the page (its heights need the table's), then the statistics.
-    _form = new QueryFormPanel(_state, this);
+    _form = new QueryFormPanel(_state, _services.clock, this);
     _results = new QueryResultsPanel(_services, _state, this);
     connect(_state, &QueryState::resultsChanged, this, &DataQueryTab::_applyState);
     connect(_state, &QueryState::busyChanged, this, &DataQueryTab::_applyState);
@@ -241,7 +240,7 @@ void DataQueryTab::_clearQuery()
 
 void DataQueryTab::_onRecordDeleted(const LeaveRecord& record)
 {
-    if (changedOn(record, corvane::Clock::today()))
+    if (changedOn(record, _services.clock.today()))
         emit todayRecordsChanged();
     _loadData(false);
     _showMessage(kDeleted, true);

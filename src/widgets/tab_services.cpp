@@ -11,7 +11,7 @@ TabServices TabServices::standard(StorageService& storage, AuthService& accounts
     services.database = &storage.database();
     services.storage = &storage;
     services.accounts = &accounts;
-    services.now = [] { return corvane::Clock::now(); };
+    services.clock = storage.clock();
     services.session = std::move(session);
     StorageService* store = &storage;
     services.loadQueryLists = [store] { return loadQueryTabLists(*store); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/moment.h"
 #include "services/http_getter.h"
 #include "services/session.h"
@@ -40,8 +41,8 @@ struct TabServices {
     std::shared_ptr<corvane::HttpGetter> httpGetter = std::make_shared<corvane::NetworkHttpGetter>();
     // Opens the guide and the installer's address; tests hand one that records.
     std::shared_ptr<UrlLauncher> urlLauncher = UrlLauncher::system();
-    // The present moment.
-    std::function<corvane::Moment()> now;
+    // The time for every widget, dialog and screen; tests hand their settable one.
+    corvane::Clock clock;
     // Who is signed in.
     SessionHandle session = std::make_shared<Session>();
     // The data sub-tab's parental-leave editor, for the tabs that open it.
@@ -65,7 +66,7 @@ struct TabServices {
     std::function<QCoro::Task<nlohmann::ordered_json>()> loadOvertimeRecords;
     std::function<QCoro::Task<void>(nlohmann::ordered_json records)> saveOvertimeRecords;
 
-    QDate today() const { return now().date(); }
+    QDate today() const { return clock.today(); }
 
     // The storage's database, the given accounts, the standard file chooser, the network,
     // the system's launcher, the program's clock, the given session and the operations over

@@ -351,13 +351,17 @@ private slots:
     void clockSource()
     {
         const Moment fixed = readIsoMoment(QStringLiteral("2024-03-05T09:15:22.517208"));
-        Clock::setSource([fixed] { return fixed; });
-        QCOMPARE(Clock::now(), fixed);
-        QCOMPARE(Clock::today(), QDate(2024, 3, 5));
-        QCOMPARE(Clock::currentMsecsSinceEpoch(), fixed.dateTime().toMSecsSinceEpoch());
-        Clock::setSource({});
-        const qint64 drift = Clock::currentMsecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
-        QVERIFY(qAbs(drift) < 60'000);
+        const Clock clock([fixed] { return fixed; });
+        QCOMPARE(clock.now(), fixed);
+        QCOMPARE(clock.today(), QDate(2024, 3, 5));
+        QCOMPARE(clock.currentMsecsSinceEpoch(), fixed.dateTime().toMSecsSinceEpoch());
+        // A copy reads the same source; a default clock and an empty source read the system's time.
+        const Clock copy = clock;
+        QCOMPARE(copy.now(), fixed);
+        for (const Clock& system : {Clock(), Clock(Clock::Source())}) {
+            const qint64 drift = system.currentMsecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+            QVERIFY(qAbs(drift) < 60'000);
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 // The personnel file: its bytes, what a file reads as, and the split by stored ids.
 
+#include "core/clock.h"
 #include "core/csv.h"
 #include "core/errors.h"
 #include "core/sample_file.h"
@@ -81,7 +82,8 @@ private slots:
         const QList<Employee> employees{
             employee(u"A1"_s, u"张三"_s, u"借调,1"_s), employee(u"A2"_s, u"说\"好\""_s, u"外出\n就医"_s),
             employee(u"A3"_s, u"王五"_s, u"末尾\r\n换行"_s), resigned(u"LZ101A"_s, u"101"_s)};
-        const PersonnelCsvOutcome outcome = readPersonnelCsv(personnelCsv(employees));
+        const PersonnelCsvOutcome outcome =
+            readPersonnelCsv(personnelCsv(employees), corvane::Clock().today());
         QVERIFY(!outcome.refusal);
         QCOMPARE(summary(outcome.employees), summary(employees));
     }
@@ -119,7 +121,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        const PersonnelCsvOutcome outcome = readPersonnelCsv(bytes);
+        const PersonnelCsvOutcome outcome = readPersonnelCsv(bytes, corvane::Clock().today());
         if (outcome.refusal) {
             QVERIFY2(outcome.refusal->startsWith(expected), qPrintable(*outcome.refusal));
             QVERIFY(expected.endsWith(u": "_s) || *outcome.refusal == expected);
@@ -130,7 +132,8 @@ private slots:
 
     void invalidUtf8Raises()
     {
-        QVERIFY_THROWS_EXCEPTION(corvane::FormatError, readPersonnelCsv(QByteArray("\xd4\xb1\n\x80")));
+        QVERIFY_THROWS_EXCEPTION(corvane::FormatError,
+                                 readPersonnelCsv(QByteArray("\xd4\xb1\n\x80"), corvane::Clock().today()));
     }
 
     void duplicates_data()

@@ -25,12 +25,10 @@ const Moment kNow = localMoment(2025, 3, 10, 12, 30);
 class TestEmployee : public QObject {
     Q_OBJECT
 
-    std::optional<test::TestClock> _clock;
+    // Reads a missing start date as kNow; the working years count to its day.
+    const Clock _clock{[] { return kNow; }};
 
 private slots:
-    void init() { _clock.emplace(kNow); }
-    void cleanup() { _clock.reset(); }
-
     void fromMapReadsEveryColumn()
     {
         const Row row = makeRow({{u"id", u"E001"_s},
@@ -46,7 +44,7 @@ private slots:
                                  {u"remarks", u"备注"_s},
                                  {u"is_resigned", qint64(1)},
                                  {u"original_id", u"E000"_s}});
-        const Employee e = Employee::fromMap(row);
+        const Employee e = Employee::fromMap(row, _clock);
         QCOMPARE(e.id, u"E001"_s);
         QCOMPARE(e.name, u"张三"_s);
         QCOMPARE(e.gender, u"男"_s);
@@ -66,7 +64,7 @@ private slots:
 
     void fromMapMissingColumns()
     {
-        const Employee e = Employee::fromMap(makeRow({{u"id", u"E9"_s}, {u"name", QVariant()}}));
+        const Employee e = Employee::fromMap(makeRow({{u"id", u"E9"_s}, {u"name", QVariant()}}), _clock);
         QCOMPARE(e.id, u"E9"_s);
         QCOMPARE(e.name, u""_s);
         QCOMPARE(e.remarks, u""_s);
@@ -100,7 +98,8 @@ private slots:
         const Employee e = Employee::fromMap(makeRow({{u"id", u"E1"_s},
                                                       {u"work_start_date", startDate},
                                                       {u"break_months", breakMonths},
-                                                      {u"annual_leave_quota", qint64(10)}}));
+                                                      {u"annual_leave_quota", qint64(10)}}),
+                                             _clock);
         QCOMPARE(e.workingYears, years);
         QCOMPARE(e.annualLeaveQuota, quota);
     }
@@ -119,7 +118,7 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(bool, resigned);
-        QCOMPARE(Employee::fromMap(makeRow({{u"id", u"E1"_s}, {u"is_resigned", value}})).isResigned,
+        QCOMPARE(Employee::fromMap(makeRow({{u"id", u"E1"_s}, {u"is_resigned", value}}), _clock).isResigned,
                  resigned);
     }
 
@@ -137,7 +136,7 @@ private slots:
     {
         QFETCH(Row, row);
         QFETCH(bool, typeError);
-        test::verifyRefused(typeError, [&] { Employee::fromMap(row); });
+        test::verifyRefused(typeError, [&] { Employee::fromMap(row, _clock); });
     }
 
     void toMapWritesThirteenColumns()
@@ -170,8 +169,9 @@ private slots:
     {
         const Employee e =
             Employee::fromCsvRow(QStringList({u"E7"_s, u"王五"_s, u"女"_s, u"财务科"_s, u"会计"_s, u"在编"_s,
-                                              u"群众"_s, u"2012-05-06"_s, u"4"_s, u"无"_s, u"否"_s, u""_s}));
-        QCOMPARE(test::allFields(Employee::fromMap(e.toMap())), test::allFields(e));
+                                              u"群众"_s, u"2012-05-06"_s, u"4"_s, u"无"_s, u"否"_s, u""_s}),
+                                 kNow.date());
+        QCOMPARE(test::allFields(Employee::fromMap(e.toMap(), _clock)), test::allFields(e));
     }
 
     void toJsonWritesFourteenKeys()
@@ -230,7 +230,7 @@ private slots:
         QFETCH(bool, resigned);
         QFETCH(QString, originalId);
         QFETCH(int, breakMonths);
-        const Employee e = Employee::fromCsvRow(cells);
+        const Employee e = Employee::fromCsvRow(cells, kNow.date());
         QCOMPARE(e.id, cells[0]);
         QCOMPARE(e.politicalStatus, cells[6]);
         QCOMPARE(e.joinDate, localMoment(2020, 1, 5));
@@ -247,7 +247,8 @@ private slots:
     {
         const Employee e =
             Employee::fromCsvRow(QStringList({u" E1 "_s, u" 张三"_s, u""_s, u""_s, u""_s, u""_s, u""_s,
-                                              u" 2020/1/5 "_s, u"0"_s, u" 备注 "_s}));
+                                              u" 2020/1/5 "_s, u"0"_s, u" 备注 "_s}),
+                                 kNow.date());
         QCOMPARE(e.id, u" E1 "_s);
         QCOMPARE(e.name, u" 张三"_s);
         QCOMPARE(e.remarks, u" 备注 "_s);
@@ -283,7 +284,7 @@ private slots:
         QFETCH(QStringList, cells);
         QFETCH(QString, message);
         try {
-            Employee::fromCsvRow(cells);
+            Employee::fromCsvRow(cells, kNow.date());
             QFAIL("the row was accepted");
         } catch (const FormatError& error) {
             if (!message.isNull())

@@ -50,11 +50,10 @@ LeaveRecord sampleRecord()
 class TestLeaveRecord : public QObject {
     Q_OBJECT
 
-    std::optional<test::TestClock> _clock;
+    // Reads a missing date as kNow.
+    const Clock _clock{[] { return kNow; }};
 
 private slots:
-    void init() { _clock.emplace(kNow); }
-    void cleanup() { _clock.reset(); }
 
     void fromMapId_data()
     {
@@ -69,13 +68,13 @@ private slots:
     {
         QFETCH(Row, row);
         QFETCH(QString, id);
-        QCOMPARE(LeaveRecord::fromMap(row).id, id);
+        QCOMPARE(LeaveRecord::fromMap(row, _clock).id, id);
     }
 
     void fromMapMissingColumns()
     {
         const LeaveRecord r =
-            LeaveRecord::fromMap(makeRow({{u"id", qint64(7)}, {u"is_revoked", QVariant()}}));
+            LeaveRecord::fromMap(makeRow({{u"id", qint64(7)}, {u"is_revoked", QVariant()}}), _clock);
         QCOMPARE(r.employeeId, u""_s);
         QCOMPARE(r.leaveType, u""_s);
         QCOMPARE(r.reason, u""_s);
@@ -110,7 +109,7 @@ private slots:
                                  {u"edited_by", u"admin"_s},
                                  {u"edited_at", u"2024-03-05T10:00:00.000"_s},
                                  {u"position", u"科员"_s}});
-        const LeaveRecord r = LeaveRecord::fromMap(row);
+        const LeaveRecord r = LeaveRecord::fromMap(row, _clock);
         QCOMPARE(r.id, u"42"_s);
         QCOMPARE(r.employeeName, u"张三"_s);
         QCOMPARE(r.department, u"办公室"_s);
@@ -147,8 +146,8 @@ private slots:
         QFETCH(QVariant, revoked);
         QFETCH(double, expectedDays);
         QFETCH(bool, expectedRevoked);
-        const LeaveRecord r =
-            LeaveRecord::fromMap(makeRow({{u"id", qint64(1)}, {u"days", days}, {u"is_revoked", revoked}}));
+        const LeaveRecord r = LeaveRecord::fromMap(
+            makeRow({{u"id", qint64(1)}, {u"days", days}, {u"is_revoked", revoked}}), _clock);
         QCOMPARE(r.days, expectedDays);
         QCOMPARE(r.isRevoked, expectedRevoked);
     }
@@ -169,7 +168,7 @@ private slots:
     {
         QFETCH(Row, row);
         QFETCH(bool, typeError);
-        test::verifyRefused(typeError, [&] { LeaveRecord::fromMap(row); });
+        test::verifyRefused(typeError, [&] { LeaveRecord::fromMap(row, _clock); });
     }
 
     void toMapColumns_data()
@@ -253,12 +252,12 @@ private slots:
         r.createdAt = localMoment(2024, 3, 1, 8, 0, 0, 517, 208);
         r.editedBy = u"admin"_s;
         r.editedAt = localMoment(2024, 3, 2, 9);
-        QCOMPARE(allFields(LeaveRecord::fromJson(r.toJson())), allFields(r));
+        QCOMPARE(allFields(LeaveRecord::fromJson(r.toJson(), _clock)), allFields(r));
     }
 
     void fromJsonMissingKeys()
     {
-        const LeaveRecord r = LeaveRecord::fromJson(Json::object());
+        const LeaveRecord r = LeaveRecord::fromJson(Json::object(), _clock);
         QCOMPARE(r.id, u""_s);
         QCOMPARE(r.employeeName, u""_s);
         QCOMPARE(r.startDate, kNow);
@@ -302,12 +301,12 @@ private slots:
         QFETCH(Json, object);
         QFETCH(Moment, startDate);
         QFETCH(std::optional<Moment>, createdAt);
-        const LeaveRecord r = LeaveRecord::fromJson(object);
+        const LeaveRecord r = LeaveRecord::fromJson(object, _clock);
         QCOMPARE(r.startDate, startDate);
         QCOMPARE(r.createdAt, createdAt);
     }
 
-    void fromJsonIntegerDays() { QCOMPARE(LeaveRecord::fromJson(Json{{"days", 3}}).days, 3.0); }
+    void fromJsonIntegerDays() { QCOMPARE(LeaveRecord::fromJson(Json{{"days", 3}}, _clock).days, 3.0); }
 
     void fromJsonRejectsMalformed_data()
     {
@@ -325,7 +324,7 @@ private slots:
     {
         QFETCH(Json, object);
         QFETCH(bool, typeError);
-        test::verifyRefused(typeError, [&] { LeaveRecord::fromJson(object); });
+        test::verifyRefused(typeError, [&] { LeaveRecord::fromJson(object, _clock); });
     }
 
     void formattedDays_data()

@@ -42,7 +42,8 @@ UserAccount sampleAccount()
 class TestUserAccount : public QObject {
     Q_OBJECT
 
-    std::optional<test::TestClock> _clock;
+    // Reads a missing creation time as kNow.
+    const Clock _clock{[] { return kNow; }};
 
 private slots:
     void initTestCase()
@@ -51,8 +52,6 @@ private slots:
         qputenv("TZ", "UTC");
         tzset();
     }
-    void init() { _clock.emplace(kNow); }
-    void cleanup() { _clock.reset(); }
 
     void toJsonWritesAllTwelveKeys()
     {
@@ -78,13 +77,13 @@ private slots:
                  "\"isAdmin\":true,\"accountType\":0,\"createTime\":\"2024-03-05T14:03:22.510\","
                  "\"lastLoginTime\":null,\"securityQuestion\":null,\"securityAnswerHash\":null,"
                  "\"securitySalt\":null,\"firstLogin\":true}"_s);
-        QCOMPARE(allFields(UserAccount::fromJson(a.toJson())), allFields(a));
+        QCOMPARE(allFields(UserAccount::fromJson(a.toJson(), _clock)), allFields(a));
     }
 
     void jsonReadsBack()
     {
         const UserAccount a = sampleAccount();
-        QCOMPARE(allFields(UserAccount::fromJson(a.toJson())), allFields(a));
+        QCOMPARE(allFields(UserAccount::fromJson(a.toJson(), _clock)), allFields(a));
     }
 
     void fromJsonDefaults_data()
@@ -105,14 +104,14 @@ private slots:
         QFETCH(Json, object);
         QFETCH(int, accountType);
         QFETCH(bool, firstLogin);
-        const UserAccount a = UserAccount::fromJson(object);
+        const UserAccount a = UserAccount::fromJson(object, _clock);
         QCOMPARE(a.accountType, accountType);
         QCOMPARE(a.firstLogin, firstLogin);
     }
 
     void fromJsonMissingKeys()
     {
-        const UserAccount a = UserAccount::fromJson(Json::object());
+        const UserAccount a = UserAccount::fromJson(Json::object(), _clock);
         QCOMPARE(a.id, u""_s);
         QCOMPARE(a.username, u""_s);
         QCOMPARE(a.passwordHash, u""_s);
@@ -144,7 +143,7 @@ private slots:
     {
         QFETCH(Json, object);
         QFETCH(bool, typeError);
-        test::verifyRefused(typeError, [&] { UserAccount::fromJson(object); });
+        test::verifyRefused(typeError, [&] { UserAccount::fromJson(object, _clock); });
     }
 
     void copyWithOnlyFirstLogin()

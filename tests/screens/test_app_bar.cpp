@@ -95,7 +95,8 @@ private:
 private slots:
     void init()
     {
-        _clock = std::make_unique<TestClock>(Moment::fromUsecsSinceEpoch(signInMs * 1000));
+        _clock = std::make_unique<TestClock>(Moment::fromUsecsSinceEpoch(signInMs * 1000),
+                                             &corvane::test::storage());
         _app = std::make_unique<AppFixture>();
     }
     void cleanup()

@@ -40,7 +40,7 @@ private:
         account.passwordHash = corvane::hashSecret(QStringLiteral("secret 1"), account.salt);
         account.isAdmin = isAdmin;
         account.accountType = accountType;
-        account.createTime = corvane::Clock::now();
+        account.createTime = corvane::Clock().now();
         account.firstLogin = false;
         accounts.append(account);
         corvane::test::waitFor(corvane::test::storage().saveUserAccounts(accounts));

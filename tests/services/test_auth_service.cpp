@@ -68,7 +68,7 @@ private slots:
         QVERIFY(salt.endsWith(u'='));
         QCOMPARE(QByteArray::fromBase64(salt.toLatin1()).size(), 32);
         QVERIFY(salt != AuthServiceProbe::generateSalt());
-        const QString id = AuthServiceProbe::generateId();
+        const QString id = AuthServiceProbe::generateId(corvane::Clock());
         QVERIFY(id.contains(u'_'));
         QVERIFY(id.section(u'_', 1).toInt() < 10000);
     }

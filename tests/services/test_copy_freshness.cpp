@@ -49,7 +49,7 @@ private slots:
         _files = std::make_unique<corvane::test::StorageFixture>();
         _files->startStorage();
         _otherDatabase = std::make_unique<DatabaseService>(_files->environment());
-        _otherStorage = std::make_unique<StorageService>(*_otherDatabase);
+        _otherStorage = std::make_unique<StorageService>(*_otherDatabase, corvane::Clock());
         _otherStorage->openPreferences(_files->rootPath(QStringLiteral("other.ini")));
     }
 

@@ -171,8 +171,10 @@ void TestDatabaseEmployees::emptyTextsStayEmptyInNotNullColumns()
 
 void TestDatabaseEmployees::resignationMovesEmployeeAndRecordsTogether()
 {
-    TestClock clock(Moment::fromUsecsSinceEpoch(
-        QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12, 345)).toMSecsSinceEpoch() * 1000 + 678));
+    TestClock clock(
+        Moment::fromUsecsSinceEpoch(
+            QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12, 345)).toMSecsSinceEpoch() * 1000 + 678),
+        &corvane::test::storage());
     corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("001"))));
     corvane::test::waitFor(db().insertEmployee(employee(QStringLiteral("002"), QStringLiteral("李四"))));
     corvane::test::waitFor(db().insertLeaveRecord(leaveOf(QStringLiteral("001"), QStringLiteral("clerk"))));

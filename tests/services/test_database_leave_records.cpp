@@ -128,9 +128,10 @@ private:
     void storeManyRecords(int count);
     QList<LeaveRecord> readAll(qsizetype expected, corvane::CopyFormat format = corvane::CopyFormat::Binary)
     {
-        return corvane::test::waitFor(db().run<QList<LeaveRecord>>([expected, format](QSqlDatabase& db) {
-            return corvane::readAllLeaveRecords(db, expected, format);
-        }));
+        return corvane::test::waitFor(
+            db().run<QList<LeaveRecord>>([expected, format, clock = db().clock()](QSqlDatabase& db) {
+                return corvane::readAllLeaveRecords(db, expected, clock, format);
+            }));
     }
     void compareClearedState();
     std::optional<Fixture> _fixture;
@@ -200,7 +201,7 @@ void TestDatabaseLeaveRecords::creationTime()
     QFETCH(bool, bulk);
     QFETCH(QString, own);
     QFETCH(QString, stored);
-    TestClock clock(moment(QStringLiteral("2024-05-06T10:11:12.345678")));
+    TestClock clock(moment(QStringLiteral("2024-05-06T10:11:12.345678")), &corvane::test::storage());
     LeaveRecord r = record(QStringLiteral("5"));
     if (!own.isEmpty())
         r.createdAt = moment(own);
@@ -626,7 +627,7 @@ void TestDatabaseLeaveRecords::update()
     QFETCH(int, changed);
     QFETCH(QString, editedBy);
     QFETCH(QString, editedAt);
-    TestClock clock(moment(QStringLiteral("2024-05-06T10:11:12.345")));
+    TestClock clock(moment(QStringLiteral("2024-05-06T10:11:12.345")), &corvane::test::storage());
     LeaveRecord stored = record(QStringLiteral("1"));
     stored.createdAt = moment(QStringLiteral("2024-01-01T08:00:00.000"));
     stored.editedBy = QStringLiteral("clerk");

@@ -94,7 +94,8 @@ void TestLeaveStatisticsService::unknownEmployeeFails()
 
 void TestLeaveStatisticsService::leaveTypesOfTheCurrentYear()
 {
-    const corvane::test::TestClock clock(corvane::test::localMoment(2025, 7, 1, 9));
+    const corvane::test::TestClock clock(corvane::test::localMoment(2025, 7, 1, 9),
+                                         &corvane::test::storage());
     store(leave(QStringLiteral("E1"), sick, QStringLiteral("2025-03-03"), 2, false));
     store(leave(QStringLiteral("E1"), sick, QStringLiteral("2025-03-10"), 2, true));
     store(leave(QStringLiteral("E1"), annual, QStringLiteral("2024-12-30"), 3, false));

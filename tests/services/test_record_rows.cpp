@@ -184,7 +184,7 @@ private slots:
         const QList<LeaveRecord> searched = corvane::test::waitFor(fixture.database().queryLeaveRecords({}));
         QCOMPARE(fields(searched.value(0)), fields(bulk.first()));
         const Row row = fixture.select(QStringLiteral("SELECT * FROM leave_records")).first();
-        QCOMPARE(fields(LeaveRecord::fromMap(row)), fields(bulk.first()));
+        QCOMPARE(fields(LeaveRecord::fromMap(row, fixture.database().clock())), fields(bulk.first()));
     }
 
     void leaveRecordRowRefused_data()
@@ -256,14 +256,15 @@ private slots:
         QFETCH(QString, expected);
         Fixture fixture;
         // Working years count to a fixed day.
-        corvane::test::TestClock clock(corvane::readIsoMoment(QStringLiteral("2025-06-30T12:00:00")));
+        corvane::test::TestClock clock(corvane::readIsoMoment(QStringLiteral("2025-06-30T12:00:00")),
+                                       &corvane::test::storage());
         fixture.exec(insertSql(QStringLiteral("employees"), kEmployeeColumnNames),
                      valuesWith(kEmployeeColumnNames, kEmployeeBase, column, stored));
         const QList<Employee> bulk = corvane::test::waitFor(fixture.database().getEmployees());
         QCOMPARE(bulk.size(), 1);
         QCOMPARE(fields(bulk.first()).at(field), expected);
         const Row row = fixture.select(QStringLiteral("SELECT * FROM employees")).first();
-        QCOMPARE(fields(Employee::fromMap(row)), fields(bulk.first()));
+        QCOMPARE(fields(Employee::fromMap(row, clock.clock())), fields(bulk.first()));
     }
 };
 

@@ -40,7 +40,7 @@ namespace {
 struct Clerk {
     Clerk(const DatabaseEnvironment& environment, const QString& preferencesPath)
         : database(environment)
-        , storage(database)
+        , storage(database, corvane::Clock())
     {
         storage.openPreferences(preferencesPath);
     }
@@ -61,7 +61,7 @@ std::function<bool(QList<UserAccount>&)> changeOf(AccountChange change)
             added.id = change == AccountChange::AddJia ? QStringLiteral("9_1") : QStringLiteral("9_2");
             added.username = change == AccountChange::AddJia ? L("甲") : L("乙");
             added.passwordHash = QStringLiteral("h");
-            added.createTime = corvane::Clock::now();
+            added.createTime = corvane::Clock().now();
             accounts.append(added);
             return true;
         }
@@ -85,7 +85,7 @@ UserAccount account(const char* id, const char* username)
     made.id = QString::fromUtf8(id);
     made.username = QString::fromUtf8(username);
     made.passwordHash = QStringLiteral("initial");
-    made.createTime = corvane::Clock::now();
+    made.createTime = corvane::Clock().now();
     return made;
 }
 

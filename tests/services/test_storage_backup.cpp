@@ -312,7 +312,7 @@ private slots:
         record.erase("days");
         Json data = Json::object();
         data["leaveRecords"] = Json::array({record});
-        const QString before = corvane::Clock::now().toText();
+        const QString before = corvane::Clock().now().toText();
         wait(corvane::test::storage().restoreData(data));
         const auto rows = _fixture->select(QStringLiteral("SELECT * FROM leave_records"));
         QCOMPARE(rows.size(), 1);

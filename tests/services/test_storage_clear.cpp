@@ -111,7 +111,7 @@ private slots:
     {
         const UserAccount before = *storedAccount(QStringLiteral("admin"));
         const corvane::Moment now = corvane::test::localMoment(2025, 1, 2, 3, 4, 5, 678);
-        corvane::test::TestClock clock(now);
+        corvane::test::TestClock clock(now, &corvane::test::storage());
         ConsoleCapture console;
         wait(corvane::test::storage().clearAllData());
         QVERIFY(console.contains(QStringLiteral("数据库数据清空成功")));
@@ -196,7 +196,7 @@ private slots:
 
     void administratorPasswordReset()
     {
-        corvane::test::TestClock clock(corvane::test::localMoment(2025, 1, 2));
+        corvane::test::TestClock clock(corvane::test::localMoment(2025, 1, 2), &corvane::test::storage());
         const QList<UserAccount> kept{*storedAccount(QStringLiteral("admin"))};
         const UserAccount first =
             StorageServiceProbe::resetAdminPasswordIfPresent(corvane::test::storage(), kept).first();

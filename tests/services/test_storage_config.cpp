@@ -445,7 +445,7 @@ private slots:
         UserAccount first;
         first.id = QStringLiteral("1_1");
         first.username = QStringLiteral("张三");
-        first.createTime = corvane::Clock::now();
+        first.createTime = corvane::Clock().now();
         UserAccount second = first;
         second.id = QStringLiteral("2_2");
         second.username = QStringLiteral("李四");

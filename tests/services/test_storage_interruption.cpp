@@ -244,7 +244,8 @@ class TestStorageInterruption : public QObject {
 private slots:
     void init()
     {
-        _clock = std::make_unique<corvane::test::TestClock>(corvane::test::localMoment(2025, 3, 4, 9));
+        _clock = std::make_unique<corvane::test::TestClock>(corvane::test::localMoment(2025, 3, 4, 9),
+                                                            &corvane::test::storage());
         _fixture = std::make_unique<StorageFixture>();
         seed();
     }

@@ -131,7 +131,7 @@ class TestStorageMove : public QObject {
              R"({"id":"9_9","username":"clerk","passwordHash":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",)"
              R"("salt":"s2","isAdmin":false,"accountType":1,"createTime":"2024-01-02T00:00:00.000","lastLoginTime":null,)"
              R"("securityQuestion":"问？","securityAnswerHash":"a","securitySalt":"b","firstLogin":true})"})
-            accounts.append(UserAccount::fromJson(parseJson(L(account))));
+            accounts.append(UserAccount::fromJson(parseJson(L(account)), corvane::Clock()));
         wait(storage.saveUserAccounts(accounts));
     }
 
@@ -165,7 +165,7 @@ private slots:
         if (!cluster)
             QSKIP(corvane::test::kNoTestServer);
         // The export's moments (creation, edit, the built-in accounts) are the clock's.
-        corvane::test::TestClock clock(localMoment(2025, 3, 4, 9, 30, 15, 250));
+        corvane::test::TestClock clock(localMoment(2025, 3, 4, 9, 30, 15, 250), &corvane::test::storage());
 
         const QByteArray first = exportedFrom(std::nullopt, [&clock] { seedWorkplace(clock); });
         const corvane::test::ServerDatabase server(*cluster);

@@ -1,4 +1,3 @@
-#include "core/clock.h"
 #include "core/errors.h"
 #include "services/preferences_store.h"
 #include "services/weekly_version_check.h"
@@ -6,8 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using corvane::Clock;
-using corvane::Moment;
 using corvane::PreferencesStore;
 
 namespace {
@@ -23,14 +20,12 @@ class TestWeeklyVersionCheck : public QObject {
 private:
     QTemporaryDir _dir;
 
-    static void setNow(qint64 ms)
-    {
-        Clock::setSource([ms] { return Moment::fromUsecsSinceEpoch(ms * 1000); });
-    }
+    // The moment the checks are asked at.
+    qint64 _now = 0;
+
+    void setNow(qint64 ms) { _now = ms; }
 
 private slots:
-    void cleanup() { Clock::setSource({}); }
-
     void due_data()
     {
         QTest::addColumn<bool>("recorded");
@@ -56,7 +51,7 @@ private slots:
         if (recorded)
             corvane::recordVersionCheck(prefs, lastCheck);
         setNow(now);
-        QCOMPARE(corvane::dueWeeklyVersionCheck(prefs), due ? std::optional(now) : std::nullopt);
+        QCOMPARE(corvane::dueWeeklyVersionCheck(prefs, _now), due ? std::optional(now) : std::nullopt);
     }
 
     // The time taken when the check became due is what is recorded, and it postpones the
@@ -67,7 +62,7 @@ private slots:
         setNow(lastCheck);
         {
             PreferencesStore prefs(path);
-            const auto due = corvane::dueWeeklyVersionCheck(prefs);
+            const auto due = corvane::dueWeeklyVersionCheck(prefs, _now);
             QCOMPARE(due, std::optional(lastCheck));
             setNow(lastCheck + 5000); // the check itself took a while
             corvane::recordVersionCheck(prefs, *due);
@@ -75,9 +70,9 @@ private slots:
         PreferencesStore reopened(path);
         QCOMPARE(reopened.getInteger(corvane::prefs::lastVersionCheckTs), std::optional(lastCheck));
         setNow(lastCheck + 7 * day - 1);
-        QCOMPARE(corvane::dueWeeklyVersionCheck(reopened), std::nullopt);
+        QCOMPARE(corvane::dueWeeklyVersionCheck(reopened, _now), std::nullopt);
         setNow(lastCheck + 7 * day);
-        QCOMPARE(corvane::dueWeeklyVersionCheck(reopened), std::optional(lastCheck + 7 * day));
+        QCOMPARE(corvane::dueWeeklyVersionCheck(reopened, _now), std::optional(lastCheck + 7 * day));
     }
 };
 

@@ -89,8 +89,8 @@ private slots:
         QFETCH(QDateTime, start);
         QFETCH(int, breakMonths);
         QFETCH(int, years);
-        const corvane::test::TestClock clock{Moment(now)};
-        QCOMPARE(LeaveCalculationService::calculateWorkingYears(Moment(start), breakMonths), years);
+        QCOMPARE(LeaveCalculationService::calculateWorkingYears(Moment(start), breakMonths, now.date()),
+                 years);
     }
 };
 

@@ -63,7 +63,7 @@ void TestYearRecount::init()
 {
     _fixture = std::make_unique<corvane::test::Fixture>();
     _clock = std::make_unique<corvane::test::TestClock>(
-        corvane::Moment(QDateTime(QDate(2025, 6, 15), QTime(10, 0))));
+        corvane::Moment(QDateTime(QDate(2025, 6, 15), QTime(10, 0))), &corvane::test::storage());
     corvane::test::storage().openPreferences(_fixture->preferencesPath());
 }
 

@@ -107,7 +107,8 @@ class TestDataQueryTab final : public QObject {
     void storeWorkplace()
     {
         _files = std::make_unique<StorageFixture>();
-        _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
+        _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))),
+                                             &corvane::test::storage());
         _files->startStorage();
         _session = std::make_shared<Session>();
         _session->signIn(u"clerk"_s, false, 1);

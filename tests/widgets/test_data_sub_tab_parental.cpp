@@ -94,7 +94,7 @@ private:
     }
     QString storedJson() { return corvane::dumpJson(wait(corvane::test::storage().getParentalLeaveInfos())); }
     QString lastSnack() const { return _snacks.isEmpty() ? QString() : _snacks.last().text; }
-    static QString msNow() { return QString::number(corvane::Clock::currentMsecsSinceEpoch()); }
+    QString msNow() const { return QString::number(_clock->clock().currentMsecsSinceEpoch()); }
 };
 
 void TestDataSubTabParental::loadRepairsAndTheFormAddsEditsRemovesSaves()

@@ -117,7 +117,7 @@ private slots:
             return new OvertimeListDialog({}, {}, TabServices{}, w);
         }) << false;
         QTest::addRow("overtime entry: stays") << opens<OvertimeEntryDialog>([](QWidget* w) {
-            return new OvertimeEntryDialog({}, std::nullopt, w);
+            return new OvertimeEntryDialog({}, std::nullopt, corvane::Clock(), w);
         }) << false;
     }
 

@@ -79,7 +79,7 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         const Maker tall = [](QWidget* parent) { return tallDialog(parent, 1200); };
         const Maker overtime = [](QWidget* parent) {
-            return new OvertimeEntryDialog({}, std::nullopt, parent);
+            return new OvertimeEntryDialog({}, std::nullopt, corvane::Clock(), parent);
         };
         const QString message = u"员工编号和姓名不能为空，子女姓名不能为空，小孩出生日期不能为空"_s;
         const Maker parental = [](QWidget* parent) { return parentalDialog(parent, {}); };

@@ -126,6 +126,8 @@ class TestOvertimeDialogs : public QObject {
     QList<Json> _saved;
     std::optional<QString> _saveFailure;
     std::shared_ptr<test::FixedChooser> _chooser;
+    // The dialogs' time: the entries' creation moment and the export's name.
+    const Clock _clock{[] { return Moment(QDateTime(QDate(2025, 6, 1), QTime(9, 30, 15, 250)), 500); }};
 
     QCoro::Task<void> saveInto(Json records)
     {
@@ -154,6 +156,7 @@ class TestOvertimeDialogs : public QObject {
         s.loadOvertimeRecords = [stored] { return loadFrom(stored); };
         s.saveOvertimeRecords = [this](Json records) { return saveInto(std::move(records)); };
         s.fileChooser = _chooser;
+        s.clock = _clock;
         return s;
     }
 
@@ -226,11 +229,9 @@ private slots:
         _saved.clear();
         _saveFailure.reset();
         _chooser = std::make_shared<test::FixedChooser>();
-        Clock::setSource([] { return Moment(QDateTime(QDate(2025, 6, 1), QTime(9, 30, 15, 250)), 500); });
     }
     void cleanup()
     {
-        Clock::setSource({});
         delete _host;
         delete _dir;
     }
@@ -239,7 +240,7 @@ private slots:
 
     void entryBuildsRecordFromPickedMoments()
     {
-        auto task = OvertimeEntryDialog::enterRecord(_host, staff());
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff(), _clock);
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         QCOMPARE(entry->windowTitle(), u"录入加(值)班信息"_s);
@@ -279,12 +280,12 @@ private slots:
                 R"({"id":"%1","employeeId":"E004","employeeName":"李四",)"
                 R"("startDateTime":"2025-05-01T20:15:00.000","endDateTime":"2025-05-02T08:00:00.000",)"
                 R"("overtimeDays":1.5,"compensatoryDays":0.0,"reason":"防汛值班","createdAt":"2025-06-01T09:30:15.250500"})")
-                .arg(Clock::now().toUsecsSinceEpoch()));
+                .arg(_clock.now().toUsecsSinceEpoch()));
     }
 
     void entryShowsErrorsUntilCleared()
     {
-        auto task = OvertimeEntryDialog::enterRecord(_host, staff());
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff(), _clock);
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         auto* error = entry->findChild<QLabel*>(u"errorLabel"_s);
@@ -317,7 +318,7 @@ private slots:
 
     void entryNameLookupOpensChooser()
     {
-        auto task = OvertimeEntryDialog::enterRecord(_host, staff());
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff(), _clock);
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         // One character shared by two names opens nothing.
@@ -352,7 +353,7 @@ private slots:
     {
         const OvertimeRecord old = record(
             R"({"id":"42","employeeId":"E001","employeeName":"张三","startDateTime":"","endDateTime":"2024-03-05T17:00","overtimeDays":1.0,"reason":"旧","createdAt":"2024-03-05T20:00:00.000","extra":1})");
-        auto task = OvertimeEntryDialog::enterRecord(_host, staff(), old);
+        auto task = OvertimeEntryDialog::enterRecord(_host, staff(), _clock, old);
         QWidget* entry = nullptr;
         QTRY_VERIFY((entry = openDialog(_host, u"overtimeEntryDialog"_s)));
         QCOMPARE(field(entry, "employeeIdField")->text(), u"E001"_s);

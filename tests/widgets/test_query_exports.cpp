@@ -178,7 +178,7 @@ private slots:
     void init()
     {
         _files = std::make_unique<StorageFixture>();
-        _clock = std::make_unique<TestClock>(kNow);
+        _clock = std::make_unique<TestClock>(kNow, &corvane::test::storage());
         _files->startStorage();
         // The writer's temporary files go here, so a test can see that none is left.
         _scratch = std::make_unique<QTemporaryDir>(_files->rootPath(u"tmp-XXXXXX"_s));

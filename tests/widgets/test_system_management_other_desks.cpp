@@ -39,7 +39,7 @@ private slots:
     {
         openTab({staffMember(u"E01"_s, u"张三"_s)});
         _otherDatabase = std::make_unique<DatabaseService>(_files->environment());
-        _otherStorage = std::make_unique<StorageService>(*_otherDatabase);
+        _otherStorage = std::make_unique<StorageService>(*_otherDatabase, _clock->clock());
         _otherStorage->openPreferences(_files->rootPath(u"other.ini"_s));
     }
     void cleanup()

@@ -1,7 +1,6 @@
 #include "widgets/data_query/query_exports.h"
 
 #include "core/background_pool.h"
-#include "core/clock.h"
 #include "core/errors.h"
 #include "exchange/xlsx_workbook.h"
 #include "services/leave_calculation_service.h"
@@ -15,8 +14,6 @@
 
 #include <exception>
 #include <utility>
-
-using corvane::Clock;
 
 namespace {
 
@@ -101,7 +98,7 @@ QCoro::Task<void> QueryExports::_exportQueryResults()
     QList<LeaveRecord> results = _state->resultRecords();
     data_query::QueryConditions conditions = std::as_const(*_state).conditions();
     const std::optional<QString> path =
-        co_await _pickExportDirectory(data_query::queryWorkbookFileName(Clock::now()));
+        co_await _pickExportDirectory(data_query::queryWorkbookFileName(_services.clock.now()));
     if (!self || !path)
         co_return;
     co_await _exportDataToDirectory(*path, std::move(lists), std::move(results), std::move(conditions));
@@ -123,7 +120,7 @@ QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_queryWorkbook(QueryExpo
     // The storage outlives the tab, which may be gone after any wait below.
     StorageService& storage = *_services.storage;
     data_query::QueryWorkbookInput input;
-    input.now = Clock::now();
+    input.now = _services.clock.now();
     input.conditions = std::move(conditions);
     input.results = std::move(results);
     input.employees = std::move(lists.employees);
@@ -172,13 +169,14 @@ QCoro::Task<void> QueryExports::_showExportAllDialog()
     QPointer<QueryExports> self(this);
     QueryExportLists lists = _loadedLists();
     const QList<int> years = _state->availableYears();
-    const std::optional<ExportAllChoice> choice = co_await ExportAllDialog::ask(
-        _tab.data(), years, _state->lastExportYear(), _state->exportIncludeDetails(), Clock::today().year());
+    const std::optional<ExportAllChoice> choice =
+        co_await ExportAllDialog::ask(_tab.data(), years, _state->lastExportYear(),
+                                      _state->exportIncludeDetails(), _services.clock.today().year());
     if (!self || !choice)
         co_return; // cancelled: the remembered choices stay
     _state->rememberExportChoice(*choice);
     const std::optional<QString> path =
-        co_await _pickExportDirectory(data_query::yearlyWorkbookFileName(Clock::now()));
+        co_await _pickExportDirectory(data_query::yearlyWorkbookFileName(_services.clock.now()));
     if (!self || !path)
         co_return;
     co_await _exportAllEmployeesDataToFile(*path, std::move(lists));
@@ -195,7 +193,7 @@ QCoro::Task<QueryExports::WorkbookWriter> QueryExports::_yearlyWorkbook(QueryExp
 {
     StorageService& storage = *_services.storage;
     data_query::YearlyWorkbookInput input;
-    input.now = Clock::now();
+    input.now = _services.clock.now();
     input.year = _state->lastExportYear().value_or(input.now.date().year());
     input.includeDetails = _state->exportIncludeDetails();
     input.employees = std::move(lists.employees);

@@ -6,6 +6,7 @@
 // writes the workbook in one task off the user-interface thread, so the window paints
 // through a long write. Each holds the tab's busy state from the chosen file to its end.
 
+#include "core/clock.h"
 #include "exchange/xlsx_workbook.h"
 #include "models/employee.h"
 #include "models/leave_record.h"

@@ -1,6 +1,5 @@
 #include "widgets/data_query/query_form_panel.h"
 
-#include "core/clock.h"
 #include "services/employee_search.h"
 #include "utils/dialog_await.h"
 #include "widgets/busy_indicator.h"
@@ -22,9 +21,10 @@
 
 using namespace data_query;
 
-QueryFormPanel::QueryFormPanel(QueryState* state, QWidget* dialogParent)
+QueryFormPanel::QueryFormPanel(QueryState* state, corvane::Clock clock, QWidget* dialogParent)
     : QObject(dialogParent)
     , _state(state)
+    , _clock(std::move(clock))
     , _dialogParent(dialogParent)
     , _card(new QueryFormCard(dialogParent))
 {
@@ -196,7 +196,7 @@ QCoro::Task<void> QueryFormPanel::_selectDate(bool isStart)
     QPointer<QueryFormPanel> self(this);
     const std::optional<QDate> current =
         isStart ? _state->conditions().queryStartDate : _state->conditions().queryEndDate;
-    const QDate initial = leave_registration::pickerInitialDay(current, corvane::Clock::today());
+    const QDate initial = leave_registration::pickerInitialDay(current, _clock.today());
     const std::optional<QDate> picked =
         co_await pickDate(_dialogParent, initial, leave_registration::kFirstSelectableDay,
                           leave_registration::kLastSelectableDay);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "models/employee.h"
 #include "widgets/data_query/query_state.h"
 
@@ -33,8 +34,8 @@ class QueryFormPanel final : public QObject {
 public:
     // `dialogParent`: the widget the pickers and dialogs open over (the tab). Busy: the
     // search button shows its indicator, reset and the exports are disabled; the results
-    // export needs results besides.
-    QueryFormPanel(QueryState* state, QWidget* dialogParent);
+    // export needs results besides. `clock` gives the day the date pickers open on.
+    QueryFormPanel(QueryState* state, corvane::Clock clock, QWidget* dialogParent);
 
     QueryFormCard* card() const { return _card; }
 
@@ -65,6 +66,7 @@ private:
     void _removeYear(int year);
 
     QueryState* _state;
+    corvane::Clock _clock;
     QWidget* _dialogParent;
     QueryFormOptions _options;
     QStringList _genderOptions{QStringLiteral("男"), QStringLiteral("女")};

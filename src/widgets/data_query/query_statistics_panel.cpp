@@ -1,7 +1,6 @@
 #include "widgets/data_query/query_statistics_panel.h"
 
 #include "core/background_pool.h"
-#include "core/clock.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/data_query/query_card_parts.h"
 #include "widgets/data_query/query_services.h"
@@ -104,7 +103,7 @@ QCoro::Task<void> QueryStatisticsPanel::_compute(quint64 generation, quint64 inp
     // Copies of what the computation reads, taken now: the tab's lists may change while
     // it runs.
     StatisticsInput input = _readInput();
-    input.today = corvane::Clock::today();
+    input.today = _services.clock.today();
     if (!_cancel)
         _cancel = std::make_shared<std::atomic<bool>>(false);
     input.cancelled = _cancel;

@@ -125,7 +125,7 @@ QCoro::Task<void> RegistrationSubmission::_submitChecked()
         if (!self)
             co_return;
     }
-    save.now = _shared.services.now();
+    save.now = _shared.services.clock.now();
     SaveOutcome outcome = co_await saveRegistration(*_shared.services.database, save);
     if (!self)
         co_return;
@@ -135,7 +135,7 @@ QCoro::Task<void> RegistrationSubmission::_submitChecked()
             co_return;
         // Checked again as a whole: another clerk may have registered meanwhile.
         save.beyondBalanceConfirmed = true;
-        save.now = _shared.services.now();
+        save.now = _shared.services.clock.now();
         outcome = co_await saveRegistration(*_shared.services.database, save);
         if (!self)
             co_return;

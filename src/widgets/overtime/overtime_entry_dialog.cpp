@@ -1,7 +1,6 @@
 #include "widgets/overtime/overtime_entry_dialog.h"
 #include "widgets/page_parts.h"
 
-#include "core/clock.h"
 #include "services/employee_search.h"
 #include "utils/dialog_await.h"
 #include "widgets/date_time_pickers.h"
@@ -77,10 +76,12 @@ QCompleter* employeeCompleter(const QList<Employee>& employees, bool byName, QOb
 } // namespace
 
 OvertimeEntryDialog::OvertimeEntryDialog(QList<Employee> employees,
-                                         std::optional<OvertimeRecord> initialRecord, QWidget* parent)
+                                         std::optional<OvertimeRecord> initialRecord, corvane::Clock clock,
+                                         QWidget* parent)
     : ButtonClosedDialog(parent)
     , _employees(std::move(employees))
     , _initialRecord(std::move(initialRecord))
+    , _clock(std::move(clock))
 {
     setObjectName(QStringLiteral("overtimeEntryDialog"));
     setWindowTitle(QStringLiteral("录入加(值)班信息"));
@@ -102,11 +103,11 @@ OvertimeEntryDialog::OvertimeEntryDialog(QList<Employee> employees,
 }
 
 QCoro::Task<std::optional<OvertimeRecord>>
-OvertimeEntryDialog::enterRecord(QWidget* parent, QList<Employee> employees,
+OvertimeEntryDialog::enterRecord(QWidget* parent, QList<Employee> employees, corvane::Clock clock,
                                  std::optional<OvertimeRecord> initialRecord)
 {
     QPointer<OvertimeEntryDialog> dialog =
-        new OvertimeEntryDialog(std::move(employees), std::move(initialRecord), parent);
+        new OvertimeEntryDialog(std::move(employees), std::move(initialRecord), std::move(clock), parent);
     const int result = co_await openAndAwait(dialog);
     if (!dialog || result != QDialog::Accepted)
         co_return std::nullopt;
@@ -314,7 +315,7 @@ QCoro::Task<void> OvertimeEntryDialog::_pick(QLineEdit* field)
     QPointer<OvertimeEntryDialog> self(this);
     const QDate first(2000, 1, 1);
     const QDate last(2100, 1, 1);
-    const corvane::Moment now = corvane::Clock::now();
+    const corvane::Moment now = _clock.now();
     if (field == _startDateEdit) {
         const auto day = co_await pickDate(this, now.date(), first, last);
         if (self && day)
@@ -374,7 +375,7 @@ void OvertimeEntryDialog::_save()
     form.overtimeDays = _overtimeDaysField->text();
     form.compensatoryDays = _compensatoryDaysField->text();
     form.reason = _reasonEdit->text();
-    overtime::EntryOutcome outcome = overtime::buildEntryRecord(form, _initialRecord, corvane::Clock::now());
+    overtime::EntryOutcome outcome = overtime::buildEntryRecord(form, _initialRecord, _clock.now());
     if (outcome.error) {
         _setError(outcome.error);
         return;

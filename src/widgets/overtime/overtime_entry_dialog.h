@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "models/employee.h"
 #include "models/overtime_record.h"
 #include "widgets/button_closed_dialog.h"
@@ -24,12 +25,12 @@ class OvertimeEntryDialog final : public ButtonClosedDialog {
 
 public:
     OvertimeEntryDialog(QList<Employee> employees, std::optional<OvertimeRecord> initialRecord,
-                        QWidget* parent = nullptr);
+                        corvane::Clock clock, QWidget* parent = nullptr);
 
     // Shows the dialog and completes when it closes: with the record "保存" built, or with
     // nothing after "取消". The dialog is deleted afterwards.
     static QCoro::Task<std::optional<OvertimeRecord>>
-    enterRecord(QWidget* parent, QList<Employee> employees,
+    enterRecord(QWidget* parent, QList<Employee> employees, corvane::Clock clock,
                 std::optional<OvertimeRecord> initialRecord = std::nullopt);
 
     // The record handed over by "保存", once it has been pressed with the checks passed.
@@ -54,6 +55,7 @@ private:
     QList<Employee> _employees;
     std::optional<OvertimeRecord> _initialRecord;
     std::optional<OvertimeRecord> _savedRecord;
+    corvane::Clock _clock;
 
     std::optional<QDate> _startDate;
     std::optional<QDate> _endDate;

@@ -1,7 +1,6 @@
 #include "widgets/overtime/overtime_list_dialog.h"
 #include "widgets/busy_guard.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "exchange/overtime_csv.h"
 #include "services/storage_service.h"
@@ -86,7 +85,7 @@ void OvertimeListDialog::_buildLayout()
     column->addWidget(searchLabel);
     column->addWidget(_searchField);
 
-    _model = new OvertimeListModel(&_working, this);
+    _model = new OvertimeListModel(&_working, _services.clock, this);
     auto* delegate = new OvertimeRowDelegate(this);
     _listView = new QListView;
     _listView->setObjectName(QStringLiteral("overtimeList"));
@@ -164,7 +163,7 @@ void OvertimeListDialog::applyFilter()
 QCoro::Task<void> OvertimeListDialog::_add()
 {
     QPointer<OvertimeListDialog> self(this);
-    const auto record = co_await OvertimeEntryDialog::enterRecord(this, _employees);
+    const auto record = co_await OvertimeEntryDialog::enterRecord(this, _employees, _services.clock);
     if (!self || !record)
         co_return;
     _working.append(*record);
@@ -179,7 +178,8 @@ QCoro::Task<void> OvertimeListDialog::_edit(int row)
     // The row stands for one entry of the working copy; the edited record replaces that
     // very entry, as "删除" removes it, whatever other entries share its id or moments.
     const qsizetype index = _model->visibleRows().at(row);
-    const auto record = co_await OvertimeEntryDialog::enterRecord(this, _employees, _working.at(index));
+    const auto record =
+        co_await OvertimeEntryDialog::enterRecord(this, _employees, _services.clock, _working.at(index));
     if (!self || !record || index >= _working.size())
         co_return;
     _working[index] = *record;
@@ -196,7 +196,7 @@ void OvertimeListDialog::_delete(int row)
 
 QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
 {
-    const corvane::Moment now = corvane::Clock::now();
+    const corvane::Moment now = _services.clock.now();
     // Copies: the file is made off the user-interface thread.
     const auto bytes = [working = _working, shown = _model->visibleRows(), now] {
         QList<const OvertimeRecord*> records;
@@ -213,8 +213,9 @@ QCoro::Task<void> OvertimeListDialog::_exportOvertimeCsv()
 QCoro::Task<void> OvertimeListDialog::_importOvertimeCsv()
 {
     const auto take = [this](const QByteArray& bytes) {
-        overtime::ImportOutcome outcome = overtime::importCsv(
-            bytes, corvane::Clock::now().toUsecsSinceEpoch(), [] { return corvane::Clock::now(); });
+        overtime::ImportOutcome outcome =
+            overtime::importCsv(bytes, _services.clock.now().toUsecsSinceEpoch(),
+                                [clock = _services.clock] { return clock.now(); });
         if (outcome.refusal)
             return ExchangeMessage{*outcome.refusal, false};
         const qsizetype count = outcome.records.size();

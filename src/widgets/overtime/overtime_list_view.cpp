@@ -1,6 +1,5 @@
 #include "widgets/overtime/overtime_list_view.h"
 
-#include "core/clock.h"
 #include "widgets/overtime/overtime_list_rules.h"
 #include "widgets/theme.h"
 
@@ -20,9 +19,11 @@ const QColor hover = theme::withOpacity(theme::primary, 0.04);
 
 } // namespace
 
-OvertimeListModel::OvertimeListModel(const QList<OvertimeRecord>* working, QObject* parent)
+OvertimeListModel::OvertimeListModel(const QList<OvertimeRecord>* working, corvane::Clock clock,
+                                     QObject* parent)
     : QAbstractListModel(parent)
     , _working(working)
+    , _clock(std::move(clock))
 {
 }
 
@@ -49,7 +50,7 @@ QVariant OvertimeListModel::data(const QModelIndex& index, int role) const
         role != ReasonRole)
         return {};
     // A moment that cannot be read shows the moment of drawing.
-    const overtime::RowTexts texts = overtime::rowTexts(_working->at(workingIndex), corvane::Clock::now());
+    const overtime::RowTexts texts = overtime::rowTexts(_working->at(workingIndex), _clock.now());
     switch (role) {
     case PeriodRole:
         return texts.period;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "models/overtime_record.h"
 #include "widgets/row_actions_delegate.h"
 
@@ -15,7 +16,8 @@ class OvertimeListModel final : public QAbstractListModel {
 public:
     enum Role { TitleRole = Qt::UserRole + 1, PeriodRole, DaysRole, ReasonRole, WorkingIndexRole };
 
-    explicit OvertimeListModel(const QList<OvertimeRecord>* working, QObject* parent = nullptr);
+    // `clock` gives the moment shown for a moment that cannot be read.
+    OvertimeListModel(const QList<OvertimeRecord>* working, corvane::Clock clock, QObject* parent = nullptr);
 
     // Replaces the visible list (after every change of the working copy or the search).
     void setVisibleRows(QList<qsizetype> workingIndices);
@@ -26,6 +28,7 @@ public:
 
 private:
     const QList<OvertimeRecord>* _working;
+    corvane::Clock _clock;
     QList<qsizetype> _visible;
 };
 

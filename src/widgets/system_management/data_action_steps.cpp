@@ -1,6 +1,5 @@
 #include "widgets/system_management/data_action_steps.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/off_ui_thread.h"
@@ -41,9 +40,10 @@ void DataActionSteps::_showBackupNotice()
 }
 
 QCoro::Task<QString> DataActionSteps::_writeAutomaticBackup(QString prefix, QString extension,
+                                                            corvane::Clock clock,
                                                             std::function<QByteArray()> bytes)
 {
-    const QDateTime now = corvane::Clock::now().dateTime();
+    const QDateTime now = clock.now().dateTime();
     co_return co_await offUiThread([prefix, extension, bytes = std::move(bytes), now] {
         return automatic_backup::write(prefix, extension, bytes(), now);
     });

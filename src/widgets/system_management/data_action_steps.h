@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "widgets/tab_services.h"
 
 #include <QByteArray>
@@ -41,8 +42,9 @@ protected:
     // The notice that a clear backs up first, while the sub-tab is shown.
     void _showBackupNotice();
     // Writes the backup of a kind before its clear: the bytes (encoded off the user-interface
-    // thread) under the prefix and extension in the backup folder. Gives the path.
-    static QCoro::Task<QString> _writeAutomaticBackup(QString prefix, QString extension,
+    // thread) under the prefix and extension in the backup folder, named by `clock`'s time.
+    // Gives the path.
+    static QCoro::Task<QString> _writeAutomaticBackup(QString prefix, QString extension, corvane::Clock clock,
                                                       std::function<QByteArray()> bytes);
     // The clear of a kind whose backup failed: console line and banner; nothing is deleted.
     void _refuseClear(const QString& consolePrefix, const QString& error);

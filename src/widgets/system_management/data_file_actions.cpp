@@ -1,6 +1,5 @@
 #include "widgets/system_management/data_file_actions.h"
 
-#include "core/clock.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/file_io.h"
@@ -29,21 +28,16 @@ namespace {
 
 const QString kCsv = QStringLiteral("csv");
 
-QDateTime localNow()
-{
-    return corvane::Clock::now().dateTime();
-}
-
-QCoro::Task<std::function<QByteArray()>> personnelBackup(StorageService& storage)
+QCoro::Task<std::function<QByteArray()>> personnelBackup(StorageService& storage, corvane::Clock)
 {
     auto employees = std::make_shared<QList<Employee>>(co_await storage.database().getAllEmployees());
     co_return [employees] { return personnelCsv(*employees); };
 }
 
-QCoro::Task<std::function<QByteArray()>> leaveRecordBackup(StorageService& storage)
+QCoro::Task<std::function<QByteArray()>> leaveRecordBackup(StorageService& storage, corvane::Clock clock)
 {
     auto records = std::make_shared<QList<LeaveRecord>>(co_await storage.getLeaveRecords());
-    const QDateTime now = localNow();
+    const QDateTime now = clock.now().dateTime();
     co_return [records, now] { return leaveRecordCsv(*records, now); };
 }
 
@@ -57,7 +51,7 @@ QCoro::Task<int> deleteLeaveRecords(StorageService& storage)
     co_return co_await storage.database().deleteAllLeaveRecords();
 }
 
-QCoro::Task<std::function<QByteArray()>> dataSettingsBackup(StorageService& storage)
+QCoro::Task<std::function<QByteArray()>> dataSettingsBackup(StorageService& storage, corvane::Clock)
 {
     auto settings = std::make_shared<DataSettings>(co_await storage.getDataSettings());
     co_return [settings] { return dataSettingsCsv(*settings, DataSettingsForm::Backup); };
@@ -103,7 +97,7 @@ QCoro::Task<void> DataFileActions::exportPersonnelInfo()
         }
         // The path is taken as the chooser gives it.
         const std::optional<QString> path =
-            co_await _saveExportFile(personnelCsvFileName(localNow()),
+            co_await _saveExportFile(personnelCsvFileName(_services.clock.now().dateTime()),
                                      [employees] { return personnelCsv(*employees); }, {{}, {}, false});
         if (self && path)
             emit messageRequested(QStringLiteral("人员信息导出成功") + *path + QStringLiteral("共") +
@@ -126,8 +120,9 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
     BusyGuard busy(this, _busyMark());
     try {
         const QString source = *path;
-        auto outcome = co_await offUiThread([source] {
-            return std::make_shared<PersonnelCsvOutcome>(readPersonnelCsv(corvane::readWholeFile(source)));
+        auto outcome = co_await offUiThread([source, today = _services.clock.today()] {
+            return std::make_shared<PersonnelCsvOutcome>(
+                readPersonnelCsv(corvane::readWholeFile(source), today));
         });
         if (!self)
             co_return;
@@ -205,7 +200,7 @@ QCoro::Task<void> DataFileActions::exportLeaveRecords()
             emit messageRequested(QStringLiteral("没有请休假记录可导出"), false);
             co_return;
         }
-        const QDateTime now = localNow();
+        const QDateTime now = _services.clock.now().dateTime();
         const std::optional<QString> path = co_await _saveExportFile(
             leaveRecordCsvFileName(now), [records, now] { return leaveRecordCsv(*records, now); });
         if (self && path)
@@ -220,6 +215,7 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
 {
     // The stores outlive this widget, which may be gone after any wait below.
     DatabaseService& database = *_services.database;
+    const corvane::Clock clock = _services.clock;
     QPointer<DataFileActions> self(this);
     BusyGuard busy(this, _busyMark());
     try {
@@ -235,7 +231,7 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
         auto bytes = std::make_shared<QByteArray>(
             co_await offUiThread([source] { return corvane::readWholeFile(source); }));
         auto stored = std::make_shared<QList<LeaveRecord>>(co_await database.getAllLeaveRecords());
-        const corvane::Moment now = corvane::Clock::now();
+        const corvane::Moment now = clock.now();
         auto outcome = co_await offUiThread([bytes, stored, now] {
             return std::make_shared<LeaveRecordCsvOutcome>(readLeaveRecordCsv(*bytes, *stored, now));
         });
@@ -318,7 +314,7 @@ QCoro::Task<void> DataFileActions::exportDataSettings()
         if (!self)
             co_return;
         const std::optional<QString> path =
-            co_await _saveExportFile(dataSettingsCsvFileName(localNow()), [settings] {
+            co_await _saveExportFile(dataSettingsCsvFileName(_services.clock.now().dateTime()), [settings] {
                 return dataSettingsCsv(*settings, DataSettingsForm::Export);
             });
         if (self && path)
@@ -341,10 +337,11 @@ QCoro::Task<void> DataFileActions::importDataSettings()
     BusyGuard busy(this, _busyMark());
     try {
         const QString source = *path;
-        const QDate today = corvane::Clock::today();
-        auto outcome = co_await offUiThread([source, today] {
+        const corvane::Clock clock = _services.clock;
+        const QDate today = clock.today();
+        auto outcome = co_await offUiThread([source, today, clock] {
             return std::make_shared<DataSettingsCsvOutcome>(readDataSettingsCsv(
-                corvane::readWholeFile(source), &corvane::Clock::currentMsecsSinceEpoch, today));
+                corvane::readWholeFile(source), [clock] { return clock.currentMsecsSinceEpoch(); }, today));
         });
         if (!self)
             co_return;
@@ -353,8 +350,7 @@ QCoro::Task<void> DataFileActions::importDataSettings()
             co_return;
         }
         const DataSettings& s = outcome->settings;
-        const year_recount::Outcome recount =
-            co_await storage.importDataSettings(s, corvane::Clock::today().year());
+        const year_recount::Outcome recount = co_await storage.importDataSettings(s, clock.today().year());
         if (!self)
             co_return;
         emit messageRequested(dataSettingsImportedText(s), true);
@@ -402,10 +398,9 @@ QCoro::Task<std::optional<QString>> DataFileActions::_saveExportFile(QString def
 
 // ---- clearing one kind ----
 
-QCoro::Task<void>
-DataFileActions::_clearKind(KindClearTexts texts,
-                            QCoro::Task<std::function<QByteArray()>> (*backup)(StorageService&),
-                            QCoro::Task<int> (*remove)(StorageService&))
+QCoro::Task<void> DataFileActions::_clearKind(
+    KindClearTexts texts, QCoro::Task<std::function<QByteArray()>> (*backup)(StorageService&, corvane::Clock),
+    QCoro::Task<int> (*remove)(StorageService&))
 {
     QPointer<DataFileActions> self(this);
     const std::optional<bool> confirmed =
@@ -417,8 +412,8 @@ DataFileActions::_clearKind(KindClearTexts texts,
     _showBackupNotice();
     // Nothing is deleted without its copy.
     try {
-        co_await _writeAutomaticBackup(texts.backupPrefix, QStringLiteral(".csv"),
-                                       co_await backup(*_services.storage));
+        co_await _writeAutomaticBackup(texts.backupPrefix, QStringLiteral(".csv"), _services.clock,
+                                       co_await backup(*_services.storage, _services.clock));
     } catch (const std::exception& error) {
         if (self)
             _refuseClear(texts.backupFailure, corvane::errorText(error));

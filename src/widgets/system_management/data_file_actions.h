@@ -44,7 +44,8 @@ private:
     // Asks, writes the kind's backup (`backup` reads what to keep and gives its encoder),
     // deletes every row with `remove`, then reloads and tells the tabs.
     QCoro::Task<void> _clearKind(KindClearTexts texts,
-                                 QCoro::Task<std::function<QByteArray()>> (*backup)(StorageService&),
+                                 QCoro::Task<std::function<QByteArray()>> (*backup)(StorageService&,
+                                                                                    corvane::Clock),
                                  QCoro::Task<int> (*remove)(StorageService&));
     // Asks where to save under the suggested name ("导出已取消" when cancelled) and writes the
     // bytes, built off the user-interface thread. Gives the path written.

@@ -1,7 +1,6 @@
 #include "widgets/system_management/employee_form.h"
 #include "widgets/system_management/employee_form_rules_internal.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/storage_service.h"
@@ -344,7 +343,7 @@ void EmployeeForm::cancelEdit()
 QCoro::Task<void> EmployeeForm::_selectHireDate()
 {
     QPointer<EmployeeForm> self(this);
-    const QDate today = corvane::Clock::today();
+    const QDate today = _services.clock.today();
     const QDate initial = _selectedHireDate.value_or(today);
     const std::optional<QDate> picked =
         co_await pickDate(this, initial, hireDatePickerFirstDay(_selectedHireDate), std::max(today, initial));
@@ -361,7 +360,7 @@ void EmployeeForm::_updateWorkYearsAndAnnualLeave()
     if (_isSearchMode || !_selectedHireDate)
         return;
     const int breakMonths = integerOrZero(_breakMonthsEdit->text());
-    const int years = _calculateWorkingYears(*_selectedHireDate, breakMonths, corvane::Clock::today());
+    const int years = _calculateWorkingYears(*_selectedHireDate, breakMonths, _services.clock.today());
     _workYearsEdit->setText(QString::number(years));
     _annualLeaveEdit->setText(QString::number(_calculateAnnualLeaveQuota(years)));
 }

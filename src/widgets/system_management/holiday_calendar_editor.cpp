@@ -1,6 +1,5 @@
 #include "widgets/system_management/holiday_calendar_editor.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "exchange/calendar_csv.h"
 #include "services/storage_service.h"
@@ -19,7 +18,7 @@ HolidayCalendarEditor::HolidayCalendarEditor(TabServices services, QWidget* host
     : QObject(host)
     , _services(std::move(services))
 {
-    _form.filterYear = corvane::Clock::today().year();
+    _form.filterYear = _services.clock.today().year();
 }
 
 void HolidayCalendarEditor::reload()
@@ -30,12 +29,13 @@ void HolidayCalendarEditor::reload()
 
 QCoro::Task<void> HolidayCalendarEditor::load()
 {
-    // The stores outlive this widget, which may be gone after any wait below.
+    // The stores outlive this widget, which may be gone after any wait below; so does the clock.
     StorageService& storage = *_services.storage;
+    const corvane::Clock clock = _services.clock;
     QPointer<HolidayCalendarEditor> self(this);
     try {
         corvane::Json records = co_await storage.getHolidayRecords();
-        if (repairHolidayRecords(records, corvane::Clock::currentMsecsSinceEpoch()))
+        if (repairHolidayRecords(records, clock.currentMsecsSinceEpoch()))
             co_await storage.saveHolidayRecords(records);
         if (!self)
             co_return;
@@ -56,7 +56,7 @@ void HolidayCalendarEditor::addRecord()
     }
     try {
         HolidayAddition addition = holidayAddition(_form.startDate, _form.endDate, _form.type,
-                                                   corvane::Clock::currentMsecsSinceEpoch());
+                                                   _services.clock.currentMsecsSinceEpoch());
         if (!addition.entry) {
             _form.errorText = addition.refusal;
             emit changed();
@@ -96,7 +96,7 @@ QCoro::Task<void> HolidayCalendarEditor::save()
     year_recount::Outcome outcome;
     try {
         outcome = co_await year_recount::saveHolidaysAndRecount(*_services.storage, _records,
-                                                                corvane::Clock::today().year());
+                                                                _services.clock.today().year());
     } catch (const std::exception& error) {
         if (self)
             emit messageRequested(QStringLiteral("保存失败") + corvane::errorText(error), false);
@@ -120,7 +120,7 @@ QCoro::Task<void> HolidayCalendarEditor::exportRecords(QWidget* over)
     // dialog can still change the list.
     const auto bytes = [records = _records] { return holidayCsv(records); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
-                              holidayCsvFileName(corvane::Clock::now().dateTime())};
+                              holidayCsvFileName(_services.clock.now().dateTime())};
     const auto successText = [](const QString& path) -> QString {
         return QStringLiteral("放假调休记录已导出到: ") + path;
     };
@@ -134,7 +134,7 @@ QCoro::Task<void> HolidayCalendarEditor::importRecords(QWidget* over)
         if (!self)
             return ExchangeMessage{}; // nothing to say: the sub-tab has gone
         // The clock read once: a local-time read per line costs more than the whole file.
-        const qint64 now = corvane::Clock::currentMsecsSinceEpoch();
+        const qint64 now = self->_services.clock.currentMsecsSinceEpoch();
         auto outcome = readHolidayCsv(bytes, [now] { return now; });
         if (outcome.refusal)
             return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome.refusal, false};

@@ -1,6 +1,5 @@
 #include "widgets/system_management/holiday_dialog.h"
 
-#include "core/clock.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/icons.h"
 #include "widgets/outside_tap.h"
@@ -274,7 +273,7 @@ QCoro::Task<void> HolidayDialog::_selectDate(bool start)
     const QDate first(2020, 1, 1);
     const QDate last(2030, 1, 1);
     // A today past the last day opens the picker at its last day.
-    const QDate today = corvane::Clock::today();
+    const QDate today = _services.clock.today();
     const std::optional<QDate> chosen = co_await pickDate(this, std::clamp(today, first, last), first, last);
     if (!self || !_editor || !chosen)
         co_return;

@@ -1,6 +1,5 @@
 #include "widgets/system_management/option_list_dialog.h"
 
-#include "core/clock.h"
 #include "exchange/option_list_csv.h"
 #include "widgets/outside_tap.h"
 #include "widgets/page_parts.h"
@@ -142,7 +141,7 @@ QCoro::Task<void> OptionListDialog::exportToCsv()
         return corvane::exportCsvFile(optionListFile(title), list);
     };
     const ExportTarget target{QStringLiteral("选择保存位置"),
-                              optionListFileName(_title, corvane::Clock::now().dateTime())};
+                              optionListFileName(_title, _services.clock.now().dateTime())};
     const auto successText = [title = _title](const QString& path) -> QString {
         return title + QStringLiteral("列表已导出到: ") + path;
     };

@@ -1,6 +1,5 @@
 #include "widgets/system_management/parental_leave_dialog.h"
 
-#include "core/clock.h"
 #include "core/moment.h"
 #include "services/parental_entitlement.h"
 #include "widgets/date_time_pickers.h"
@@ -367,7 +366,7 @@ void ParentalLeaveDialog::refresh()
     _submitButton->setText(editing ? QStringLiteral("保存修改") : QStringLiteral("添加到列表"));
     _submitButton->setIcon(icons::icon(editing ? icons::Kind::Save : icons::Kind::Add, Qt::white, 18));
     _activeOnly->setChecked(state.showActiveOnly);
-    const QDate today = corvane::Clock::today();
+    const QDate today = _services.clock.today();
     QList<ParentalRow> rows;
     for (const qsizetype position : shownParentalLeaveInfos(infos, state.showActiveOnly)) {
         const ParentalLeaveInfo& info = infos.at(position);
@@ -381,7 +380,7 @@ void ParentalLeaveDialog::refresh()
 QCoro::Task<void> ParentalLeaveDialog::_selectBirthDate()
 {
     QPointer<ParentalLeaveDialog> self(this);
-    const QDate today = corvane::Clock::today();
+    const QDate today = _services.clock.today();
     const std::optional<QDate> chosen =
         co_await pickDate(this, today, QDate(1900, 1, 1), QDate(today.year() + 5, 1, 1));
     if (!self || !_editor || !chosen)

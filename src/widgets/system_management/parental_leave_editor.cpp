@@ -1,6 +1,5 @@
 #include "widgets/system_management/parental_leave_editor.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/moment.h"
 #include "exchange/parental_leave_csv.h"
@@ -31,13 +30,14 @@ void ParentalLeaveEditor::reload()
 
 QCoro::Task<void> ParentalLeaveEditor::load()
 {
-    // The stores outlive this widget, which may be gone after any wait below.
+    // The stores outlive this widget, which may be gone after any wait below; so does the clock.
     StorageService& storage = *_services.storage;
+    const corvane::Clock clock = _services.clock;
     QPointer<ParentalLeaveEditor> self(this);
     try {
         QList<ParentalLeaveInfo> infos =
             ParentalLeaveInfo::listFromJson(co_await storage.getParentalLeaveInfos());
-        const corvane::Moment now = corvane::Clock::now();
+        const corvane::Moment now = clock.now();
         if (repairParentalLeaveInfos(infos, now.toUsecsSinceEpoch() / 1000, now.date()))
             co_await storage.saveParentalLeaveInfos(ParentalLeaveInfo::listToJson(infos));
         if (!self)
@@ -105,13 +105,13 @@ bool ParentalLeaveEditor::_take(const ParentalChange& change, bool append)
 bool ParentalLeaveEditor::addFromForm()
 {
     return _take(
-        parentalAddition(_form.form, corvane::Clock::currentMsecsSinceEpoch(), corvane::Clock::today()),
+        parentalAddition(_form.form, _services.clock.currentMsecsSinceEpoch(), _services.clock.today()),
         true);
 }
 
 bool ParentalLeaveEditor::updateFromForm()
 {
-    return _take(parentalUpdate(_infos, _form.editingId, _form.form, corvane::Clock::today()), false);
+    return _take(parentalUpdate(_infos, _form.editingId, _form.form, _services.clock.today()), false);
 }
 
 void ParentalLeaveEditor::loadIntoForm(qsizetype position)
@@ -178,7 +178,7 @@ QCoro::Task<void> ParentalLeaveEditor::exportInfos(QWidget* over)
     // The whole list, whatever the switch shows; a copy, as the file is made off this thread.
     const auto bytes = [infos = _infos] { return parental_leave::exportCsv(infos); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
-                              parental_leave::csvFileName(corvane::Clock::now().dateTime())};
+                              parental_leave::csvFileName(_services.clock.now().dateTime())};
     const auto successText = [](const QString& path) -> QString {
         return QStringLiteral("育儿假信息已导出到: ") + path;
     };
@@ -188,13 +188,13 @@ QCoro::Task<void> ParentalLeaveEditor::exportInfos(QWidget* over)
 
 QCoro::Task<void> ParentalLeaveEditor::importInfos(QWidget* over)
 {
-    const QDate today = corvane::Clock::today();
+    const QDate today = _services.clock.today();
     // The file is read and parsed off this thread; the list is replaced on it, after the
     // exchange has checked that the dialog is still open.
-    const auto parse = [self = QPointer<ParentalLeaveEditor>(this),
-                        today](const QByteArray& bytes) -> ApplyParsed {
-        auto outcome = std::make_shared<corvane::CsvImport<ParentalLeaveInfo>>(
-            parental_leave::importCsv(bytes, &corvane::Clock::currentMsecsSinceEpoch, today));
+    const auto parse = [self = QPointer<ParentalLeaveEditor>(this), today,
+                        clock = _services.clock](const QByteArray& bytes) -> ApplyParsed {
+        auto outcome = std::make_shared<corvane::CsvImport<ParentalLeaveInfo>>(parental_leave::importCsv(
+            bytes, [clock] { return clock.currentMsecsSinceEpoch(); }, today));
         return [self, outcome] {
             if (outcome->refusal)
                 return ExchangeMessage{QStringLiteral("导入失败: ") + *outcome->refusal, false};

@@ -1,6 +1,5 @@
 #include "widgets/system_management/whole_data_actions.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/file_io.h"
 #include "core/off_ui_thread.h"
@@ -33,7 +32,7 @@ QCoro::Task<void> WholeDataActions::exportData()
     try {
         const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
             _subTab, QStringLiteral("选择保存位置"),
-            whole_data::wholeDataFileName(corvane::Clock::now().dateTime()), QStringLiteral("json"));
+            whole_data::wholeDataFileName(_services.clock.now().dateTime()), QStringLiteral("json"));
         if (!self)
             co_return;
         if (!path) {
@@ -144,7 +143,7 @@ QCoro::Task<void> WholeDataActions::clearData()
     try {
         QByteArray text = co_await _services.storage->backupDataUtf8();
         co_await _writeAutomaticBackup(
-            whole_data::wholeDataPrefix, whole_data::wholeDataExtension,
+            whole_data::wholeDataPrefix, whole_data::wholeDataExtension, _services.clock,
             [text = std::move(text)]() mutable { return std::exchange(text, {}); });
     } catch (const std::exception& error) {
         if (self)

@@ -1,6 +1,5 @@
 #include "widgets/system_management/work_day_dialog.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "exchange/calendar_csv.h"
 #include "widgets/icons.h"
@@ -167,7 +166,7 @@ QCoro::Task<void> WorkDayDialog::_exportWorkDays()
     // dialog can still change the list.
     const auto bytes = [pairs = _model->pairs()] { return workDayCsv(pairs); };
     const ExportTarget target{QStringLiteral("选择保存位置"),
-                              workDayCsvFileName(corvane::Clock::now().dateTime())};
+                              workDayCsvFileName(_services.clock.now().dateTime())};
     const auto successText = [](const QString& path) -> QString {
         return QStringLiteral("工作日设置已导出到: ") + path;
     };

@@ -9,5 +9,5 @@ class AuthServiceProbe {
 public:
     static bool isWeakPassword(const QString& password) { return AuthService::_isWeakPassword(password); }
     static QString generateSalt() { return AuthService::_generateSalt(); }
-    static QString generateId() { return AuthService::_generateId(); }
+    static QString generateId(const corvane::Clock& clock) { return AuthService::_generateId(clock); }
 };

@@ -121,7 +121,7 @@ DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment)
 
 StorageService& storage()
 {
-    static StorageService* const shared = new StorageService(DatabaseService::instance());
+    static StorageService* const shared = new StorageService(DatabaseService::instance(), corvane::Clock());
     return *shared;
 }
 
@@ -161,15 +161,18 @@ QStringList Fixture::snapshot(const QString& sql, const QVariantList& values) co
     return lines;
 }
 
-TestClock::TestClock(const Moment& start)
+TestClock::TestClock(const Moment& start, StorageService* storage)
     : _usecs(std::make_shared<std::atomic<qint64>>(start.toUsecsSinceEpoch()))
+    , _storage(storage)
 {
-    Clock::setSource([usecs = _usecs] { return Moment::fromUsecsSinceEpoch(usecs->load()); });
+    if (_storage)
+        _storage->useClock(clock());
 }
 
 TestClock::~TestClock()
 {
-    Clock::setSource({});
+    if (_storage)
+        _storage->useClock(Clock());
 }
 
 void TestClock::set(const Moment& moment)
@@ -185,6 +188,11 @@ void TestClock::advanceMsecs(qint64 msecs)
 Moment TestClock::now() const
 {
     return Moment::fromUsecsSinceEpoch(_usecs->load());
+}
+
+Clock TestClock::clock() const
+{
+    return Clock([usecs = _usecs] { return Moment::fromUsecsSinceEpoch(usecs->load()); });
 }
 
 void Fixture::onOtherConnection(const std::function<void(QSqlDatabase&)>& work) const

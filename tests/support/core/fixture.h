@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/moment.h"
 #include "core/row.h"
 #include "services/database_service.h"
@@ -89,11 +90,13 @@ QString refusingTriggerSql(const QString& event, const QString& table, const QSt
 // run's kind of storage.
 QString readOnlyConnectOptions();
 
-// A settable clock over corvane::Clock::setSource for as long as it lives. Safe to read from
-// the database thread.
+// A settable clock: clock() gives a Clock that reads its moment, also after it is set again.
+// Handed a storage (the process's storage(), say), it is that storage's clock, and so its
+// database's and its accounts', for as long as it lives; the storage gets the system's time
+// back afterwards. Safe to read from the database thread.
 class TestClock {
 public:
-    explicit TestClock(const Moment& start);
+    explicit TestClock(const Moment& start, StorageService* storage = nullptr);
     ~TestClock();
     TestClock(const TestClock&) = delete;
     TestClock& operator=(const TestClock&) = delete;
@@ -101,9 +104,12 @@ public:
     void set(const Moment& moment);
     void advanceMsecs(qint64 msecs);
     Moment now() const;
+    // A clock that reads this one's moment, also after it is set again.
+    Clock clock() const;
 
 private:
     std::shared_ptr<std::atomic<qint64>> _usecs;
+    StorageService* _storage;
 };
 
 // The process's one storage service, over DatabaseService::instance(). A fixture's

@@ -16,6 +16,7 @@ public:
     static QList<UserAccount> resetAdminPasswordIfPresent(const StorageService& storage,
                                                           QList<UserAccount> accounts)
     {
-        return StorageService::_resetAdminPasswordIfPresent(std::move(accounts), storage.initialPasswords());
+        return StorageService::_resetAdminPasswordIfPresent(std::move(accounts), storage.initialPasswords(),
+                                                            storage.clock());
     }
 };

@@ -56,7 +56,8 @@ QDialog* openDialog(const QString& objectName)
 void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
 {
     _files = std::make_unique<StorageFixture>();
-    _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
+    _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))),
+                                         &corvane::test::storage());
     _files->startStorage();
     QList<Employee> employees{
         employee(QStringLiteral("E01"), QStringLiteral("张三"), QStringLiteral("办公室")),

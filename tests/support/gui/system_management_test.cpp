@@ -34,7 +34,8 @@ Employee staffMember(const QString& id, const QString& name, QDate joinDate)
 void SystemManagementTest::openTab(const QList<Employee>& employees)
 {
     _files = std::make_unique<StorageFixture>();
-    _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
+    _clock = std::make_unique<TestClock>(Moment(QDateTime(QDate(2024, 3, 4), QTime(9, 0))),
+                                         &corvane::test::storage());
     _files->startStorage();
     _session = std::make_shared<Session>();
     wait(corvane::test::accounts().init(_session));
