@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/wait.h"
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::shared_ptr<const storage::TablePlan> plan;
     try {
         plan = std::make_shared<const storage::TablePlan>(
-            storage::prepareTables(document, storage::Duplicates::Overwrite, {}));
+            storage::prepareTables(document, storage::Duplicates::Overwrite, {}, corvane::Clock()));
     } catch (const Error&) {
         return 0; // refused with a message: nothing is written
     }
