@@ -39,22 +39,21 @@ EmployeeLookup::EmployeeLookup(RegistrationShared shared, RegistrationForm* form
 // for a read can end after a later one: only the newest look-up may fill the form.
 void EmployeeLookup::_onEmployeeIdTyped(const QString& text)
 {
-    const quint64 generation = ++_lookupGeneration;
-    afterNextFrame(this, [this, text, generation] {
-        _shared.loader->_whenListsCurrent([this, text, generation] {
-            if (_isCurrent(generation))
-                _onEmployeeIdChanged(text);
-        });
-    });
+    _lookUpWhenCurrent(text, &EmployeeLookup::_onEmployeeIdChanged);
 }
 
 void EmployeeLookup::_onEmployeeNameTyped(const QString& text)
 {
+    _lookUpWhenCurrent(text, &EmployeeLookup::_onEmployeeNameChanged);
+}
+
+void EmployeeLookup::_lookUpWhenCurrent(const QString& text, void (EmployeeLookup::*lookUp)(const QString&))
+{
     const quint64 generation = ++_lookupGeneration;
-    afterNextFrame(this, [this, text, generation] {
-        _shared.loader->_whenListsCurrent([this, text, generation] {
+    afterNextFrame(this, [this, text, lookUp, generation] {
+        _shared.loader->_whenListsCurrent([this, text, lookUp, generation] {
             if (_isCurrent(generation))
-                _onEmployeeNameChanged(text);
+                (this->*lookUp)(text);
         });
     });
 }

@@ -30,6 +30,9 @@ private:
     void _onEmployeeIdTyped(const QString& text);
     void _onEmployeeNameTyped(const QString& text);
     void _onEmployeePicked(const Employee& employee);
+    // Starts a look-up of the typed text after the frame, once the lists are current; it
+    // runs only if no later look-up has started meanwhile.
+    void _lookUpWhenCurrent(const QString& text, void (EmployeeLookup::*lookUp)(const QString&));
     // Whether no look-up has started since the one of this generation.
     bool _isCurrent(quint64 generation) const;
     void _onEmployeeNameChanged(const QString& text);
