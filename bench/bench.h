@@ -7,10 +7,12 @@
 #include <vector>
 
 class AuthService;
+class DatabaseService;
 class StorageService;
 
-// The process's one storage service, over DatabaseService::instance(), and the account
-// service over it.
+// The benchmark program's one database service (main's, as the program's is), the storage
+// service over it, and the account service over that.
+DatabaseService& benchDatabase();
 StorageService& benchStorage();
 AuthService& benchAccounts();
 

@@ -56,9 +56,20 @@ double median(std::vector<double> values)
 
 } // namespace corvane::bench
 
+namespace {
+
+DatabaseService* theDatabase = nullptr;
+
+} // namespace
+
+DatabaseService& benchDatabase()
+{
+    return *theDatabase;
+}
+
 StorageService& benchStorage()
 {
-    static StorageService* const shared = new StorageService(DatabaseService::instance(), corvane::Clock());
+    static StorageService* const shared = new StorageService(benchDatabase(), corvane::Clock());
     return *shared;
 }
 
@@ -73,8 +84,9 @@ int main(int argc, char* argv[])
     // As the program starts by default: small heap pages. The large ones are measured by
     // starting it with GLIBC_TUNABLES=glibc.malloc.hugetlb=1.
     QApplication app(argc, argv);
-    // The worker thread ends while the application object still exists.
-    qAddPostRoutine([] { DatabaseService::removeInstance(); });
+    // Its worker thread ends while the application object still exists.
+    DatabaseService database;
+    theDatabase = &database;
     QStringList args = app.arguments().mid(1);
     QTextStream out(stdout);
     auto& all = corvane::bench::sections();

@@ -178,7 +178,7 @@ int dataCsv(const QStringList&)
     shape.employees = 5000;
     shape.leaveRecords = 200000;
     const Workplace workplace = generateWorkplace(shape);
-    DatabaseService& database = DatabaseService::instance();
+    DatabaseService& database = benchDatabase();
     const QString path = QDir(folder.path()).filePath(QStringLiteral("file.csv"));
     const auto emptyLeave = [&] { corvane::test::waitFor(database.deleteAllLeaveRecords(), kWait); };
     const QDateTime now = corvane::Clock().now().dateTime();

@@ -54,15 +54,15 @@ void openStores(const QString& folder)
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [folder] { return folder; };
     environment.documentsDirectory = [folder] { return folder; };
-    DatabaseService::instance().reopenWith(environment);
-    corvane::test::waitFor(DatabaseService::instance().database(), 600000);
+    benchDatabase().reopenWith(environment);
+    corvane::test::waitFor(benchDatabase().database(), 600000);
     benchStorage().openPreferences(QDir(folder).filePath(QStringLiteral("preferences.ini")));
 }
 
 void closeStores()
 {
     benchStorage().closePreferences();
-    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
+    benchDatabase().reopenWith(DatabaseEnvironment::system());
 }
 
 namespace {
@@ -289,9 +289,8 @@ int holidayRecount(const QStringList&)
     shape.employees = 5000;
     shape.leaveRecords = 200000;
     const Workplace workplace = generateWorkplace(shape);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
-                           600000);
+    corvane::test::waitFor(benchDatabase().batchInsertEmployees(workplace.employees), 600000);
+    corvane::test::waitFor(benchDatabase().batchInsertLeaveRecords(workplace.leaveRecords), 600000);
     const Json calendar = holidayCalendar(shape.today.year());
     corvane::test::waitFor(benchStorage().saveHolidayRecords(calendar), 60000);
     benchStorage().useClock(
@@ -311,7 +310,7 @@ int holidayRecount(const QStringList&)
                 .arg(year)
                 .arg(year + 1);
         std::function<void(QSqlDatabase&)> job = [spoil](QSqlDatabase& db) { corvane::execSql(db, spoil); };
-        corvane::test::waitFor(DatabaseService::instance().run<void>(std::move(job)), 600000);
+        corvane::test::waitFor(benchDatabase().run<void>(std::move(job)), 600000);
         QElapsedTimer timer;
         timer.start();
         const year_recount::Outcome all =

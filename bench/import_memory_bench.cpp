@@ -131,8 +131,8 @@ void writeRestoreText(const QString& path, const QString& folder, int records)
     corvane::bench::openStores(folder);
     const corvane::bench::Workplace workplace =
         corvane::bench::generateWorkplace({.employees = 5000, .leaveRecords = records});
-    wait(DatabaseService::instance().batchInsertEmployees(workplace.employees));
-    wait(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords));
+    wait(benchDatabase().batchInsertEmployees(workplace.employees));
+    wait(benchDatabase().batchInsertLeaveRecords(workplace.leaveRecords));
     wait(StorageServiceProbe::initializeDefaultData(benchStorage()));
     // A restore takes only a file with an administrator: the built-in one, as a start makes it.
     benchStorage().useInitialPasswords([](const QString& username) -> std::optional<QString> {

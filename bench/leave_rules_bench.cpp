@@ -68,7 +68,7 @@ int storedCountSection(const QStringList&)
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [work] { return work; };
     environment.documentsDirectory = [documents] { return documents; };
-    DatabaseService::instance().reopenWith(environment);
+    benchDatabase().reopenWith(environment);
     benchStorage().openPreferences(root.filePath(QStringLiteral("preferences.ini")));
     QCoro::waitFor(benchStorage().saveHolidayRecords(corvane::bench::holidayCalendar(kLastYear)));
     QCoro::waitFor(benchStorage().saveCustomWorkDays({QStringLiteral("周六-上午")}));
@@ -86,7 +86,7 @@ int storedCountSection(const QStringList&)
     corvane::bench::report(QStringLiteral("one 90-day count through the stores (%1 days)").arg(days), each,
                            QStringLiteral("ms"), QStringLiteral("< 2 ms"));
     benchStorage().closePreferences();
-    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
+    benchDatabase().reopenWith(DatabaseEnvironment::system());
     return each < 2 ? 0 : 1;
 }
 

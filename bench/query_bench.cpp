@@ -95,13 +95,12 @@ public:
         environment.workingDirectory = [path] { return path; };
         environment.documentsDirectory = [path] { return path; };
         environment.server = server;
-        DatabaseService::instance().reopenWith(environment);
+        benchDatabase().reopenWith(environment);
         corvane::test::waitFor(benchStorage().init(_folder.filePath(QStringLiteral("preferences.ini"))),
                                60000);
         place = corvane::bench::generateWorkplace(kShape);
-        corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(place.employees), 600000);
-        corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(place.leaveRecords),
-                               600000);
+        corvane::test::waitFor(benchDatabase().batchInsertEmployees(place.employees), 600000);
+        corvane::test::waitFor(benchDatabase().batchInsertLeaveRecords(place.leaveRecords), 600000);
         corvane::test::waitFor(
             benchStorage().saveHolidayRecords(corvane::bench::holidayCalendar(kShape.today.year())), 60000);
         // One employee in five holds an entitlement: the others are looked up by id and name
@@ -121,7 +120,7 @@ public:
     ~StoredWorkplace()
     {
         tab.reset();
-        DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
+        benchDatabase().reopenWith(DatabaseEnvironment::system());
         benchStorage().useClock(corvane::Clock());
     }
     StoredWorkplace(const StoredWorkplace&) = delete;
@@ -224,7 +223,7 @@ int loadSection(const QStringList& args)
     }
     report(QStringLiteral("load, longest UI stall"), stall, QStringLiteral("ms"), QStringLiteral("< 16 ms"));
     // The peer: the two bulk reads of the same data alone, without the tab.
-    DatabaseService& database = DatabaseService::instance();
+    DatabaseService& database = benchDatabase();
     const double reads = medianMs([&] {
         (void)corvane::test::waitFor(database.getAllEmployees(), 600000);
         (void)corvane::test::waitFor(database.getAllLeaveRecords(), 600000);
@@ -393,7 +392,7 @@ int statisticsSection(const QStringList&)
                query.leaveTypes = QStringList{QStringLiteral("补休")};
                query.startDate = corvane::Moment::fromDate(QDate(kShape.today.year() - 1, 1, 1));
                query.endDate = corvane::Moment::fromDate(QDate(kShape.today.year(), 12, 31));
-               (void)corvane::test::waitFor(DatabaseService::instance().queryLeaveRecords(query), 60000);
+               (void)corvane::test::waitFor(benchDatabase().queryLeaveRecords(query), 60000);
            }),
            QStringLiteral("ms"));
     report(QStringLiteral("    the overtime index"), medianMs([&] {

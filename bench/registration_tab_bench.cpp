@@ -115,7 +115,7 @@ template <typename Change> void measure(const QString& name, Change change)
     qint64 longestStall = 0;
     qint64 roundTrips = 0;
     for (int run = 0; run < 11; ++run) {
-        const qint64 tripsBefore = DatabaseService::instance().roundTrips();
+        const qint64 tripsBefore = benchDatabase().roundTrips();
         QElapsedTimer stall;
         stall.start();
         qint64 runStall = 0;
@@ -137,7 +137,7 @@ template <typename Change> void measure(const QString& name, Change change)
         corvane::test::waitFor(timed(), 120000);
         const double ms = double(endedAt) / 1e6;
         ticker.stop();
-        roundTrips = DatabaseService::instance().roundTrips() - tripsBefore;
+        roundTrips = benchDatabase().roundTrips() - tripsBefore;
         if (run > 0) { // the first run warms the caches of SQLite and of the overtime list
             times.append(ms);
             longestStall = std::max(longestStall, runStall);
@@ -158,16 +158,15 @@ int run(const QStringList&)
     const QString path = folder.path();
     environment.workingDirectory = [path] { return path; };
     environment.documentsDirectory = [path] { return path; };
-    DatabaseService::instance().reopenWith(environment);
+    benchDatabase().reopenWith(environment);
     corvane::test::waitFor(benchStorage().init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
 
     corvane::bench::WorkplaceShape shape;
     shape.employees = 5000;
     shape.leaveRecords = 200000;
     const corvane::bench::Workplace workplace = corvane::bench::generateWorkplace(shape);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
-                           600000);
+    corvane::test::waitFor(benchDatabase().batchInsertEmployees(workplace.employees), 600000);
+    corvane::test::waitFor(benchDatabase().batchInsertLeaveRecords(workplace.leaveRecords), 600000);
     corvane::test::waitFor(benchStorage().saveOvertimeRecords(overtimeEntries(workplace.employees, 20000)),
                            60000);
     const Json infos = corvane::bench::parentalEntitlements(workplace.employees, 500, 7);
@@ -202,7 +201,7 @@ int run(const QStringList&)
     LeaveRegistrationTabProbe::setType(tab, leave_registration::kCompensatoryLeave);
     measure(QStringLiteral("pick from the chooser"),
             [&] { return LeaveRegistrationTabProbe::pick(&tab, workplace.employees.at(14)); });
-    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
+    benchDatabase().reopenWith(DatabaseEnvironment::system());
     return 0;
 }
 

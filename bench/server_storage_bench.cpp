@@ -242,8 +242,8 @@ int wholeMeasure()
 {
     const corvane::ServerSettings settings = onDatabase(kWholeDatabase);
     QTemporaryDir folder;
-    DatabaseService::instance().reopenWith(corvane::bench::serverEnvironment(settings, folder.path()));
-    wait(DatabaseService::instance().database());
+    benchDatabase().reopenWith(corvane::bench::serverEnvironment(settings, folder.path()));
+    wait(benchDatabase().database());
     benchStorage().openPreferences(folder.filePath(QStringLiteral("preferences.ini")));
     wait(StorageServiceProbe::initializeDefaultData(benchStorage()));
     // With a server the accounts are the database's: the administrator a restore asks for.
@@ -290,7 +290,7 @@ int wholeMeasure()
     QTextStream(stdout) << "server whole-data: backup after the restore "
                         << (same ? "gives the same bytes" : "DIFFERS") << Qt::endl;
     benchStorage().closePreferences();
-    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
+    benchDatabase().reopenWith(DatabaseEnvironment::system());
     return same ? 0 : 1;
 }
 

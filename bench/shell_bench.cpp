@@ -113,7 +113,8 @@ int runChild()
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
     int status = 0;
     {
-        StorageService storage(DatabaseService::instance(), corvane::Clock());
+        DataFolderLocks locks;
+        StorageService storage(benchDatabase(), corvane::Clock());
         storage.useInitialPasswords([](const QString& username) -> std::optional<QString> {
             if (username == QStringLiteral("admin"))
                 return kAdminPassword;
@@ -126,11 +127,10 @@ int runChild()
                                   signInAsAdmin(accounts, login, startTiming);
                               });
         status = runApplication(app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
-                                [](StorageService& stores, AuthService& users, SessionHandle session) {
-                                    return prepareStoresAndAccounts(stores, users, std::move(session));
+                                [&locks](StorageService& stores, AuthService& users, SessionHandle session) {
+                                    return prepareStoresAndAccounts(stores, users, std::move(session), locks);
                                 });
     }
-    DatabaseService::removeInstance();
     return status;
 }
 

@@ -86,8 +86,8 @@ corvane::bench::WorkplaceShape shapeOf(const QStringList& args, int first)
 
 void fill(const corvane::bench::Workplace& workplace)
 {
-    wait(DatabaseService::instance().batchInsertEmployees(workplace.employees));
-    wait(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords));
+    wait(benchDatabase().batchInsertEmployees(workplace.employees));
+    wait(benchDatabase().batchInsertLeaveRecords(workplace.leaveRecords));
 }
 
 int prepare(const QString& root, const QStringList& args)

@@ -144,19 +144,18 @@ int run(const QStringList&)
     const QString path = folder.path();
     environment.workingDirectory = [path] { return path; };
     environment.documentsDirectory = [path] { return path; };
-    DatabaseService::instance().reopenWith(environment);
+    benchDatabase().reopenWith(environment);
     corvane::test::waitFor(benchStorage().init(folder.filePath(QStringLiteral("preferences.ini"))), 60000);
     corvane::bench::WorkplaceShape shape;
     shape.employees = 5000;
     shape.leaveRecords = 200000;
     const corvane::bench::Workplace workplace = corvane::bench::generateWorkplace(shape);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertEmployees(workplace.employees), 600000);
-    corvane::test::waitFor(DatabaseService::instance().batchInsertLeaveRecords(workplace.leaveRecords),
-                           600000);
+    corvane::test::waitFor(benchDatabase().batchInsertEmployees(workplace.employees), 600000);
+    corvane::test::waitFor(benchDatabase().batchInsertLeaveRecords(workplace.leaveRecords), 600000);
 
     staffBench(workplace);
     listBench(path);
-    DatabaseService::instance().reopenWith(DatabaseEnvironment::system());
+    benchDatabase().reopenWith(DatabaseEnvironment::system());
     return 0;
 }
 

@@ -28,6 +28,9 @@ template <typename T> T wait(QCoro::Task<T>&& task)
     return corvane::test::waitFor(std::move(task), 60000);
 }
 
+// The target's one database service, over its temporary folder.
+DatabaseService* database = nullptr;
+
 QString shown(const std::exception& error)
 {
     return errorText(error);
@@ -47,8 +50,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [path] { return path; };
     environment.documentsDirectory = [path] { return path; };
-    DatabaseService::instance().reopenWith(environment);
-    wait(DatabaseService::instance().database());
+    // Made after the application object, so it goes first at exit.
+    static DatabaseService service(environment);
+    database = &service;
+    wait(database->database());
     return 0;
 }
 
@@ -75,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QString input = QString::fromUtf8(fuzz::bytes(data, size));
     try {
-        wait(storage::replaceTables(DatabaseService::instance(), plan));
+        wait(storage::replaceTables(*database, plan));
     } catch (const std::exception& error) {
         fuzz::fail("the table step refused what the check accepted", shown(error) + u'\n' + input);
     }
     try {
-        const QList<Employee> employees = wait(DatabaseService::instance().getAllEmployees());
-        const QList<LeaveRecord> records = wait(DatabaseService::instance().getAllLeaveRecords());
+        const QList<Employee> employees = wait(database->getAllEmployees());
+        const QList<LeaveRecord> records = wait(database->getAllLeaveRecords());
         if (plan->employees)
             FUZZ_CHECK(employees.size() == qsizetype(plan->employees->size()), input);
         if (plan->leaveRecords)

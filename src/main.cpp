@@ -28,31 +28,32 @@ int main(int argc, char* argv[])
     // The installation file may name a database server; a file that cannot be used ends the
     // start with its reason, before anything is opened.
     QString refusal;
+    DatabaseEnvironment environment = DatabaseEnvironment::system();
     try {
         const corvane::StorageSettings settings =
             corvane::readStorageSettings(InitialCredentials::defaultFilePath());
-        if (settings.kind == corvane::StorageKind::Server) {
-            DatabaseEnvironment environment = DatabaseEnvironment::system();
+        if (settings.kind == corvane::StorageKind::Server)
             environment.server = settings.server;
-            DatabaseService::instance().reopenWith(std::move(environment));
-        }
     } catch (const std::exception& error) {
         refusal = corvane::errorText(error);
     }
     int status = 0;
     {
+        // Held until the program ends.
+        DataFolderLocks locks;
+        // The program's one database service: its worker thread and connection go at the end
+        // of this block, while the application object still exists.
+        DatabaseService database(std::move(environment));
         // The program's one clock, the system's time: the storage hands it on to the database and
         // the accounts, and the tabs get it with their services.
-        StorageService storage(DatabaseService::instance(), corvane::Clock());
+        StorageService storage(database, corvane::Clock());
         AuthService accounts(storage);
-        status = runApplication(app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
-                                [refusal](StorageService& stores, AuthService& users, SessionHandle session) {
-                                    return refusal.isEmpty()
-                                               ? prepareStoresAndAccounts(stores, users, std::move(session))
-                                               : refuseStart(refusal);
-                                });
+        status = runApplication(
+            app, TabServices::standard(storage, accounts, std::make_shared<Session>()),
+            [refusal, &locks](StorageService& stores, AuthService& users, SessionHandle session) {
+                return refusal.isEmpty() ? prepareStoresAndAccounts(stores, users, std::move(session), locks)
+                                         : refuseStart(refusal);
+            });
     }
-    // The worker thread and its connection go while the application object still exists.
-    DatabaseService::removeInstance();
     return status;
 }

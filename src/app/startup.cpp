@@ -19,12 +19,11 @@
 #include <vector>
 
 QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, AuthService& accounts,
-                                           SessionHandle session, QString preferencesPath)
+                                           SessionHandle session, DataFolderLocks& locks,
+                                           QString preferencesPath)
 {
     // The database's folder and the preferences' folder each serve one running program: a
     // second would write its older copy of the accounts over the first one's changes.
-    // Held until the program ends.
-    static std::vector<std::unique_ptr<DataFolderLock>> locks;
     // A server that cannot be reached ends the start with its reason before anything is
     // written here: no lock file, no preferences.
     if (storage.database().onServer())
@@ -34,7 +33,7 @@ QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, AuthService&
             preferencesPath.isEmpty() ? corvane::PreferencesStore::defaultFilePath() : preferencesPath;
         const QString preferencesFolder = QFileInfo(preferencesFile).absolutePath();
         QDir().mkpath(preferencesFolder);
-        std::vector<std::unique_ptr<DataFolderLock>> taken;
+        DataFolderLocks taken;
         // A server is shared by design: only the desk's own preferences folder is locked.
         if (storage.database().onServer()) {
             taken.push_back(DataFolderLock::acquire(preferencesFolder));

@@ -3,11 +3,13 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include "services/data_folder_lock.h"
 #include "services/session.h"
 #include "widgets/tab_services.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AuthService;
 class CorvaneApp;
@@ -21,10 +23,15 @@ using StartupStep = std::function<QCoro::Task<void>(StorageService&, AuthService
 
 // A start step that fails with `reason` (an installation file that cannot be used).
 QCoro::Task<void> refuseStart(QString reason);
-// The program's own steps: the stores (defaults, one-time moves), then the built-in
-// accounts and a cleared sign-in state. An empty path: the program's own preferences file.
+// The locks of the folders a running program keeps for itself, held by whoever lives as
+// long as the program (main).
+using DataFolderLocks = std::vector<std::unique_ptr<DataFolderLock>>;
+// The program's own steps: the data folders locked into `locks` (unless it holds them
+// already), the stores (defaults, one-time moves), then the built-in accounts and a cleared
+// sign-in state. An empty path: the program's own preferences file.
 QCoro::Task<void> prepareStoresAndAccounts(StorageService& storage, AuthService& accounts,
-                                           SessionHandle session, QString preferencesPath = {});
+                                           SessionHandle session, DataFolderLocks& locks,
+                                           QString preferencesPath = {});
 
 // Start-up as a coroutine run from the event loop. A failing step must not end the
 // process without a word: it is printed, shown as "启动失败：" and the error's text, and

@@ -33,8 +33,6 @@ using corvane::selectRows;
 using corvane::SqlTransaction;
 namespace schema = corvane::schema;
 
-std::unique_ptr<DatabaseService> DatabaseService::_instance;
-
 namespace {
 
 const QString kEmployees = QStringLiteral("employees");
@@ -169,13 +167,6 @@ DatabaseService::~DatabaseService()
     delete _thread;
 }
 
-DatabaseService& DatabaseService::instance()
-{
-    if (!_instance)
-        _instance = std::make_unique<DatabaseService>();
-    return *_instance;
-}
-
 void DatabaseService::reopenWith(DatabaseEnvironment environment)
 {
     // Jobs already queued run first, on the old connection.
@@ -186,11 +177,6 @@ void DatabaseService::reopenWith(DatabaseEnvironment environment)
         Qt::BlockingQueuedConnection);
     _keptSearch = std::make_shared<KeptSearch>();
     _roundTrips.store(0, std::memory_order_relaxed);
-}
-
-void DatabaseService::removeInstance()
-{
-    _instance.reset();
 }
 
 QCoro::Task<void> DatabaseService::postRaw(std::function<void(DatabaseWorker&)> job)

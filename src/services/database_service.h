@@ -85,6 +85,7 @@ struct DatabaseStructure {
 
 // The one owner of corvane.db. All SQL runs on one worker thread that owns the only
 // connection; every operation posts one job there and is awaited on the caller's thread.
+// The program has one, made by main and handed to the storage service.
 class DatabaseService final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DatabaseService)
@@ -93,11 +94,6 @@ public:
     explicit DatabaseService(DatabaseEnvironment environment = DatabaseEnvironment::system(),
                              QObject* parent = nullptr);
     ~DatabaseService() override;
-
-    // The program's instance, created on first use with the system environment; only the
-    // start-up and the tests' fixtures reach it, everything else is handed its database.
-    static DatabaseService& instance();
-    static void removeInstance();
 
     // Closes the connection and opens the next one (at the next job) with another
     // environment, placement included, as a fresh service would: the tests' next world on
@@ -253,8 +249,6 @@ private:
     // Set on the UI thread, read where the steps run.
     mutable std::mutex _writeStepLock;
     std::shared_ptr<const corvane::WriteStepHook> _writeStepHook;
-
-    static std::unique_ptr<DatabaseService> _instance;
 };
 
 template <typename T, typename Target>

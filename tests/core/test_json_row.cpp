@@ -1,4 +1,5 @@
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/row.h"
@@ -11,6 +12,7 @@
 #include <thread>
 
 using namespace corvane;
+using corvane::test::ConsoleCapture;
 
 Q_DECLARE_METATYPE(corvane::Json)
 

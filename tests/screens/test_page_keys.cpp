@@ -258,7 +258,7 @@ private slots:
     {
         QVERIFY(_app->start());
         QVERIFY(corvane::test::waitFor(
-            DatabaseService::instance().insertEmployee(employee(u"E01"_s, u"张三"_s, u"办公室"_s))));
+            corvane::test::database().insertEmployee(employee(u"E01"_s, u"张三"_s, u"办公室"_s))));
         MainScreen* main = showMainScreen(u"admin"_s);
         QVERIFY(main);
         auto* tab = main->findChild<LeaveRegistrationTab*>();

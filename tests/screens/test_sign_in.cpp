@@ -486,7 +486,7 @@ private slots:
         // The worker is held, so the screen is seen before its look-up ends.
         QSemaphore gate;
         std::function<void(QSqlDatabase&)> hold = [&gate](QSqlDatabase&) { gate.acquire(); };
-        QCoro::Task<void> held = DatabaseService::instance().run<void>(std::move(hold));
+        QCoro::Task<void> held = corvane::test::database().run<void>(std::move(hold));
         clickButton(child<QPushButton>(login, QStringLiteral("debugDbButton")));
         auto* debug = qobject_cast<DebugDbScreen*>(_app->page());
         const QString first = debug ? debug->statusText() : QString();
@@ -627,9 +627,10 @@ private slots:
         const QStringList before = entries();
 
         QString shown;
+        DataFolderLocks locks;
         const int status = runAnsweringFailure(
-            [preferences](StorageService& storage, AuthService& accounts, SessionHandle session) {
-                return prepareStoresAndAccounts(storage, accounts, std::move(session), preferences);
+            [preferences, &locks](StorageService& storage, AuthService& accounts, SessionHandle session) {
+                return prepareStoresAndAccounts(storage, accounts, std::move(session), locks, preferences);
             },
             shown);
         QCOMPARE(status, 1);
@@ -659,8 +660,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, reason);
         corvane::test::waitFor(
-            DatabaseService::instance().database()); // the file exists, as at any later start
-        const QString path = corvane::test::waitFor(DatabaseService::instance().getDatabasePath());
+            corvane::test::database().database()); // the file exists, as at any later start
+        const QString path = corvane::test::waitFor(corvane::test::database().getDatabasePath());
         DatabaseEnvironment environment = _app->files().environment();
         QByteArray garbage;
         if (corrupt) {

@@ -1,5 +1,6 @@
 #include "core/auth_service_probe.h"
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
 #include "services/auth_service.h"
@@ -14,8 +15,8 @@
 
 #include <memory>
 
-using corvane::ConsoleCapture;
 using corvane::test::accounts;
+using corvane::test::ConsoleCapture;
 using corvane::test::L;
 using corvane::test::StorageFixture;
 using corvane::test::storedAccount;
@@ -92,7 +93,7 @@ private slots:
         QVERIFY(!wait(accounts().isLoggedIn(_session)));
         QVERIFY(wait(accounts().canRegisterLeave(_session)));
         // With a server the current user is the desk's own and never reaches the database.
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
+        QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("current_user"))),
                  corvane::test::onTestServer() ? std::nullopt : std::optional<QString>(QStringLiteral("")));
         QVERIFY(!corvane::test::storage().preferences().contains(prefs::currentUser));
 
@@ -342,8 +343,8 @@ private slots:
     void unreadableAccountList()
     {
         if (corvane::test::onTestServer())
-            wait(DatabaseService::instance().setSystemConfig(QStringLiteral("user_accounts"),
-                                                             QStringLiteral("[{")));
+            wait(corvane::test::database().setSystemConfig(QStringLiteral("user_accounts"),
+                                                           QStringLiteral("[{")));
         else
             corvane::test::storage().preferences().setText(prefs::userAccounts, QStringLiteral("[{"));
         QVERIFY_THROWS_EXCEPTION(corvane::FormatError,

@@ -100,7 +100,7 @@ private slots:
         QFETCH(double, earned);
         QFETCH(int, taken);
         wait(corvane::test::storage().saveOvertimeRecords(entries("1.5")));
-        DatabaseService& database = DatabaseService::instance();
+        DatabaseService& database = corvane::test::database();
         // Two of E01's compensatory records in the window (one a revocation), one of another
         // type, one before the window and one of somebody else.
         const auto add = [&](const char* employeeId, const char* type, QDate day, bool revoked) {

@@ -40,7 +40,7 @@ private slots:
         const corvane::test::ServerDatabase server(*cluster);
         DatabaseEnvironment environment = fixture.environment();
         environment.server = server.settings();
-        DatabaseService& database = DatabaseService::instance();
+        DatabaseService& database = corvane::test::database();
         database.reopenWith(environment);
         for (const Employee& employee : clerks::employees())
             wait(database.insertEmployee(employee));

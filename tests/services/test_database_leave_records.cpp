@@ -1,6 +1,7 @@
 // The leave_records and system_config tables and clearing the database.
 
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/database_service_probe.h"
 #include "core/errors.h"
 #include "core/fixture.h"
@@ -15,9 +16,9 @@
 #include <memory>
 #include <optional>
 
-using corvane::ConsoleCapture;
 using corvane::Moment;
 using corvane::Row;
+using corvane::test::ConsoleCapture;
 using corvane::test::Fixture;
 using corvane::test::storedKindSql;
 using corvane::test::TestClock;

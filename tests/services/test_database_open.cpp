@@ -1,6 +1,7 @@
 // Placement, creation, upgrade and the structure level of corvane.db.
 
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/database_service_probe.h"
 #include "core/errors.h"
 #include "core/fixture.h"
@@ -15,8 +16,8 @@
 
 #include <optional>
 
-using corvane::ConsoleCapture;
 using corvane::Row;
+using corvane::test::ConsoleCapture;
 using corvane::test::Fixture;
 using corvane::test::kEmployeeColumnNames;
 using corvane::test::kFileOnly;

@@ -30,7 +30,7 @@ class TestFileModes : public QObject {
         _fixture->startStorage();
         wait(
             corvane::test::storage().saveOptionList(OptionListKind::Departments, {QStringLiteral("办公室")}));
-        const QString database = wait(DatabaseService::instance().getDatabasePath());
+        const QString database = wait(corvane::test::database().getDatabasePath());
         const QString backup = automatic_backup::write(QStringLiteral("清空前备份_"), QStringLiteral(".json"),
                                                        "{}", QDateTime(QDate(2025, 3, 4), QTime(9, 0)));
         const QString lockFolder = _fixture->rootPath(QStringLiteral("数据"));

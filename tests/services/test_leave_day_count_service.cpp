@@ -1,6 +1,7 @@
 // The count through the stores: what it reads, how often, and that nothing is kept.
 
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/errors.h"
 #include "core/fixture.h"
 #include "core/json.h"
@@ -122,7 +123,7 @@ void TestLeaveDayCountService::readsEachListAtMostOnce()
         _fixture->database().setSystemConfig(QStringLiteral("holiday_records"), QStringLiteral("{broken")));
     corvane::test::waitFor(
         _fixture->database().setSystemConfig(QStringLiteral("custom_work_days"), QStringLiteral("{broken")));
-    corvane::ConsoleCapture console;
+    corvane::test::ConsoleCapture console;
     QCOMPARE(count(leave(start, end, includeHolidays)), expected);
     QCOMPARE(console.lines().filter(holidayReadFailure).size(), reads);
     QCOMPARE(console.lines().filter(workDayReadFailure).size(), reads);

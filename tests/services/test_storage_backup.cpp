@@ -124,7 +124,7 @@ class TestStorageBackup : public QObject {
     QStringList employeeIds()
     {
         QStringList ids;
-        for (const Employee& employee : wait(DatabaseService::instance().getEmployees()))
+        for (const Employee& employee : wait(corvane::test::database().getEmployees()))
             ids.append(employee.id);
         return ids;
     }
@@ -159,7 +159,7 @@ private slots:
                     .startsWith(QStringLiteral("重复ID员工信息：")));
         QCOMPARE(state(), before);
 
-        wait(DatabaseService::instance().deleteEmployee(QStringLiteral("E2")));
+        wait(corvane::test::database().deleteEmployee(QStringLiteral("E2")));
         wait(corvane::test::storage().deleteLeaveRecord(QStringLiteral("1")));
         wait(corvane::test::storage().saveOptionList(OptionListKind::Departments, {}));
         wait(corvane::test::storage().setHidePoliticalStatus(false));
@@ -199,7 +199,7 @@ private slots:
             }
         };
         Json& employees = expected["employees"] = Json::array();
-        for (const Employee& employee : wait(DatabaseService::instance().getEmployees())) {
+        for (const Employee& employee : wait(corvane::test::database().getEmployees())) {
             Json row = Json::object();
             const Employee::Columns columns = employee.toColumns();
             for (size_t i = 0; i < columns.size(); ++i)
@@ -207,7 +207,7 @@ private slots:
             employees.push_back(row);
         }
         Json& records = expected["leaveRecords"] = Json::array();
-        for (const LeaveRecord& record : wait(DatabaseService::instance().getAllLeaveRecords())) {
+        for (const LeaveRecord& record : wait(corvane::test::database().getAllLeaveRecords())) {
             Json row = Json::object();
             quint32 present = 0;
             const LeaveRecord::Columns columns = record.toColumns(&present);
@@ -273,7 +273,7 @@ private slots:
             {employeeRow(L("N1"), "改名"), employeeRow(L("K1"), "甲"), employeeRow(L("K1"), "乙")});
         wait(corvane::test::storage().restoreDataWithDuplicates(keep, false));
         QCOMPARE(employeeIds(), texts({"", "K1", "N1", "N2"}));
-        for (const Employee& employee : wait(DatabaseService::instance().getEmployees())) {
+        for (const Employee& employee : wait(corvane::test::database().getEmployees())) {
             if (employee.id == u"N1")
                 QCOMPARE(employee.name, QStringLiteral("张三"));
             if (employee.id == u"K1")
@@ -591,7 +591,7 @@ private slots:
         }
         const QString error = errorOf(corvane::test::storage().restoreDataWithDuplicates(data, true));
         QCOMPARE(error != QStringLiteral("<no error>"), refused);
-        const qint64 id = wait(DatabaseService::instance().insertLeaveRecord(
+        const qint64 id = wait(corvane::test::database().insertLeaveRecord(
             corvane::test::oneDayLeave({}, L("E1"), L("事假"), L("2024-05-06"), 1)));
         QCOMPARE(id, expectedId);
     }

@@ -1,4 +1,5 @@
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/faulty_writer.h"
 #include "core/file_io.h"
 #include "core/json.h"
@@ -15,10 +16,10 @@
 #include <cerrno>
 #include <memory>
 
-using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::parseJson;
 using corvane::test::accounts;
+using corvane::test::ConsoleCapture;
 using corvane::test::L;
 using corvane::test::StorageFixture;
 using corvane::test::storedAccount;
@@ -77,8 +78,8 @@ class TestStorageClear : public QObject {
         wait(corvane::test::storage().saveIncludeHolidaysMemory(
             parseJson(QStringLiteral(R"({"年假":true})"))));
         wait(corvane::test::storage().setHidePoliticalStatus(true));
-        wait(DatabaseService::instance().setSystemConfig(QStringLiteral("shiftFlexMembers"),
-                                                         QStringLiteral(R"(["E1"])")));
+        wait(corvane::test::database().setSystemConfig(QStringLiteral("shiftFlexMembers"),
+                                                       QStringLiteral(R"(["E1"])")));
         corvane::test::storage().preferences().setText(prefs::savedUsername, QStringLiteral("admin"));
         corvane::test::storage().preferences().setInteger(prefs::lastVersionCheckTs, 1);
     }
@@ -146,9 +147,9 @@ private slots:
         QCOMPARE(wait(corvane::test::storage().getParentalLeaveInfos()).size(), size_t(0));
         QCOMPARE(wait(corvane::test::storage().getIncludeHolidaysMemory()).size(), size_t(0));
         QVERIFY(!wait(corvane::test::storage().getHidePoliticalStatus()));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("shiftFlexMembers"))),
+        QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("shiftFlexMembers"))),
                  std::nullopt);
-        QCOMPARE(wait(DatabaseService::instance().getAllEmployees()).size(), 0);
+        QCOMPARE(wait(corvane::test::database().getAllEmployees()).size(), 0);
         QCOMPARE(wait(corvane::test::storage().getLeaveRecords()).size(), 0);
         QStringList entries;
         for (const auto& [key, value] : corvane::test::storage().preferences().snapshot())
@@ -173,7 +174,7 @@ private slots:
         _fixture->startStorage();
         wait(accounts().init(std::make_shared<Session>()));
         QCOMPARE(usernames(), texts({"admin", "cx"}));
-        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
+        QVERIFY(wait(corvane::test::database().getSystemConfig(QStringLiteral("leave_types"))));
         QVERIFY(wait(accounts().login(std::make_shared<Session>(), QStringLiteral("admin"),
                                       StorageFixture::adminPassword())));
         QVERIFY(wait(accounts().needForcePasswordChange(QStringLiteral("admin"))));
@@ -283,7 +284,7 @@ private slots:
             error = corvane::errorText(e);
         }
         corvane::test::storage().preferences().useWriter({});
-        const qsizetype employees = wait(DatabaseService::instance().getEmployees()).size();
+        const qsizetype employees = wait(corvane::test::database().getEmployees()).size();
         if (corvane::test::onTestServer()) {
             QCOMPARE(error, QString());
             QCOMPARE(employees, 0);

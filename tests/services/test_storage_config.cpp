@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "core/wait.h"
@@ -10,9 +11,9 @@
 
 #include <memory>
 
-using corvane::ConsoleCapture;
 using corvane::Json;
 using corvane::parseJson;
+using corvane::test::ConsoleCapture;
 using corvane::test::L;
 using corvane::test::onTestServer;
 using corvane::test::StorageFixture;
@@ -126,12 +127,12 @@ class TestStorageConfig : public QObject {
         if (text == kNoRow)
             _fixture->exec(QStringLiteral("DELETE FROM system_config WHERE key = ?"), {key});
         else
-            wait(DatabaseService::instance().setSystemConfig(key, text));
+            wait(corvane::test::database().setSystemConfig(key, text));
     }
 
     std::optional<QString> databaseText(const QString& key)
     {
-        return wait(DatabaseService::instance().getSystemConfig(key));
+        return wait(corvane::test::database().getSystemConfig(key));
     }
 
     // A JSON array sets a list entry (or a JSON text for keys kept as text), a string a
@@ -153,7 +154,7 @@ class TestStorageConfig : public QObject {
     // Reopens the database read-only (the file exists and is complete by then).
     void makeDatabaseReadOnly()
     {
-        wait(DatabaseService::instance().database());
+        wait(corvane::test::database().database());
         DatabaseEnvironment environment = _fixture->environment();
         environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
         _fixture->reinstallDatabase(environment);

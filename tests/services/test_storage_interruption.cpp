@@ -184,7 +184,7 @@ class TestStorageInterruption : public QObject {
     QStringList employeeIds()
     {
         QStringList ids;
-        for (const Employee& employee : wait(DatabaseService::instance().getEmployees()))
+        for (const Employee& employee : wait(corvane::test::database().getEmployees()))
             ids.append(employee.id);
         return ids;
     }
@@ -212,7 +212,7 @@ class TestStorageInterruption : public QObject {
     // With a server the row is the only copy.
     void compareList(const corvane::PreferenceKey& key, const QStringList& expected)
     {
-        const auto row = wait(DatabaseService::instance().getSystemConfig(corvane::config::keyOf(key)));
+        const auto row = wait(corvane::test::database().getSystemConfig(corvane::config::keyOf(key)));
         if (corvane::test::onTestServer()) {
             QVERIFY(row);
             QVERIFY(!corvane::test::storage().preferences().contains(key));

@@ -60,7 +60,7 @@ class TestStorageMove : public QObject {
     static void seedWorkplace(corvane::test::TestClock& clock)
     {
         StorageService& storage = corvane::test::storage();
-        DatabaseService& database = DatabaseService::instance();
+        DatabaseService& database = corvane::test::database();
         Employee first = corvane::test::officeEmployee(QStringLiteral("E1"), L("张三"), QDate(2015, 7, 1));
         Employee second = corvane::test::officeEmployee(QStringLiteral("e2"), L("李四"), QDate(2021, 3, 15));
         second.department = L("财务部");

@@ -1,4 +1,5 @@
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/json.h"
 #include "core/storage_fixture.h"
 #include "services/database_service.h"
@@ -8,8 +9,8 @@
 
 #include <memory>
 
-using corvane::ConsoleCapture;
 using corvane::Json;
+using corvane::test::ConsoleCapture;
 using corvane::test::L;
 using corvane::test::onTestServer;
 using corvane::test::StorageFixture;
@@ -77,7 +78,7 @@ private slots:
         const bool mirrored = !onTestServer();
         for (const auto& [key, list] : defaults) {
             QCOMPARE(store.getTextList(*key), mirrored ? std::optional<QStringList>(list) : std::nullopt);
-            QCOMPARE(wait(DatabaseService::instance().getSystemConfig(L(key->name))),
+            QCOMPARE(wait(corvane::test::database().getSystemConfig(L(key->name))),
                      std::optional<QString>(corvane::dumpJson(corvane::toJson(list))));
         }
         QCOMPARE(store.getBoolean(prefs::leaveRecordsMigrated), std::optional<bool>(true));
@@ -102,7 +103,7 @@ private slots:
                  texts({"database_version", "default_username", "departments", "hide_political_status",
                         "identities", "leave_types", "political_status", "positions", "workdays"}));
         QCOMPARE(
-            wait(DatabaseService::instance().getSystemConfig(QStringLiteral("workdays"))),
+            wait(corvane::test::database().getSystemConfig(QStringLiteral("workdays"))),
             std::optional<QString>(L(
                 R"({"周一":true,"周二":true,"周三":true,"周四":true,"周五":true,"周六":false,"周日":false})")));
 
@@ -147,7 +148,7 @@ private slots:
             QVERIFY(!corvane::test::storage().preferences().contains(prefs::departments));
             return;
         }
-        wait(DatabaseService::instance().database());
+        wait(corvane::test::database().database());
         DatabaseEnvironment environment = _fixture->environment();
         environment.connectOptions = [] { return QStringLiteral("QSQLITE_OPEN_READONLY"); };
         _fixture->reinstallDatabase(environment);
@@ -177,10 +178,9 @@ private slots:
             QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")),
                      qPrintable(console.lines().join(u'\n')));
         }
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("positions"))),
-                 std::nullopt);
-        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))));
-        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))));
+        QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("positions"))), std::nullopt);
+        QVERIFY(wait(corvane::test::database().getSystemConfig(QStringLiteral("departments"))));
+        QVERIFY(wait(corvane::test::database().getSystemConfig(QStringLiteral("leave_types"))));
     }
 
     void legacyLeaveRecords_data()
@@ -269,12 +269,12 @@ private slots:
         _fixture->startStorage();
         if (onTestServer()) {
             // The desk's preferences give the shared database nothing: the defaults, no accounts.
-            QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))),
+            QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("leave_types"))),
                      std::optional<QString>(corvane::dumpJson(corvane::toJson(kDefaultLeaveTypes))));
-            QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))),
+            QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("departments"))),
                      std::optional<QString>(corvane::dumpJson(corvane::toJson(kDefaultDepartments))));
             for (const char* key : {"current_user", "user_accounts", "holiday_records", "workdays"})
-                QCOMPARE(wait(DatabaseService::instance().getSystemConfig(L(key))), std::nullopt);
+                QCOMPARE(wait(corvane::test::database().getSystemConfig(L(key))), std::nullopt);
             QCOMPARE(wait(corvane::test::storage().getUserAccounts()).size(), 0);
             return;
         }
@@ -282,12 +282,12 @@ private slots:
         // leave types, holiday records, current user, flag, accounts, memory
         QVERIFY2(console.contains(QStringLiteral("成功迁移6项配置数据到数据库")),
                  qPrintable(console.lines().join(u'\n')));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("leave_types"))),
+        QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("leave_types"))),
                  std::optional<QString>(L(R"(["补休","年假"])")));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("current_user"))),
+        QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("current_user"))),
                  std::optional<QString>(QStringLiteral("")));
-        QVERIFY(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("user_accounts"))));
-        QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("departments"))),
+        QVERIFY(wait(corvane::test::database().getSystemConfig(QStringLiteral("user_accounts"))));
+        QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("departments"))),
                  std::nullopt);
     }
 };

@@ -116,7 +116,7 @@ class TestDataQueryTab final : public QObject {
              {employee(u"E01"_s, u"张三"_s, u"办公室"_s), employee(u"E02"_s, u"张三"_s, u"财务科"_s),
               employee(u"E03"_s, u"李四"_s, u"人事科"_s),
               employee(u"E04"_s, u"王五"_s, u"人事科"_s, QDate(2023, 6, 1))})
-            wait(DatabaseService::instance().insertEmployee(e));
+            wait(corvane::test::database().insertEmployee(e));
         const QDate today(2024, 3, 4);
         Registered annual =
             record(u"E03"_s, u"李四"_s, u"年假"_s, {2024, 2, 1}, {2024, 2, 2}, 1.5, today.addDays(-1));

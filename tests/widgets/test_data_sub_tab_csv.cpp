@@ -67,7 +67,7 @@ private:
     QStringList storedIds()
     {
         QStringList ids;
-        for (const Employee& e : wait(DatabaseService::instance().getAllEmployees()))
+        for (const Employee& e : wait(corvane::test::database().getAllEmployees()))
             ids.append(e.id + (e.isResigned ? u"(离职:"_s + e.originalId + u')' : QString()));
         ids.sort();
         return ids;
@@ -107,7 +107,7 @@ void TestDataSubTabCsv::personnelExportImportClear()
     gone.isResigned = true;
     gone.originalId = u"101"_s;
     gone.remarks = u"借调,1"_s;
-    wait(DatabaseService::instance().batchInsertEmployees({gone}));
+    wait(corvane::test::database().batchInsertEmployees({gone}));
     confirm("clearEmployeesCard");
     QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"人员信息已清空"_s, kFileWorkWait);
     QVERIFY(storedIds().isEmpty());
@@ -116,7 +116,7 @@ void TestDataSubTabCsv::personnelExportImportClear()
     run("importPersonnelCard", copy);
     QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"成功导入 4 条人员信息"_s, kFileWorkWait);
     QVERIFY(storedIds().contains(u"LZ101A(离职:101)"_s));
-    const QList<Employee> back = wait(DatabaseService::instance().getAllEmployees());
+    const QList<Employee> back = wait(corvane::test::database().getAllEmployees());
     const auto it =
         std::find_if(back.begin(), back.end(), [](const Employee& e) { return e.id == u"LZ101A"; });
     QCOMPARE(it->remarks, u"借调,1"_s);
@@ -135,7 +135,7 @@ void TestDataSubTabCsv::leaveRecordsImportAgainAndAfterClear()
     record.endDate = record.startDate;
     record.days = 1;
     record.reason = u"外出\n就医"_s;
-    wait(DatabaseService::instance().insertLeaveRecord(record));
+    wait(corvane::test::database().insertLeaveRecord(record));
 
     const QString path = filePath(u"leave.csv"_s);
     run("exportLeaveRecordsCard", path);
@@ -151,11 +151,11 @@ void TestDataSubTabCsv::leaveRecordsImportAgainAndAfterClear()
 
     confirm("clearLeaveRecordsCard");
     QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"请休假记录已清空"_s, kFileWorkWait);
-    QVERIFY(wait(DatabaseService::instance().getAllLeaveRecords()).isEmpty());
+    QVERIFY(wait(corvane::test::database().getAllLeaveRecords()).isEmpty());
     QVERIFY(!backup(u"请休假记录_"_s).isEmpty());
     run("importLeaveRecordsCard", backup(u"请休假记录_"_s));
     QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"导入完成: 成功 1 条, 失败 0 条"_s, kFileWorkWait);
-    const QList<LeaveRecord> stored = wait(DatabaseService::instance().getAllLeaveRecords());
+    const QList<LeaveRecord> stored = wait(corvane::test::database().getAllLeaveRecords());
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().reason, u"外出\n就医"_s);
     QVERIFY(_dataUpdates >= 1);
@@ -172,12 +172,12 @@ void TestDataSubTabCsv::leaveRecordsImportIntoUnwritableStore()
     for (int day = 4; day <= 6; ++day) {
         record.startDate = corvane::Moment::fromDate(QDate(2024, 3, day));
         record.endDate = record.startDate;
-        wait(DatabaseService::instance().insertLeaveRecord(record));
+        wait(corvane::test::database().insertLeaveRecord(record));
     }
     const QString path = filePath(u"leave.csv"_s);
     run("exportLeaveRecordsCard", path);
     QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), u"请休假记录导出成功"_s + path, kFileWorkWait);
-    wait(DatabaseService::instance().deleteAllLeaveRecords());
+    wait(corvane::test::database().deleteAllLeaveRecords());
 
     DatabaseEnvironment readOnly = _files->environment();
     readOnly.connectOptions = [] { return corvane::test::readOnlyConnectOptions(); };

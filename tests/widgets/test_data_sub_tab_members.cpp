@@ -53,12 +53,12 @@ private:
     }
     void storeMembers(const char* json)
     {
-        wait(DatabaseService::instance().setSystemConfig(corvane::config::shiftFlexMembers,
-                                                         QString::fromUtf8(json)));
+        wait(corvane::test::database().setSystemConfig(corvane::config::shiftFlexMembers,
+                                                       QString::fromUtf8(json)));
     }
     static QString stored()
     {
-        return wait(DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers))
+        return wait(corvane::test::database().getSystemConfig(corvane::config::shiftFlexMembers))
             .value_or(QStringLiteral("(none)"));
     }
     QString count() const { return child<QLabel>(data(), QStringLiteral("shiftFlexCount"))->text(); }

@@ -218,7 +218,7 @@ void TestDataSubTabWholeData::import()
     QCOMPARE(_chooser->lastExtension, QStringLiteral("json"));
     QVERIFY(!visibleWindow(QStringLiteral("duplicatesDialog")));
     if (changes) {
-        const QList<Employee> stored = wait(DatabaseService::instance().getEmployees());
+        const QList<Employee> stored = wait(corvane::test::database().getEmployees());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().id, QStringLiteral("N1"));
     } else {
@@ -266,7 +266,7 @@ void TestDataSubTabWholeData::duplicatesDialog()
     clickButton(child<QPushButton>(dialog, button));
     QTRY_COMPARE_WITH_TIMEOUT(lastBanner(), message, kFileWorkWait);
     QStringList stored;
-    for (const Employee& e : wait(DatabaseService::instance().getEmployees()))
+    for (const Employee& e : wait(corvane::test::database().getEmployees()))
         stored.append(e.id);
     QCOMPARE(stored, ids);
     if (button == QStringLiteral("duplicatesCancelButton"))
@@ -326,7 +326,7 @@ void TestDataSubTabWholeData::clearAllKeepsOnlyAdmin()
     QVERIFY(left.first().firstLogin);
     QCOMPARE(left.first().passwordHash,
              corvane::hashSecret(StorageFixture::adminPassword(), left.first().salt));
-    QVERIFY(wait(DatabaseService::instance().getEmployees()).isEmpty());
+    QVERIFY(wait(corvane::test::database().getEmployees()).isEmpty());
     QTRY_COMPARE(accounts()->shownAccounts().size(), 1);
     QCOMPARE(_dataUpdates, 1);
     // The backup holds what was cleared, as the export writes it.

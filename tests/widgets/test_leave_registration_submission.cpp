@@ -103,7 +103,7 @@ LeaveRecord TestLeaveRegistrationSubmission::store(const QList<LeaveRecord>& rec
     for (const LeaveRecord& record : records)
         wait(corvane::test::storage().addLeaveRecord(record));
     const QString lastId = storedRecords().last().value(u"id"_s).toString();
-    for (const LeaveRecord& record : wait(DatabaseService::instance().getAllLeaveRecords())) {
+    for (const LeaveRecord& record : wait(corvane::test::database().getAllLeaveRecords())) {
         if (record.id == lastId)
             return record;
     }

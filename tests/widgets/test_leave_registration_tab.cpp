@@ -208,7 +208,7 @@ void TestLeaveRegistrationTab::editOfRecordDeletedMeanwhileKeepsTheForm()
 {
     wait(corvane::test::storage().addLeaveRecord(
         storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
-    const QList<LeaveRecord> stored = wait(DatabaseService::instance().getAllLeaveRecords());
+    const QList<LeaveRecord> stored = wait(corvane::test::database().getAllLeaveRecords());
     _tab->editLeaveRecord(stored.first());
     QTRY_VERIFY(_tab->isEditMode());
     // Deleted from elsewhere (the query tab) while the clerk edits it.
@@ -226,7 +226,7 @@ void TestLeaveRegistrationTab::editSubmittedThenCancelledSavesWhatWasSubmitted()
 {
     wait(corvane::test::storage().addLeaveRecord(
         storedLeave(u"E03"_s, u"李四"_s, u"事假"_s, QDate(2024, 3, 5), QDate(2024, 3, 5), 1)));
-    _tab->editLeaveRecord(wait(DatabaseService::instance().getAllLeaveRecords()).first());
+    _tab->editLeaveRecord(wait(corvane::test::database().getAllLeaveRecords()).first());
     QTRY_VERIFY(_tab->isEditMode());
     child<QPlainTextEdit>(_tab.get(), u"reasonField"_s)->setPlainText(u"改"_s);
     submit();
@@ -267,7 +267,7 @@ void TestLeaveRegistrationTab::employeeAndFormChecksWriteNothing()
         QCOMPARE(line(u"employeeNameField"_s)->text(), u"张三"_s);
         break;
     case FormCase::BlankDepartment:
-        wait(DatabaseService::instance().insertEmployee(employee(u"E07"_s, u"孙七"_s, QString())));
+        wait(corvane::test::database().insertEmployee(employee(u"E07"_s, u"孙七"_s, QString())));
         _tab->refreshDropdownData();
         QTRY_VERIFY(!_tab->isBusy());
         typeInto(line(u"employeeIdField"_s), u"E07"_s);
@@ -307,23 +307,23 @@ void TestLeaveRegistrationTab::shiftFlexTickKeepsMembersStoredElsewhere()
     clickButton(box);
     QTRY_COMPARE(banner(), kShiftFlexNeedsId);
     QVERIFY(box->isChecked());
-    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers)),
+    QCOMPARE(wait(corvane::test::database().getSystemConfig(corvane::config::shiftFlexMembers)),
              std::nullopt);
     clickButton(box);
 
     typeInto(line(u"employeeIdField"_s), u"E01"_s);
     QTRY_COMPARE(line(u"departmentField"_s)->text(), u"办公室"_s);
     // System management stores a member after this tab read the list.
-    wait(DatabaseService::instance().setSystemConfig(corvane::config::shiftFlexMembers, u"[\"E02\"]"_s));
+    wait(corvane::test::database().setSystemConfig(corvane::config::shiftFlexMembers, u"[\"E02\"]"_s));
     clickButton(box);
     QTRY_COMPARE(banner(), kShiftFlexAdded);
-    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers)),
+    QCOMPARE(wait(corvane::test::database().getSystemConfig(corvane::config::shiftFlexMembers)),
              std::optional<QString>(u"[\"E02\",\"E01\"]"_s));
     QVERIFY(child<QCheckBox>(_tab.get(), u"includeHolidaysCheck"_s)->isChecked());
 
     clickButton(box);
     QTRY_COMPARE(banner(), kShiftFlexRemoved);
-    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(corvane::config::shiftFlexMembers)),
+    QCOMPARE(wait(corvane::test::database().getSystemConfig(corvane::config::shiftFlexMembers)),
              std::optional<QString>(u"[\"E02\"]"_s));
 }
 

@@ -88,9 +88,9 @@ class TestQueryExports : public QObject {
     void store(const QList<Employee>& employees, const QList<LeaveRecord>& records)
     {
         for (const Employee& e : employees)
-            wait(DatabaseService::instance().insertEmployee(e));
+            wait(corvane::test::database().insertEmployee(e));
         for (const LeaveRecord& r : records)
-            wait(DatabaseService::instance().insertLeaveRecord(r));
+            wait(corvane::test::database().insertLeaveRecord(r));
     }
 
     // Opens the tab on what is stored and waits for its first load.
@@ -464,7 +464,7 @@ private slots:
         openTab();
         search(u"E001"_s);
         if (deleteEmployee)
-            wait(DatabaseService::instance().deleteEmployee(u"E001"_s));
+            wait(corvane::test::database().deleteEmployee(u"E001"_s));
         _chooser->path = outPath(u"旧的.xlsx"_s);
         QVERIFY(QDir().mkpath(QFileInfo(*_chooser->path).absolutePath()));
         writeWholeFile(*_chooser->path, QByteArrayLiteral("earlier workbook"));

@@ -60,7 +60,7 @@ void storeOneDayLeave(const QString& id, const QString& name)
     leave.endDate = leave.startDate;
     leave.startPeriod = leave.endPeriod = QStringLiteral("全天");
     leave.days = 1;
-    corvane::test::waitFor(DatabaseService::instance().insertLeaveRecord(leave));
+    corvane::test::waitFor(corvane::test::database().insertLeaveRecord(leave));
 }
 
 // Whether the field shows all of its hint. Drawn 200 wider, the hint's last inked column
@@ -271,7 +271,7 @@ void TestStaffSubTab::addingRefusesAnExactDuplicateButKeepsTheNewDepartment()
     QTRY_COMPARE(idsOf(staff()->allEmployees()),
                  QStringList({QStringLiteral("EMP001"), QStringLiteral("emp001")}));
     QCOMPARE(field("employeeId")->text(), QString());
-    const QList<Employee> stored = wait(DatabaseService::instance().getEmployees());
+    const QList<Employee> stored = wait(corvane::test::database().getEmployees());
     QCOMPARE(stored.at(1).gender, QStringLiteral("女"));
     QCOMPARE(stored.at(1).joinDate.date(), QDate(2014, 3, 4));
     QCOMPARE(stored.at(1).department, QStringLiteral("新部门"));
@@ -316,7 +316,7 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
     clickButton(button("employeeMainButton"));
     QTRY_COMPARE(lastBanner(), QStringLiteral("员工信息更新成功"));
     QTRY_VERIFY(!staff()->editingEmployee());
-    const Employee stored = wait(DatabaseService::instance().getEmployees()).first();
+    const Employee stored = wait(corvane::test::database().getEmployees()).first();
     QCOMPARE(stored.name, QStringLiteral("张三丰"));
     QCOMPARE(stored.gender, QStringLiteral("未知"));
 
@@ -333,7 +333,7 @@ void TestStaffSubTab::editingChangesTheStoredEmployee()
     }());
     clickRowButton(table(), 0, 0);
     QTRY_COMPARE(field("employeeName")->text(), QStringLiteral("张三丰"));
-    wait(DatabaseService::instance().deleteEmployee(QStringLiteral("EMP001")));
+    wait(corvane::test::database().deleteEmployee(QStringLiteral("EMP001")));
     clickButton(button("employeeMainButton"));
     QTRY_COMPARE(lastBanner(), QStringLiteral("保存失败未找到该员工，可能已被删除"));
     QVERIFY(staff()->editingEmployee());
@@ -349,8 +349,8 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
         Json::array({Json{{"employeeId", "101"}, {"employeeName", "张三"}}})));
     wait(corvane::test::storage().saveParentalLeaveInfos(
         Json::array({Json{{"employeeId", "101"}, {"childName", "小明"}}})));
-    wait(DatabaseService::instance().setSystemConfig(QStringLiteral("shiftFlexMembers"),
-                                                     QStringLiteral("[\"101\"]")));
+    wait(corvane::test::database().setSystemConfig(QStringLiteral("shiftFlexMembers"),
+                                                   QStringLiteral("[\"101\"]")));
 
     enterSearchMode();
     QCOMPARE(shownIds(), QStringList({QStringLiteral("101"), QStringLiteral("LZ1012A")}));
@@ -361,18 +361,18 @@ void TestStaffSubTab::resigningMovesRecordsAndGivesTheNextLetter()
     QCOMPARE(_dataUpdates, updatesBefore + 1);
     // LZ1012A belongs to another employee: 101 gets LZ101A.
     QCOMPARE(shownIds(), QStringList({QStringLiteral("LZ1012A")}));
-    const QList<LeaveRecord> records = wait(DatabaseService::instance().getAllLeaveRecords());
+    const QList<LeaveRecord> records = wait(corvane::test::database().getAllLeaveRecords());
     QCOMPARE(records.first().employeeId, QStringLiteral("LZ101A"));
     QCOMPARE(records.first().employeeName, QStringLiteral("张三(已离职)"));
     QVERIFY(wait(corvane::test::storage().getOvertimeRecords()).dump().find("LZ101A") != std::string::npos);
     QVERIFY(wait(corvane::test::storage().getParentalLeaveInfos()).dump().find("LZ101A") !=
             std::string::npos);
-    QCOMPARE(wait(DatabaseService::instance().getSystemConfig(QStringLiteral("shiftFlexMembers"))),
+    QCOMPARE(wait(corvane::test::database().getSystemConfig(QStringLiteral("shiftFlexMembers"))),
              std::optional<QString>(QStringLiteral("[\"LZ101A\"]")));
 
     // The freed id is taken by a new employee, whose resignation gives the next letter.
-    wait(DatabaseService::instance().insertEmployee(
-        staffMember(QStringLiteral("101"), QStringLiteral("新人"))));
+    wait(
+        corvane::test::database().insertEmployee(staffMember(QStringLiteral("101"), QStringLiteral("新人"))));
     staff()->loadEmployees();
     QTRY_COMPARE(shownIds(), QStringList({QStringLiteral("101"), QStringLiteral("LZ1012A")}));
     clickRowButton(table(), 0, 1);
@@ -403,7 +403,7 @@ void TestStaffSubTab::deletingKeepsTheLeaveRecords()
     QTRY_COMPARE(lastBanner(), QStringLiteral("员工删除成功"));
     QCOMPARE(_dataUpdates, updatesBefore + 1);
     QCOMPARE(shownIds(), QStringList({QStringLiteral("E2")}));
-    const QList<LeaveRecord> records = wait(DatabaseService::instance().getAllLeaveRecords());
+    const QList<LeaveRecord> records = wait(corvane::test::database().getAllLeaveRecords());
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().employeeId, QStringLiteral("E1"));
     QCOMPARE(records.first().employeeName, QStringLiteral("张三"));

@@ -64,20 +64,14 @@ Fixture::Fixture()
         throw std::runtime_error("Fixture: cannot create its folders");
     if (!QDir::setCurrent(workingDirectory()))
         throw std::runtime_error("Fixture: cannot enter the working directory");
-    static const bool removedAtExit = [] {
-        // The worker thread ends while the application object still exists.
-        qAddPostRoutine([] { DatabaseService::removeInstance(); });
-        return true;
-    }();
-    Q_UNUSED(removedAtExit);
-    DatabaseService::instance().reopenWith(environment());
+    database().reopenWith(environment());
     if (onTestServer())
         emptyServerDatabase();
 }
 
 Fixture::~Fixture()
 {
-    DatabaseService::instance().reopenWith(environment());
+    database().reopenWith(environment());
     QDir::setCurrent(_previousDirectory);
 }
 
@@ -113,15 +107,30 @@ DatabaseEnvironment Fixture::environment() const
     return environment;
 }
 
+DatabaseService& Fixture::database() const
+{
+    return corvane::test::database();
+}
+
 DatabaseService& Fixture::reinstallDatabase(DatabaseEnvironment environment)
 {
     database().reopenWith(std::move(environment));
     return database();
 }
 
+DatabaseService& database()
+{
+    static DatabaseService* const shared = [] {
+        // The worker thread ends while the application object still exists.
+        qAddPostRoutine([] { delete shared; });
+        return new DatabaseService;
+    }();
+    return *shared;
+}
+
 StorageService& storage()
 {
-    static StorageService* const shared = new StorageService(DatabaseService::instance(), corvane::Clock());
+    static StorageService* const shared = new StorageService(database(), corvane::Clock());
     return *shared;
 }
 

@@ -27,7 +27,7 @@ namespace corvane::test {
 //   documents/       the Documents folder, beside work/ and not inside it (the database copy
 //                    rule compares path text)
 //   preferences.ini  a fresh preferences file path (nothing is written there by the fixture)
-// and the process's one DatabaseService (DatabaseService::instance()) reopened on these
+// and the process's one DatabaseService (database() below) reopened on these
 // folders, its connection closed again at the end: coroutines an earlier test left running
 // find a live service, never a destroyed one. The service's environment uses these folders
 // with the real write probe and repair; pass a changed environment() to reinstallDatabase()
@@ -51,7 +51,7 @@ public:
 
     // The environment of this fixture's folders, with the system's probe and repair.
     DatabaseEnvironment environment() const;
-    DatabaseService& database() const { return DatabaseService::instance(); }
+    DatabaseService& database() const;
     // Reopens the service on the given environment, as a fresh service would open.
     DatabaseService& reinstallDatabase(DatabaseEnvironment environment);
 
@@ -112,8 +112,12 @@ private:
     StorageService* _storage;
 };
 
-// The process's one storage service, over DatabaseService::instance(). A fixture's
-// preferences are opened on it by StorageFixture.
+// The test program's one database service, as the program's is main's: created on first
+// use with the system environment, its worker thread ended while the application object
+// still exists. Each Fixture reopens it on its own folders.
+DatabaseService& database();
+// The process's one storage service, over database(). A fixture's preferences are opened on
+// it by StorageFixture.
 StorageService& storage();
 // The account service over storage(), as start-up makes it over the program's storage.
 AuthService& accounts();

@@ -41,9 +41,9 @@ AppFixture::AppFixture()
     services.httpGetter = _getter;
     services.urlLauncher = _launcher;
     _startup = std::make_unique<Startup>(
-        std::move(services),
-        [preferences](StorageService& storage, AuthService& accounts, SessionHandle session) {
-            return prepareStoresAndAccounts(storage, accounts, std::move(session), preferences);
+        std::move(services), [preferences, locks = &_locks](StorageService& storage, AuthService& accounts,
+                                                            SessionHandle session) {
+            return prepareStoresAndAccounts(storage, accounts, std::move(session), *locks, preferences);
         });
 }
 
@@ -54,6 +54,7 @@ AppFixture::~AppFixture()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     corvane::test::storage().closePreferences();
     corvane::test::storage().useInitialPasswords({});
+    _locks.clear();
     _files.reset();
 }
 

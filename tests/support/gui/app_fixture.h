@@ -45,6 +45,8 @@ private:
 
     std::unique_ptr<Fixture> _files;
     std::shared_ptr<ScriptedGetter> _getter;
+    // The folders this start locks, as main holds them for the program.
+    DataFolderLocks _locks;
     std::unique_ptr<Startup> _startup;
     std::shared_ptr<RecordingLauncher> _launcher;
 };

@@ -1,5 +1,6 @@
 #include "gui_test.h"
 
+#include "core/fixture.h"
 #include "core/wait.h"
 #include "services/database_service.h"
 
@@ -45,7 +46,7 @@ void runQueuedFrames()
 void settleStartedWork()
 {
     runQueuedFrames();
-    (void)corvane::test::waitFor(DatabaseService::instance().getDatabasePath());
+    (void)corvane::test::waitFor(corvane::test::database().getDatabasePath());
     runQueuedFrames();
 }
 

@@ -65,7 +65,7 @@ void RegistrationTabTest::openTab(const QList<Employee>& moreEmployees)
         employee(QStringLiteral("E03"), QStringLiteral("李四"), QStringLiteral("人事科"))};
     employees.append(moreEmployees);
     for (const Employee& e : employees)
-        wait(DatabaseService::instance().insertEmployee(e));
+        wait(corvane::test::database().insertEmployee(e));
     TabServices services = TabServices::standard(corvane::test::storage(), corvane::test::accounts(),
                                                  std::make_shared<Session>());
     services.database = &_files->database();

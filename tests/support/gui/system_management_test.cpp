@@ -41,7 +41,7 @@ void SystemManagementTest::openTab(const QList<Employee>& employees)
     wait(corvane::test::accounts().init(_session));
     _session->signIn(QStringLiteral("admin"), true, 0);
     for (const Employee& e : employees)
-        wait(DatabaseService::instance().insertEmployee(e));
+        wait(corvane::test::database().insertEmployee(e));
     _chooser = std::make_shared<FixedChooser>();
     _snacks.clear();
     _dataUpdates = 0;
