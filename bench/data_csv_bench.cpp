@@ -141,7 +141,7 @@ void parentalFile(const QString& path)
     loading.start();
     while (tab.parentalLeave().infos().size() != infos.size() && loading.elapsed() < kWait)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    tab.parentalLeave().openDialog();
+    ParentalLeaveDialog::openOver(tab.parentalLeave());
     auto* dialog = tab.findChild<ParentalLeaveDialog*>();
     if (!dialog)
         return;

@@ -11,6 +11,7 @@
 #include "services/storage_service.h"
 #include "widgets/snack_bar_host.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
+#include "widgets/system_management/parental_leave_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
@@ -429,7 +430,7 @@ void TestDataSubTabCalendar::snackBarOverADialogHidesNoHeading()
     new SnackBarHost(_tab.get());
     QWidget* dialog = nullptr;
     if (parental) {
-        data()->parentalLeave().openDialog();
+        ParentalLeaveDialog::openOver(data()->parentalLeave());
         QTRY_VERIFY((dialog = visibleWindow(dialogName)));
     } else {
         dialog = openCard("holidaysCard", "holidayDialog");

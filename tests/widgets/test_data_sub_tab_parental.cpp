@@ -8,6 +8,7 @@
 #include "gui/gui_test.h"
 #include "gui/system_management_test.h"
 #include "services/storage_service.h"
+#include "widgets/system_management/parental_leave_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
 
@@ -53,7 +54,7 @@ private:
     QWidget* openDialog()
     {
         // As the registration tab opens it: through the slot its services share.
-        (*_parentalLeave)->openDialog();
+        ParentalLeaveDialog::openOver(**_parentalLeave);
         (void)QTest::qWaitFor([] { return visibleWindow(u"parentalLeaveDialog"_s) != nullptr; }, 5000);
         return visibleWindow(u"parentalLeaveDialog"_s);
     }

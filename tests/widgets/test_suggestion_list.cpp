@@ -5,6 +5,7 @@
 #include "gui/system_management_test.h"
 
 #include "widgets/employee_completer.h"
+#include "widgets/system_management/parental_leave_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
 
 #include <QAbstractItemModelTester>
@@ -122,7 +123,7 @@ private slots:
         } else {
             openTab({staffMember(QStringLiteral("E1"), QStringLiteral("张三")),
                      staffMember(QStringLiteral("E2"), QStringLiteral("张三丰"))});
-            (*_parentalLeave)->openDialog();
+            ParentalLeaveDialog::openOver(**_parentalLeave);
             QTRY_VERIFY((window = visibleWindow(QStringLiteral("parentalLeaveDialog"))));
             QTRY_COMPARE((*_parentalLeave)->employees().size(), qsizetype(2));
             name = child<QLineEdit>(window, QStringLiteral("parentalEmployeeNameField"));

@@ -18,6 +18,7 @@
 #include "widgets/leave_registration/registration_loader.h"
 #include "widgets/leave_registration/registration_previews.h"
 #include "widgets/overtime/overtime_list_dialog.h"
+#include "widgets/system_management/parental_leave_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
 
 #include <QCheckBox>
@@ -314,7 +315,7 @@ void RegistrationForm::_openParentalLeaveDialog()
             _shared.services.parentalLeave ? _shared.services.parentalLeave->data() : nullptr) {
         connect(editor, &ParentalLeaveEditor::openerMessageRequested, _shared.status,
                 &leave_registration::RegistrationStatus::_showMessage, Qt::UniqueConnection);
-        editor->openDialog(ParentalLeaveEditor::SaveTold::ToOpener);
+        ParentalLeaveDialog::openOver(*editor, ParentalLeaveEditor::SaveTold::ToOpener);
     }
 }
 

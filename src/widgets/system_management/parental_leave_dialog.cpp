@@ -2,6 +2,7 @@
 
 #include "core/moment.h"
 #include "services/parental_entitlement.h"
+#include "utils/dialog_await.h"
 #include "widgets/date_time_pickers.h"
 #include "widgets/employee_completer.h"
 #include "widgets/icons.h"
@@ -141,6 +142,16 @@ QPushButton* dialogButton(const char* text, const char* name, quint32 colour)
 }
 
 } // namespace
+
+void ParentalLeaveDialog::openOver(ParentalLeaveEditor& editor, ParentalLeaveEditor::SaveTold told)
+{
+    if (!editor.beginDialog(told))
+        return;
+    auto* dialog = new ParentalLeaveDialog(&editor, editor.services(), editor.host());
+    connect(dialog, &QDialog::finished, &editor, &ParentalLeaveEditor::endDialog);
+    QCoro::Task<int> shown = openAndAwait(dialog);
+    Q_UNUSED(shown);
+}
 
 ParentalLeaveDialog::ParentalLeaveDialog(ParentalLeaveEditor* editor, TabServices services, QWidget* parent)
     : ButtonClosedDialog(parent)

@@ -2,6 +2,7 @@
 
 #include "models/employee.h"
 #include "widgets/button_closed_dialog.h"
+#include "widgets/system_management/parental_leave_editor.h"
 #include "widgets/system_management/parental_leave_rules.h"
 #include "widgets/tab_services.h"
 
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class ParentalLeaveEditor;
 
 // "育儿假信息设置": edits the parental-leave editor's list and form in place (they outlive
 // the dialog); only "保存" stores the list, and the editor reloads it from storage
@@ -28,6 +28,11 @@ class ParentalLeaveDialog final : public ButtonClosedDialog {
 
 public:
     ParentalLeaveDialog(ParentalLeaveEditor* editor, TabServices services, QWidget* parent);
+
+    // Opens the dialog over the editor, on its host with its services, unless one is open
+    // over it already, and returns at once; `told` says who hears its save.
+    static void openOver(ParentalLeaveEditor& editor,
+                         ParentalLeaveEditor::SaveTold told = ParentalLeaveEditor::SaveTold::ToOwner);
 
     // Pushes the editor's list and fields into the controls.
     void refresh();

@@ -5,10 +5,9 @@
 #include "exchange/parental_leave_csv.h"
 #include "services/database_service.h"
 #include "services/storage_service.h"
-#include "utils/dialog_await.h"
 #include "widgets/file_exchange.h"
-#include "widgets/system_management/parental_leave_dialog.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -64,24 +63,24 @@ QCoro::Task<void> ParentalLeaveEditor::loadEmployees()
     }
 }
 
-void ParentalLeaveEditor::openDialog(SaveTold told)
+bool ParentalLeaveEditor::beginDialog(SaveTold told)
 {
-    if (_dialog)
-        return;
+    if (_dialogOpen)
+        return false;
+    _dialogOpen = true;
     // The save's word goes where the user opened the dialog.
     _saveTold = told;
-    auto* dialog = new ParentalLeaveDialog(this, _services, _host);
-    _dialog = dialog;
-    connect(dialog, &QDialog::finished, this, [this] {
-        // The closed dialog goes later; a new one may open at once.
-        _dialog.clear();
-        _saveTold = SaveTold::ToOwner;
-        // Whatever was not saved is dropped; the other tabs reload at once.
-        reload();
-        emit dialogClosed();
-    });
-    QCoro::Task<int> shown = openAndAwait(dialog);
-    Q_UNUSED(shown);
+    return true;
+}
+
+void ParentalLeaveEditor::endDialog()
+{
+    // The closed dialog goes later; a new one may open at once.
+    _dialogOpen = false;
+    _saveTold = SaveTold::ToOwner;
+    // Whatever was not saved is dropped; the other tabs reload at once.
+    reload();
+    emit dialogClosed();
 }
 
 bool ParentalLeaveEditor::_take(const ParentalChange& change, bool append)

@@ -8,12 +8,10 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <optional>
 
-class ParentalLeaveDialog;
 class QWidget;
 
 // The fields of the parental-leave dialog besides the list: the editor keeps them, so they
@@ -27,7 +25,8 @@ struct ParentalFormState {
 };
 
 // The parental-leave entitlements "育儿假信息": the list as loaded (ids given, expired
-// entries switched off and stored again), the dialog that edits it in place, its save and
+// entries switched off and stored again), which the dialog "育儿假信息设置" edits in place
+// (whoever opens it opens it over the editor, ParentalLeaveDialog::openOver), its save and
 // its CSV export and import, and the employees the dialog suggests (read once, at the
 // start). Messages for the banner go out as messageRequested; `changed` follows every change
 // of the list or the form.
@@ -36,8 +35,11 @@ class ParentalLeaveEditor final : public QObject {
     Q_DISABLE_COPY_MOVE(ParentalLeaveEditor)
 
 public:
-    // `host` parents the editor and its dialog.
+    // `host` parents the editor and the dialog opened over it.
     ParentalLeaveEditor(TabServices services, QWidget* host);
+
+    QWidget* host() const { return _host; }
+    const TabServices& services() const { return _services; }
 
     const QList<ParentalLeaveInfo>& infos() const { return _infos; }
     const QList<Employee>& employees() const { return _employees; }
@@ -52,9 +54,11 @@ public:
     // Who hears the word of a dialog's save: the editor's owner (messageRequested), or the
     // other tab that opened the dialog, where the user is (openerMessageRequested).
     enum class SaveTold { ToOwner, ToOpener };
-    // Opens "育儿假信息设置" unless it is open, and returns at once. When it closes the list
-    // is reloaded and `dialogClosed` follows.
-    void openDialog(SaveTold told = SaveTold::ToOwner);
+    // One dialog at a time edits the list: beginDialog is false while one is open. When it
+    // closes, endDialog reloads the list (what was not saved is dropped) and `dialogClosed`
+    // follows.
+    bool beginDialog(SaveTold told);
+    void endDialog();
 
     // The form's entry added to the list, or the entry being edited changed (not stored);
     // false with the refusal in the form.
@@ -89,6 +93,6 @@ private:
     QList<ParentalLeaveInfo> _infos;
     ParentalFormState _form;
     QList<Employee> _employees;
-    QPointer<ParentalLeaveDialog> _dialog;
+    bool _dialogOpen = false;
     SaveTold _saveTold = SaveTold::ToOwner;
 };
