@@ -4,14 +4,14 @@
 #include "core/errors.h"
 #include "core/off_ui_thread.h"
 #include "services/automatic_backup.h"
-#include "widgets/system_management/system_data_management_sub_tab.h"
 
 #include <QPointer>
+#include <QWidget>
 
-DataActionSteps::DataActionSteps(TabServices services, SystemDataManagementSubTab* subTab)
-    : QObject(subTab)
+DataActionSteps::DataActionSteps(TabServices services, DataActionHost host)
+    : QObject(host.widget)
     , _services(std::move(services))
-    , _subTab(subTab)
+    , _host(host)
 {
 }
 
@@ -24,7 +24,7 @@ QCoro::Task<std::optional<QString>> DataActionSteps::_chooseImportFile(QString t
 {
     QPointer<DataActionSteps> self(this);
     try {
-        co_return co_await _services.fileChooser->chooseOpenFile(_subTab, title, extension);
+        co_return co_await _services.fileChooser->chooseOpenFile(_host.widget, title, extension);
     } catch (const std::exception& error) {
         if (self)
             emit messageRequested(QStringLiteral("导入失败") + corvane::errorText(error), false);
@@ -34,8 +34,9 @@ QCoro::Task<std::optional<QString>> DataActionSteps::_chooseImportFile(QString t
 
 void DataActionSteps::_showBackupNotice()
 {
-    if (_subTab->isVisible())
-        _services.showSnack(_subTab, QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"),
+    if (_host.widget->isVisible())
+        _services.showSnack(_host.widget,
+                            QStringLiteral("将自动备份到：安装目录\\数据备份\\清空数据自动备份"),
                             SnackStyle::Default);
 }
 

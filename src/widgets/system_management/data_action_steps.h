@@ -11,12 +11,23 @@
 #include <functional>
 #include <optional>
 
-class SystemDataManagementSubTab;
+class HolidayCalendarEditor;
+class ParentalLeaveEditor;
+class QWidget;
+
+// The data sub-tab's parts that its actions work over: the widget their questions and
+// choosers open over (it parents the actions) and the two editors, whose lists they reload
+// after a change.
+struct DataActionHost {
+    QWidget* widget = nullptr;
+    HolidayCalendarEditor* holidays = nullptr;
+    ParentalLeaveEditor* parentalLeave = nullptr;
+};
 
 // The steps the whole-data actions and the three kinds' file actions share: the busy flag
 // (set while one action runs), the choice of a file to import, and the automatic backup
-// that comes before every clear. The actions are children of the data sub-tab, whose lists
-// and editors they reload after a change; their questions and choosers open over it.
+// that comes before every clear. The sub-tab's own lists are read again by their owner on
+// settingsChanged and shiftFlexMembersChanged.
 class DataActionSteps : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DataActionSteps)
@@ -31,9 +42,13 @@ signals:
     void dataChanged();
     // Every sub-tab's lists are to be read again.
     void refreshAllTabsRequested();
+    // The stored settings (option lists, working days) were replaced: they are read again.
+    void settingsChanged();
+    // So were the shift/flexible-work members.
+    void shiftFlexMembersChanged();
 
 protected:
-    DataActionSteps(TabServices services, SystemDataManagementSubTab* subTab);
+    DataActionSteps(TabServices services, DataActionHost host);
 
     // Marks the actions busy for as long as the guard of the caller lives.
     std::function<void(bool)> _busyMark();
@@ -50,7 +65,7 @@ protected:
     void _refuseClear(const QString& consolePrefix, const QString& error);
 
     TabServices _services;
-    SystemDataManagementSubTab* _subTab;
+    DataActionHost _host;
 
 private:
     bool _isBusy = false;

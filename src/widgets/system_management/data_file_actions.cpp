@@ -14,7 +14,6 @@
 #include "widgets/busy_guard.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/parental_leave_editor.h"
-#include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/system_management/whole_data_dialogs.h"
 #include "widgets/yes_no_dialog.h"
 
@@ -70,8 +69,8 @@ QCoro::Task<int> emptySettingsStores(StorageService& storage)
 
 } // namespace
 
-DataFileActions::DataFileActions(TabServices services, SystemDataManagementSubTab* subTab)
-    : DataActionSteps(std::move(services), subTab)
+DataFileActions::DataFileActions(TabServices services, DataActionHost host)
+    : DataActionSteps(std::move(services), host)
 {
 }
 
@@ -142,7 +141,7 @@ QCoro::Task<void> DataFileActions::importPersonnelInfo()
             toWrite = std::move(outcome->employees);
         } else {
             const int choice = co_await openAndAwait(
-                new DuplicatesDialog(duplicateEmployeesText(split->duplicates), _subTab));
+                new DuplicatesDialog(duplicateEmployeesText(split->duplicates), _host.widget));
             if (!self)
                 co_return;
             if (choice == DuplicatesDialog::KeepExisting) {
@@ -220,7 +219,7 @@ QCoro::Task<void> DataFileActions::importLeaveRecords()
     BusyGuard busy(this, _busyMark());
     try {
         const std::optional<QString> path = co_await _services.fileChooser->chooseOpenFile(
-            _subTab, QStringLiteral("选择要导入的请休假记录文件"), kCsv);
+            _host.widget, QStringLiteral("选择要导入的请休假记录文件"), kCsv);
         if (!self)
             co_return;
         if (!path) {
@@ -354,11 +353,11 @@ QCoro::Task<void> DataFileActions::importDataSettings()
         if (!self)
             co_return;
         emit messageRequested(dataSettingsImportedText(s), true);
-        _subTab->loadSettings();
-        _subTab->holidays().reload();
-        _subTab->loadShiftFlexMembers();
-        _subTab->parentalLeave().reload();
-        _subTab->holidays().reportRecount(recount);
+        emit settingsChanged();
+        _host.holidays->reload();
+        emit shiftFlexMembersChanged();
+        _host.parentalLeave->reload();
+        _host.holidays->reportRecount(recount);
         emit dataChanged();
     } catch (const std::exception& error) {
         if (self)
@@ -384,7 +383,7 @@ QCoro::Task<std::optional<QString>> DataFileActions::_saveExportFile(QString def
 {
     QPointer<DataFileActions> self(this);
     const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
-        _subTab, QStringLiteral("选择保存位置"), defaultName, kCsv, options);
+        _host.widget, QStringLiteral("选择保存位置"), defaultName, kCsv, options);
     if (!self)
         co_return std::nullopt;
     if (!path) {
@@ -404,7 +403,7 @@ QCoro::Task<void> DataFileActions::_clearKind(
 {
     QPointer<DataFileActions> self(this);
     const std::optional<bool> confirmed =
-        co_await askYesNo(_subTab, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F,
+        co_await askYesNo(_host.widget, texts.title, texts.question, QStringLiteral("确认删除"), 0xFFF53F3F,
                           YesNoDialog::Kind::Removal);
     if (!self || confirmed != true)
         co_return;
@@ -426,8 +425,8 @@ QCoro::Task<void> DataFileActions::_clearKind(
         if (!self)
             co_return;
         emit messageRequested(texts.cleared, true);
-        _subTab->loadSettings();
-        co_await _subTab->holidays().load();
+        emit settingsChanged();
+        co_await _host.holidays->load();
         if (!self)
             co_return;
         if (texts.refreshAllTabs)

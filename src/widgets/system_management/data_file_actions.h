@@ -19,7 +19,7 @@ class DataFileActions final : public DataActionSteps {
     Q_DISABLE_COPY_MOVE(DataFileActions)
 
 public:
-    DataFileActions(TabServices services, SystemDataManagementSubTab* subTab);
+    DataFileActions(TabServices services, DataActionHost host);
 
     QCoro::Task<void> exportPersonnelInfo();
     QCoro::Task<void> importPersonnelInfo();

@@ -88,8 +88,8 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(TabServices services, QWi
     , _services(std::move(services))
     , _holidays(new HolidayCalendarEditor(_services, this))
     , _parentalLeave(new ParentalLeaveEditor(_services, this))
-    , _wholeData(new WholeDataActions(_services, this))
-    , _fileActions(new DataFileActions(_services, this))
+    , _wholeData(new WholeDataActions(_services, {this, _holidays, _parentalLeave}))
+    , _fileActions(new DataFileActions(_services, {this, _holidays, _parentalLeave}))
 {
     connect(_holidays, &HolidayCalendarEditor::messageRequested, this,
             &SystemDataManagementSubTab::messageRequested);
@@ -101,6 +101,9 @@ SystemDataManagementSubTab::SystemDataManagementSubTab(TabServices services, QWi
         connect(actions, &DataActionSteps::dataChanged, this, &SystemDataManagementSubTab::dataChanged);
         connect(actions, &DataActionSteps::refreshAllTabsRequested, this,
                 &SystemDataManagementSubTab::refreshAllTabsRequested);
+        connect(actions, &DataActionSteps::settingsChanged, this, &SystemDataManagementSubTab::loadSettings);
+        connect(actions, &DataActionSteps::shiftFlexMembersChanged, this,
+                &SystemDataManagementSubTab::loadShiftFlexMembers);
     };
     relay(_wholeData);
     relay(_fileActions);

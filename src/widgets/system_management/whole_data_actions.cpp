@@ -10,7 +10,6 @@
 #include "widgets/busy_guard.h"
 #include "widgets/system_management/holiday_calendar_editor.h"
 #include "widgets/system_management/parental_leave_editor.h"
-#include "widgets/system_management/system_data_management_sub_tab.h"
 #include "widgets/system_management/whole_data_dialogs.h"
 
 #include <QPointer>
@@ -20,8 +19,8 @@
 
 using namespace system_management;
 
-WholeDataActions::WholeDataActions(TabServices services, SystemDataManagementSubTab* subTab)
-    : DataActionSteps(std::move(services), subTab)
+WholeDataActions::WholeDataActions(TabServices services, DataActionHost host)
+    : DataActionSteps(std::move(services), host)
 {
 }
 
@@ -31,7 +30,7 @@ QCoro::Task<void> WholeDataActions::exportData()
     BusyGuard busy(this, _busyMark());
     try {
         const std::optional<QString> path = co_await _services.fileChooser->chooseSaveFile(
-            _subTab, QStringLiteral("选择保存位置"),
+            _host.widget, QStringLiteral("选择保存位置"),
             whole_data::wholeDataFileName(_services.clock.now().dateTime()), QStringLiteral("json"));
         if (!self)
             co_return;
@@ -97,7 +96,7 @@ QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString 
     // The stores outlive this widget, which may be gone after any wait below.
     StorageService& storage = *_services.storage;
     QPointer<WholeDataActions> self(this);
-    const int choice = co_await openAndAwait(new DuplicatesDialog(duplicates, _subTab));
+    const int choice = co_await openAndAwait(new DuplicatesDialog(duplicates, _host.widget));
     if (!self)
         co_return;
     if (choice != DuplicatesDialog::KeepExisting && choice != DuplicatesDialog::Overwrite) {
@@ -125,16 +124,16 @@ QCoro::Task<void> WholeDataActions::_restoreWithChoice(QByteArray file, QString 
 
 void WholeDataActions::_afterWholeDataChange()
 {
-    _subTab->loadSettings();
-    _subTab->holidays().reload();
+    emit settingsChanged();
+    _host.holidays->reload();
     // The dialog's list too: its "保存" would otherwise write the older list back.
-    _subTab->parentalLeave().reload();
+    _host.parentalLeave->reload();
 }
 
 QCoro::Task<void> WholeDataActions::clearData()
 {
     QPointer<WholeDataActions> self(this);
-    const bool confirmed = co_await confirmClearAll(_subTab);
+    const bool confirmed = co_await confirmClearAll(_host.widget);
     if (!self || !confirmed)
         co_return;
     BusyGuard busy(this, _busyMark());

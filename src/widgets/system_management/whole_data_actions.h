@@ -13,7 +13,7 @@ class WholeDataActions final : public DataActionSteps {
     Q_DISABLE_COPY_MOVE(WholeDataActions)
 
 public:
-    WholeDataActions(TabServices services, SystemDataManagementSubTab* subTab);
+    WholeDataActions(TabServices services, DataActionHost host);
 
     QCoro::Task<void> exportData();
     QCoro::Task<void> importData();
