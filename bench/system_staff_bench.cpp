@@ -97,6 +97,18 @@ void staffBench(const corvane::bench::Workplace& workplace)
            QStringLiteral("<= 300 ms"));
     report(QStringLiteral("_loadEmployees longest UI stall"), stall, QStringLiteral("ms"),
            QStringLiteral("< 16 ms"));
+    // The peer: the read of the same employees alone, without the tab.
+    QList<double> reads;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        (void)corvane::test::waitFor(DatabaseService::instance().getEmployees(), 60000);
+        reads.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report(QStringLiteral("  peer: getEmployees alone"), median(reads), QStringLiteral("ms"));
+    // The absolute target above depends on the machine; this one holds on any.
+    report(QStringLiteral("  load / peer"), median(loads) / median(reads), QStringLiteral("x"),
+           QStringLiteral("<= 5"));
 }
 
 void listBench(const QString& folder)

@@ -7,6 +7,7 @@
 
 #include "services/storage_service.h"
 
+#include "core/background_pool.h"
 #include "core/console.h"
 #include "core/moment.h"
 #include "core/sql.h"
@@ -15,8 +16,11 @@
 #include "services/database_service.h"
 #include "services/storage_internal.h"
 
+#include <QCoroFuture>
 #include <QSet>
 #include <QSqlDatabase>
+
+#include <memory>
 
 using corvane::consoleLine;
 using corvane::errorText;
@@ -105,7 +109,19 @@ QCoro::Task<std::optional<Json>> readDatabaseJson(DatabaseService& database, QSt
                                                   QString failureLine)
 {
     const std::optional<QString> text = co_await readDatabaseText(database, key, failureLine);
-    co_return decodeDatabaseJson(text, key, shape, failureLine);
+    // A long list (a thousand parental entitlements) takes longer than a frame to decode:
+    // away from the user-interface thread. The short ones, most of them, cost less than the
+    // hop to the pool.
+    constexpr qsizetype longText = 64 * 1024;
+    if (!text || text->size() < longText)
+        co_return decodeDatabaseJson(text, key, shape, failureLine);
+    // Handed over in a pointer: the awaited future gives a copy of its result.
+    auto decode = [text, key = std::move(key), shape, failureLine = std::move(failureLine)] {
+        return std::make_shared<std::optional<Json>>(decodeDatabaseJson(text, key, shape, failureLine));
+    };
+    const std::shared_ptr<std::optional<Json>> decoded =
+        co_await QtConcurrent::run(&corvane::backgroundPool(), std::move(decode));
+    co_return std::move(*decoded);
 }
 
 bool mirrorsValues(const DatabaseService& database)

@@ -1,12 +1,21 @@
 #pragma once
 
-#include <QSet>
+#include <QFont>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class QTableView;
 
-// The width a column needs to show each of `texts` whole on one line, with the room its
-// cells keep around their text, and never less than its header label and sort marker take:
-// what a table sized to its contents gives the column. Measures each text once, so callers
-// hand over the distinct texts of a column, not one per row.
-int wholeTextWidth(const QTableView* view, int column, const QSet<QString>& texts);
+// The widest text of each of `columns` over `rows` rows in `font`, in pixels, the texts given
+// by `textOf(row, column)`, each distinct text measured once. Safe on a pool thread: a font
+// is reentrant and each thread measures with font engines of its own, so a load measures its
+// thousands of texts there, with a copy of the view's font taken on the view's thread.
+QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
+                                const std::function<QString(qsizetype row, int column)>& textOf);
+
+// The width a column needs to show a text `widestAdvance` wide whole on one line, with the
+// room its cells keep around their text, and never less than its header label and sort
+// marker take: what a table sized to its contents gives the column. On the view's thread.
+int wholeTextWidth(const QTableView* view, int column, int widestAdvance);

@@ -228,6 +228,27 @@ private slots:
             << parseJson(QStringLiteral(
                    R"([{"id":"a","active":false},{"id":"b","active":true},{"id":"c","active":true}])"))
             << noLine << kSame << kSameLine;
+        // Texts of 64 KiB and more are decoded on the pool: the same outcome, and the same line.
+        Json longStored = Json::array();
+        Json longRead = Json::array();
+        for (int n = 0; n < 2000; ++n) {
+            Json info = {{"id", QStringLiteral("p%1").arg(n).toStdString()}, {"note", std::string(24, 'x')}};
+            Json read = info;
+            read["active"] = n % 3 != 1;
+            if (n % 3 == 1)
+                info["active"] = "true";
+            else if (n % 3 == 2)
+                info["active"] = true;
+            longStored.push_back(std::move(info));
+            longRead.push_back(std::move(read));
+        }
+        const QString longText = corvane::dumpJson(longStored);
+        QVERIFY(longText.size() >= 64 * 1024);
+        QTest::addRow("parental leave: a long list, active normalised")
+            << L("parental_leave_infos") << longText << Json() << longRead << noLine << kSame << kSameLine;
+        QTest::addRow("list: a long undecodable database text")
+            << L("departments") << longText.chopped(1) << other << other << deptLine << Json::array()
+            << kSameLine;
         QTest::addRow("parental leave: empty preferences text is absent")
             << L("parental_leave_infos") << kNoRow << Json("") << Json::array() << noLine << kSame
             << kSameLine;

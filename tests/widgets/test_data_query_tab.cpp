@@ -491,6 +491,36 @@ private slots:
                  (QStringList{u"E01"_s, u"E02"_s, u"E03"_s, u"E04"_s}));
     }
 
+    void theEmployeesColumnsShowTheirTextsWhole()
+    {
+        // Measured on the pool while the load builds its look-ups: the columns of the
+        // employees' own texts widen to the longest; 部门 keeps its width and cuts its text.
+        Employee wide =
+            employee(u"EMP-2024-000001"_s, u"欧阳司马诸葛慕容"_s, u"信息技术与数字化转型管理中心"_s);
+        wide.position = u"高级软件架构设计工程师"_s;
+        wide.identity = u"劳务派遣合同制人员"_s;
+        wide.politicalStatus = u"中国共产党预备党员"_s;
+        wait(DatabaseService::instance().insertEmployee(wide));
+        LeaveRecord leave = storedLeave(wide.id, wide.name, u"事假"_s, {2024, 3, 7}, {2024, 3, 7}, 1);
+        leave.department = wide.department;
+        wait(corvane::test::storage().addLeaveRecord(leave));
+        openTab();
+        search();
+        QVERIFY(column(QueryResultsModel::EmployeeId).contains(wide.id));
+        const QHeaderView* header = table()->horizontalHeader();
+        // The view's own measure of its cells, as a table sized to its contents would use.
+        const QAbstractItemView* view = table();
+        for (const int whole :
+             {QueryResultsModel::EmployeeId, QueryResultsModel::EmployeeName, QueryResultsModel::Position,
+              QueryResultsModel::Identity, QueryResultsModel::PoliticalStatus}) {
+            const QString name = table()->model()->headerData(whole, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(whole) >= view->sizeHintForColumn(whole), qPrintable(name));
+            QVERIFY2(header->sectionSize(whole) >= header->sectionSizeHint(whole), qPrintable(name));
+        }
+        QVERIFY(header->sectionSize(QueryResultsModel::Department) <
+                view->sizeHintForColumn(QueryResultsModel::Department));
+    }
+
     void editHandsTheRecordToTheMainScreen()
     {
         openTab();

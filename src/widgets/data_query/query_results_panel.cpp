@@ -29,6 +29,14 @@ namespace {
 constexpr int kColumnWidths[QueryResultsModel::ColumnCount] = {110, 90,  60,  120, 130, 150, 150, 70,
                                                                120, 100, 100, 120, 90,  150, 100};
 
+// The columns of the employees' own texts, which widen to the widest of the loaded staff.
+QList<int> employeeColumns()
+{
+    return {QueryResultsModel::EmployeeId, QueryResultsModel::EmployeeName,
+            QueryResultsModel::Gender,     QueryResultsModel::Position,
+            QueryResultsModel::Identity,   QueryResultsModel::PoliticalStatus};
+}
+
 } // namespace
 
 QueryResultsPanel::QueryResultsPanel(TabServices services, QueryState* state, QWidget* dialogParent)
@@ -36,7 +44,6 @@ QueryResultsPanel::QueryResultsPanel(TabServices services, QueryState* state, QW
     , _services(std::move(services))
     , _state(state)
     , _dialogParent(dialogParent)
-    , _data(std::make_shared<const QueryData>())
 {
     initQueryCard(this, QStringLiteral("resultsCard"));
     setMinimumWidth(1200);
@@ -99,34 +106,48 @@ void QueryResultsPanel::_connectTable()
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { _onHeaderClicked(column); });
 }
 
-void QueryResultsPanel::_fitColumns()
+QList<int> QueryResultsPanel::measureEmployeeTexts(const QFont& font, const QList<Employee>& employees)
 {
     // A record's name and the cells taken from its employee are the staff's texts: measuring
-    // the loaded employees, not every record, keeps a load of many records quick. Set once
-    // per load, so a search or a sort never moves the columns.
-    const std::pair<int, QString Employee::*> columns[] = {
-        {QueryResultsModel::EmployeeId, &Employee::id},
-        {QueryResultsModel::EmployeeName, &Employee::name},
-        {QueryResultsModel::Gender, &Employee::gender},
-        {QueryResultsModel::Position, &Employee::position},
-        {QueryResultsModel::Identity, &Employee::identity},
-        {QueryResultsModel::PoliticalStatus, &Employee::politicalStatus}};
-    for (const auto& [column, field] : columns) {
-        QSet<QString> texts;
-        for (const Employee& employee : _data->employees())
-            texts.insert(employee.*field);
+    // the loaded employees, not every record, keeps a load of many records quick.
+    return widestColumnAdvances(font, employees.size(), employeeColumns(),
+                                [&employees](qsizetype row, int column) {
+                                    const Employee& employee = employees.at(row);
+                                    switch (column) {
+                                    case QueryResultsModel::EmployeeId:
+                                        return employee.id;
+                                    case QueryResultsModel::EmployeeName:
+                                        return employee.name;
+                                    case QueryResultsModel::Gender:
+                                        return employee.gender;
+                                    case QueryResultsModel::Position:
+                                        return employee.position;
+                                    case QueryResultsModel::Identity:
+                                        return employee.identity;
+                                    default:
+                                        return employee.politicalStatus;
+                                    }
+                                });
+}
+
+QFont QueryResultsPanel::tableFont() const
+{
+    return _view->font();
+}
+
+void QueryResultsPanel::fitEmployeeColumns(const QList<int>& widestTexts)
+{
+    const QList<int> columns = employeeColumns();
+    for (qsizetype at = 0; at < columns.size() && at < widestTexts.size(); ++at) {
+        const int column = columns.at(at);
         _view->horizontalHeader()->resizeSection(
-            column, std::max(kColumnWidths[column], wholeTextWidth(_view, column, texts)));
+            column, std::max(kColumnWidths[column], wholeTextWidth(_view, column, widestTexts.at(at))));
     }
 }
 
 void QueryResultsPanel::_showResults()
 {
-    const bool newLoad = _state->data() != _data;
-    _data = _state->data();
-    if (newLoad)
-        _fitColumns();
-    _model->setResults(_data, _state->results());
+    _model->setResults(_state->data(), _state->results());
     _view->fitHeightToRows();
     _showCount();
 }

@@ -5,7 +5,9 @@
 #include "widgets/tab_services.h"
 
 #include <QCoroTask>
+#include <QFont>
 #include <QFrame>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -34,6 +36,15 @@ public:
     int sortColumn() const { return _sortColumnIndex; }
     QueryResultsView* view() const { return _view; }
 
+    // The widest of the employees' texts in each of their columns (id, name, gender, position,
+    // identity, political status) in `font`, tableFont(): safe on a pool thread, where a load
+    // measures them beside building its look-ups.
+    static QList<int> measureEmployeeTexts(const QFont& font, const QList<Employee>& employees);
+    QFont tableFont() const;
+    // Widens the employees' columns to those texts. Given once per load, before its results,
+    // so a search or a sort never moves the columns.
+    void fitEmployeeColumns(const QList<int>& widestTexts);
+
     // A search's positions into the state's records, put into the panel's sort and made
     // the state's results.
     void setSearchResults(std::vector<int> results);
@@ -58,8 +69,6 @@ private:
     void _connectTable();
     // Shows the state's results as they are.
     void _showResults();
-    // Widens the columns of the employees' own texts to the widest of the loaded staff.
-    void _fitColumns();
     // The count and "暂无查询结果" or the table, for the results held.
     void _showCount();
     void _onHeaderClicked(int column);
@@ -68,7 +77,6 @@ private:
     TabServices _services;
     QueryState* _state;
     QWidget* _dialogParent;
-    std::shared_ptr<const data_query::QueryData> _data; // the records shown
     int _sortColumnIndex = 13;
     bool _sortAscending = false;
 

@@ -1,10 +1,13 @@
 #include "widgets/data_query/query_services.h"
 
+#include "core/background_pool.h"
 #include "services/compensatory_balance.h"
 #include "services/database_service.h"
 #include "services/leave_calculation_service.h"
 #include "services/storage_service.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
+
+#include <QCoroFuture>
 
 QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage)
 {
@@ -22,7 +25,11 @@ QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage)
     } catch (const std::exception&) {
         lists.shiftFlexMemberIds.clear();
     }
-    lists.parentalLeaveInfos = ParentalLeaveInfo::listFromJson(co_await storage.getParentalLeaveInfos());
+    // A thousand entitlements take longer than a frame to convert, and their document to
+    // free: both on the pool.
+    corvane::Json infos = co_await storage.getParentalLeaveInfos();
+    auto convert = [infos = std::move(infos)] { return ParentalLeaveInfo::listFromJson(infos); };
+    lists.parentalLeaveInfos = co_await QtConcurrent::run(&corvane::backgroundPool(), std::move(convert));
     co_return lists;
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/theme.h"
 #include "widgets/yes_no_dialog.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -96,10 +97,9 @@ QCoro::Task<void> EmployeeManagementTab::_loadEmployees()
     QPointer<EmployeeManagementTab> self(this);
     _setLoading(true);
     try {
-        QList<Employee> employees = co_await _services.database->getEmployees();
+        co_await _reload();
         if (!self)
             co_return;
-        _takeReloaded(std::move(employees));
     } catch (const std::exception& error) {
         if (!self)
             co_return;
@@ -134,14 +134,6 @@ void EmployeeManagementTab::_clearConditions()
     _form->cancelEdit();
     _search->search({}, _form->showResigned());
     _applyState();
-}
-
-void EmployeeManagementTab::_takeReloaded(QList<Employee> employees)
-{
-    // Sorted by id and filtered in one go: the table is filled once.
-    _search->takeEmployees(std::move(employees));
-    if (_form->inSearchMode())
-        _applyEmployeeFilter();
 }
 
 void EmployeeManagementTab::_editEmployee(const Employee& employee)
@@ -212,13 +204,25 @@ QCoro::Task<void> EmployeeManagementTab::_saveEmployee()
         _setLoading(false);
 }
 
-QCoro::Task<void> EmployeeManagementTab::_reloadAfterRowAction()
+QCoro::Task<void> EmployeeManagementTab::_reload()
 {
     QPointer<EmployeeManagementTab> self(this);
+    const quint64 reload = ++_reloads;
     QList<Employee> employees = co_await _services.database->getEmployees();
     if (!self)
         co_return;
-    _takeReloaded(std::move(employees));
+    // Measuring the texts of thousands of employees would hold the screen for longer than a
+    // frame.
+    auto prepare = [employees = std::move(employees), font = _search->tableFont()]() mutable {
+        return EmployeeSearchPanel::prepareReload(std::move(employees), font);
+    };
+    EmployeeSearchPanel::Reload prepared = co_await _work.run(std::move(prepare));
+    if (!self || reload != _reloads)
+        co_return;
+    // Sorted by id and filtered in one go: the table is filled once.
+    _search->takeEmployees(std::move(prepared));
+    if (_form->inSearchMode())
+        _applyEmployeeFilter();
 }
 
 QCoro::Task<void> EmployeeManagementTab::_deleteEmployee(Employee employee)
@@ -239,7 +243,7 @@ QCoro::Task<void> EmployeeManagementTab::_deleteEmployee(Employee employee)
             co_return;
         }
         emit employeesChanged();
-        co_await _reloadAfterRowAction();
+        co_await _reload();
         if (self)
             emit messageRequested(QStringLiteral("员工删除成功"), true);
     } catch (const std::exception& error) {
@@ -272,7 +276,7 @@ QCoro::Task<void> EmployeeManagementTab::_resignEmployee(Employee employee)
             co_return;
         }
         emit employeesChanged();
-        co_await _reloadAfterRowAction();
+        co_await _reload();
         if (self)
             emit messageRequested(QStringLiteral("员工已设置为离职状态"), true);
     } catch (const std::exception& error) {

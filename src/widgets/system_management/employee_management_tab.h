@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_pool.h"
 #include "models/employee.h"
 #include "widgets/system_management/sub_tab_page.h"
 #include "widgets/tab_services.h"
@@ -47,19 +48,21 @@ private:
     void _toggleSearchMode();
     void _applyEmployeeFilter();
     void _clearConditions();
-    // Takes a reload: sorted by id ascending, filtered again in search mode.
-    void _takeReloaded(QList<Employee> employees);
     void _setLoading(bool loading);
     void _editEmployee(const Employee& employee);
     QCoro::Task<void> _saveEmployee();
     QCoro::Task<void> _deleteEmployee(Employee employee);
     QCoro::Task<void> _resignEmployee(Employee employee);
-    // Re-reads the employees after a deletion or resignation, sorted by id, filtered in
-    // search mode.
-    QCoro::Task<void> _reloadAfterRowAction();
+    // Re-reads the employees and takes them sorted by id, filtered again in search mode. The
+    // sort and the measures of their texts run on the pool; a read that a later one overtakes
+    // there is dropped.
+    QCoro::Task<void> _reload();
 
     TabServices _services;
     bool _isLoading = false;
+    quint64 _reloads = 0;
     EmployeeForm* _form;
     EmployeeSearchPanel* _search;
+    // The reloads' preparations; waited for when the tab goes (declared last, ended first).
+    corvane::OwnedPoolWork _work;
 };

@@ -24,6 +24,17 @@ constexpr int rowHeight = 44;
 // Column widths: at least 1368 together, so the table scrolls sideways in a narrow card.
 constexpr int columnWidths[EmployeeColumnCount] = {110, 90, 60, 136, 100, 90, 90, 110, 70, 100, 80, 136, 120};
 
+// The columns widened to show their texts whole; 部门 and 备注 keep their widths and cut theirs.
+QList<int> fittedColumns()
+{
+    QList<int> columns;
+    for (int column = 0; column < ActionsColumn; ++column) {
+        if (column != DepartmentColumn && column != RemarksColumn)
+            columns.append(column);
+    }
+    return columns;
+}
+
 } // namespace
 
 EmployeeSearchPanel::EmployeeSearchPanel(QWidget* parent)
@@ -99,28 +110,32 @@ EmployeeSearchPanel::EmployeeSearchPanel(QWidget* parent)
     layout->addWidget(_resultStack);
 }
 
-void EmployeeSearchPanel::takeEmployees(QList<Employee> employees)
+EmployeeSearchPanel::Reload EmployeeSearchPanel::prepareReload(QList<Employee> employees, const QFont& font)
 {
-    // Sorted by id and filtered in one go: the table is filled once.
-    _allEmployees = std::move(employees);
-    _sortColumnIndex = 0;
-    _sortAscending = true;
-    sortEmployees(_allEmployees, 0, true);
-    _fitColumns();
+    sortEmployees(employees, 0, true);
+    QList<int> widest = widestColumnAdvances(
+        font, employees.size(), fittedColumns(), [&employees](qsizetype row, int column) {
+            return EmployeeTableModel::cellText(employees.at(row), column);
+        });
+    return Reload{std::move(employees), std::move(widest)};
 }
 
-void EmployeeSearchPanel::_fitColumns()
+QFont EmployeeSearchPanel::tableFont() const
 {
-    // Measured over every employee, not the rows shown, so the columns keep their widths
-    // from one search to the next. 部门 and 备注 keep theirs and cut their texts.
+    return _table->font();
+}
+
+void EmployeeSearchPanel::takeEmployees(Reload reload)
+{
+    _allEmployees = std::move(reload.employees);
+    _sortColumnIndex = 0;
+    _sortAscending = true;
     QHeaderView* header = _table->horizontalHeader();
-    for (int column = 0; column < ActionsColumn; ++column) {
-        if (column == DepartmentColumn || column == RemarksColumn)
-            continue;
-        QSet<QString> texts;
-        for (const Employee& employee : _allEmployees)
-            texts.insert(EmployeeTableModel::cellText(employee, column));
-        header->resizeSection(column, std::max(columnWidths[column], wholeTextWidth(_table, column, texts)));
+    const QList<int> columns = fittedColumns();
+    for (qsizetype at = 0; at < columns.size() && at < reload.widestTexts.size(); ++at) {
+        const int column = columns.at(at);
+        header->resizeSection(column, std::max(columnWidths[column],
+                                               wholeTextWidth(_table, column, reload.widestTexts.at(at))));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "models/employee.h"
 #include "widgets/system_management/employee_list_rules.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QList>
 
@@ -24,8 +25,18 @@ public:
     const QList<Employee>& allEmployees() const { return _allEmployees; }
     const QList<Employee>& filteredEmployees() const { return _filteredEmployees; }
 
-    // Takes a reload: sorted by id ascending.
-    void takeEmployees(QList<Employee> employees);
+    // A reload made ready away from the user-interface thread: the employees sorted by id
+    // ascending and the widest text of each column that shows its texts whole.
+    struct Reload {
+        QList<Employee> employees;
+        QList<int> widestTexts; // in the order of the fitted columns
+    };
+    // Safe on a pool thread; `font` is tableFont(), read before.
+    static Reload prepareReload(QList<Employee> employees, const QFont& font);
+    QFont tableFont() const;
+    // Takes a reload: the list sorted by id, the columns widened to the widest of all
+    // employees, so they keep their widths from one search to the next.
+    void takeEmployees(Reload reload);
     // The employees the conditions find; with `conditions` none, those not resigned.
     void search(const system_management::EmployeeConditions& conditions, bool showResigned);
     void showActive();
@@ -39,8 +50,6 @@ signals:
 
 private:
     void _onHeaderClicked(int column);
-    // Widens the columns that show their texts whole to the widest of all employees.
-    void _fitColumns();
 
     QList<Employee> _allEmployees;
     QList<Employee> _filteredEmployees;
