@@ -81,8 +81,7 @@ AuthService& benchAccounts()
 
 int main(int argc, char* argv[])
 {
-    // As the program starts by default: small heap pages. The large ones are measured by
-    // starting it with GLIBC_TUNABLES=glibc.malloc.hugetlb=1.
+    // On the program's own allocator and options, the heap on large pages (heap_options.cpp).
     QApplication app(argc, argv);
     // Its worker thread ends while the application object still exists.
     DatabaseService database;

@@ -7,7 +7,7 @@ packages=(
   clang clang-format cmake ninja-build pkg-config
   libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n libqt6sql6-sqlite libqt6svg6
-  qcoro-qt6-dev nlohmann-json3-dev libxlsxwriter-dev
+  qcoro-qt6-dev nlohmann-json3-dev libxlsxwriter-dev libjemalloc-dev
   libgl-dev libxkbcommon-dev
   fonts-noto-cjk
   sqlite3 libsqlite3-dev python3 python3-openpyxl

@@ -1,7 +1,6 @@
 #include "app/app_setup.h"
 #include "app/startup.h"
 #include "core/file_io.h"
-#include "core/large_pages.h"
 
 #include "core/clock.h"
 #include "core/errors.h"
@@ -13,15 +12,9 @@
 #include "widgets/tab_services.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 int main(int argc, char* argv[])
 {
-    // The large heap pages only where the installation file beside the program asks for them.
-    if (corvane::largeHeapPagesRequested(QDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath())
-                                             .filePath(QStringLiteral("corvane-install.json"))))
-        corvane::restartWithLargeHeapPages(argv);
     corvane::restrictNewFileModes();
     QApplication app(argc, argv);
     setupApplication(app);

@@ -76,6 +76,9 @@ private slots:
         QTest::addRow("no section") << QByteArrayLiteral(R"({"initialPasswords": {"admin": "x"}})");
         QTest::addRow("null section") << QByteArrayLiteral(R"({"database": null})");
         QTest::addRow("sqlite named") << QByteArrayLiteral(R"({"database": {"kind": "sqlite"}})");
+        // The heap setting of earlier installations: the allocator has it built in now.
+        QTest::addRow("former heap setting")
+            << QByteArrayLiteral(R"({"largeHeapPages": true, "initialPasswords": {"admin": "x"}})");
     }
     void withoutServer()
     {
