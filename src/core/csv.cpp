@@ -4,7 +4,6 @@
 #include "core/large_pages.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
@@ -176,9 +175,9 @@ void Utf8Writer::ensure(qsizetype bytes)
     _limit = _out.data() + capacity;
 }
 
-// Text as UTF-8 as QString::toUtf8 gives it: ASCII byte by byte, the rest through Qt's
-// encoder, which puts U+FFFD where a surrogate has no partner (each piece written here ends
-// before a delimiter, so no pair is ever split between two).
+// Text as UTF-8 as QString::toUtf8 gives it: ASCII byte by byte, the rest through toUtf8
+// itself, which writes "?" for a surrogate without its partner (Qt's encoder would write
+// U+FFFD). Each piece written here ends before a delimiter, so no pair is split between two.
 void Utf8Writer::text(QStringView text)
 {
     ensure(3 * text.size());
@@ -187,8 +186,9 @@ void Utf8Writer::text(QStringView text)
     while (p != end && p->unicode() < 0x80)
         *_at++ = char(p++->unicode());
     if (p != end) {
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-        _at = encoder.appendToBuffer(_at, QStringView(p, end));
+        const QByteArray rest = QStringView(p, end).toUtf8();
+        std::memcpy(_at, rest.constData(), std::size_t(rest.size()));
+        _at += rest.size();
     }
 }
 

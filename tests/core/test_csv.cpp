@@ -104,7 +104,7 @@ private slots:
     }
 
     // The file writer gives the codec's text as UTF-8 after its prefix, as toUtf8 encodes it:
-    // a surrogate without its partner becomes U+FFFD there as well.
+    // a surrogate without its partner becomes "?" there as well.
     void utf8WriterGivesTheCodecText_data()
     {
         QTest::addColumn<Rows>("rows");
