@@ -1,13 +1,14 @@
 // Section "data_csv": the personnel, leave-record and data-settings files of the data
 // sub-tab on a workplace of 5,000 employees and 200,000 leave records. Imports beside the
-// batch insert of the same records, exports beside a bare write of the same cells.
+// batch insert of the same records, exports beside a bare write of the same cells (the same
+// bytes and the same safe save).
 
 #include "bench.h"
+#include "csv_peer.h"
 #include "data_sub_tab_bench.h"
 #include "workplace.h"
 
 #include "core/clock.h"
-#include "core/csv.h"
 #include "core/file_io.h"
 #include "core/text.h"
 #include "core/wait.h"
@@ -24,7 +25,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -54,26 +54,6 @@ double medianMs(const std::function<void()>& step, const std::function<void()>& 
     return median(times);
 }
 
-// The cells of a file as its reader gives them back: the same cells the export wrote,
-// header rows included.
-QList<QStringList> cellsOf(const QByteArray& bytes, const corvane::csv::Format& format)
-{
-    return corvane::csv::read(corvane::csv::decodeUtf8(bytes, corvane::csv::Bom::Strip), format);
-}
-
-// The cells joined by "," and "\n" and written with one QFile::write.
-void bareWrite(const QString& path, const QList<QStringList>& rows)
-{
-    QString text;
-    for (const QStringList& row : rows) {
-        text += row.join(u',');
-        text += u'\n';
-    }
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text.toUtf8());
-}
-
 void compare(const QString& what, double ours, double peer, const QString& peerName)
 {
     report(what, ours, QStringLiteral("ms"));
@@ -81,18 +61,21 @@ void compare(const QString& what, double ours, double peer, const QString& peerN
            QStringLiteral("<= 1.5"));
 }
 
-// An export beside a bare write of its cells; then its two parts apart, the bytes made and
-// their safe write (QSaveFile, which syncs the file to disk before it takes its name).
+// An export beside the bare write of its cells: the same bytes made by one plain loop and
+// written by the same safe save (synced, then renamed). Then the two parts of each apart:
+// the bytes made, and the safe write of the bytes.
 void compareExport(const QString& what, const QString& path, const std::function<QByteArray()>& bytes,
-                   const corvane::csv::Format& format)
+                   const corvane::CsvFileForm& form)
 {
     const QByteArray file = bytes();
-    const QList<QStringList> cells = cellsOf(file, format);
-    const double bare = medianMs([&] { bareWrite(path, cells); });
-    compare(what, medianMs([&] { corvane::writeWholeFile(path, bytes()); }), bare,
-            QStringLiteral("bare write"));
-    compare(what + QStringLiteral(", bytes made"), medianMs([&] { bytes(); }), bare,
-            QStringLiteral("bare write"));
+    const QList<QStringList> cells = cellsOfCsv(file, form);
+    report(what + QStringLiteral(", bare bytes equal the export's"),
+           bareCsvBytes(cells, form) == file ? 1 : 0, QStringLiteral("(1 = yes)"));
+    compare(what, medianMs([&] { corvane::writeWholeFile(path, bytes()); }),
+            medianMs([&] { bareCsvWrite(path, cells, form); }),
+            QStringLiteral("bare write of the same cells"));
+    compare(what + QStringLiteral(", bytes made"), medianMs([&] { bytes(); }),
+            medianMs([&] { bareCsvBytes(cells, form); }), QStringLiteral("bare loop's bytes made"));
     report(what + QStringLiteral(", safe write of the bytes"),
            medianMs([&] { corvane::writeWholeFile(path, file); }), QStringLiteral("ms"));
 }
@@ -119,7 +102,7 @@ void parentalFile(const QString& path)
     }
     compareExport(
         QStringLiteral("parental export of 5,000"), path, [&] { return parental_leave::exportCsv(infos); },
-        parental_leave::csvForm().format);
+        parental_leave::csvForm());
     report(QStringLiteral("parental import of 5,000 (read and parse)"), medianMs([&] {
                parental_leave::importCsv(
                    corvane::readWholeFile(path), [] { return corvane::Clock().currentMsecsSinceEpoch(); },
@@ -206,12 +189,12 @@ int dataCsv(const QStringList&)
     // Leave-record export beside a bare write of its cells.
     compareExport(
         QStringLiteral("leave-record export of 200,000"), path,
-        [&] { return leaveRecordCsv(workplace.leaveRecords, now); }, leaveRecordCsvForm().format);
+        [&] { return leaveRecordCsv(workplace.leaveRecords, now); }, leaveRecordCsvForm());
 
     // Personnel: 5,000 exported; 200,000 rows imported into an empty table.
     compareExport(
         QStringLiteral("personnel export of 5,000"), path, [&] { return personnelCsv(workplace.employees); },
-        personnelCsvKind(QDate()).form.format);
+        personnelCsvKind(QDate()).form);
     QList<Employee> many;
     many.reserve(200000);
     for (int i = 0; i < 200000; ++i) {
@@ -261,7 +244,7 @@ int dataCsv(const QStringList&)
     }
     compareExport(
         QStringLiteral("data-settings export"), path,
-        [&] { return dataSettingsCsv(settings, DataSettingsForm::Export); }, dataSettingsCsvForm().format);
+        [&] { return dataSettingsCsv(settings, DataSettingsForm::Export); }, dataSettingsCsvForm());
     report(QStringLiteral("data-settings import (read and parse)"), medianMs([&] {
                readDataSettingsCsv(
                    corvane::readWholeFile(path), [] { return corvane::Clock().currentMsecsSinceEpoch(); },

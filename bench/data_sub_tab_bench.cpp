@@ -6,6 +6,7 @@
 #include "data_sub_tab_bench.h"
 
 #include "bench.h"
+#include "csv_peer.h"
 #include "workplace.h"
 
 #include "core/clock.h"
@@ -206,7 +207,8 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
 
 namespace {
 
-// The two calendar files of 10,000 lines, each beside a bare write of its cells.
+// The two calendar files of 10,000 lines, each beside the bare write of its cells (the same bytes
+// and the same safe save).
 void calendarFiles(const QString& folderPath)
 {
     // The two calendar files of 10,000 lines.
@@ -233,46 +235,35 @@ void calendarFiles(const QString& folderPath)
         }
         return median(times);
     };
-    const auto bare = [&path](const QList<QStringList>& rows) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        for (const QStringList& cells : rows)
-            file.write(cells.join(QLatin1Char(',')).toUtf8() + '\n');
-    };
-    QList<QStringList> holidayCells;
-    for (const Json& entry : holidays)
-        holidayCells.append({QString::fromStdString(entry["startDate"].get<std::string>()),
-                             QString::fromStdString(entry["endDate"].get<std::string>()),
-                             QString::fromStdString(entry["type"].get<std::string>())});
-    QList<QStringList> pairCells;
-    for (const auto& pair : pairs)
-        pairCells.append({pair.day, pair.period});
-    for (const auto& [kindName, exportFile, kindCells] :
-         {std::tuple{QStringLiteral("holiday"), std::function<void()>([&] {
-                         corvane::writeWholeFile(path, system_management::holidayCsv(holidays));
-                     }),
-                     &holidayCells},
-          std::tuple{QStringLiteral("working-day"), std::function<void()>([&] {
-                         corvane::writeWholeFile(path, system_management::workDayCsv(pairs));
-                     }),
-                     &pairCells}}) {
+    for (const auto& [kindName, bytesOf, kindForm] :
+         {std::tuple{QStringLiteral("holiday"),
+                     std::function<QByteArray()>([&] { return system_management::holidayCsv(holidays); }),
+                     system_management::holidayCsvKind({}).form},
+          std::tuple{QStringLiteral("working-day"),
+                     std::function<QByteArray()>([&] { return system_management::workDayCsv(pairs); }),
+                     system_management::workDayCsvKind().form}}) {
         const QString name = kindName;
-        const QList<QStringList>* cells = kindCells;
+        const std::function<QByteArray()> bytes = bytesOf;
+        const corvane::CsvFileForm form = kindForm;
+        // The peer: the same bytes from the file's cells by one plain loop, in the same safe save.
+        const QList<QStringList> cells = cellsOfCsv(bytes(), form);
+        report(name + QStringLiteral(" CSV bare bytes equal the export's"),
+               bareCsvBytes(cells, form) == bytes() ? 1 : 0, QStringLiteral("(1 = yes)"));
+        const auto exportFile = [&] { corvane::writeWholeFile(path, bytes()); };
         const double ours = timeMs(exportFile);
-        const double plain = timeMs([&] { bare(*cells); });
+        const double plain = timeMs([&] { bareCsvWrite(path, cells, form); });
         report(name + QStringLiteral(" CSV export of 10,000 lines"), ours, QStringLiteral("ms"));
         report(name + QStringLiteral(" bare write of the same cells"), plain, QStringLiteral("ms"));
         report(name + QStringLiteral(" export / bare write"), ours / plain, QStringLiteral("x"),
                QStringLiteral("<= 1.5"));
         exportFile();
         const double read = timeMs([&] {
-            const QByteArray bytes = corvane::readWholeFile(path);
+            const QByteArray file = corvane::readWholeFile(path);
             if (name == u"holiday")
-                system_management::readHolidayCsv(bytes,
+                system_management::readHolidayCsv(file,
                                                   [] { return corvane::Clock().currentMsecsSinceEpoch(); });
             else
-                system_management::readWorkDayCsv(bytes);
+                system_management::readWorkDayCsv(file);
         });
         report(name + QStringLiteral(" CSV import of 10,000 lines"), read, QStringLiteral("ms"),
                QStringLiteral("<= 100"));

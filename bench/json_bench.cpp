@@ -101,7 +101,7 @@ std::vector<double> pythonRuns(const QString& path)
     const QString script =
         QStringLiteral("import json, sys, time\n"
                        "data = open(sys.argv[1], 'rb').read()\n"
-                       "t0 = time.perf_counter(); json.loads(data); t1 = time.perf_counter()\n"
+                       "t0 = time.perf_counter(); value = json.loads(data); t1 = time.perf_counter()\n"
                        "print(t1 - t0)\n");
     std::vector<double> seconds;
     for (int run = 0; run < kRuns; ++run)

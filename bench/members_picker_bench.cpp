@@ -92,7 +92,9 @@ int run(const QStringList&)
     const double peer = timeSteps(QStringLiteral("stock proxy filter change (same rows)"), [&](int run) {
         stock.proxy.setFilterFixedString(run % 2 ? departments.at(1) : QString());
     });
-    report(QStringLiteral("picker filter change / stock proxy"), ours / peer, QStringLiteral("x"));
+    // The frame budget holds on this machine; the ratio holds on any.
+    report(QStringLiteral("picker filter change / stock proxy"), ours / peer, QStringLiteral("x"),
+           QStringLiteral("<= 1.5"));
 
     // Select-all over every active employee, ticked and unticked alternately.
     choose(department, 0);
@@ -103,7 +105,8 @@ int run(const QStringList&)
         QStringLiteral("< 16 ms"));
     const double peerAll = timeSteps(QStringLiteral("stock proxy ticking the same rows"),
                                      [&](int run) { stock.tickShown(run % 2 == 0); });
-    report(QStringLiteral("picker select-all / stock proxy"), oursAll / peerAll, QStringLiteral("x"));
+    report(QStringLiteral("picker select-all / stock proxy"), oursAll / peerAll, QStringLiteral("x"),
+           QStringLiteral("<= 1.5"));
     report(QStringLiteral("ids picked at the end"), double(picker.picker().picked().size()),
            QStringLiteral("ids"));
 

@@ -1,4 +1,5 @@
 #include "bench.h"
+#include "csv_peer.h"
 
 #include "core/clock.h"
 #include "core/csv.h"
@@ -142,6 +143,17 @@ int run(const QStringList&)
     });
     report(QStringLiteral("overtime export of 20000 records"), exportMs, QStringLiteral("ms"),
            QStringLiteral("< 1000"));
+    // Beside the bare write of the same cells: the same bytes by one plain loop, the same safe save.
+    const QByteArray exportedBytes = corvane::readWholeFile(exported);
+    const QList<QStringList> cells = corvane::bench::cellsOfCsv(exportedBytes, overtime::csvForm());
+    report(QStringLiteral("overtime export, bare bytes equal the export's"),
+           corvane::bench::bareCsvBytes(cells, overtime::csvForm()) == exportedBytes ? 1 : 0,
+           QStringLiteral("(1 = yes)"));
+    const QString bare = dir.filePath(QStringLiteral("bare.csv"));
+    const double bareMs = bestMs([&] { corvane::bench::bareCsvWrite(bare, cells, overtime::csvForm()); });
+    report(QStringLiteral("overtime bare write of the same cells"), bareMs, QStringLiteral("ms"));
+    report(QStringLiteral("overtime export / bare write"), exportMs / bareMs, QStringLiteral("x"),
+           QStringLiteral("<= 1.5"));
 
     auto importInto = [&](const QList<OvertimeRecord>& start) {
         return bestMs([&] {

@@ -1,10 +1,14 @@
-// The CSV codec: whatever it reads, it writes as a text that reads as the same cells; the
-// UTF-8 decoder either refuses the bytes or gives a text that encodes and decodes again.
+// The CSV codec: whatever it reads, it writes as a text that reads as the same cells, and
+// the file writer as the UTF-8 of that text; the UTF-8 decoder either refuses the bytes or gives a text that
+// encodes and decodes again.
 
 #include "fuzz_support.h"
 
 #include "core/csv.h"
 #include "core/errors.h"
+
+#include <cstring>
+#include <string>
 
 using namespace corvane;
 
@@ -40,6 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const csv::Rows again = csv::read(written, format);
     FUZZ_CHECK(again == rows, shown(rows) + QStringLiteral("---\n") + shown(again));
     FUZZ_CHECK(csv::write(again, format) == written, written);
+
+    // The file writer gives that text in UTF-8, for the input as UTF-8 and as UTF-16 (which
+    // holds surrogates without partners).
+    std::u16string units(raw.size() / 2, u'\0');
+    std::memcpy(units.data(), raw.constData(), units.size() * sizeof(char16_t));
+    for (const QString& source : {text, QString::fromStdU16String(units)}) {
+        const csv::Rows cells = csv::read(source, format);
+        csv::Utf8Writer writer(format, csv::utf8Bom());
+        for (const QStringList& row : cells) {
+            for (const QString& cell : row)
+                writer.cell(cell);
+            writer.endRow();
+        }
+        const QByteArray expected = csv::utf8Bom() + csv::write(cells, format).toUtf8();
+        FUZZ_CHECK(writer.finish() == expected, QString::fromLatin1(expected.toHex()));
+    }
 
     try {
         const QString decoded = csv::decodeUtf8(raw, csv::Bom::Strip);

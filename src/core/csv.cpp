@@ -1,14 +1,18 @@
 #include "core/csv.h"
 
 #include "core/errors.h"
+#include "core/large_pages.h"
 
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
 
 namespace corvane::csv {
 
 namespace {
 
-bool needsQuotes(const QString& cell, QChar field, QChar quote)
+bool needsQuotes(QStringView cell, QChar field, QChar quote)
 {
     for (const QChar c : cell) {
         if (c == field || c == quote || c == u'\r' || c == u'\n')
@@ -145,6 +149,106 @@ bool RowReader::next(QStringList& row)
     }
     _lastCells = row.size();
     return true;
+}
+
+Utf8Writer::Utf8Writer(const Format& format, const QByteArray& prefix, bool enclose)
+    : _format(format)
+    , _enclose(enclose)
+{
+    ensure(prefix.size() + 4096);
+    std::memcpy(_at, prefix.constData(), std::size_t(prefix.size()));
+    _at += prefix.size();
+}
+
+void Utf8Writer::ensure(qsizetype bytes)
+{
+    if (_limit - _at >= bytes)
+        return;
+    const qsizetype written = _limit ? _at - _out.data() : 0;
+    _out.resize(written);
+    const qsizetype capacity = std::max({2 * _out.capacity(), written + bytes, qsizetype(65536)});
+    _out.reserve(capacity);
+    // The room not yet written is filled once from start to end.
+    preferLargePages(_out.constData() + written, std::size_t(capacity - written));
+    _out.resize(capacity);
+    _at = _out.data() + written;
+    _limit = _out.data() + capacity;
+}
+
+// Text as UTF-8 as QString::toUtf8 gives it: ASCII byte by byte, the rest through toUtf8
+// itself, which writes "?" for a surrogate without its partner (Qt's encoder would write
+// U+FFFD). Each piece written here ends before a delimiter, so no pair is split between two.
+void Utf8Writer::text(QStringView text)
+{
+    ensure(3 * text.size());
+    const QChar* p = text.data();
+    const QChar* const end = p + text.size();
+    while (p != end && p->unicode() < 0x80)
+        *_at++ = char(p++->unicode());
+    if (p != end) {
+        const QByteArray rest = QStringView(p, end).toUtf8();
+        std::memcpy(_at, rest.constData(), std::size_t(rest.size()));
+        _at += rest.size();
+    }
+}
+
+void Utf8Writer::startContent()
+{
+    if (_lineEnd)
+        text(_format.lineEnd);
+    _lineEnd = false;
+}
+
+void Utf8Writer::cell(QStringView cell)
+{
+    if (_cells == 0)
+        startContent();
+    else
+        text(QStringView(&_format.fieldDelimiter, 1));
+    ++_cells;
+    _lastEmpty = cell.isEmpty();
+    const QChar quote = _format.textDelimiter;
+    if (!_enclose || !needsQuotes(cell, _format.fieldDelimiter, quote)) {
+        text(cell);
+        return;
+    }
+    const QStringView quoteText(&quote, 1);
+    text(quoteText);
+    qsizetype from = 0;
+    for (qsizetype at = cell.indexOf(quote); at >= 0; at = cell.indexOf(quote, at + 1)) {
+        text(cell.mid(from, at + 1 - from));
+        text(quoteText);
+        from = at + 1;
+    }
+    text(cell.mid(from));
+    text(quoteText);
+}
+
+void Utf8Writer::endRow()
+{
+    if (_cells == 0)
+        startContent();
+    _lastRowOneEmpty = _cells == 1 && _lastEmpty;
+    _cells = 0;
+    ++_rows;
+    _lineEnd = true;
+}
+
+QByteArray Utf8Writer::finish(bool lineEndAfterLast)
+{
+    if (_cells > 0)
+        endRow();
+    // A last row of one empty cell would be an empty last line, which reads as no row.
+    if (_enclose && _rows > 0 && _lastRowOneEmpty) {
+        const QStringView quoteText(&_format.textDelimiter, 1);
+        text(quoteText);
+        text(quoteText);
+    }
+    if (lineEndAfterLast && _rows > 0)
+        text(_format.lineEnd);
+    _out.resize(_at - _out.data());
+    _at = _limit = nullptr;
+    return std::move(_out);
 }
 
 Rows read(const QString& text, const Format& format)

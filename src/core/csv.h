@@ -27,6 +27,41 @@ using Rows = QList<QStringList>;
 // one empty cell is written as an enclosed empty cell, so that it reads back as a row.
 QString write(const Rows& rows, const Format& format = {});
 
+// Rows written one cell at a time straight into UTF-8 bytes after `prefix` (a byte-order
+// mark): the bytes of prefix + write(rows, format).toUtf8(), without a list of every row or
+// a text of the whole file in between. With `enclose` false every cell is written as it is
+// and a last row of one empty cell stays empty (the plain files).
+class Utf8Writer {
+public:
+    explicit Utf8Writer(const Format& format, const QByteArray& prefix = {}, bool enclose = true);
+    Utf8Writer(const Utf8Writer&) = delete;
+    Utf8Writer& operator=(const Utf8Writer&) = delete;
+
+    // The next cell of the current row.
+    void cell(QStringView text);
+    // Ends the current row (one without cells is an empty line); the next cell starts a new one.
+    void endRow();
+    // The bytes, the line end after the last row too when `lineEndAfterLast` (and a row was
+    // written). The writer is spent afterwards.
+    QByteArray finish(bool lineEndAfterLast = false);
+
+private:
+    void text(QStringView text);
+    void ensure(qsizetype bytes);
+    void startContent();
+
+    Format _format;
+    bool _enclose;
+    QByteArray _out;
+    char* _at = nullptr;
+    char* _limit = nullptr;
+    qsizetype _rows = 0;     // rows ended
+    qsizetype _cells = 0;    // cells of the current row
+    bool _lastEmpty = false; // the current row's last cell is empty
+    bool _lineEnd = false;   // a row ended and nothing followed it yet
+    bool _lastRowOneEmpty = false;
+};
+
 // CSV text as rows of cells, each cell as it stands in the file (no trimming, no type
 // guessing). A row ends at LF, a CR just before it belonging to the line end, whatever
 // the format's line end; with rowEndsAtCrLfOnly a row ends at CR LF alone and any other

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -161,6 +164,8 @@ void appendUtf8(std::string& out, char32_t codePoint)
 class Reader {
     // Objects up to this width find a repeated key by walking their members.
     static constexpr std::size_t kLinearMembers = 64;
+    // Lists from this capacity on grow on large pages (2 MiB of elements).
+    static constexpr std::size_t kLargeList = (std::size_t(2) << 20) / sizeof(Json);
 
 public:
     explicit Reader(const QByteArray& utf8)
@@ -178,7 +183,9 @@ public:
             _p += 3;
         }
         skipBlanks();
-        Json root = value();
+        Json root;
+        value(
+            [&root](auto&&... made) -> Json& { return root = Json(std::forward<decltype(made)>(made)...); });
         skipBlanks();
         // A NUL byte is content like any other: the library's parser stops at one and ignores
         // the rest, which would take a file with more after it for the part before it.
@@ -208,29 +215,41 @@ private:
         _p += word.size();
     }
 
-    Json value()
+    // The value at _p, made in its place by `place`, which takes the arguments of a Json
+    // constructor and gives the value made. Each value is made once where it stays: moving a
+    // document's values from a temporary into their arrays would cost a move and a
+    // destruction per element.
+    template <typename Place> void value(Place&& place)
     {
         if (_p == _end)
             fail("文本意外结束");
         switch (*_p) {
         case '{':
-            return object();
+            object(place(Json::value_t::object));
+            return;
         case '[':
-            return array();
+            array(place(Json::value_t::array));
+            return;
         case '"':
-            return Json(string());
+            place(string());
+            return;
         case 't':
             expectWord("true");
-            return Json(true);
+            place(true);
+            return;
         case 'f':
             expectWord("false");
-            return Json(false);
+            place(false);
+            return;
         case 'n':
             expectWord("null");
-            return Json(nullptr);
+            place(nullptr);
+            return;
         default:
-            if (*_p == '-' || (*_p >= '0' && *_p <= '9'))
-                return number();
+            if (*_p == '-' || (*_p >= '0' && *_p <= '9')) {
+                number(place);
+                return;
+            }
             fail("意外的字符");
         }
     }
@@ -272,19 +291,36 @@ private:
         }
     }
 
-    Json array()
+    // The elements of the array at _p into `result`, an empty array. Each element is made in
+    // the list itself; the list stays where it is while an element is read, as its
+    // document's values are made in place too.
+    void array(Json& result)
     {
-        Json result = Json::array();
         auto& list = *result.get_ptr<Json::array_t*>();
-        elements(']', [&] { list.push_back(value()); });
-        return result;
+        const auto place = [&list](auto&&... made) -> Json& {
+            if (list.size() == list.capacity() && list.capacity() >= kLargeList)
+                growLarge(list);
+            return list.emplace_back(std::forward<decltype(made)>(made)...);
+        };
+        elements(']', [&] { value(place); });
+    }
+
+    // A long list doubles into a block on large pages: its elements are written once from
+    // start to end, and faulting the block in 4 KiB pieces costs more than the writing.
+    static void growLarge(Json::array_t& list)
+    {
+        Json::array_t larger;
+        larger.reserve(2 * list.capacity());
+        preferLargePages(larger.data(), larger.capacity() * sizeof(Json));
+        std::move(list.begin(), list.end(), std::back_inserter(larger));
+        list.swap(larger);
     }
 
     // An object's members wait on a stack of their own until the object ends; the object is
     // then made with room for exactly those members. An ordered object is a vector of pairs
     // with constant keys, so each regrowth would copy every key, and room reserved on a guess
     // costs memory on small objects.
-    Json object()
+    void object(Json& result)
     {
         const std::size_t first = _members.size();
         elements('}', [&] {
@@ -298,17 +334,24 @@ private:
                 fail("应为 \":\"");
             ++_p;
             skipBlanks();
-            Json member = value();
-            _members.emplace_back(std::move(key), std::move(member));
+            // The stack of members grows while a member is read, so the member is made
+            // beside it and then moved there.
+            std::optional<Json> member;
+            value([&member](auto&&... made) -> Json& {
+                return member.emplace(std::forward<decltype(made)>(made)...);
+            });
+            _members.emplace_back(std::move(key), std::move(*member));
         });
-        return close(first);
+        close(first, *result.get_ptr<Json::object_t*>());
     }
 
-    Json close(std::size_t first)
+    // The members of the object that starts at `first` on the stack into `members`, empty.
+    void close(std::size_t first, Json::object_t& members)
     {
-        Json result = Json::object();
-        auto& members = *result.get_ptr<Json::object_t*>();
         const std::size_t count = _members.size() - first;
+        // An empty object, the most frequent one, has nothing to place.
+        if (count == 0)
+            return;
         members.reserve(count);
         // The ordered map finds a key by walking its members: a wide object finds its repeated
         // keys through an index of its own, or it costs the square of its width.
@@ -334,7 +377,7 @@ private:
                 table[slot] = std::uint32_t(list.size());
             }
             _members.resize(first);
-            return result;
+            return;
         }
         // Keys seen so far, by a one-bit hash: a key whose bit is clear is new for certain.
         std::uint64_t seen = 0;
@@ -352,7 +395,6 @@ private:
             members.Json::object_t::Container::emplace_back(std::move(it->first), std::move(it->second));
         }
         _members.resize(first);
-        return result;
     }
 
     unsigned hexDigit(unsigned char c) const
@@ -460,7 +502,7 @@ private:
         appendUtf8(out, codePoint);
     }
 
-    Json number()
+    template <typename Place> void number(Place&& place)
     {
         const unsigned char* start = _p;
         const auto digits = [&] {
@@ -496,12 +538,16 @@ private:
         if (whole) {
             if (negative) {
                 std::int64_t number = 0;
-                if (std::from_chars(first, last, number).ec == std::errc())
-                    return Json(number);
+                if (std::from_chars(first, last, number).ec == std::errc()) {
+                    place(number);
+                    return;
+                }
             } else {
                 std::uint64_t number = 0;
-                if (std::from_chars(first, last, number).ec == std::errc())
-                    return Json(number);
+                if (std::from_chars(first, last, number).ec == std::errc()) {
+                    place(number);
+                    return;
+                }
             }
         }
         double number = 0;
@@ -514,7 +560,7 @@ private:
             }
             number = negative ? -0.0 : 0.0;
         }
-        return Json(number);
+        place(number);
     }
 
     const unsigned char* _begin;

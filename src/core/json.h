@@ -4,6 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+// The library marks the ordered map's empty comparator [[no_unique_address]] only where
+// __has_attribute reports it, which clang's does not for that C++-only attribute: the map
+// then takes 32 bytes, and every object a 48-byte block of the heap instead of 32. Every
+// use of the library comes through this header, so the attribute is given here before the
+// map is defined; the assertion below fails to build a file that defined it otherwise.
+#include <nlohmann/detail/macro_scope.hpp>
+#undef JSON_NO_UNIQUE_ADDRESS
+#define JSON_NO_UNIQUE_ADDRESS [[no_unique_address]]
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -11,6 +19,8 @@
 namespace corvane {
 
 using Json = nlohmann::ordered_json;
+static_assert(sizeof(Json::object_t) == sizeof(Json::object_t::Container),
+              "nlohmann/json.hpp was included before core/json.h");
 
 // Deepest nesting of arrays and objects a parsed text may have. The program writes at most
 // four levels; a limit far above that keeps hostile texts from exhausting the stack in the

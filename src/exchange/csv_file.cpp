@@ -73,35 +73,25 @@ qint64 maxCsvImportBytes()
     return qint64(10) * 1024 * 1024;
 }
 
+CsvFileWriter::CsvFileWriter(const CsvFileForm& form)
+    : _writer(form.format, csv::utf8Bom(), form.cells == CsvCells::Quoted)
+    , _lineEndAfterLast(form.lineEnds == CsvLineEnds::AfterEvery)
+{
+}
+
+void CsvFileWriter::row(const QStringList& cells)
+{
+    for (const QString& cell : cells)
+        _writer.cell(cell);
+    _writer.endRow();
+}
+
 QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows)
 {
-    QString text;
-    if (form.cells == CsvCells::Quoted) {
-        text = csv::write(rows, form.format);
-        if (form.lineEnds == CsvLineEnds::AfterEvery && !rows.isEmpty())
-            text += form.format.lineEnd;
-    } else {
-        qsizetype length = 0;
-        for (const QStringList& cells : rows) {
-            length += form.format.lineEnd.size() + cells.size();
-            for (const QString& cell : cells)
-                length += cell.size();
-        }
-        text.reserve(length);
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            if (r > 0 && form.lineEnds == CsvLineEnds::Between)
-                text += form.format.lineEnd;
-            const QStringList& cells = rows.at(r);
-            for (qsizetype c = 0; c < cells.size(); ++c) {
-                if (c > 0)
-                    text += form.format.fieldDelimiter;
-                text += cells.at(c);
-            }
-            if (form.lineEnds == CsvLineEnds::AfterEvery)
-                text += form.format.lineEnd;
-        }
-    }
-    return csv::encodeUtf8WithBom(text);
+    CsvFileWriter file(form);
+    for (const QStringList& cells : rows)
+        file.row(cells);
+    return file.bytes();
 }
 
 std::optional<QString> readCsvRows(const CsvFileForm& form, const QByteArray& bytes,

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -99,6 +100,21 @@ public:
 // The file's bytes: the byte-order mark, then the rows (the header first) in the form's
 // cells and line ends.
 QByteArray writeCsvRows(const CsvFileForm& form, const csv::Rows& rows);
+
+// The same bytes written a row at a time, so that an export holds no list of its rows:
+// cells of a row, endRow(), and bytes() once every row is written.
+class CsvFileWriter {
+public:
+    explicit CsvFileWriter(const CsvFileForm& form);
+    void cell(QStringView text) { _writer.cell(text); }
+    void endRow() { _writer.endRow(); }
+    void row(const QStringList& cells);
+    QByteArray bytes() { return _writer.finish(_lineEndAfterLast); }
+
+private:
+    csv::Utf8Writer _writer;
+    bool _lineEndAfterLast;
+};
 // The data rows of a file, or the form's refusal. Invalid UTF-8 raises FormatError.
 CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes);
 
@@ -130,16 +146,15 @@ template <typename Record> struct CsvImport {
 template <typename Record, typename Records>
 QByteArray exportCsvFile(const CsvFileKind<Record>& kind, const Records& records)
 {
-    csv::Rows rows;
-    rows.reserve(qsizetype(records.size()) + 1);
-    rows.append(kind.form.header);
+    CsvFileWriter file(kind.form);
+    file.row(kind.form.header);
     for (const auto& record : records) {
         if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
-            rows.append(kind.toRow(*record));
+            file.row(kind.toRow(*record));
         else
-            rows.append(kind.toRow(record));
+            file.row(kind.toRow(record));
     }
-    return writeCsvRows(kind.form, rows);
+    return file.bytes();
 }
 
 // The records of a file, or the form's or a row's refusal.

@@ -144,17 +144,14 @@ QByteArray dataSettingsCsv(const DataSettings& settings, DataSettingsForm form)
         columns[k] = columnItems(settings, Kind(k), form);
         rowCount = std::max(rowCount, columns[k].size());
     }
-    corvane::csv::Rows rows;
-    rows.reserve(rowCount + 1);
-    rows.append(dataSettingsCsvHeader());
+    corvane::CsvFileWriter file(dataSettingsCsvForm());
+    file.row(dataSettingsCsvHeader());
     for (qsizetype r = 0; r < rowCount; ++r) {
-        QStringList row;
-        row.reserve(KindCount);
         for (const QStringList& column : columns)
-            row.append(r < column.size() ? column[r] : QString());
-        rows.append(std::move(row));
+            file.cell(r < column.size() ? QStringView(column[r]) : QStringView());
+        file.endRow();
     }
-    return corvane::writeCsvRows(dataSettingsCsvForm(), rows);
+    return file.bytes();
 }
 
 DataSettingsCsvOutcome readDataSettingsCsv(const QByteArray& bytes, const std::function<qint64()>& nowMs,

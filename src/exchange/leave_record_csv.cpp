@@ -258,18 +258,27 @@ QString leaveRecordCsvFileName(const QDateTime& localTime)
 
 QByteArray leaveRecordCsv(const QList<LeaveRecord>& records, const QDateTime& now)
 {
-    corvane::csv::Rows rows;
-    rows.reserve(records.size() + 3);
-    rows.append({QStringLiteral("导出时间"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
-    rows.append(QStringList());
-    rows.append(leaveRecordCsvForm().header);
+    corvane::CsvFileWriter file(leaveRecordCsvForm());
+    file.row({QStringLiteral("导出时间"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    file.endRow();
+    file.row(leaveRecordCsvForm().header);
+    const QString yes = QStringLiteral("是");
+    const QString no = QStringLiteral("否");
     for (const LeaveRecord& r : records) {
-        rows.append({r.employeeId, r.employeeName, r.department, r.leaveType, r.startDate.dateText(),
-                     r.startPeriod, r.endDate.dateText(), r.endPeriod, corvane::realText(r.days), r.reason,
-                     r.editedBy.value_or(QString()), dateTimeText(r.editedAt),
-                     r.isRevoked ? QStringLiteral("是") : QStringLiteral("否")});
+        for (const QString* text : {&r.employeeId, &r.employeeName, &r.department, &r.leaveType})
+            file.cell(*text);
+        file.cell(r.startDate.dateText());
+        file.cell(r.startPeriod);
+        file.cell(r.endDate.dateText());
+        file.cell(r.endPeriod);
+        file.cell(corvane::realText(r.days));
+        file.cell(r.reason);
+        file.cell(r.editedBy ? QStringView(*r.editedBy) : QStringView());
+        file.cell(dateTimeText(r.editedAt));
+        file.cell(r.isRevoked ? yes : no);
+        file.endRow();
     }
-    return corvane::writeCsvRows(leaveRecordCsvForm(), rows);
+    return file.bytes();
 }
 
 std::optional<Moment> _parseDate(const QString& text)

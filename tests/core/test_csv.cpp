@@ -103,6 +103,50 @@ private slots:
         QCOMPARE(csv::read(u"\""_s), (Rows{{QString()}}));
     }
 
+    // The file writer gives the codec's text as UTF-8 after its prefix, as toUtf8 encodes it:
+    // a surrogate without its partner becomes "?" there as well.
+    void utf8WriterGivesTheCodecText_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<csv::Format>("format");
+        const csv::Format semicolons{u';', u'\'', QStringLiteral("\n")};
+        QTest::addRow("no rows") << Rows{} << csv::Format{};
+        QTest::addRow("quoting, line ends and non-ASCII")
+            << Rows{{u"plain"_s, u"a,b"_s, u"say \"hi\""_s, u"x\ny"_s, u"c\rd"_s, u""_s},
+                    {u"中文,名"_s, u"é"_s}}
+            << csv::Format{};
+        QTest::addRow("an empty row between") << Rows{{u"a"_s}, {}, {u"b"_s}} << csv::Format{};
+        QTest::addRow("a last row of one empty cell") << Rows{{u"a"_s}, {QString()}} << csv::Format{};
+        QTest::addRow("surrogates without partners")
+            << Rows{{QString(QChar(0xD800)) + u"x"_s, u"y"_s + QChar(0xDC00)}, {QString(QChar(0xD83D))}}
+            << csv::Format{};
+        QTest::addRow("a pair, quoted") << Rows{{u"\"😀\""_s}} << csv::Format{};
+        QTest::addRow("other delimiters") << Rows{{u"a;b"_s, u"it's"_s}, {u"x"_s, u""_s}} << semicolons;
+    }
+    void utf8WriterGivesTheCodecText()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(csv::Format, format);
+        csv::Utf8Writer writer(format, csv::utf8Bom());
+        for (const QStringList& row : rows) {
+            for (const QString& cell : row)
+                writer.cell(cell);
+            writer.endRow();
+        }
+        QCOMPARE(writer.finish(), csv::utf8Bom() + csv::write(rows, format).toUtf8());
+    }
+
+    void utf8WriterPlainCells()
+    {
+        csv::Utf8Writer writer(csv::Format{u',', u'"', QStringLiteral("\n")}, {}, false);
+        for (const QStringList& row : Rows{{u"a\"b"_s, u"c,d"_s}, {QString()}}) {
+            for (const QString& cell : row)
+                writer.cell(cell);
+            writer.endRow();
+        }
+        QCOMPARE(writer.finish(true), "a\"b,c,d\n\n"_ba);
+    }
+
     void otherFormatsRoundTrip()
     {
         const csv::Format format{u';', u'\'', QStringLiteral("\n")};
