@@ -41,10 +41,19 @@ void raiseServerFailure(const char* message, pg_result* failed)
 
 void appendCopyField(QByteArray& line, QStringView text)
 {
+    // Runs without an escape go on whole. No reserve here: it would size the line to this
+    // field exactly, and a line of many fields would be copied again at every one.
     const QByteArray utf8 = text.toUtf8();
-    line.reserve(line.size() + utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
+    const char* at = utf8.constData();
+    const char* const end = at + utf8.size();
+    while (at < end) {
+        const char* run = at;
+        while (at < end && *at != '\\' && *at != '\t' && *at != '\n' && *at != '\r')
+            ++at;
+        line.append(run, at - run);
+        if (at == end)
+            break;
+        switch (*at++) {
         case '\\':
             line.append("\\\\", 2);
             break;
@@ -54,11 +63,8 @@ void appendCopyField(QByteArray& line, QStringView text)
         case '\n':
             line.append("\\n", 2);
             break;
-        case '\r':
-            line.append("\\r", 2);
-            break;
         default:
-            line.append(c);
+            line.append("\\r", 2);
         }
     }
 }

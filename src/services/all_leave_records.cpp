@@ -31,13 +31,15 @@ namespace schema = corvane::schema;
 
 const QString kStoredLeaveRecords = QStringLiteral("SELECT * FROM leave_records");
 
-// The whole table on the server, its fields the schema's columns in order. The server keeps
-// no stored order that a plain read follows (an update moves a row): the key's order stands
-// for it, as the rowid order is the file's stored order.
+// The whole table on the server, its fields the schema's columns in order, in no order: the
+// server keeps no stored order that a plain read follows (an update moves a row), so the
+// key's order stands for it, as the rowid order is the file's, and the sort of the creation
+// times takes it. An ORDER BY id would have the server walk its index, about half the time
+// of the copy again.
 QString serverCopyOfAll(CopyFormat format)
 {
     return QStringLiteral("COPY (") + corvane::server::selectAllStatement(schema::leaveRecords()) +
-           QStringLiteral(" ORDER BY id) TO STDOUT") +
+           QStringLiteral(") TO STDOUT") +
            (format == CopyFormat::Binary ? QStringLiteral(" (FORMAT binary)") : QString());
 }
 
@@ -85,16 +87,23 @@ int codePointCompare(QStringView a, QStringView b)
 // The order of ORDER BY created_at DESC, taken here from the values read in stored order:
 // SQLite's sorter would copy every whole row once more, about half the time of the read.
 // Values order as SQLite orders them (NULL, numbers, texts, blobs); the greatest comes
-// first, equal ones in stored order.
+// first, equal ones in stored order: by their tie, each row's own.
 class NewestCreatedFirst {
 public:
-    void resize(qsizetype count) { _keys.resize(size_t(count)); }
-    // The value of the row at `position` (below the size); rows may come in any order and
-    // from several threads, each row once.
-    void set(qsizetype position, const QVariant& createdAt)
+    void resize(qsizetype count)
+    {
+        // The hint before the first write, or it comes too late for these pages.
+        _keys.reserve(size_t(count));
+        preferLargePages(_keys.data(), size_t(count) * sizeof(Key));
+        _keys.resize(size_t(count));
+    }
+    // The value of the row at `position` (below the size) and its place among equal values,
+    // `tie`; rows may come in any order and from several threads, each row once.
+    void set(qsizetype position, const QVariant& createdAt, qint64 tie)
     {
         Key key;
         key.position = quint32(position);
+        key.tie = tie;
         const int type = createdAt.metaType().id();
         if (createdAt.isNull()) {
             key.kind = 0;
@@ -123,13 +132,16 @@ public:
         _keys[size_t(position)] = std::move(key);
     }
     // The stored positions, newest first.
-    // `parts` threads sort a part each, then the parts are merged; a merge takes the earlier
-    // part's key first among equal ones, so equal keys stay in stored order.
+    // `parts` threads sort a part each, then the parts are merged, neighbours two by two on
+    // threads of their own. Every key differs from every other by its tie.
     std::vector<quint32> positions(size_t parts = 1)
     {
-        const auto newer = [](const Key& a, const Key& b) { return compare(a, b) > 0; };
+        const auto newer = [](const Key& a, const Key& b) {
+            const int order = compare(a, b);
+            return order > 0 || (order == 0 && a.tie < b.tie);
+        };
         runInParts(_keys.size(), parts, [this, newer](size_t first, size_t last) {
-            std::stable_sort(_keys.begin() + qptrdiff(first), _keys.begin() + qptrdiff(last), newer);
+            std::sort(_keys.begin() + qptrdiff(first), _keys.begin() + qptrdiff(last), newer);
         });
         std::vector<size_t> bounds;
         for (size_t part = 0; part <= parts; ++part)
@@ -139,16 +151,17 @@ public:
             // Neighbouring parts two by two, into a second list and back.
             merged.resize(_keys.size());
             std::vector<size_t> next{0};
-            for (size_t part = 0; part + 1 < bounds.size(); part += 2) {
+            for (size_t part = 0; part + 1 < bounds.size(); part += 2)
+                next.push_back(part + 2 < bounds.size() ? bounds[part + 2] : bounds[part + 1]);
+            runEach(next.size() - 1, [&](size_t pair) {
+                const size_t part = 2 * pair;
                 const auto begin = _keys.begin() + qptrdiff(bounds[part]);
                 const auto middle = _keys.begin() + qptrdiff(bounds[part + 1]);
-                const size_t last = part + 2 < bounds.size() ? bounds[part + 2] : bounds[part + 1];
                 std::merge(std::make_move_iterator(begin), std::make_move_iterator(middle),
                            std::make_move_iterator(middle),
-                           std::make_move_iterator(_keys.begin() + qptrdiff(last)),
+                           std::make_move_iterator(_keys.begin() + qptrdiff(next[pair + 1])),
                            merged.begin() + qptrdiff(bounds[part]), newer);
-                next.push_back(last);
-            }
+            });
             _keys.swap(merged);
             bounds = std::move(next);
         }
@@ -165,6 +178,7 @@ private:
         bool ascii = false;                         // a text of ASCII characters other than NUL
         std::array<quint64, kHeadBytes / 8> head{}; // its first characters, one byte each
         double number = 0;
+        qint64 tie = 0;
         quint32 position = 0;
         QVariant value; // a text that the head does not hold whole, or a blob
     };
@@ -233,12 +247,18 @@ int decodersAtMost(int most = kMostDecoders)
 class StoredRecordsRead {
 public:
     enum Order { ByCreationTime, StatementOrder };
-    StoredRecordsRead(qsizetype expected, int decoders, const Clock& clock, Order order = ByCreationTime)
+    // Equal creation times come in the order of the rows' positions, or with `tiedByKey` of
+    // their keys.
+    StoredRecordsRead(qsizetype expected, int decoders, const Clock& clock, Order order = ByCreationTime,
+                      bool tiedByKey = false)
         : _clock(clock)
         , _inStatementOrder(order == StatementOrder)
+        , _tiedByKey(tiedByKey)
     {
-        _records.resize(expected);
+        // The hint before the first write, or it comes too late for these pages.
+        _records.reserve(expected);
         preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
+        _records.resize(expected);
         _order.resize(expected);
         // Only threads that are free at once: the statement's rows wait for no other work.
         // Without one the worker decodes alone.
@@ -425,14 +445,17 @@ private:
         }
     }
 
-    void fail(qsizetype position)
+    // `position` a row's place in stored order: its position, or its key. The read stops
+    // unless told to go on.
+    void fail(qint64 position, bool stop = true)
     {
         const std::lock_guard<std::mutex> locked(_lock);
         if (position < _errorAt) {
             _errorAt = position;
             _error = std::current_exception();
         }
-        _failed.store(true);
+        if (stop)
+            _failed.store(true);
     }
 
     // Into `part` in order when there is one, else at the rows' positions with their keys.
@@ -451,13 +474,19 @@ private:
                 if (part) {
                     part->push_back(LeaveRecord::fromColumns(columns, _clock));
                 } else {
-                    _order.set(position, columns[schema::LeaveCreatedAt]);
+                    _order.set(position, columns[schema::LeaveCreatedAt],
+                               _tiedByKey ? columns[schema::LeaveId].toLongLong() : position);
                     records[position] = LeaveRecord::fromColumns(columns, _clock);
                 }
             } catch (...) {
                 // The first failing row in stored order is reported, as a plain read would.
-                fail(position);
-                return;
+                // Where the rows come in no order, that is the smallest key, which may come
+                // later: the read goes on to its end.
+                if (!_tiedByKey) {
+                    fail(position);
+                    return;
+                }
+                fail(columns[schema::LeaveId].toLongLong(), false);
             }
         }
     }
@@ -510,6 +539,7 @@ private:
     // A missing date reads as its present moment.
     const Clock& _clock;
     const bool _inStatementOrder;
+    const bool _tiedByKey;
     CopyFormat _copyFormat = CopyFormat::Binary;
     std::span<const int> _copyKinds;
     std::deque<std::vector<LeaveRecord>> _parts; // grows at the back only: parts stay put
@@ -519,7 +549,7 @@ private:
     int _busy = 0;
     bool _ending = false;
     std::atomic<bool> _failed{false};
-    qsizetype _errorAt = std::numeric_limits<qsizetype>::max();
+    qint64 _errorAt = std::numeric_limits<qint64>::max();
     std::exception_ptr _error;
     int _decoders = 0;
     int _running = 0; // decoders that have not returned yet
@@ -543,7 +573,7 @@ QList<LeaveRecord> readAllLeaveRecords(const QSqlDatabase& db, qsizetype expecte
         // Received here part by part while the decoders turn the parts before into records.
         CopyOut copy(serverHandle(db), serverCopyOfAll(format), format);
         StoredRecordsRead read(expected, expected < kThreadsFrom ? 0 : decodersAtMost(kMostCopyDecoders),
-                               clock);
+                               clock, StoredRecordsRead::ByCreationTime, true);
         return read.run(copy, format, serverKinds());
     }
     SqliteStatement statement(db, kStoredLeaveRecords);

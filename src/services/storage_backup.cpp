@@ -800,6 +800,11 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
                      at < corvane::partStart(count, kParts, part + 1); ++at)
                     writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
             });
+            // One growth of the text for all parts, not a copy of it at each.
+            qsizetype size = text->size();
+            for (const QByteArray& part : parts)
+                size += part.size();
+            text->reserve(size);
             for (QByteArray& part : parts) {
                 text->append(part);
                 part = QByteArray();

@@ -98,6 +98,7 @@ private slots:
     void bulkInsertStoresValuesAsGiven_data();
     void bulkInsertStoresValuesAsGiven();
     void allRecordsComeNewestCreatedFirst();
+    void equalCreationTimesKeepStoredOrderAfterAnEdit();
     void search_data();
     void search();
     void keptSearchSeesEveryChange();
@@ -380,6 +381,20 @@ void TestDatabaseLeaveRecords::allRecordsComeNewestCreatedFirst()
                           QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("0"),
                           QStringLiteral("9"), QStringLiteral("7"), QStringLiteral("2")}));
     QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())), expected);
+}
+
+void TestDatabaseLeaveRecords::equalCreationTimesKeepStoredOrderAfterAnEdit()
+{
+    // An edit moves a row on the server, whose plain read follows no stored order: equal
+    // creation times still come in the file's order, the order of the keys.
+    QList<LeaveRecord> records;
+    for (int at = 0; at < 3; ++at)
+        records.append(record(QString(), QString::number(at)));
+    corvane::test::waitFor(db().batchInsertLeaveRecords(records));
+    _fixture->exec(QStringLiteral("UPDATE leave_records SET created_at = '2024-04-01T08:00:00.000'"));
+    _fixture->exec(QStringLiteral("UPDATE leave_records SET reason = 'edited' WHERE employee_id = '0'"));
+    QCOMPARE(employeeIds(corvane::test::waitFor(db().getAllLeaveRecords())),
+             (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
 }
 
 void TestDatabaseLeaveRecords::keptSearchSeesEveryChange()
