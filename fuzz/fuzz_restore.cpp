@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     DatabaseEnvironment environment = DatabaseEnvironment::system();
     environment.workingDirectory = [path] { return path; };
     environment.documentsDirectory = [path] { return path; };
-    // Made after the application object, so it goes first at exit.
-    static DatabaseService service(environment);
-    database = &service;
+    // Kept until the process ends: destroyed at exit it would close its connection after
+    // Qt SQL's own connection list is gone.
+    database = new DatabaseService(environment);
     wait(database->database());
     return 0;
 }
