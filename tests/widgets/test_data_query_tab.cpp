@@ -500,7 +500,7 @@ private slots:
         wide.position = u"高级软件架构设计工程师"_s;
         wide.identity = u"劳务派遣合同制人员"_s;
         wide.politicalStatus = u"中国共产党预备党员"_s;
-        wait(DatabaseService::instance().insertEmployee(wide));
+        wait(corvane::test::database().insertEmployee(wide));
         LeaveRecord leave = storedLeave(wide.id, wide.name, u"事假"_s, {2024, 3, 7}, {2024, 3, 7}, 1);
         leave.department = wide.department;
         wait(corvane::test::storage().addLeaveRecord(leave));
