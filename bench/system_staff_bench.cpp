@@ -102,7 +102,7 @@ void staffBench(const corvane::bench::Workplace& workplace)
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
-        (void)corvane::test::waitFor(DatabaseService::instance().getEmployees(), 60000);
+        (void)corvane::test::waitFor(benchDatabase().getEmployees(), 60000);
         reads.append(double(timer.nsecsElapsed()) / 1e6);
     }
     report(QStringLiteral("  peer: getEmployees alone"), median(reads), QStringLiteral("ms"));
