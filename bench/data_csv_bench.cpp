@@ -18,6 +18,7 @@
 #include "exchange/personnel_csv.h"
 #include "gui/fixed_chooser.h"
 #include "services/database_service.h"
+#include "services/session.h"
 #include "services/storage_service.h"
 #include "widgets/system_management/parental_leave_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
@@ -115,7 +116,9 @@ void parentalFile(const QString& path)
                            kWait);
     auto chooser = std::make_shared<corvane::test::FixedChooser>();
     chooser->path = path;
-    TabServices services;
+    // The bench's own stores, as the program hands its tabs.
+    TabServices services =
+        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>());
     services.fileChooser = chooser;
     QString snack;
     services.showSnack = [&snack](const QWidget*, const QString& text, SnackStyle) { snack = text; };
