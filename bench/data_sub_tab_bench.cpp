@@ -17,6 +17,7 @@
 #include "gui/fixed_chooser.h"
 #include "services/automatic_backup.h"
 #include "services/database_service.h"
+#include "services/session.h"
 #include "services/storage_service.h"
 #include "services/year_recount.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
@@ -127,7 +128,9 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
         expected = file.readAll();
     }
     auto chooser = std::make_shared<corvane::test::FixedChooser>();
-    TabServices services;
+    // The bench's own stores, as the program hands its tabs.
+    TabServices services =
+        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>());
     services.fileChooser = chooser;
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     QString banner;
