@@ -9,12 +9,15 @@
 class AuthService;
 class DatabaseService;
 class StorageService;
+struct TabServices;
 
 // The benchmark program's one database service (main's, as the program's is), the storage
 // service over it, and the account service over that.
 DatabaseService& benchDatabase();
 StorageService& benchStorage();
 AuthService& benchAccounts();
+// The services a tab gets in the program, over these stores, with nobody signed in.
+TabServices benchTabServices();
 
 namespace corvane::bench {
 

@@ -2,7 +2,9 @@
 
 #include "services/auth_service.h"
 #include "services/database_service.h"
+#include "services/session.h"
 #include "services/storage_service.h"
+#include "widgets/tab_services.h"
 
 #include <QApplication>
 #include <QFile>
@@ -77,6 +79,11 @@ AuthService& benchAccounts()
 {
     static AuthService* const shared = new AuthService(benchStorage());
     return *shared;
+}
+
+TabServices benchTabServices()
+{
+    return TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>());
 }
 
 int main(int argc, char* argv[])

@@ -18,7 +18,6 @@
 #include "exchange/personnel_csv.h"
 #include "gui/fixed_chooser.h"
 #include "services/database_service.h"
-#include "services/session.h"
 #include "services/storage_service.h"
 #include "widgets/system_management/parental_leave_dialog.h"
 #include "widgets/system_management/parental_leave_editor.h"
@@ -117,8 +116,7 @@ void parentalFile(const QString& path)
     auto chooser = std::make_shared<corvane::test::FixedChooser>();
     chooser->path = path;
     // The bench's own stores, as the program hands its tabs.
-    TabServices services =
-        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>());
+    TabServices services = benchTabServices();
     services.fileChooser = chooser;
     QString snack;
     services.showSnack = [&snack](const QWidget*, const QString& text, SnackStyle) { snack = text; };

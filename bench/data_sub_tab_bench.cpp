@@ -17,7 +17,6 @@
 #include "gui/fixed_chooser.h"
 #include "services/automatic_backup.h"
 #include "services/database_service.h"
-#include "services/session.h"
 #include "services/storage_service.h"
 #include "services/year_recount.h"
 #include "widgets/system_management/system_data_management_sub_tab.h"
@@ -129,8 +128,7 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
     }
     auto chooser = std::make_shared<corvane::test::FixedChooser>();
     // The bench's own stores, as the program hands its tabs.
-    TabServices services =
-        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>());
+    TabServices services = benchTabServices();
     services.fileChooser = chooser;
     services.showSnack = [](const QWidget*, const QString&, SnackStyle) {};
     QString banner;

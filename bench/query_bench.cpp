@@ -106,8 +106,7 @@ public:
         // One employee in five holds an entitlement: the others are looked up by id and name
         // in vain, the dearest case.
         corvane::test::waitFor(benchStorage().saveParentalLeaveInfos(parentalEntitlements()), 60000);
-        tab = std::make_unique<DataQueryTab>(
-            TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()));
+        tab = std::make_unique<DataQueryTab>(benchTabServices());
         tab->resize(1400, 900);
         tab->show();
         waitUntil([this] { return !tab->isLoading(); });
@@ -377,8 +376,7 @@ int statisticsSection(const QStringList&)
            corvane::bench::median(computed), QStringLiteral("ms"));
     report(QStringLiteral("tab statistics, search to cards painted"), corvane::bench::median(painted),
            QStringLiteral("ms"), QStringLiteral("< 300 ms"));
-    const TabServices services =
-        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>());
+    const TabServices services = benchTabServices();
     report(QStringLiteral("  of it: the reads before (calendar, overtime, 补休 records)"),
            medianMs([&] { (void)corvane::test::waitFor(services.readQueryStatistics(kShape.today), 60000); }),
            QStringLiteral("ms"));

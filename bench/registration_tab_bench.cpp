@@ -181,8 +181,7 @@ int run(const QStringList&)
     }
     corvane::test::waitFor(benchStorage().saveHolidayRecords(holidays), 60000);
 
-    LeaveRegistrationTab tab(
-        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()));
+    LeaveRegistrationTab tab(benchTabServices());
     tab.show();
     QElapsedTimer loading;
     loading.start();

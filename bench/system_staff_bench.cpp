@@ -43,8 +43,7 @@ void typeInto(QLineEdit* field, const QString& text)
 
 void staffBench(const corvane::bench::Workplace& workplace)
 {
-    EmployeeManagementTab tab(
-        TabServices::standard(benchStorage(), benchAccounts(), std::make_shared<Session>()));
+    EmployeeManagementTab tab(benchTabServices());
     tab.resize(1400, 900);
     tab.show();
     QElapsedTimer wait;
