@@ -17,7 +17,9 @@
 #include "core/json.h"
 #include "core/storage_service_probe.h"
 #include "core/wait.h"
+#include "services/auth_service.h"
 #include "services/database_service.h"
+#include "services/session.h"
 #include "services/storage_internal.h"
 #include "services/storage_service.h"
 
@@ -28,6 +30,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
@@ -95,6 +98,13 @@ int prepare(const QString& root, const QStringList& args)
     openStores(QDir(root).filePath(QStringLiteral("source")));
     fill(corvane::bench::generateWorkplace(shapeOf(args, 0)));
     wait(StorageServiceProbe::initializeDefaultData(benchStorage()));
+    // The built-in accounts, as a first start makes them: a restore refuses a file without an
+    // administrator. Their password is a throwaway of this run.
+    const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    benchStorage().useInitialPasswords(
+        [password](const QString&) -> std::optional<QString> { return password; });
+    wait(benchAccounts().init(std::make_shared<Session>()));
+    benchStorage().useInitialPasswords({});
     const QByteArray text = wait(benchStorage().backupDataUtf8());
     QFile file(textPath(root));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())

@@ -61,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(writer.finish() == expected, QString::fromLatin1(expected.toHex()));
     }
 
+    // A cell given as UTF-8 or Latin-1 bytes is written as the string of those bytes.
+    for (const QByteArray& piece : raw.split('\x1e')) {
+        csv::Utf8Writer fromBytes(format);
+        csv::Utf8Writer fromStrings(format);
+        fromBytes.utf8Cell(piece);
+        fromStrings.cell(QString::fromUtf8(piece));
+        fromBytes.cell(QLatin1StringView(piece));
+        fromStrings.cell(QString::fromLatin1(piece));
+        FUZZ_CHECK(fromBytes.finish() == fromStrings.finish(), QString::fromLatin1(piece.toHex()));
+    }
+
     try {
         const QString decoded = csv::decodeUtf8(raw, csv::Bom::Strip);
         FUZZ_CHECK(csv::decodeUtf8(csv::encodeUtf8WithBom(decoded), csv::Bom::Strip) == decoded, decoded);

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace corvane::csv {
@@ -160,10 +161,8 @@ Utf8Writer::Utf8Writer(const Format& format, const QByteArray& prefix, bool encl
     _at += prefix.size();
 }
 
-void Utf8Writer::ensure(qsizetype bytes)
+void Utf8Writer::grow(qsizetype bytes)
 {
-    if (_limit - _at >= bytes)
-        return;
     const qsizetype written = _limit ? _at - _out.data() : 0;
     _out.resize(written);
     const qsizetype capacity = std::max({2 * _out.capacity(), written + bytes, qsizetype(65536)});
@@ -175,21 +174,37 @@ void Utf8Writer::ensure(qsizetype bytes)
     _limit = _out.data() + capacity;
 }
 
-// Text as UTF-8 as QString::toUtf8 gives it: ASCII byte by byte, the rest through toUtf8
-// itself, which writes "?" for a surrogate without its partner (Qt's encoder would write
-// U+FFFD). Each piece written here ends before a delimiter, so no pair is split between two.
+// Text as UTF-8 as QString::toUtf8 gives it, encoded in place: a surrogate without its partner
+// becomes "?" as toUtf8 writes it (Qt's encoder would write U+FFFD). Each piece written here
+// ends before a delimiter, so no pair is split between two.
 void Utf8Writer::text(QStringView text)
 {
     ensure(3 * text.size());
-    const QChar* p = text.data();
-    const QChar* const end = p + text.size();
-    while (p != end && p->unicode() < 0x80)
-        *_at++ = char(p++->unicode());
-    if (p != end) {
-        const QByteArray rest = QStringView(p, end).toUtf8();
-        std::memcpy(_at, rest.constData(), std::size_t(rest.size()));
-        _at += rest.size();
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    char* out = _at;
+    while (p != end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *p++);
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = '?';
+        }
     }
+    _at = out;
 }
 
 void Utf8Writer::startContent()
@@ -199,14 +214,143 @@ void Utf8Writer::startContent()
     _lineEnd = false;
 }
 
-void Utf8Writer::cell(QStringView cell)
+void Utf8Writer::beginCell(bool empty)
 {
     if (_cells == 0)
         startContent();
     else
         text(QStringView(&_format.fieldDelimiter, 1));
     ++_cells;
-    _lastEmpty = cell.isEmpty();
+    _lastEmpty = empty;
+}
+
+void Utf8Writer::cell(QLatin1StringView cell)
+{
+    // ASCII without a delimiter or a line end goes in byte for byte, as it stands in UTF-8.
+    const QChar field = _format.fieldDelimiter;
+    const QChar quote = _format.textDelimiter;
+    const bool plain = std::all_of(cell.begin(), cell.end(), [&](char c) {
+        const uchar u = uchar(c);
+        return u < 0x80 && u != field.unicode() && u != quote.unicode() && u != '\r' && u != '\n';
+    });
+    if (!plain) {
+        this->cell(QStringView(QString(cell)));
+        return;
+    }
+    beginCell(cell.isEmpty());
+    ensure(cell.size());
+    std::memcpy(_at, cell.data(), std::size_t(cell.size()));
+    _at += cell.size();
+}
+
+namespace {
+
+// How a cell given as UTF-8 goes in.
+enum class Utf8Cell { Plain, Enclosed, ByString };
+
+// Plain or Enclosed (it holds a delimiter or a line end) where the bytes are well-formed
+// UTF-8 whose characters QString::fromUtf8 gives back one for one: no overlong form,
+// surrogate or code point past U+10FFFF, and, to be safe, no byte-order mark or noncharacter
+// either. ByString otherwise: such a cell takes the string's way. One pass over the bytes.
+Utf8Cell classifyUtf8(QByteArrayView bytes, char field, char quote)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    bool enclosed = false;
+    // Eight ASCII bytes at a time: a byte equal to b shows as a zero byte of word ^ b.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto holds = [](std::uint64_t word, unsigned char b) {
+        const std::uint64_t x = word ^ (ones * b);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    while (p != end) {
+        if (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if ((word & highs) == 0) {
+                enclosed = enclosed || holds(word, uchar(field)) || holds(word, uchar(quote)) ||
+                           holds(word, '\r') || holds(word, '\n');
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            enclosed =
+                enclosed || lead == uchar(field) || lead == uchar(quote) || lead == '\r' || lead == '\n';
+            ++p;
+            continue;
+        }
+        int length = 0;
+        char32_t c = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+        } else {
+            return Utf8Cell::ByString;
+        }
+        if (end - p < length)
+            return Utf8Cell::ByString;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return Utf8Cell::ByString;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFEFF ||
+            (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+            return Utf8Cell::ByString;
+        p += length;
+    }
+    return enclosed ? Utf8Cell::Enclosed : Utf8Cell::Plain;
+}
+
+} // namespace
+
+void Utf8Writer::utf8Cell(QByteArrayView utf8)
+{
+    if (!tryUtf8Cell(utf8))
+        cell(QStringView(QString::fromUtf8(utf8)));
+}
+
+bool Utf8Writer::tryUtf8Cell(QByteArrayView utf8)
+{
+    const QChar field = _format.fieldDelimiter;
+    const QChar quote = _format.textDelimiter;
+    const Utf8Cell kind = field.unicode() >= 0x80 || quote.unicode() >= 0x80
+                              ? Utf8Cell::ByString
+                              : classifyUtf8(utf8, char(field.unicode()), char(quote.unicode()));
+    if (kind == Utf8Cell::ByString)
+        return false;
+    beginCell(utf8.isEmpty());
+    if (kind == Utf8Cell::Plain || !_enclose) {
+        ensure(utf8.size());
+        std::memcpy(_at, utf8.data(), std::size_t(utf8.size()));
+        _at += utf8.size();
+        return true;
+    }
+    const char quoteByte = char(quote.unicode());
+    ensure(2 * utf8.size() + 2);
+    *_at++ = quoteByte;
+    for (const char c : utf8) {
+        *_at++ = c;
+        if (c == quoteByte)
+            *_at++ = quoteByte;
+    }
+    *_at++ = quoteByte;
+    return true;
+}
+
+void Utf8Writer::cell(QStringView cell)
+{
+    beginCell(cell.isEmpty());
     const QChar quote = _format.textDelimiter;
     if (!_enclose || !needsQuotes(cell, _format.fieldDelimiter, quote)) {
         text(cell);

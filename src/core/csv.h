@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,13 @@ public:
 
     // The next cell of the current row.
     void cell(QStringView text);
+    void cell(QLatin1StringView text);
+    // A cell given as UTF-8 (a stored JSON string): the bytes of cell(QString::fromUtf8(utf8)),
+    // copied as they stand where nothing in them needs the conversion.
+    void utf8Cell(QByteArrayView utf8);
+    // The same where the bytes go in as they stand (well-formed UTF-8 without a byte-order
+    // mark or noncharacter); false, and nothing written, otherwise.
+    bool tryUtf8Cell(QByteArrayView utf8);
     // Ends the current row (one without cells is an empty line); the next cell starts a new one.
     void endRow();
     // The bytes, the line end after the last row too when `lineEndAfterLast` (and a row was
@@ -47,8 +55,15 @@ public:
 
 private:
     void text(QStringView text);
-    void ensure(qsizetype bytes);
+    // Room for `bytes` more at _at.
+    void ensure(qsizetype bytes)
+    {
+        if (_limit - _at < bytes)
+            grow(bytes);
+    }
+    void grow(qsizetype bytes);
     void startContent();
+    void beginCell(bool empty);
 
     Format _format;
     bool _enclose;

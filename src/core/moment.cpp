@@ -35,15 +35,39 @@ void appendDigits(QString& out, qint64 value, int width)
         out += QChar(digits[--count]);
 }
 
-// Four-digit years, as every stored text has them and the ISO reader reads (checkWritable
-// has made sure of them).
+// Two or four digits of a non-negative value below 100 or 10000 at `out`.
+void writeDigits2(char* out, int value)
+{
+    out[0] = char('0' + value / 10);
+    out[1] = char('0' + value % 10);
+}
+
+void writeDigits4(char* out, int value)
+{
+    writeDigits2(out, value / 100);
+    writeDigits2(out + 2, value % 100);
+}
+
+// yyyy-MM-dd at `out`, the date read from its day number once. Four-digit years, as every
+// stored text has them and the ISO reader reads (checkWritable has made sure of them).
+void writeDate(char* out, QDate date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    writeDigits4(out, year);
+    out[4] = '-';
+    writeDigits2(out + 5, month);
+    out[7] = '-';
+    writeDigits2(out + 8, day);
+}
+
 void appendDate(QString& out, QDate date)
 {
-    appendDigits(out, date.year(), 4);
-    out += u'-';
-    appendDigits(out, date.month(), 2);
-    out += u'-';
-    appendDigits(out, date.day(), 2);
+    char text[10];
+    writeDate(text, date);
+    out += QLatin1StringView(text, 10);
 }
 
 // The writer never writes a text its reader refuses: a date outside the years it reads
@@ -58,14 +82,24 @@ void checkWritable(QDate date)
 }
 
 // A small cursor over the text for the ISO reader: fixed-width ASCII digit groups only.
-class Scanner {
+template <typename Char> class Scanner {
 public:
-    explicit Scanner(const QString& text)
+    Scanner(const Char* text, qsizetype size)
         : _text(text)
+        , _size(size)
     {
     }
-    bool atEnd() const { return _pos == _text.size(); }
-    QChar peek() const { return atEnd() ? QChar() : _text.at(_pos); }
+    bool atEnd() const { return _pos == _size; }
+    // A byte of UTF-8 text stands for itself: only ASCII characters are ever taken.
+    QChar peek() const
+    {
+        if (atEnd())
+            return QChar();
+        if constexpr (sizeof(Char) == 1)
+            return QChar(char16_t(static_cast<unsigned char>(_text[_pos])));
+        else
+            return QChar(_text[_pos]);
+    }
     bool take(char16_t c)
     {
         if (peek() != QChar(c))
@@ -104,7 +138,8 @@ public:
     }
 
 private:
-    const QString& _text;
+    const Char* _text;
+    qsizetype _size;
     qsizetype _pos = 0;
 };
 
@@ -324,9 +359,11 @@ Moment Moment::addDays(qint64 days) const
     return Moment(dateTime().addDays(days), _extraMicros);
 }
 
-std::optional<Moment> parseIsoMoment(const QString& text)
+namespace {
+
+template <typename Char> std::optional<Moment> parseIsoMomentOf(const Char* text, qsizetype size)
 {
-    Scanner in(text);
+    Scanner<Char> in(text, size);
     const int year = in.digits(4);
     if (year < 0)
         return std::nullopt;
@@ -404,6 +441,18 @@ std::optional<Moment> parseIsoMoment(const QString& text)
     if (!isStoredDate(moment.date()))
         return std::nullopt;
     return moment;
+}
+
+} // namespace
+
+std::optional<Moment> parseIsoMoment(const QString& text)
+{
+    return parseIsoMomentOf(text.utf16(), text.size());
+}
+
+std::optional<Moment> parseIsoMoment(std::string_view utf8)
+{
+    return parseIsoMomentOf(utf8.data(), qsizetype(utf8.size()));
 }
 
 QString isoFormatMessage(const QString& text)
@@ -509,40 +558,60 @@ std::optional<QDate> parseLenientDate(const QString& text)
 
 bool isStoredDate(QDate date)
 {
-    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+    // By day number: the years would each be worked out from it again.
+    static const qint64 first = QDate(1, 1, 1).toJulianDay();
+    static const qint64 last = QDate(9999, 12, 31).toJulianDay();
+    return date.isValid() && date.toJulianDay() >= first && date.toJulianDay() <= last;
 }
 
 QString dateText(QDate date)
 {
     if (!date.isValid())
         return {};
+    char text[10];
+    return QString::fromLatin1(dateChars(date, text));
+}
+
+QLatin1StringView dateChars(QDate date, char (&out)[10])
+{
+    if (!date.isValid())
+        return {};
     checkWritable(date);
-    QString text;
-    text.reserve(10);
-    appendDate(text, date);
-    return text;
+    writeDate(out, date);
+    return QLatin1StringView(out, 10);
 }
 
 QString hourMinuteText(QTime time)
 {
-    QString text;
-    text.reserve(5);
-    appendDigits(text, time.hour(), 2);
-    text += u':';
-    appendDigits(text, time.minute(), 2);
-    return text;
+    char text[5];
+    return QString::fromLatin1(hourMinuteChars(time, text));
+}
+
+QLatin1StringView hourMinuteChars(QTime time, char (&out)[5])
+{
+    const int minutes = time.msecsSinceStartOfDay() / 60000;
+    writeDigits2(out, minutes / 60);
+    out[2] = ':';
+    writeDigits2(out + 3, minutes % 60);
+    return QLatin1StringView(out, 5);
 }
 
 QString hourMinuteSecondText(QTime time)
 {
-    QString text;
-    text.reserve(8);
-    appendDigits(text, time.hour(), 2);
-    text += u':';
-    appendDigits(text, time.minute(), 2);
-    text += u':';
-    appendDigits(text, time.second(), 2);
-    return text;
+    char text[8];
+    return QString::fromLatin1(hourMinuteSecondChars(time, text));
+}
+
+QLatin1StringView hourMinuteSecondChars(QTime time, char (&out)[8])
+{
+    const int msecs = time.msecsSinceStartOfDay();
+    const int seconds = msecs / 1000;
+    writeDigits2(out, seconds / 3600);
+    out[2] = ':';
+    writeDigits2(out + 3, seconds / 60 % 60);
+    out[5] = ':';
+    writeDigits2(out + 6, seconds % 60);
+    return QLatin1StringView(out, 8);
 }
 
 } // namespace corvane

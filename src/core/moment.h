@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <optional>
+#include <string_view>
 
 namespace corvane {
 
@@ -77,6 +78,8 @@ private:
 //   ... followed by "Z" or +hh:mm / +hhmm / +hh -> that instant, converted to local time
 // Dates and times must be valid calendar values. nullopt for any other text.
 std::optional<Moment> parseIsoMoment(const QString& text);
+// The same of UTF-8 text (a stored JSON string), without a string of its own.
+std::optional<Moment> parseIsoMoment(std::string_view utf8);
 // The same, raising FormatError(isoFormatMessage(text)) on refusal.
 Moment readIsoMoment(const QString& text);
 // The message of a refused ISO text: "无效的日期格式: " + text.
@@ -103,5 +106,8 @@ bool isStoredDate(QDate date);
 // Date text yyyy-MM-dd of a QDate; FormatError (the ISO reader's message) outside the
 // stored dates.
 QString dateText(QDate date);
+// The same ten characters written into `out`, for writers that make one for every row and
+// need no string of their own (the view is over `out`; empty for an invalid date).
+QLatin1StringView dateChars(QDate date, char (&out)[10]);
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -222,12 +223,35 @@ std::optional<double> parseReal(const QString& text)
     return value;
 }
 
+QLatin1StringView halfNumberChars(double value, char (&out)[24])
+{
+    // Their shortest digits are the whole part's and a 0 or 5 after the point.
+    const double twice = value * 2;
+    if (value == 0 || !(std::fabs(value) < 1e15) || twice != std::trunc(twice))
+        return {};
+    const qint64 halves = qint64(twice);
+    char* at = std::end(out);
+    *--at = (halves % 2 != 0) ? '5' : '0';
+    *--at = '.';
+    qint64 rest = (halves < 0 ? -halves : halves) / 2;
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    if (halves < 0)
+        *--at = '-';
+    return QLatin1StringView(at, std::end(out) - at);
+}
+
 QString realText(double value)
 {
     if (!std::isfinite(value))
         return nonFiniteText(value);
     if (value == 0)
         return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+    char half[24];
+    if (const QLatin1StringView text = halfNumberChars(value, half); !text.isEmpty())
+        return QString(text);
     const ShortestDigits s = shortestDigits(value);
     const int k = int(s.digits.size());
     const int n = s.exponent;

@@ -29,6 +29,10 @@ std::optional<double> parseReal(const QString& text);
 // Shortest text that reads back as the same double, written with the C locale, always with
 // a fraction or exponent: 1.0 -> "1.0", 1.5 -> "1.5", 0.1 -> "0.1", 1e21 -> "1e+21".
 QString realText(double value);
+// realText of a whole or half number other than zero below 10^15 in magnitude (most of the
+// days and hours written), written into `out` (the view is over it); empty for any other.
+// JSON's shortest form of such a number is the same text.
+QLatin1StringView halfNumberChars(double value, char (&out)[24]);
 
 // Whole numbers without a fraction ("2", "0", "-1"), others as their shortest text ("1.5").
 QString wholeOrRealText(double value);

@@ -107,6 +107,9 @@ class CsvFileWriter {
 public:
     explicit CsvFileWriter(const CsvFileForm& form);
     void cell(QStringView text) { _writer.cell(text); }
+    void cell(QLatin1StringView text) { _writer.cell(text); }
+    void utf8Cell(QByteArrayView utf8) { _writer.utf8Cell(utf8); }
+    bool tryUtf8Cell(QByteArrayView utf8) { return _writer.tryUtf8Cell(utf8); }
     void endRow() { _writer.endRow(); }
     void row(const QStringList& cells);
     QByteArray bytes() { return _writer.finish(_lineEndAfterLast); }
@@ -132,6 +135,9 @@ template <typename Record> struct CsvFileKind {
     CsvFileForm form;
     // One record's cells, in header order.
     std::function<QStringList(const Record&)> toRow;
+    // In place of toRow: the export writes a record's cells straight into the file, for
+    // kinds exported in bulk (no list of cells for each row).
+    std::function<void(CsvFileWriter& file, const Record&)> writeRow = {};
     // The record of a data row, or none to skip the row. A row that cannot be read raises
     // FormatError, which fails the whole import, or CsvRefusal, which refuses the file.
     std::function<std::optional<Record>(const QStringList& cells, qsizetype position)> fromRow;
@@ -148,11 +154,18 @@ QByteArray exportCsvFile(const CsvFileKind<Record>& kind, const Records& records
 {
     CsvFileWriter file(kind.form);
     file.row(kind.form.header);
-    for (const auto& record : records) {
-        if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
-            file.row(kind.toRow(*record));
+    for (const auto& entry : records) {
+        const Record* record = nullptr;
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(entry)>>)
+            record = entry;
         else
-            file.row(kind.toRow(record));
+            record = &entry;
+        if (kind.writeRow) {
+            kind.writeRow(file, *record);
+            file.endRow();
+        } else {
+            file.row(kind.toRow(*record));
+        }
     }
     return file.bytes();
 }

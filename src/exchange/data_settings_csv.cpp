@@ -1,6 +1,8 @@
 #include "exchange/data_settings_csv.h"
 #include "services/parental_entitlement_internal.h"
 
+#include "core/json_writer.h"
+#include "core/moment.h"
 #include "core/text.h"
 #include "core/time_text.h"
 #include "models/calendar_entries.h"
@@ -9,7 +11,10 @@
 #include "services/leave_calendar.h"
 #include "services/parental_entitlement.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace system_management {
 
@@ -45,10 +50,180 @@ std::pair<QString, QString> dateAndTime(const QString& text)
     return {moment->dateText(), corvane::hourMinuteText(moment->time())};
 }
 
+const QString kSlash = QStringLiteral("／");
+
+// An overtime record's item: its fields joined by "|" ("|" in the reason becomes "／" in an
+// export).
+QString overtimeItem(const Json& entry, bool exported)
+{
+    const auto [startDate, startTime] = dateAndTime(holidayText(entry, "startDateTime"));
+    const auto [endDate, endTime] = dateAndTime(holidayText(entry, "endDateTime"));
+    QString reason = holidayText(entry, "reason");
+    if (exported)
+        reason.replace(kBar, kSlash);
+    return QStringList{holidayText(entry, "employeeId"),
+                       holidayText(entry, "employeeName"),
+                       startDate,
+                       startTime,
+                       endDate,
+                       endTime,
+                       holidayText(entry, "overtimeDays"),
+                       holidayText(entry, "compensatoryDays"),
+                       reason}
+        .join(kBar);
+}
+
+// A parental-leave entry's item, the same way ("|" in the remarks always becomes "／").
+QString parentalItem(const Json& entry, bool exported)
+{
+    const ParentalLeaveInfo info(entry);
+    const bool active = info.active();
+    return QStringList{info.employeeId(),
+                       info.employeeName(),
+                       info.childName(),
+                       info.birthDate(),
+                       info.startDate(),
+                       info.endDate(),
+                       info.quota(),
+                       QString(info.remarks()).replace(kBar, kSlash),
+                       exported ? (active ? QStringLiteral("是") : QStringLiteral("否"))
+                                : (active ? QStringLiteral("1") : QStringLiteral("0"))}
+        .join(kBar);
+}
+
+// The same items made as UTF-8 from the entries' own bytes, for the thousands of records a
+// file holds: one walk over an entry's members, no string for each field. The file takes
+// such an item where its bytes go in as they stand (CsvFileWriter::tryUtf8Cell), and the
+// item above otherwise; both give the same cell.
+template <std::size_t N>
+std::array<const Json*, N> entryValues(const Json& entry, const std::array<std::string_view, N>& keys)
+{
+    std::array<const Json*, N> values{};
+    if (!entry.is_object())
+        return values;
+    std::size_t next = 0; // entries keep their keys in the order they were written
+    for (const auto& [name, value] : entry.get_ref<const Json::object_t&>()) {
+        const std::string_view key = name;
+        for (std::size_t tried = 0; tried < N; ++tried) {
+            const std::size_t k = (next + tried) % N;
+            if (key == keys[k]) {
+                if (!value.is_null())
+                    values[k] = &value;
+                next = k + 1;
+                break;
+            }
+        }
+    }
+    return values;
+}
+
+// A field's text as holidayText gives it; false for an array or an object, whose text the
+// string's way gives.
+bool appendFieldText(std::string& out, const Json* value, bool slashForBar = false)
+{
+    if (!value)
+        return true;
+    if (value->is_string()) {
+        const std::string& text = value->get_ref<const std::string&>();
+        if (!slashForBar) {
+            out += text;
+            return true;
+        }
+        std::string_view rest = text;
+        for (std::size_t bar = rest.find('|'); bar != std::string_view::npos; bar = rest.find('|')) {
+            out += rest.substr(0, bar);
+            out += "\xEF\xBC\x8F"; // "／"
+            rest.remove_prefix(bar + 1);
+        }
+        out += rest;
+        return true;
+    }
+    if (value->is_number() || value->is_boolean()) {
+        char half[24];
+        if (const QLatin1StringView text = value->is_number_float()
+                                               ? corvane::halfNumberChars(value->get<double>(), half)
+                                               : QLatin1StringView();
+            !text.isEmpty()) {
+            out.append(text.data(), std::size_t(text.size()));
+            return true;
+        }
+        QByteArray dumped;
+        corvane::JsonWriter(dumped).value(*value);
+        out.append(dumped.constData(), std::size_t(dumped.size()));
+        return true;
+    }
+    return false;
+}
+
+// A moment field's date and "HH:mm" time, both empty where it does not read; false as above.
+bool appendMomentFields(std::string& out, const Json* value)
+{
+    // A text is read where it stands; a number or a flag by its text.
+    std::string dumped;
+    std::string_view text;
+    if (value && value->is_string()) {
+        text = value->get_ref<const std::string&>();
+    } else {
+        if (!appendFieldText(dumped, value))
+            return false;
+        text = dumped;
+    }
+    const std::optional<corvane::Moment> moment = corvane::parseIsoMoment(text);
+    if (moment) {
+        char date[10];
+        char time[5];
+        const QLatin1StringView dateText = corvane::dateChars(moment->date(), date);
+        out.append(dateText.data(), std::size_t(dateText.size()));
+        out += '|';
+        out.append(corvane::hourMinuteChars(moment->time(), time).data(), 5);
+    } else {
+        out += '|';
+    }
+    return true;
+}
+
+bool overtimeItemUtf8(std::string& out, const Json& entry, bool exported)
+{
+    using namespace std::string_view_literals;
+    static constexpr std::array keys{"employeeId"sv,  "employeeName"sv, "startDateTime"sv,
+                                     "endDateTime"sv, "overtimeDays"sv, "compensatoryDays"sv,
+                                     "reason"sv};
+    const auto values = entryValues(entry, keys);
+    const auto field = [&](std::size_t k, bool slash = false) {
+        return appendFieldText(out, values[k], slash);
+    };
+    const auto bar = [&] {
+        out += '|';
+        return true;
+    };
+    return field(0) && bar() && field(1) && bar() && appendMomentFields(out, values[2]) && bar() &&
+           appendMomentFields(out, values[3]) && bar() && field(4) && bar() && field(5) && bar() &&
+           field(6, exported);
+}
+
+bool parentalItemUtf8(std::string& out, const Json& entry, bool exported)
+{
+    using namespace std::string_view_literals;
+    static constexpr std::array keys{"employeeId"sv, "employeeName"sv, "childName"sv,
+                                     "birthDate"sv,  "startDate"sv,    "endDate"sv,
+                                     "quota"sv,      "remarks"sv,      "active"sv};
+    const auto values = entryValues(entry, keys);
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (!appendFieldText(out, values[k], k == 7))
+            return false;
+        out += '|';
+    }
+    // An entry without the flag counts as active, any value but true as inactive.
+    bool active = true;
+    if (entry.is_object() && entry.contains("active"))
+        active = values[8] && values[8]->is_boolean() && values[8]->get<bool>();
+    out += exported ? (active ? "是" : "否") : (active ? "1" : "0");
+    return true;
+}
+
 QStringList columnItems(const DataSettings& s, Kind kind, DataSettingsForm form)
 {
     const bool exported = form == DataSettingsForm::Export;
-    const QString slash = QStringLiteral("／");
     QStringList items;
     switch (kind) {
     case Departments:
@@ -69,30 +244,18 @@ QStringList columnItems(const DataSettings& s, Kind kind, DataSettingsForm form)
             items.append(holidayText(entry, "startDate") + u"至" + holidayText(entry, "endDate") + u':' +
                          holidayText(entry, "type"));
         return items;
+    // A list of entries is written item by item (dataSettingsCsv); anything else as the loop
+    // finds it.
     case Overtime:
-        for (const Json& entry : s.overtimeRecords) {
-            const auto [startDate, startTime] = dateAndTime(holidayText(entry, "startDateTime"));
-            const auto [endDate, endTime] = dateAndTime(holidayText(entry, "endDateTime"));
-            QString reason = holidayText(entry, "reason");
-            if (exported)
-                reason.replace(kBar, slash);
-            items.append(QStringList{holidayText(entry, "employeeId"), holidayText(entry, "employeeName"),
-                                     startDate, startTime, endDate, endTime,
-                                     holidayText(entry, "overtimeDays"),
-                                     holidayText(entry, "compensatoryDays"), reason}
-                             .join(kBar));
+        if (!s.overtimeRecords.is_array()) {
+            for (const Json& entry : s.overtimeRecords)
+                items.append(overtimeItem(entry, exported));
         }
         return items;
     case Parental:
-        for (const Json& entry : s.parentalLeaveInfos) {
-            const ParentalLeaveInfo info(entry);
-            const bool active = info.active();
-            items.append(QStringList{info.employeeId(), info.employeeName(), info.childName(),
-                                     info.birthDate(), info.startDate(), info.endDate(), info.quota(),
-                                     QString(info.remarks()).replace(kBar, slash),
-                                     exported ? (active ? QStringLiteral("是") : QStringLiteral("否"))
-                                              : (active ? QStringLiteral("1") : QStringLiteral("0"))}
-                             .join(kBar));
+        if (!s.parentalLeaveInfos.is_array()) {
+            for (const Json& entry : s.parentalLeaveInfos)
+                items.append(parentalItem(entry, exported));
         }
         return items;
     case KindCount:
@@ -138,17 +301,39 @@ QString dataSettingsCsvFileName(const QDateTime& localTime)
 
 QByteArray dataSettingsCsv(const DataSettings& settings, DataSettingsForm form)
 {
+    const bool exported = form == DataSettingsForm::Export;
     std::array<QStringList, KindCount> columns;
-    qsizetype rowCount = 0;
+    const bool overtimeList = settings.overtimeRecords.is_array();
+    const bool parentalList = settings.parentalLeaveInfos.is_array();
+    qsizetype rowCount = std::max(overtimeList ? qsizetype(settings.overtimeRecords.size()) : 0,
+                                  parentalList ? qsizetype(settings.parentalLeaveInfos.size()) : 0);
     for (int k = 0; k < KindCount; ++k) {
         columns[k] = columnItems(settings, Kind(k), form);
         rowCount = std::max(rowCount, columns[k].size());
     }
     corvane::CsvFileWriter file(dataSettingsCsvForm());
     file.row(dataSettingsCsvHeader());
+    std::string item;
+    const auto entryCell = [&](const Json& entries, qsizetype r, auto utf8, auto text) {
+        if (r >= qsizetype(entries.size())) {
+            file.cell(QStringView());
+            return;
+        }
+        const Json& entry = entries[std::size_t(r)];
+        item.clear(); // keeps its room for the next item
+        if (!utf8(item, entry, exported) ||
+            !file.tryUtf8Cell(QByteArrayView(item.data(), qsizetype(item.size()))))
+            file.cell(text(entry, exported));
+    };
     for (qsizetype r = 0; r < rowCount; ++r) {
-        for (const QStringList& column : columns)
-            file.cell(r < column.size() ? QStringView(column[r]) : QStringView());
+        for (int k = 0; k < KindCount; ++k) {
+            if (k == Overtime && overtimeList)
+                entryCell(settings.overtimeRecords, r, overtimeItemUtf8, overtimeItem);
+            else if (k == Parental && parentalList)
+                entryCell(settings.parentalLeaveInfos, r, parentalItemUtf8, parentalItem);
+            else
+                file.cell(r < columns[k].size() ? QStringView(columns[k][r]) : QStringView());
+        }
         file.endRow();
     }
     return file.bytes();

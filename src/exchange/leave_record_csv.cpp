@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <tuple>
 
 namespace system_management {
@@ -121,6 +122,17 @@ QString dateTimeText(const std::optional<Moment>& moment)
 {
     // From the wall-clock value: no zone lookup per record.
     return moment ? moment->dateText() + u' ' + corvane::hourMinuteSecondText(moment->time()) : QString();
+}
+
+// The same text of a moment written into `out`.
+QLatin1StringView dateTimeChars(const Moment& moment, char (&out)[19])
+{
+    char date[10];
+    char time[8];
+    std::memcpy(out, corvane::dateChars(moment.date(), date).data(), 10);
+    out[10] = ' ';
+    std::memcpy(out + 11, corvane::hourMinuteSecondChars(moment.time(), time).data(), 8);
+    return QLatin1StringView(out, 19);
 }
 
 // The leave type without its revocation words, when they say the record is revoked.
@@ -267,14 +279,21 @@ QByteArray leaveRecordCsv(const QList<LeaveRecord>& records, const QDateTime& no
     for (const LeaveRecord& r : records) {
         for (const QString* text : {&r.employeeId, &r.employeeName, &r.department, &r.leaveType})
             file.cell(*text);
-        file.cell(r.startDate.dateText());
+        // Dates and moments written in place: no string of their own for each row.
+        char start[10];
+        char end[10];
+        file.cell(corvane::dateChars(r.startDate.date(), start));
         file.cell(r.startPeriod);
-        file.cell(r.endDate.dateText());
+        file.cell(corvane::dateChars(r.endDate.date(), end));
         file.cell(r.endPeriod);
         file.cell(corvane::realText(r.days));
         file.cell(r.reason);
         file.cell(r.editedBy ? QStringView(*r.editedBy) : QStringView());
-        file.cell(dateTimeText(r.editedAt));
+        char edited[19];
+        if (r.editedAt && !r.editedAt->isNull())
+            file.cell(dateTimeChars(*r.editedAt, edited));
+        else
+            file.cell(dateTimeText(r.editedAt));
         file.cell(r.isRevoked ? yes : no);
         file.endRow();
     }

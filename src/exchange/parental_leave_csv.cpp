@@ -4,7 +4,9 @@
 #include "core/text.h"
 #include "services/parental_entitlement.h"
 
+#include <array>
 #include <iterator>
+#include <string_view>
 
 namespace parental_leave {
 
@@ -32,32 +34,46 @@ bool activeCell(const QString& cell)
 }
 
 // The cells of an entry as ParentalLeaveInfo's readers give them, from one walk over its
-// keys: exports of thousands of entries would otherwise look every key up twice.
-QStringList exportRow(const ParentalLeaveInfo& info)
+// keys and written as they stand in the entry: exports of thousands of entries would
+// otherwise look every key up twice and turn every text into a string and back.
+void writeExportRow(corvane::CsvFileWriter& file, const ParentalLeaveInfo& info)
 {
-    static const char* const textKeys[] = {"employeeId", "employeeName", "childName", "birthDate",
-                                           "startDate",  "endDate",      "quota",     "remarks"};
-    QStringList cells(9);
+    using namespace std::string_view_literals;
+    static constexpr std::array textKeys{"employeeId"sv, "employeeName"sv, "childName"sv, "birthDate"sv,
+                                         "startDate"sv,  "endDate"sv,      "quota"sv,     "remarks"sv};
+    std::array<const corvane::Json*, textKeys.size()> values{};
     bool active = true; // an entry without the flag counts as active
     const corvane::Json& object = info.json();
     if (object.is_object()) {
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const std::string& key = it.key();
-            if (key == "active") {
-                active = it->is_boolean() && it->get<bool>();
+        // Entries keep their keys in the order they were written: the key after the last one
+        // found is tried first.
+        std::size_t next = 0;
+        for (const auto& [name, value] : object.get_ref<const corvane::Json::object_t&>()) {
+            const std::string_view key = name;
+            if (key == "active"sv) {
+                active = value.is_boolean() && value.get<bool>();
                 continue;
             }
-            for (qsizetype k = 0; k < qsizetype(std::size(textKeys)); ++k) {
+            for (std::size_t tried = 0; tried < textKeys.size(); ++tried) {
+                const std::size_t k = (next + tried) % textKeys.size();
                 if (key == textKeys[k]) {
-                    if (!it->is_null())
-                        cells[k] = it->is_string() ? corvane::jsonString(*it) : corvane::dumpJson(*it);
+                    if (!value.is_null())
+                        values[k] = &value;
+                    next = k + 1;
                     break;
                 }
             }
         }
     }
-    cells[8] = active ? QStringLiteral("是") : QStringLiteral("否");
-    return cells;
+    for (const corvane::Json* value : values) {
+        if (!value)
+            file.cell(QStringView());
+        else if (value->is_string())
+            file.utf8Cell(value->get_ref<const std::string&>());
+        else
+            file.utf8Cell(corvane::dumpJsonUtf8(*value));
+    }
+    file.cell(active ? QStringView(u"是") : QStringView(u"否"));
 }
 
 } // namespace
@@ -113,7 +129,7 @@ corvane::CsvFileKind<ParentalLeaveInfo> csvKind(const CsvColumns& columns, std::
 {
     corvane::CsvFileKind<ParentalLeaveInfo> kind;
     kind.form = csvForm();
-    kind.toRow = &exportRow;
+    kind.writeRow = &writeExportRow;
     kind.fromRow = [columns, nowMs = std::move(nowMs),
                     today](const QStringList& cells, qsizetype position) -> std::optional<ParentalLeaveInfo> {
         if (cells.size() == 1 && corvane::trimText(cells.first()).isEmpty())

@@ -1,11 +1,15 @@
 #include "exchange/personnel_csv.h"
 
 #include "core/errors.h"
+#include "core/moment.h"
 #include "core/text.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <type_traits>
 
 namespace system_management {
 
@@ -24,6 +28,29 @@ QString personnelCsvFileName(const QDateTime& localTime)
     return u"人员信息_" + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u".csv";
 }
 
+namespace {
+
+// An employee's cells in header order, each handed to `put` as a view: the join date and the
+// month count are written into buffers here, not made into strings.
+template <typename Put> void eachCell(const Employee& e, Put&& put)
+{
+    for (const QString* text :
+         {&e.id, &e.name, &e.gender, &e.department, &e.position, &e.identity, &e.politicalStatus})
+        put(QStringView(*text));
+    char date[10];
+    put(corvane::dateChars(e.joinDate.date(), date));
+    char months[24];
+    const auto written = std::to_chars(std::begin(months), std::end(months), e.workInterruptionMonths);
+    put(QLatin1StringView(months, written.ptr - months));
+    put(QStringView(e.remarks));
+    if (e.isResigned) {
+        put(QStringView(u"是"));
+        put(QStringView(e.originalId));
+    }
+}
+
+} // namespace
+
 corvane::CsvFileKind<Employee> personnelCsvKind(QDate today)
 {
     corvane::CsvFileKind<Employee> kind;
@@ -34,19 +61,17 @@ corvane::CsvFileKind<Employee> personnelCsvKind(QDate today)
     kind.form.noRowsRefusal = kPersonnelCsvEmptyMessage;
     kind.form.headerRefusal = kPersonnelCsvHeaderMessage;
     kind.toRow = [](const Employee& e) {
-        QStringList cells{e.id,
-                          e.name,
-                          e.gender,
-                          e.department,
-                          e.position,
-                          e.identity,
-                          e.politicalStatus,
-                          e.joinDate.dateText(),
-                          QString::number(e.workInterruptionMonths),
-                          e.remarks};
-        if (e.isResigned)
-            cells << QStringLiteral("是") << e.originalId;
+        QStringList cells;
+        eachCell(e, [&cells](auto text) {
+            if constexpr (std::is_same_v<decltype(text), QStringView>)
+                cells.append(text.toString());
+            else
+                cells.append(QString(text));
+        });
         return cells;
+    };
+    kind.writeRow = [](corvane::CsvFileWriter& file, const Employee& e) {
+        eachCell(e, [&file](auto text) { file.cell(text); });
     };
     kind.fromRow = [today](const QStringList& cells, qsizetype position) -> std::optional<Employee> {
         try {

@@ -147,6 +147,60 @@ private slots:
         QCOMPARE(writer.finish(true), "a\"b,c,d\n\n"_ba);
     }
 
+    // A cell given as UTF-8 or Latin-1 bytes is written as the string of those bytes would be:
+    // copied where it can be, the string's way where its bytes are not plain UTF-8.
+    void bytesCellsWriteAsTheirStrings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("copied");
+        QTest::addRow("ASCII") << "plain text"_ba << true;
+        QTest::addRow("empty") << QByteArray() << true;
+        QTest::addRow("CJK and a pair") << "中文名 \xF0\x9F\x98\x80"_ba << true;
+        QTest::addRow("delimiters and line ends") << "a,b \"q\" x\ny\rz"_ba << true;
+        QTest::addRow("a comma after eight ASCII bytes") << "abcdefgh,ij"_ba << true;
+        QTest::addRow("a quote inside a long run") << "abcdefghijklmno\"pq"_ba << true;
+        QTest::addRow("stray continuation byte") << "a\x80"
+                                                    "b"_ba
+                                                 << false;
+        QTest::addRow("truncated at the end") << "ok\xE5\x91"_ba << false;
+        QTest::addRow("overlong slash") << "\xC0\xAF"_ba << false;
+        QTest::addRow("encoded surrogate") << "x\xED\xA0\x80y"_ba << false;
+        QTest::addRow("past U+10FFFF") << "\xF4\x90\x80\x80"_ba << false;
+        QTest::addRow("byte-order mark first") << "\xEF\xBB\xBF"
+                                                  "abc"_ba
+                                               << false;
+        QTest::addRow("noncharacter") << "a\xEF\xBF\xBF"_ba << false;
+        QTest::addRow("Latin-1 only") << "caf\xE9, ok"_ba << false;
+    }
+    void bytesCellsWriteAsTheirStrings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, copied);
+        for (const csv::Format& format : {csv::Format{}, csv::Format{u';', u'\'', QStringLiteral("\n")}}) {
+            csv::Utf8Writer expected(format);
+            csv::Utf8Writer utf8(format);
+            expected.cell(u"first"_s);
+            utf8.cell(u"first"_s);
+            expected.cell(QString::fromUtf8(bytes));
+            utf8.utf8Cell(bytes);
+            QCOMPARE(utf8.finish(), expected.finish());
+
+            // Nothing is written where the bytes cannot be copied.
+            csv::Utf8Writer tried(format);
+            csv::Utf8Writer same(format);
+            QCOMPARE(tried.tryUtf8Cell(bytes), copied);
+            if (copied)
+                same.cell(QString::fromUtf8(bytes));
+            QCOMPARE(tried.finish(), same.finish());
+
+            csv::Utf8Writer latinExpected(format);
+            csv::Utf8Writer latin(format);
+            latinExpected.cell(QString::fromLatin1(bytes));
+            latin.cell(QLatin1StringView(bytes));
+            QCOMPARE(latin.finish(), latinExpected.finish());
+        }
+    }
+
     void otherFormatsRoundTrip()
     {
         const csv::Format format{u';', u'\'', QStringLiteral("\n")};

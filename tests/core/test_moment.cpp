@@ -125,6 +125,17 @@ private slots:
         const auto moment = parseIsoMoment(input);
         QVERIFY(moment.has_value());
         QCOMPARE(moment->toText(), expected);
+        // The same from UTF-8 bytes, and the pieces the bulk writers write in place.
+        const QByteArray utf8 = input.toUtf8();
+        const auto fromBytes = parseIsoMoment(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        QVERIFY(fromBytes.has_value());
+        QCOMPARE(fromBytes->toText(), expected);
+        char date[10];
+        char minutes[5];
+        char seconds[8];
+        QCOMPARE(QString(corvane::dateChars(moment->date(), date)), expected.left(10));
+        QCOMPARE(QString(corvane::hourMinuteChars(moment->time(), minutes)), expected.mid(11, 5));
+        QCOMPARE(QString(corvane::hourMinuteSecondChars(moment->time(), seconds)), expected.mid(11, 8));
     }
 
     void isoRefused_data()
@@ -152,6 +163,8 @@ private slots:
         QTest::addRow("zone colon without minutes") << QStringLiteral("2024-03-05T14:03+08:");
         QTest::addRow("zone hour 24") << QStringLiteral("2024-03-05T14:03+24:00");
         QTest::addRow("other separator") << QStringLiteral("2024-03-05_14:03");
+        QTest::addRow("full-width digit") << QStringLiteral("2024-03-0５");
+        QTest::addRow("CJK separator") << QStringLiteral("2024-03-05日14:03");
         // A zone designator that moves the local moment out of the years 1 to 9999.
         QTest::addRow("zone carries it past 9999") << QStringLiteral("9999-12-31T23:30:00-01:00");
         QTest::addRow("zone carries it before year 1") << QStringLiteral("0001-01-01T00:00+02:00");
@@ -161,6 +174,8 @@ private slots:
     {
         QFETCH(QString, input);
         QVERIFY(!parseIsoMoment(input).has_value());
+        const QByteArray utf8 = input.toUtf8();
+        QVERIFY(!parseIsoMoment(std::string_view(utf8.constData(), std::size_t(utf8.size()))).has_value());
         try {
             readIsoMoment(input);
             QFAIL("readIsoMoment accepted the text");
@@ -274,6 +289,13 @@ private slots:
         QFETCH(QString, message);
         const Moment moment(dateTime);
         QVERIFY(!moment.isNull());
+        try {
+            char date[10];
+            corvane::dateChars(moment.date(), date);
+            QFAIL("the date was written");
+        } catch (const FormatError& error) {
+            QCOMPARE(error.message(), message);
+        }
         for (const auto& write : {&Moment::toText, &Moment::dateText}) {
             try {
                 (moment.*write)();

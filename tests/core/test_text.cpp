@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/text.h"
 
 #include <QTest>
@@ -147,6 +148,38 @@ private slots:
         QCOMPARE(corvane::realText(value), expected);
         if (std::isfinite(value))
             QCOMPARE(parseReal(expected), std::optional<double>(value));
+    }
+
+    // Whole and half numbers are written in place; their text is realText's and JSON's.
+    void halfNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("half") << 0.5 << QStringLiteral("0.5");
+        QTest::addRow("negative half") << -0.5 << QStringLiteral("-0.5");
+        QTest::addRow("whole") << 3.0 << QStringLiteral("3.0");
+        QTest::addRow("negative whole") << -12.0 << QStringLiteral("-12.0");
+        QTest::addRow("and a half") << 12.5 << QStringLiteral("12.5");
+        QTest::addRow("fifteen digits") << 999999999999999.0 << QStringLiteral("999999999999999.0");
+        QTest::addRow("fifteen digits and a half")
+            << 499999999999999.5 << QStringLiteral("499999999999999.5");
+        QTest::addRow("1e15: not here") << 1e15 << QString();
+        QTest::addRow("a quarter: not here") << 0.25 << QString();
+        QTest::addRow("zero: not here") << 0.0 << QString();
+        QTest::addRow("negative zero: not here") << -0.0 << QString();
+        QTest::addRow("infinity: not here") << std::numeric_limits<double>::infinity() << QString();
+        QTest::addRow("NaN: not here") << std::numeric_limits<double>::quiet_NaN() << QString();
+    }
+    void halfNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        char out[24];
+        QCOMPARE(QString(corvane::halfNumberChars(value, out)), expected);
+        if (!expected.isEmpty()) {
+            QCOMPARE(corvane::realText(value), expected);
+            QCOMPARE(corvane::dumpJson(corvane::Json(value)), expected);
+        }
     }
 
     void wholeOrRealText_data()

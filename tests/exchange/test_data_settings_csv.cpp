@@ -86,6 +86,51 @@ private slots:
                  u"数据设置_20240305_080910.csv"_s);
     }
 
+    // Entries of every shape give their fields' texts: numbers in JSON's form, absent and
+    // null fields empty, a zoned or numeric moment as read, an array's or object's text.
+    void entriesOfEveryShape_data()
+    {
+        QTest::addColumn<QString>("overtime");
+        QTest::addColumn<QString>("overtimeItem");
+        QTest::addColumn<QString>("parental");
+        QTest::addColumn<QString>("parentalItem");
+        QTest::addRow("numbers")
+            << u"{\"employeeId\":7,\"overtimeDays\":0.3,\"compensatoryDays\":2,\"reason\":true}"_s
+            << u"7||||||0.3|2|true"_s << u"{\"quota\":1e20,\"employeeId\":-4.5,\"active\":1}"_s
+            << u"-4.5||||||1e+20||否"_s;
+        QTest::addRow("absent, null and out of order")
+            << u"{\"reason\":null,\"employeeName\":\"李\",\"employeeId\":null}"_s << u"|李|||||||"_s
+            << u"{\"remarks\":\"r\",\"active\":null,\"employeeId\":\"E\"}"_s << u"E|||||||r|否"_s;
+        QTest::addRow("moments of every form")
+            << u"{\"startDateTime\":\"2024-05-01T18:00:00Z\",\"endDateTime\":20240502}"_s
+            << QString(u"||"_s + corvane::readIsoMoment(u"2024-05-01T18:00:00Z"_s).dateText() + u'|' +
+                       corvane::readIsoMoment(u"2024-05-01T18:00:00Z"_s).toText().mid(11, 5) +
+                       u"|2024-05-02|00:00|||"_s)
+            << u"{}"_s << u"||||||||是"_s;
+        QTest::addRow("arrays and objects") << u"{\"employeeId\":[1,\"a\"],\"reason\":{\"k\":\"v|w\"}}"_s
+                                            << u"[1,\"a\"]||||||||{\"k\":\"v／w\"}"_s
+                                            << u"{\"childName\":[\"x|y\"]}"_s << u"||[\"x|y\"]||||||是"_s;
+        QTest::addRow("not objects") << u"\"text\""_s << u"||||||||"_s << u"[1]"_s << u"||||||||是"_s;
+        // A stored text that begins with a byte-order mark reads without it, as before.
+        QTest::addRow("a byte-order mark in a text")
+            << u"{\"employeeName\":\"\uFEFF张\",\"reason\":\"a|\uFEFF\"}"_s << u"|张|||||||a／\uFEFF"_s
+            << u"{\"remarks\":\"\uFEFF|\"}"_s << u"|||||||／|是"_s;
+    }
+    void entriesOfEveryShape()
+    {
+        QFETCH(QString, overtime);
+        QFETCH(QString, overtimeItem);
+        QFETCH(QString, parental);
+        QFETCH(QString, parentalItem);
+        DataSettings s;
+        s.overtimeRecords = Json::array({parseJson(overtime)});
+        s.parentalLeaveInfos = Json::array({parseJson(parental)});
+        const corvane::csv::Rows rows = rowsOf(dataSettingsCsv(s, DataSettingsForm::Export));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value(8), overtimeItem);
+        QCOMPARE(rows[1].value(9), parentalItem);
+    }
+
     void longestKindSetsTheRows()
     {
         DataSettings s;
