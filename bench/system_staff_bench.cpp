@@ -2,6 +2,7 @@
 // table) and the reference lists' CSV files of 10,000 entries.
 
 #include "bench.h"
+#include "csv_peer.h"
 #include "ui_timing.h"
 #include "workplace.h"
 
@@ -123,14 +124,15 @@ void listBench(const QString& folder)
         corvane::writeWholeFile(exportPath,
                                 corvane::exportCsvFile(system_management::optionListFile(title), entries));
     });
-    const double bareMs = timeSteps(QStringLiteral("bare QFile::write of the same lines"), [&](int) {
-        QString text = title + QLatin1Char('\n');
-        for (const QString& entry : entries)
-            text += entry + QLatin1Char('\n');
-        QFile file(barePath);
-        file.open(QIODevice::WriteOnly);
-        file.write(corvane::csv::encodeUtf8WithBom(text));
-    });
+    // The peer: the same cells written by one plain loop and the same safe save (synced,
+    // then renamed) as the export's.
+    const corvane::CsvFileForm form = system_management::optionListFile(title).form;
+    const QList<QStringList> cells = corvane::bench::cellsOfCsv(corvane::readWholeFile(exportPath), form);
+    report(QStringLiteral("  bare bytes equal the export's"),
+           corvane::bench::bareCsvBytes(cells, form) == corvane::readWholeFile(exportPath) ? 1 : 0,
+           QStringLiteral("(1 = yes)"));
+    const double bareMs = timeSteps(QStringLiteral("bare write of the same cells"),
+                                    [&](int) { corvane::bench::bareCsvWrite(barePath, cells, form); });
     report(QStringLiteral("export / bare write"), exportMs / bareMs, QStringLiteral("x"),
            QStringLiteral("<= 1.5"));
 

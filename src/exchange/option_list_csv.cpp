@@ -9,7 +9,7 @@ corvane::CsvFileKind<QString> optionListFile(const QString& title)
     kind.form.format.lineEnd = QStringLiteral("\n");
     kind.form.cells = corvane::CsvCells::WholeLine;
     kind.form.lineEnds = corvane::CsvLineEnds::AfterEvery;
-    kind.toRow = [](const QString& entry) { return QStringList{entry}; };
+    kind.writeRow = [](corvane::CsvFileWriter& file, const QString& entry) { file.cell(QStringView(entry)); };
     kind.fromRow = [](const QStringList& cells, qsizetype) { return std::optional<QString>(cells.value(0)); };
     return kind;
 }
