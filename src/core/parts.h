@@ -2,6 +2,7 @@
 
 #include "core/background_pool.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace corvane {
@@ -20,6 +21,31 @@ template <typename Work> void runInParts(size_t count, size_t parts, const Work&
 {
     runEach(parts,
             [&](size_t part) { work(partStart(count, parts, part), partStart(count, parts, part + 1)); });
+}
+
+// std::sort of [first, last) over `parts` even parts: each part sorted on its own thread
+// (runInParts), then neighbouring parts merged in rounds, the merges of a round side by side.
+// The result is std::sort's wherever `less` orders every element apart from every other.
+template <typename Iterator, typename Less>
+void sortInParts(Iterator first, Iterator last, size_t parts, const Less& less)
+{
+    const size_t count = size_t(last - first);
+    if (parts <= 1 || count < 2 * parts) {
+        std::sort(first, last, less);
+        return;
+    }
+    runInParts(count, parts, [&](size_t from, size_t to) { std::sort(first + from, first + to, less); });
+    for (size_t width = 1; width < parts; width *= 2) {
+        runEach((parts + 2 * width - 1) / (2 * width), [&](size_t pair) {
+            const size_t low = pair * 2 * width;
+            const size_t middle = std::min(low + width, parts);
+            const size_t high = std::min(low + 2 * width, parts);
+            if (middle < high)
+                std::inplace_merge(first + partStart(count, parts, low),
+                                   first + partStart(count, parts, middle),
+                                   first + partStart(count, parts, high), less);
+        });
+    }
 }
 
 } // namespace corvane

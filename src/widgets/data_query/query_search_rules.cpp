@@ -88,11 +88,14 @@ std::vector<quint32> textRanks(const std::vector<QString>& texts, quint32* disti
 // Dense ranks of numbers; equal numbers share a rank.
 std::vector<quint32> numberRanks(const std::vector<double>& values, quint32* distinctCount)
 {
-    // One sort of the values with their positions, then ranks in one walk.
+    // One sort of the values with their positions (a large list on a few threads), then
+    // ranks in one walk.
     std::vector<std::pair<double, quint32>> ordered(values.size());
     for (size_t at = 0; at < values.size(); ++at)
         ordered[at] = {values[at], quint32(at)};
-    std::sort(ordered.begin(), ordered.end());
+    corvane::sortInParts(ordered.begin(), ordered.end(),
+                         ordered.size() < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
+                         std::less<>());
     std::vector<quint32> ranks(values.size());
     quint32 rank = 0;
     for (size_t at = 0; at < ordered.size(); ++at) {
