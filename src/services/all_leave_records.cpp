@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -109,12 +112,12 @@ public:
             key.kind = 0;
         } else if (type == QMetaType::LongLong || type == QMetaType::Double) {
             key.kind = 1;
-            key.number = createdAt.toDouble();
+            key.head[0] = std::bit_cast<quint64>(createdAt.toDouble());
         } else if (type == QMetaType::QString) {
             key.kind = 2;
             const QString& text = *static_cast<const QString*>(createdAt.constData());
             // A moment text is ASCII and no longer than the head: the head alone orders it,
-            // and the text need not be kept alive until the sort.
+            // and the text need not be kept until the sort.
             key.ascii = true;
             for (qsizetype at = 0; at < text.size() && key.ascii; ++at) {
                 const char16_t c = text.at(at).unicode();
@@ -123,20 +126,23 @@ public:
                 else if (at < kHeadBytes)
                     key.head[size_t(at / 8)] |= quint64(c) << (8 * (7 - at % 8));
             }
-            if (!key.ascii || text.size() > kHeadBytes)
-                key.value = createdAt;
+            key.held = !key.ascii || text.size() > kHeadBytes;
         } else {
             key.kind = 3;
-            key.value = createdAt;
+            key.held = true;
         }
-        _keys[size_t(position)] = std::move(key);
+        if (key.held) {
+            const std::lock_guard<std::mutex> locked(_heldLock);
+            _held.emplace(key.position, createdAt);
+        }
+        _keys[size_t(position)] = key;
     }
     // The stored positions, newest first.
     // `parts` threads sort a part each, then the parts are merged, neighbours two by two on
     // threads of their own. Every key differs from every other by its tie.
     std::vector<quint32> positions(size_t parts = 1)
     {
-        const auto newer = [](const Key& a, const Key& b) {
+        const auto newer = [this](const Key& a, const Key& b) {
             const int order = compare(a, b);
             return order > 0 || (order == 0 && a.tie < b.tie);
         };
@@ -157,9 +163,7 @@ public:
                 const size_t part = 2 * pair;
                 const auto begin = _keys.begin() + qptrdiff(bounds[part]);
                 const auto middle = _keys.begin() + qptrdiff(bounds[part + 1]);
-                std::merge(std::make_move_iterator(begin), std::make_move_iterator(middle),
-                           std::make_move_iterator(middle),
-                           std::make_move_iterator(_keys.begin() + qptrdiff(next[pair + 1])),
+                std::merge(begin, middle, middle, _keys.begin() + qptrdiff(next[pair + 1]),
                            merged.begin() + qptrdiff(bounds[part]), newer);
             });
             _keys.swap(merged);
@@ -173,19 +177,24 @@ public:
 
 private:
     static constexpr qsizetype kHeadBytes = 32;
+    // Plain bytes, so that the sort moves keys as it moves numbers. The rare value that the
+    // key cannot hold (a long or non-ASCII text, a blob) waits in _held under its position.
     struct Key {
-        quint8 kind = 0;                            // 0 NULL, 1 number, 2 text, 3 blob
-        bool ascii = false;                         // a text of ASCII characters other than NUL
-        std::array<quint64, kHeadBytes / 8> head{}; // its first characters, one byte each
-        double number = 0;
+        std::array<quint64, kHeadBytes / 8> head{}; // a text's first characters, one byte each;
+                                                    // a number's bits in the first
         qint64 tie = 0;
         quint32 position = 0;
-        QVariant value; // a text that the head does not hold whole, or a blob
+        quint8 kind = 0;    // 0 NULL, 1 number, 2 text, 3 blob
+        bool ascii = false; // a text of ASCII characters other than NUL
+        bool held = false;  // its value is in _held
     };
-    static QString textOf(const Key& key)
+    static_assert(std::is_trivially_copyable_v<Key>);
+    static double numberOf(const Key& key) { return std::bit_cast<double>(key.head[0]); }
+    const QVariant& heldValue(const Key& key) const { return _held.at(key.position); }
+    QString textOf(const Key& key) const
     {
-        if (!key.value.isNull())
-            return key.value.toString();
+        if (key.held)
+            return heldValue(key).toString();
         QString text;
         for (qsizetype at = 0; at < kHeadBytes; ++at) {
             const auto c = char16_t((key.head[size_t(at / 8)] >> (8 * (7 - at % 8))) & 0xff);
@@ -195,26 +204,29 @@ private:
         }
         return text;
     }
-    static int compare(const Key& a, const Key& b)
+    int compare(const Key& a, const Key& b) const
     {
         if (a.kind != b.kind)
             return a.kind < b.kind ? -1 : 1;
         switch (a.kind) {
-        case 1:
-            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        case 1: {
+            const double x = numberOf(a);
+            const double y = numberOf(b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
         case 2:
             if (a.ascii && b.ascii) {
                 // Byte order is code-point order here; a shorter text has zeros where the
                 // longer one goes on.
                 if (a.head != b.head)
                     return a.head < b.head ? -1 : 1;
-                if (a.value.isNull() && b.value.isNull())
+                if (!a.held && !b.held)
                     return 0; // both held whole, so equal
             }
             return codePointCompare(textOf(a), textOf(b));
         case 3: {
-            const QByteArray x = a.value.toByteArray();
-            const QByteArray y = b.value.toByteArray();
+            const QByteArray x = heldValue(a).toByteArray();
+            const QByteArray y = heldValue(b).toByteArray();
             return x < y ? -1 : y < x ? 1 : 0;
         }
         default:
@@ -223,6 +235,8 @@ private:
     }
 
     std::vector<Key> _keys;
+    std::mutex _heldLock;
+    std::unordered_map<quint32, QVariant> _held; // read without the lock once the rows are in
 };
 
 constexpr int kBatchRows = 2048;
