@@ -14,6 +14,7 @@
 #include "core/off_ui_thread.h"
 #include "core/parts.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "models/record_reads.h"
 #include "models/schema.h"
@@ -550,6 +551,35 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     return plan;
 }
 
+namespace {
+
+// Whether the restore empties its tables on the server with TRUNCATE, and if so their locks
+// taken. DELETE marks every old row, which the copy then writes behind and the vacuum clears
+// later, and the key's index keeps every old entry that the new rows' checks step over;
+// TRUNCATE gives the table fresh files, inside the transaction (a failed restore leaves the
+// old rows). It holds the tables until the commit: other desks' reads wait for the restore
+// instead of seeing the old rows, then see the restored ones whole. The locks are taken
+// first and in the order of the reads that join the tables (records, then employees), so
+// that no such read holds one while it waits for the other. A role that may not truncate
+// (a table another role owns) deletes.
+bool truncatesTables(const QSqlDatabase& db, const QStringList& tables)
+{
+    if (tables.isEmpty() || !corvane::onServer(db))
+        return false;
+    for (const QString& table : tables) {
+        corvane::SqliteStatement may(
+            db, QStringLiteral("SELECT CASE WHEN has_table_privilege(?, 'TRUNCATE') THEN 1 ELSE 0 END"));
+        may.bind({table});
+        if (!may.step() || may.value(0).toLongLong() != 1)
+            return false;
+    }
+    corvane::execSql(db, QStringLiteral("LOCK TABLE ") + tables.join(QStringLiteral(", ")) +
+                             QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
+    return true;
+}
+
+} // namespace
+
 QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const TablePlan> plan,
                                 std::vector<std::pair<QString, QString>> configRows)
 {
@@ -579,17 +609,27 @@ QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const
             }
         };
         corvane::SqlTransaction transaction(db);
+        const bool keep = plan->mode == Duplicates::Keep;
+        QStringList emptied;
+        if (plan->leaveRecords)
+            emptied.append(QStringLiteral("leave_records"));
+        if (plan->employees && !keep)
+            emptied.append(QStringLiteral("employees"));
+        const bool truncate = truncatesTables(db, emptied);
+        const auto empty = [&db, truncate](const QString& table) {
+            corvane::execSql(db, (truncate ? QStringLiteral("TRUNCATE ") : QStringLiteral("DELETE FROM ")) +
+                                     table);
+        };
         if (plan->employees) {
-            const bool keep = plan->mode == Duplicates::Keep;
             if (!keep)
-                corvane::execSql(db, QStringLiteral("DELETE FROM employees"));
+                empty(QStringLiteral("employees"));
             writeAll(*plan->employees, employeeColumns(),
                      keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees",
                      "employees");
             steps->writeStep("employees replaced");
         }
         if (plan->leaveRecords) {
-            corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
+            empty(QStringLiteral("leave_records"));
             writeAll(*plan->leaveRecords, leaveRecordColumns(),
                      plan->leaveRecordIdsDistinct ? QStringLiteral("INSERT")
                                                   : QStringLiteral("INSERT OR REPLACE"),
