@@ -25,8 +25,11 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+#include <QThread>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -832,13 +835,19 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
         // text is written there too, a part of the list on each free thread.
         auto records = std::make_shared<QList<LeaveRecord>>(co_await _database->getAllLeaveRecords());
         co_await offUiThread([text, records, writeRecord] {
-            constexpr size_t kParts = 8;
+            // Short pieces taken in turn by every thread that starts: even parts, one per
+            // thread asked for, left the parts of the threads that were busy to this one,
+            // after its own.
+            constexpr size_t kPieceRecords = 2048;
             const size_t count = size_t(records->size());
-            std::vector<QByteArray> parts(kParts);
-            corvane::runEach(kParts, [&](size_t part) {
-                for (size_t at = corvane::partStart(count, kParts, part);
-                     at < corvane::partStart(count, kParts, part + 1); ++at)
-                    writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
+            std::vector<QByteArray> parts((count + kPieceRecords - 1) / kPieceRecords);
+            std::atomic<size_t> next{0};
+            corvane::runEach(size_t(std::max(1, QThread::idealThreadCount())), [&](size_t) {
+                for (size_t part = next++; part < parts.size(); part = next++) {
+                    const size_t end = std::min(count, (part + 1) * kPieceRecords);
+                    for (size_t at = part * kPieceRecords; at < end; ++at)
+                        writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
+                }
             });
             // One growth of the text for all parts, not a copy of it at each.
             qsizetype size = text->size();
