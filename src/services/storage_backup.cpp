@@ -33,6 +33,8 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using corvane::Json;
@@ -775,6 +777,81 @@ void writeRow(corvane::JsonWriter& writer, const Columns& values, const Order& o
     writer.raw('}');
 }
 
+// "<name>": of each column of leave_records, as writeRow writes it.
+const std::array<std::string, corvane::schema::LeaveRecordColumnCount>& leaveRecordMembers()
+{
+    static const auto members = [] {
+        std::array<std::string, corvane::schema::LeaveRecordColumnCount> all;
+        for (size_t column = 0; column < all.size(); ++column) {
+            QByteArray member;
+            corvane::JsonWriter writer(member);
+            writer.string(corvane::schema::leaveRecords().columns[column].name);
+            writer.raw(':');
+            all[column] = member.toStdString();
+        }
+        return all;
+    }();
+    return members;
+}
+
+// The row of a record that writeRow writes of its toColumns(), read from the record in place:
+// values would take copies of its texts, whose shared counts every writing thread would
+// then move up and down at once. `createdNow` ends a record stored without its creation
+// moment (writeRow's `extra`).
+void writeRecordRow(corvane::JsonWriter& writer, const LeaveRecord& record, std::string_view createdNow)
+{
+    using namespace corvane::schema;
+    const auto& members = leaveRecordMembers();
+    const auto member = [&](LeaveRecordColumn column, bool first = false) {
+        if (!first)
+            writer.raw(',');
+        writer.raw(members[column]);
+    };
+    writer.raw('{');
+    member(LeaveId, true);
+    writer.text(record.id);
+    member(LeaveEmployeeId);
+    writer.text(record.employeeId);
+    member(LeaveEmployeeName);
+    writer.text(record.employeeName);
+    member(LeaveDepartment);
+    writer.text(record.department);
+    member(LeaveType);
+    writer.text(record.leaveType);
+    member(LeaveStartDate);
+    writer.text(record.startDate.dateText());
+    member(LeaveStartPeriod);
+    writer.text(record.startPeriod);
+    member(LeaveEndDate);
+    writer.text(record.endDate.dateText());
+    member(LeaveEndPeriod);
+    writer.text(record.endPeriod);
+    member(LeaveDays);
+    writer.real(record.days);
+    member(LeaveReason);
+    writer.text(record.reason);
+    member(LeaveIsRevoked);
+    writer.integer(record.isRevoked ? 1 : 0);
+    // The include-holidays choice is remembered per leave type, not per record.
+    member(LeaveIncludeHolidays);
+    writer.integer(0);
+    if (record.createdAt) {
+        member(LeaveCreatedAt);
+        writer.text(record.createdAt->toText());
+    }
+    if (record.editedBy) {
+        member(LeaveEditedBy);
+        writer.text(*record.editedBy);
+    }
+    if (record.editedAt) {
+        member(LeaveEditedAt);
+        writer.text(record.editedAt->toText());
+    }
+    if (!record.createdAt)
+        writer.raw(createdNow);
+    writer.raw('}');
+}
+
 // The whole-data keys after the two tables, in the file's order.
 QCoro::Task<Json> settingsPart(StorageService& storage)
 {
@@ -821,14 +898,10 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
     corvane::JsonWriter(createdMember).text(clock().now().toText());
     const auto writeRecord =
         [createdNow = createdMember.toStdString()](QByteArray& into, const LeaveRecord& record, bool first) {
-            quint32 present = 0;
-            const LeaveRecord::Columns columns = record.toColumns(&present);
             corvane::JsonWriter writer(into);
             if (!first)
                 writer.raw(',');
-            const bool created = present & (1u << corvane::schema::LeaveCreatedAt);
-            writeRow(writer, columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords(),
-                     created ? std::string_view() : std::string_view(createdNow));
+            writeRecordRow(writer, record, createdNow);
         };
     if (_database->onServer()) {
         // The server's records come in one list, decoded on the pool while they arrive; their
