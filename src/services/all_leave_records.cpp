@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <deque>
@@ -517,24 +518,86 @@ private:
     }
 
     // The records into the order of the sort, in place, one cycle of the permutation after
-    // another: a second list would take as much memory again.
+    // another: a second list would take as much memory again. The cycles move on several
+    // threads; a long one is cut into stretches whose first records are set aside first, so
+    // that each stretch's last move takes the record its successor's first move would
+    // otherwise have replaced.
     QList<LeaveRecord> ordered()
     {
-        const std::vector<quint32> from = _order.positions(_records.size() < kThreadsFrom ? 1 : kSortParts);
-        std::vector<bool> placed(from.size());
-        for (size_t start = 0; start < from.size(); ++start) {
-            if (placed[start] || from[start] == start)
-                continue;
-            LeaveRecord held = std::move(_records[qsizetype(start)]);
-            size_t at = start;
-            while (from[at] != start) {
-                placed[at] = true;
-                _records[qsizetype(at)] = std::move(_records[qsizetype(from[at])]);
-                at = from[at];
+        const size_t parts = _records.size() < kThreadsFrom ? 1 : kSortParts;
+        const std::vector<quint32> from = _order.positions(parts);
+        // The cycles of two or more, one after another in `chain`, each from its smallest
+        // position on: the record at chain[j] is the one now at chain[j + 1], the last one's
+        // is the one now at the first.
+        std::vector<quint32> chain;
+        std::vector<size_t> cycles;
+        {
+            std::vector<bool> seen(from.size());
+            for (size_t start = 0; start < from.size(); ++start) {
+                if (seen[start] || from[start] == start)
+                    continue;
+                cycles.push_back(chain.size());
+                for (size_t at = start; !seen[at]; at = from[at]) {
+                    seen[at] = true;
+                    chain.push_back(quint32(at));
+                }
             }
-            placed[at] = true;
-            _records[qsizetype(at)] = std::move(held);
+            cycles.push_back(chain.size());
         }
+        struct Stretch {
+            size_t first = 0;
+            size_t last = 0;
+            qsizetype aside = -1; // where its first record is set aside, when its cycle is cut
+            qsizetype next = -1;  // the aside record its last move takes
+        };
+        const size_t most = std::max<size_t>(kBatchRows, chain.size() / (4 * parts) + 1);
+        std::vector<Stretch> stretches;
+        qsizetype asides = 0;
+        for (size_t c = 0; c + 1 < cycles.size(); ++c) {
+            const size_t first = cycles[c];
+            const size_t last = cycles[c + 1];
+            if (last - first <= most) {
+                stretches.push_back({first, last});
+                continue;
+            }
+            const qsizetype cycleAside = asides;
+            for (size_t at = first; at < last; at += most) {
+                const bool end = at + most >= last;
+                stretches.push_back({at, std::min(last, at + most), asides, end ? cycleAside : asides + 1});
+                ++asides;
+            }
+        }
+        LeaveRecord* records = _records.data();
+        std::vector<LeaveRecord> aside(static_cast<size_t>(asides));
+        for (const Stretch& stretch : stretches) {
+            if (stretch.aside >= 0)
+                aside[size_t(stretch.aside)] = std::move(records[chain[stretch.first]]);
+        }
+        const auto move = [&](const Stretch& stretch) {
+            LeaveRecord held;
+            if (stretch.aside < 0)
+                held = std::move(records[chain[stretch.first]]);
+            for (size_t j = stretch.first; j + 1 < stretch.last; ++j)
+                records[chain[j]] = std::move(records[chain[j + 1]]);
+            records[chain[stretch.last - 1]] =
+                std::move(stretch.aside < 0 ? held : aside[size_t(stretch.next)]);
+        };
+        // Runs of short cycles are taken together, so that the threads take turns seldom.
+        std::vector<size_t> groups{0};
+        for (size_t at = 0, moves = 0; at < stretches.size(); ++at) {
+            moves += stretches[at].last - stretches[at].first;
+            if (moves >= most || at + 1 == stretches.size()) {
+                groups.push_back(at + 1);
+                moves = 0;
+            }
+        }
+        std::atomic<size_t> taken{0};
+        runEach(parts, [&](size_t) {
+            for (size_t group = taken++; group + 1 < groups.size(); group = taken++) {
+                for (size_t at = groups[group]; at < groups[group + 1]; ++at)
+                    move(stretches[at]);
+            }
+        });
         return std::move(_records);
     }
 
