@@ -18,11 +18,14 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -240,6 +243,61 @@ private:
     std::unordered_map<quint32, QVariant> _held; // read without the lock once the rows are in
 };
 
+// The moments of a date column's texts, by their bytes: a leave's days repeat across many
+// records, and reading a text again (its digits, its calendar day, the zone's offset on that
+// day) costs more than finding it. As a TextPool, it keeps at most `limit` texts, and stops
+// looking when by then most look-ups found nothing.
+class KnownMoments {
+public:
+    explicit KnownMoments(size_t limit = 8192)
+        : _limit(limit)
+    {
+    }
+    const corvane::Moment* find(std::string_view text)
+    {
+        if (!_looking)
+            return nullptr;
+        ++_lookups;
+        const auto it = _moments.find(text);
+        if (it == _moments.end())
+            return nullptr;
+        ++_found;
+        return &it->second;
+    }
+    // The moment that the text was read as.
+    void keep(std::string_view text, const corvane::Moment& moment)
+    {
+        if (!_looking)
+            return;
+        if (_moments.size() >= _limit) {
+            _looking = _found * 2 >= _lookups;
+            return;
+        }
+        _moments.emplace(std::string(text), moment);
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, corvane::Moment, Hash, std::equal_to<>> _moments;
+    size_t _limit;
+    qsizetype _lookups = 0;
+    qsizetype _found = 0;
+    bool _looking = true;
+};
+
+// The columns whose moments a decoder keeps: those that LeaveRecord::KnownDates takes, in
+// its order.
+constexpr std::array<int, 2> kDateColumns{schema::LeaveStartDate, schema::LeaveEndDate};
+
+// What one decoding thread keeps between rows.
+struct Decoding {
+    std::array<TextPool, schema::LeaveRecordColumnCount> pools;
+    std::array<KnownMoments, kDateColumns.size()> dates;
+};
+
 constexpr int kBatchRows = 2048;
 
 // Below this many rows the threads cost more than they save.
@@ -407,7 +465,7 @@ private:
         }
         if (_decoders == 0) {
             if (parsed(first, *batch, count))
-                decode(first, *batch, part, _ownPools);
+                decode(first, *batch, part, _own);
             _spare.push_back(std::move(batch));
             return;
         }
@@ -420,7 +478,7 @@ private:
 
     void decodeQueued()
     {
-        std::array<TextPool, schema::LeaveRecordColumnCount> pools;
+        Decoding decoding;
         std::unique_lock<std::mutex> locked(_lock);
         for (;;) {
             _changed.wait(locked, [this] { return !_queued.empty() || _ending; });
@@ -435,7 +493,7 @@ private:
             ++_busy;
             locked.unlock();
             if (!_failed.load() && parsed(next.first, *next.batch, next.count))
-                decode(next.first, *next.batch, next.part, pools);
+                decode(next.first, *next.batch, next.part, decoding);
             locked.lock();
             --_busy;
             _spare.push_back(std::move(next.batch));
@@ -474,8 +532,7 @@ private:
     }
 
     // Into `part` in order when there is one, else at the rows' positions with their keys.
-    void decode(qsizetype first, const RowBatch& batch, std::vector<LeaveRecord>* part,
-                std::array<TextPool, schema::LeaveRecordColumnCount>& pools)
+    void decode(qsizetype first, const RowBatch& batch, std::vector<LeaveRecord>* part, Decoding& decoding)
     {
         LeaveRecord::Columns columns;
         LeaveRecord* records = _records.data();
@@ -484,14 +541,33 @@ private:
         for (int row = 0; row < batch.rows(); ++row) {
             const qsizetype position = first + row;
             try {
+                // A date whose text was read before is taken as read then.
+                std::array<std::optional<std::string_view>, kDateColumns.size()> dateTexts;
+                std::array<const corvane::Moment*, kDateColumns.size()> known{};
+                for (size_t d = 0; d < kDateColumns.size(); ++d) {
+                    dateTexts[d] = batch.text(row, kDateColumns[d]);
+                    if (dateTexts[d])
+                        known[d] = decoding.dates[d].find(*dateTexts[d]);
+                }
                 for (size_t c = 0; c < columns.size(); ++c)
-                    columns[c] = batch.value(row, int(c), pools[c]);
+                    columns[c] = batch.value(row, int(c), decoding.pools[c]);
+                for (size_t d = 0; d < kDateColumns.size(); ++d) {
+                    if (known[d])
+                        columns[size_t(kDateColumns[d])] = QVariant();
+                }
+                LeaveRecord record = LeaveRecord::fromColumns(columns, _clock, {known[0], known[1]});
+                const std::array<const corvane::Moment*, kDateColumns.size()> read{&record.startDate,
+                                                                                   &record.endDate};
+                for (size_t d = 0; d < kDateColumns.size(); ++d) {
+                    if (dateTexts[d] && !known[d])
+                        decoding.dates[d].keep(*dateTexts[d], *read[d]);
+                }
                 if (part) {
-                    part->push_back(LeaveRecord::fromColumns(columns, _clock));
+                    part->push_back(std::move(record));
                 } else {
                     _order.set(position, columns[schema::LeaveCreatedAt],
                                _tiedByKey ? columns[schema::LeaveId].toLongLong() : position);
-                    records[position] = LeaveRecord::fromColumns(columns, _clock);
+                    records[position] = std::move(record);
                 }
             } catch (...) {
                 // The first failing row in stored order is reported, as a plain read would.
@@ -603,7 +679,7 @@ private:
 
     QList<LeaveRecord> _records;
     NewestCreatedFirst _order;
-    std::array<TextPool, schema::LeaveRecordColumnCount> _ownPools;
+    Decoding _own;
 
     std::mutex _lock;
     std::condition_variable _changed;
