@@ -807,46 +807,35 @@ void writeRecordRow(corvane::JsonWriter& writer, const LeaveRecord& record, std:
             writer.raw(',');
         writer.raw(members[column]);
     };
+    const auto text = [&](LeaveRecordColumn column, const QString& value) {
+        member(column);
+        writer.text(value);
+    };
     writer.raw('{');
     member(LeaveId, true);
     writer.text(record.id);
-    member(LeaveEmployeeId);
-    writer.text(record.employeeId);
-    member(LeaveEmployeeName);
-    writer.text(record.employeeName);
-    member(LeaveDepartment);
-    writer.text(record.department);
-    member(LeaveType);
-    writer.text(record.leaveType);
-    member(LeaveStartDate);
-    writer.text(record.startDate.dateText());
-    member(LeaveStartPeriod);
-    writer.text(record.startPeriod);
-    member(LeaveEndDate);
-    writer.text(record.endDate.dateText());
-    member(LeaveEndPeriod);
-    writer.text(record.endPeriod);
+    text(LeaveEmployeeId, record.employeeId);
+    text(LeaveEmployeeName, record.employeeName);
+    text(LeaveDepartment, record.department);
+    text(LeaveType, record.leaveType);
+    text(LeaveStartDate, record.startDate.dateText());
+    text(LeaveStartPeriod, record.startPeriod);
+    text(LeaveEndDate, record.endDate.dateText());
+    text(LeaveEndPeriod, record.endPeriod);
     member(LeaveDays);
     writer.real(record.days);
-    member(LeaveReason);
-    writer.text(record.reason);
+    text(LeaveReason, record.reason);
     member(LeaveIsRevoked);
     writer.integer(record.isRevoked ? 1 : 0);
     // The include-holidays choice is remembered per leave type, not per record.
     member(LeaveIncludeHolidays);
     writer.integer(0);
-    if (record.createdAt) {
-        member(LeaveCreatedAt);
-        writer.text(record.createdAt->toText());
-    }
-    if (record.editedBy) {
-        member(LeaveEditedBy);
-        writer.text(*record.editedBy);
-    }
-    if (record.editedAt) {
-        member(LeaveEditedAt);
-        writer.text(record.editedAt->toText());
-    }
+    if (record.createdAt)
+        text(LeaveCreatedAt, record.createdAt->toText());
+    if (record.editedBy)
+        text(LeaveEditedBy, *record.editedBy);
+    if (record.editedAt)
+        text(LeaveEditedAt, record.editedAt->toText());
     if (!record.createdAt)
         writer.raw(createdNow);
     writer.raw('}');
