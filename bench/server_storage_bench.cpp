@@ -4,7 +4,8 @@
 // peak memory is its own. They need the cluster of the CORVANE_TEST_PG_* variables
 // (scripts/pg-cluster.sh) and are skipped without it.
 //   server-read [records]        getAllLeaveRecords and getAllEmployees (5,000 employees,
-//                                500,000 records) beside psql's \copy ... TO of each table
+//                                500,000 records) beside psql's \copy ... TO of each table;
+//                                the peak memory beside that of the same reads of a file
 //   server-insert [records]      batchInsertLeaveRecords of 100,000 records into an emptied
 //                                table beside psql's \copy ... FROM of the rows it stored
 //   server-whole-data [records]  backupDataUtf8 and the restore (decoding included) of 5,000
@@ -80,23 +81,45 @@ corvane::ServerSettings onDatabase(const QString& name)
     return settings;
 }
 
-// This program again with the section's step, its output passed on.
-int child(const QString& section, const QStringList& args)
+// This program again with the section's step, its output passed on; with `output`, its
+// standard output is also kept there.
+int child(const QString& section, const QStringList& args, QByteArray* output = nullptr)
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
     process.start(QCoreApplication::applicationFilePath(), QStringList{section} + args);
     if (!process.waitForFinished(-1))
         return 1;
+    if (output) {
+        *output = process.readAllStandardOutput();
+        std::cout << output->constData() << std::flush;
+    }
     return process.exitCode();
 }
 
-// The workplace stored through the service in a fresh database of the cluster.
-void fill(const corvane::ServerSettings& settings, int employees, int records)
+// The value of the result line "<name>: <value> ..." in a child's output; 0 without one.
+double reported(const QByteArray& output, const QByteArray& name)
 {
-    QTemporaryDir folder;
-    auto service =
-        std::make_unique<DatabaseService>(corvane::bench::serverEnvironment(settings, folder.path()));
+    const QByteArray start = name + ": ";
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith(start))
+            return line.mid(start.size()).split(' ').value(0).toDouble();
+    }
+    return 0;
+}
+
+DatabaseEnvironment fileEnvironment(const QString& folder)
+{
+    DatabaseEnvironment environment = DatabaseEnvironment::system();
+    environment.workingDirectory = [folder] { return folder; };
+    environment.documentsDirectory = [folder] { return folder; };
+    return environment;
+}
+
+// The workplace stored through a service over the environment.
+void fillThrough(const DatabaseEnvironment& environment, int employees, int records)
+{
+    auto service = std::make_unique<DatabaseService>(environment);
     wait(service->database());
     corvane::bench::WorkplaceShape shape;
     shape.employees = employees;
@@ -104,6 +127,13 @@ void fill(const corvane::ServerSettings& settings, int employees, int records)
     const corvane::bench::Workplace workplace = corvane::bench::generateWorkplace(shape);
     wait(service->batchInsertEmployees(workplace.employees));
     wait(service->batchInsertLeaveRecords(workplace.leaveRecords));
+}
+
+// The workplace stored through the service in a fresh database of the cluster.
+void fill(const corvane::ServerSettings& settings, int employees, int records)
+{
+    QTemporaryDir folder;
+    fillThrough(corvane::bench::serverEnvironment(settings, folder.path()), employees, records);
     corvane::ServerConnection(settings).exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
@@ -135,6 +165,20 @@ QString copyFrom(const QString& table, const QString& file)
 
 const QString kReadDatabase = QStringLiteral("corvane_bench_server_read");
 
+// The reads of readMeasure on the file in `folder`, for their peak memory alone.
+int readFilePeak(const QString& folder)
+{
+    auto service = std::make_unique<DatabaseService>(fileEnvironment(folder));
+    wait(service->database());
+    for (int run = 0; run <= kRuns; ++run) {
+        (void)wait(service->getAllLeaveRecords());
+        (void)wait(service->getAllEmployees());
+    }
+    report(QStringLiteral("server read, the file's read peak memory"), corvane::bench::peakMiB(),
+           QStringLiteral("MiB"));
+    return 0;
+}
+
 int readMeasure()
 {
     const corvane::ServerSettings settings = onDatabase(kReadDatabase);
@@ -148,7 +192,7 @@ int readMeasure()
         QStringLiteral("server read.%1 getAllLeaveRecords").arg(count),
         [&] { wait(service->getAllLeaveRecords()); },
         [&] { corvane::bench::runPsql(settings, copyTo(QStringLiteral("leave_records"), null)); },
-        QStringLiteral("<= 1.5"));
+        QStringLiteral("<= 1.3"));
     pair(
         QStringLiteral("server read getAllEmployees"), [&] { wait(service->getAllEmployees()); },
         [&] { corvane::bench::runPsql(settings, copyTo(QStringLiteral("employees"), null)); },
@@ -172,12 +216,34 @@ int fillThenMeasure(const QString& section, const QString& database, int records
     return child(section, {QStringLiteral("measure")});
 }
 
+// The server's read, then the same rows read from a file in a process of its own: the
+// peak memory of the one beside the other's.
 int readSection(const QStringList& args)
 {
     if (args.value(0) == u"measure")
         return readMeasure();
-    return fillThenMeasure(QStringLiteral("server-read"), kReadDatabase,
-                           args.value(0, QStringLiteral("500000")).toInt());
+    if (args.value(0) == u"file-peak")
+        return readFilePeak(args.value(1));
+    const auto cluster = corvane::bench::benchCluster(QStringLiteral("server-read"));
+    if (!cluster)
+        return 0;
+    reportLoad();
+    const int records = args.value(0, QStringLiteral("500000")).toInt();
+    corvane::bench::freshDatabase(*cluster, kReadDatabase);
+    fill(onDatabase(kReadDatabase), 5000, records);
+    QTemporaryDir folder;
+    fillThrough(fileEnvironment(folder.path()), 5000, records);
+    QByteArray server;
+    QByteArray file;
+    if (child(QStringLiteral("server-read"), {QStringLiteral("measure")}, &server) != 0 ||
+        child(QStringLiteral("server-read"), {QStringLiteral("file-peak"), folder.path()}, &file) != 0)
+        return 1;
+    const double filePeak = reported(file, "server read, the file's read peak memory");
+    if (filePeak > 0)
+        report(QStringLiteral("server read peak memory / the file's"),
+               reported(server, "server read peak memory") / filePeak, QStringLiteral("x"),
+               QStringLiteral("<= 1.5"));
+    return 0;
 }
 
 // --- insert ---

@@ -228,6 +228,14 @@ void RowBatch::readCopyText(std::span<const int> kinds)
     }
 }
 
+std::optional<std::string_view> RowBatch::text(int row, int column) const
+{
+    const Cell& cell = _cells[size_t(row) * size_t(_columns) + size_t(column)];
+    if (cell.kind != SQLITE_TEXT)
+        return std::nullopt;
+    return std::string_view(_bytes.data() + cell.at, cell.size);
+}
+
 QVariant RowBatch::value(int row, int column, TextPool& pool) const
 {
     const Cell& cell = _cells[size_t(row) * size_t(_columns) + size_t(column)];

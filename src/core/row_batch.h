@@ -2,8 +2,10 @@
 
 #include <QVariant>
 
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -36,6 +38,8 @@ public:
     std::string takeBytes();
     // Column `column` of row `row` as SqliteStatement::value(column, pool) reads it.
     QVariant value(int row, int column, TextPool& pool) const;
+    // The UTF-8 bytes of that cell when it holds a text; none for any other kind.
+    std::optional<std::string_view> text(int row, int column) const;
 
 private:
     struct Cell {

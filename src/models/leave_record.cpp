@@ -66,6 +66,11 @@ LeaveRecord LeaveRecord::fromMap(const Row& row, const Clock& clock)
 
 LeaveRecord LeaveRecord::fromColumns(const Columns& values, const Clock& clock)
 {
+    return fromColumns(values, clock, KnownDates{});
+}
+
+LeaveRecord LeaveRecord::fromColumns(const Columns& values, const Clock& clock, KnownDates known)
+{
     using namespace corvane::schema;
     const auto& columns = leaveRecords().columns;
     const auto text = [&](LeaveRecordColumn column) {
@@ -81,9 +86,9 @@ LeaveRecord LeaveRecord::fromColumns(const Columns& values, const Clock& clock)
     record.employeeName = text(LeaveEmployeeName).value_or(kEmpty);
     record.department = text(LeaveDepartment).value_or(kEmpty);
     record.leaveType = text(LeaveType).value_or(kEmpty);
-    record.startDate = records::momentOrNow(text(LeaveStartDate), clock);
+    record.startDate = known.start ? *known.start : records::momentOrNow(text(LeaveStartDate), clock);
     record.startPeriod = text(LeaveStartPeriod).value_or(kMorning);
-    record.endDate = records::momentOrNow(text(LeaveEndDate), clock);
+    record.endDate = known.end ? *known.end : records::momentOrNow(text(LeaveEndDate), clock);
     record.endPeriod = text(LeaveEndPeriod).value_or(kAfternoon);
     record.days =
         optionalRealValue(values[LeaveDays], QLatin1StringView(columns[LeaveDays].name)).value_or(0);

@@ -41,6 +41,14 @@ public:
     static LeaveRecord fromMap(const corvane::Row& row, const corvane::Clock& clock);
     // The reading of fromMap over columns by position (the bulk reads read them so).
     static LeaveRecord fromColumns(const Columns& values, const corvane::Clock& clock);
+    // The start and end dates when the caller has read them already (a bulk read keeps those
+    // of texts that repeat): a date given here is taken for its column's value, which is
+    // then not read.
+    struct KnownDates {
+        const corvane::Moment* start = nullptr;
+        const corvane::Moment* end = nullptr;
+    };
+    static LeaveRecord fromColumns(const Columns& values, const corvane::Clock& clock, KnownDates known);
     corvane::Row toMap() const; // 13 columns, then created_at, edited_by, edited_at when set
     // The row form by position; the columns toMap leaves out (created_at, edited_by,
     // edited_at when not set) are null QVariants and absent from `present`.

@@ -13,14 +13,21 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -109,12 +116,12 @@ public:
             key.kind = 0;
         } else if (type == QMetaType::LongLong || type == QMetaType::Double) {
             key.kind = 1;
-            key.number = createdAt.toDouble();
+            key.head[0] = std::bit_cast<quint64>(createdAt.toDouble());
         } else if (type == QMetaType::QString) {
             key.kind = 2;
             const QString& text = *static_cast<const QString*>(createdAt.constData());
             // A moment text is ASCII and no longer than the head: the head alone orders it,
-            // and the text need not be kept alive until the sort.
+            // and the text need not be kept until the sort.
             key.ascii = true;
             for (qsizetype at = 0; at < text.size() && key.ascii; ++at) {
                 const char16_t c = text.at(at).unicode();
@@ -123,20 +130,23 @@ public:
                 else if (at < kHeadBytes)
                     key.head[size_t(at / 8)] |= quint64(c) << (8 * (7 - at % 8));
             }
-            if (!key.ascii || text.size() > kHeadBytes)
-                key.value = createdAt;
+            key.held = !key.ascii || text.size() > kHeadBytes;
         } else {
             key.kind = 3;
-            key.value = createdAt;
+            key.held = true;
         }
-        _keys[size_t(position)] = std::move(key);
+        if (key.held) {
+            const std::lock_guard<std::mutex> locked(_heldLock);
+            _held.emplace(key.position, createdAt);
+        }
+        _keys[size_t(position)] = key;
     }
     // The stored positions, newest first.
     // `parts` threads sort a part each, then the parts are merged, neighbours two by two on
     // threads of their own. Every key differs from every other by its tie.
     std::vector<quint32> positions(size_t parts = 1)
     {
-        const auto newer = [](const Key& a, const Key& b) {
+        const auto newer = [this](const Key& a, const Key& b) {
             const int order = compare(a, b);
             return order > 0 || (order == 0 && a.tie < b.tie);
         };
@@ -157,9 +167,7 @@ public:
                 const size_t part = 2 * pair;
                 const auto begin = _keys.begin() + qptrdiff(bounds[part]);
                 const auto middle = _keys.begin() + qptrdiff(bounds[part + 1]);
-                std::merge(std::make_move_iterator(begin), std::make_move_iterator(middle),
-                           std::make_move_iterator(middle),
-                           std::make_move_iterator(_keys.begin() + qptrdiff(next[pair + 1])),
+                std::merge(begin, middle, middle, _keys.begin() + qptrdiff(next[pair + 1]),
                            merged.begin() + qptrdiff(bounds[part]), newer);
             });
             _keys.swap(merged);
@@ -173,19 +181,24 @@ public:
 
 private:
     static constexpr qsizetype kHeadBytes = 32;
+    // Plain bytes, so that the sort moves keys as it moves numbers. The rare value that the
+    // key cannot hold (a long or non-ASCII text, a blob) waits in _held under its position.
     struct Key {
-        quint8 kind = 0;                            // 0 NULL, 1 number, 2 text, 3 blob
-        bool ascii = false;                         // a text of ASCII characters other than NUL
-        std::array<quint64, kHeadBytes / 8> head{}; // its first characters, one byte each
-        double number = 0;
+        std::array<quint64, kHeadBytes / 8> head{}; // a text's first characters, one byte each;
+                                                    // a number's bits in the first
         qint64 tie = 0;
         quint32 position = 0;
-        QVariant value; // a text that the head does not hold whole, or a blob
+        quint8 kind = 0;    // 0 NULL, 1 number, 2 text, 3 blob
+        bool ascii = false; // a text of ASCII characters other than NUL
+        bool held = false;  // its value is in _held
     };
-    static QString textOf(const Key& key)
+    static_assert(std::is_trivially_copyable_v<Key>);
+    static double numberOf(const Key& key) { return std::bit_cast<double>(key.head[0]); }
+    const QVariant& heldValue(const Key& key) const { return _held.at(key.position); }
+    QString textOf(const Key& key) const
     {
-        if (!key.value.isNull())
-            return key.value.toString();
+        if (key.held)
+            return heldValue(key).toString();
         QString text;
         for (qsizetype at = 0; at < kHeadBytes; ++at) {
             const auto c = char16_t((key.head[size_t(at / 8)] >> (8 * (7 - at % 8))) & 0xff);
@@ -195,26 +208,29 @@ private:
         }
         return text;
     }
-    static int compare(const Key& a, const Key& b)
+    int compare(const Key& a, const Key& b) const
     {
         if (a.kind != b.kind)
             return a.kind < b.kind ? -1 : 1;
         switch (a.kind) {
-        case 1:
-            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        case 1: {
+            const double x = numberOf(a);
+            const double y = numberOf(b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
         case 2:
             if (a.ascii && b.ascii) {
                 // Byte order is code-point order here; a shorter text has zeros where the
                 // longer one goes on.
                 if (a.head != b.head)
                     return a.head < b.head ? -1 : 1;
-                if (a.value.isNull() && b.value.isNull())
+                if (!a.held && !b.held)
                     return 0; // both held whole, so equal
             }
             return codePointCompare(textOf(a), textOf(b));
         case 3: {
-            const QByteArray x = a.value.toByteArray();
-            const QByteArray y = b.value.toByteArray();
+            const QByteArray x = heldValue(a).toByteArray();
+            const QByteArray y = heldValue(b).toByteArray();
             return x < y ? -1 : y < x ? 1 : 0;
         }
         default:
@@ -223,6 +239,63 @@ private:
     }
 
     std::vector<Key> _keys;
+    std::mutex _heldLock;
+    std::unordered_map<quint32, QVariant> _held; // read without the lock once the rows are in
+};
+
+// The moments of a date column's texts, by their bytes: a leave's days repeat across many
+// records, and reading a text again (its digits, its calendar day, the zone's offset on that
+// day) costs more than finding it. As a TextPool, it keeps at most `limit` texts, and stops
+// looking when by then most look-ups found nothing.
+class KnownMoments {
+public:
+    explicit KnownMoments(size_t limit = 8192)
+        : _limit(limit)
+    {
+    }
+    const corvane::Moment* find(std::string_view text)
+    {
+        if (!_looking)
+            return nullptr;
+        ++_lookups;
+        const auto it = _moments.find(text);
+        if (it == _moments.end())
+            return nullptr;
+        ++_found;
+        return &it->second;
+    }
+    // The moment that the text was read as.
+    void keep(std::string_view text, const corvane::Moment& moment)
+    {
+        if (!_looking)
+            return;
+        if (_moments.size() >= _limit) {
+            _looking = _found * 2 >= _lookups;
+            return;
+        }
+        _moments.emplace(std::string(text), moment);
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, corvane::Moment, Hash, std::equal_to<>> _moments;
+    size_t _limit;
+    qsizetype _lookups = 0;
+    qsizetype _found = 0;
+    bool _looking = true;
+};
+
+// The columns whose moments a decoder keeps: those that LeaveRecord::KnownDates takes, in
+// its order.
+constexpr std::array<int, 2> kDateColumns{schema::LeaveStartDate, schema::LeaveEndDate};
+
+// What one decoding thread keeps between rows.
+struct Decoding {
+    std::array<TextPool, schema::LeaveRecordColumnCount> pools;
+    std::array<KnownMoments, kDateColumns.size()> dates;
 };
 
 constexpr int kBatchRows = 2048;
@@ -392,7 +465,7 @@ private:
         }
         if (_decoders == 0) {
             if (parsed(first, *batch, count))
-                decode(first, *batch, part, _ownPools);
+                decode(first, *batch, part, _own);
             _spare.push_back(std::move(batch));
             return;
         }
@@ -405,7 +478,7 @@ private:
 
     void decodeQueued()
     {
-        std::array<TextPool, schema::LeaveRecordColumnCount> pools;
+        Decoding decoding;
         std::unique_lock<std::mutex> locked(_lock);
         for (;;) {
             _changed.wait(locked, [this] { return !_queued.empty() || _ending; });
@@ -420,7 +493,7 @@ private:
             ++_busy;
             locked.unlock();
             if (!_failed.load() && parsed(next.first, *next.batch, next.count))
-                decode(next.first, *next.batch, next.part, pools);
+                decode(next.first, *next.batch, next.part, decoding);
             locked.lock();
             --_busy;
             _spare.push_back(std::move(next.batch));
@@ -459,8 +532,7 @@ private:
     }
 
     // Into `part` in order when there is one, else at the rows' positions with their keys.
-    void decode(qsizetype first, const RowBatch& batch, std::vector<LeaveRecord>* part,
-                std::array<TextPool, schema::LeaveRecordColumnCount>& pools)
+    void decode(qsizetype first, const RowBatch& batch, std::vector<LeaveRecord>* part, Decoding& decoding)
     {
         LeaveRecord::Columns columns;
         LeaveRecord* records = _records.data();
@@ -469,14 +541,33 @@ private:
         for (int row = 0; row < batch.rows(); ++row) {
             const qsizetype position = first + row;
             try {
+                // A date whose text was read before is taken as read then.
+                std::array<std::optional<std::string_view>, kDateColumns.size()> dateTexts;
+                std::array<const corvane::Moment*, kDateColumns.size()> known{};
+                for (size_t d = 0; d < kDateColumns.size(); ++d) {
+                    dateTexts[d] = batch.text(row, kDateColumns[d]);
+                    if (dateTexts[d])
+                        known[d] = decoding.dates[d].find(*dateTexts[d]);
+                }
                 for (size_t c = 0; c < columns.size(); ++c)
-                    columns[c] = batch.value(row, int(c), pools[c]);
+                    columns[c] = batch.value(row, int(c), decoding.pools[c]);
+                for (size_t d = 0; d < kDateColumns.size(); ++d) {
+                    if (known[d])
+                        columns[size_t(kDateColumns[d])] = QVariant();
+                }
+                LeaveRecord record = LeaveRecord::fromColumns(columns, _clock, {known[0], known[1]});
+                const std::array<const corvane::Moment*, kDateColumns.size()> read{&record.startDate,
+                                                                                   &record.endDate};
+                for (size_t d = 0; d < kDateColumns.size(); ++d) {
+                    if (dateTexts[d] && !known[d])
+                        decoding.dates[d].keep(*dateTexts[d], *read[d]);
+                }
                 if (part) {
-                    part->push_back(LeaveRecord::fromColumns(columns, _clock));
+                    part->push_back(std::move(record));
                 } else {
                     _order.set(position, columns[schema::LeaveCreatedAt],
                                _tiedByKey ? columns[schema::LeaveId].toLongLong() : position);
-                    records[position] = LeaveRecord::fromColumns(columns, _clock);
+                    records[position] = std::move(record);
                 }
             } catch (...) {
                 // The first failing row in stored order is reported, as a plain read would.
@@ -503,30 +594,92 @@ private:
     }
 
     // The records into the order of the sort, in place, one cycle of the permutation after
-    // another: a second list would take as much memory again.
+    // another: a second list would take as much memory again. The cycles move on several
+    // threads; a long one is cut into stretches whose first records are set aside first, so
+    // that each stretch's last move takes the record its successor's first move would
+    // otherwise have replaced.
     QList<LeaveRecord> ordered()
     {
-        const std::vector<quint32> from = _order.positions(_records.size() < kThreadsFrom ? 1 : kSortParts);
-        std::vector<bool> placed(from.size());
-        for (size_t start = 0; start < from.size(); ++start) {
-            if (placed[start] || from[start] == start)
-                continue;
-            LeaveRecord held = std::move(_records[qsizetype(start)]);
-            size_t at = start;
-            while (from[at] != start) {
-                placed[at] = true;
-                _records[qsizetype(at)] = std::move(_records[qsizetype(from[at])]);
-                at = from[at];
+        const size_t parts = _records.size() < kThreadsFrom ? 1 : kSortParts;
+        const std::vector<quint32> from = _order.positions(parts);
+        // The cycles of two or more, one after another in `chain`, each from its smallest
+        // position on: the record at chain[j] is the one now at chain[j + 1], the last one's
+        // is the one now at the first.
+        std::vector<quint32> chain;
+        std::vector<size_t> cycles;
+        {
+            std::vector<bool> seen(from.size());
+            for (size_t start = 0; start < from.size(); ++start) {
+                if (seen[start] || from[start] == start)
+                    continue;
+                cycles.push_back(chain.size());
+                for (size_t at = start; !seen[at]; at = from[at]) {
+                    seen[at] = true;
+                    chain.push_back(quint32(at));
+                }
             }
-            placed[at] = true;
-            _records[qsizetype(at)] = std::move(held);
+            cycles.push_back(chain.size());
         }
+        struct Stretch {
+            size_t first = 0;
+            size_t last = 0;
+            qsizetype aside = -1; // where its first record is set aside, when its cycle is cut
+            qsizetype next = -1;  // the aside record its last move takes
+        };
+        const size_t most = std::max<size_t>(kBatchRows, chain.size() / (4 * parts) + 1);
+        std::vector<Stretch> stretches;
+        qsizetype asides = 0;
+        for (size_t c = 0; c + 1 < cycles.size(); ++c) {
+            const size_t first = cycles[c];
+            const size_t last = cycles[c + 1];
+            if (last - first <= most) {
+                stretches.push_back({first, last});
+                continue;
+            }
+            const qsizetype cycleAside = asides;
+            for (size_t at = first; at < last; at += most) {
+                const bool end = at + most >= last;
+                stretches.push_back({at, std::min(last, at + most), asides, end ? cycleAside : asides + 1});
+                ++asides;
+            }
+        }
+        LeaveRecord* records = _records.data();
+        std::vector<LeaveRecord> aside(static_cast<size_t>(asides));
+        for (const Stretch& stretch : stretches) {
+            if (stretch.aside >= 0)
+                aside[size_t(stretch.aside)] = std::move(records[chain[stretch.first]]);
+        }
+        const auto move = [&](const Stretch& stretch) {
+            LeaveRecord held;
+            if (stretch.aside < 0)
+                held = std::move(records[chain[stretch.first]]);
+            for (size_t j = stretch.first; j + 1 < stretch.last; ++j)
+                records[chain[j]] = std::move(records[chain[j + 1]]);
+            records[chain[stretch.last - 1]] =
+                std::move(stretch.aside < 0 ? held : aside[size_t(stretch.next)]);
+        };
+        // Runs of short cycles are taken together, so that the threads take turns seldom.
+        std::vector<size_t> groups{0};
+        for (size_t at = 0, moves = 0; at < stretches.size(); ++at) {
+            moves += stretches[at].last - stretches[at].first;
+            if (moves >= most || at + 1 == stretches.size()) {
+                groups.push_back(at + 1);
+                moves = 0;
+            }
+        }
+        std::atomic<size_t> taken{0};
+        runEach(parts, [&](size_t) {
+            for (size_t group = taken++; group + 1 < groups.size(); group = taken++) {
+                for (size_t at = groups[group]; at < groups[group + 1]; ++at)
+                    move(stretches[at]);
+            }
+        });
         return std::move(_records);
     }
 
     QList<LeaveRecord> _records;
     NewestCreatedFirst _order;
-    std::array<TextPool, schema::LeaveRecordColumnCount> _ownPools;
+    Decoding _own;
 
     std::mutex _lock;
     std::condition_variable _changed;

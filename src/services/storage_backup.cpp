@@ -14,6 +14,7 @@
 #include "core/off_ui_thread.h"
 #include "core/parts.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 #include "core/text.h"
 #include "models/record_reads.h"
 #include "models/schema.h"
@@ -24,11 +25,16 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+#include <QThread>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using corvane::Json;
@@ -550,6 +556,35 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     return plan;
 }
 
+namespace {
+
+// Whether the restore empties its tables on the server with TRUNCATE, and if so their locks
+// taken. DELETE marks every old row, which the copy then writes behind and the vacuum clears
+// later, and the key's index keeps every old entry that the new rows' checks step over;
+// TRUNCATE gives the table fresh files, inside the transaction (a failed restore leaves the
+// old rows). It holds the tables until the commit: other desks' reads wait for the restore
+// instead of seeing the old rows, then see the restored ones whole. The locks are taken
+// first and in the order of the reads that join the tables (records, then employees), so
+// that no such read holds one while it waits for the other. A role that may not truncate
+// (a table another role owns) deletes.
+bool truncatesTables(const QSqlDatabase& db, const QStringList& tables)
+{
+    if (tables.isEmpty() || !corvane::onServer(db))
+        return false;
+    for (const QString& table : tables) {
+        corvane::SqliteStatement may(
+            db, QStringLiteral("SELECT CASE WHEN has_table_privilege(?, 'TRUNCATE') THEN 1 ELSE 0 END"));
+        may.bind({table});
+        if (!may.step() || may.value(0).toLongLong() != 1)
+            return false;
+    }
+    corvane::execSql(db, QStringLiteral("LOCK TABLE ") + tables.join(QStringLiteral(", ")) +
+                             QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
+    return true;
+}
+
+} // namespace
+
 QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const TablePlan> plan,
                                 std::vector<std::pair<QString, QString>> configRows)
 {
@@ -579,17 +614,27 @@ QCoro::Task<void> replaceTables(DatabaseService& database, std::shared_ptr<const
             }
         };
         corvane::SqlTransaction transaction(db);
+        const bool keep = plan->mode == Duplicates::Keep;
+        QStringList emptied;
+        if (plan->leaveRecords)
+            emptied.append(QStringLiteral("leave_records"));
+        if (plan->employees && !keep)
+            emptied.append(QStringLiteral("employees"));
+        const bool truncate = truncatesTables(db, emptied);
+        const auto empty = [&db, truncate](const QString& table) {
+            corvane::execSql(db, (truncate ? QStringLiteral("TRUNCATE ") : QStringLiteral("DELETE FROM ")) +
+                                     table);
+        };
         if (plan->employees) {
-            const bool keep = plan->mode == Duplicates::Keep;
             if (!keep)
-                corvane::execSql(db, QStringLiteral("DELETE FROM employees"));
+                empty(QStringLiteral("employees"));
             writeAll(*plan->employees, employeeColumns(),
                      keep ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT"), "employees",
                      "employees");
             steps->writeStep("employees replaced");
         }
         if (plan->leaveRecords) {
-            corvane::execSql(db, QStringLiteral("DELETE FROM leave_records"));
+            empty(QStringLiteral("leave_records"));
             writeAll(*plan->leaveRecords, leaveRecordColumns(),
                      plan->leaveRecordIdsDistinct ? QStringLiteral("INSERT")
                                                   : QStringLiteral("INSERT OR REPLACE"),
@@ -732,6 +777,70 @@ void writeRow(corvane::JsonWriter& writer, const Columns& values, const Order& o
     writer.raw('}');
 }
 
+// "<name>": of each column of leave_records, as writeRow writes it.
+const std::array<std::string, corvane::schema::LeaveRecordColumnCount>& leaveRecordMembers()
+{
+    static const auto members = [] {
+        std::array<std::string, corvane::schema::LeaveRecordColumnCount> all;
+        for (size_t column = 0; column < all.size(); ++column) {
+            QByteArray member;
+            corvane::JsonWriter writer(member);
+            writer.string(corvane::schema::leaveRecords().columns[column].name);
+            writer.raw(':');
+            all[column] = member.toStdString();
+        }
+        return all;
+    }();
+    return members;
+}
+
+// The row of a record that writeRow writes of its toColumns(), read from the record in place:
+// values would take copies of its texts, whose shared counts every writing thread would
+// then move up and down at once. `createdNow` ends a record stored without its creation
+// moment (writeRow's `extra`).
+void writeRecordRow(corvane::JsonWriter& writer, const LeaveRecord& record, std::string_view createdNow)
+{
+    using namespace corvane::schema;
+    const auto& members = leaveRecordMembers();
+    const auto member = [&](LeaveRecordColumn column, bool first = false) {
+        if (!first)
+            writer.raw(',');
+        writer.raw(members[column]);
+    };
+    const auto text = [&](LeaveRecordColumn column, const QString& value) {
+        member(column);
+        writer.text(value);
+    };
+    writer.raw('{');
+    member(LeaveId, true);
+    writer.text(record.id);
+    text(LeaveEmployeeId, record.employeeId);
+    text(LeaveEmployeeName, record.employeeName);
+    text(LeaveDepartment, record.department);
+    text(LeaveType, record.leaveType);
+    text(LeaveStartDate, record.startDate.dateText());
+    text(LeaveStartPeriod, record.startPeriod);
+    text(LeaveEndDate, record.endDate.dateText());
+    text(LeaveEndPeriod, record.endPeriod);
+    member(LeaveDays);
+    writer.real(record.days);
+    text(LeaveReason, record.reason);
+    member(LeaveIsRevoked);
+    writer.integer(record.isRevoked ? 1 : 0);
+    // The include-holidays choice is remembered per leave type, not per record.
+    member(LeaveIncludeHolidays);
+    writer.integer(0);
+    if (record.createdAt)
+        text(LeaveCreatedAt, record.createdAt->toText());
+    if (record.editedBy)
+        text(LeaveEditedBy, *record.editedBy);
+    if (record.editedAt)
+        text(LeaveEditedAt, record.editedAt->toText());
+    if (!record.createdAt)
+        writer.raw(createdNow);
+    writer.raw('}');
+}
+
 // The whole-data keys after the two tables, in the file's order.
 QCoro::Task<Json> settingsPart(StorageService& storage)
 {
@@ -778,27 +887,29 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
     corvane::JsonWriter(createdMember).text(clock().now().toText());
     const auto writeRecord =
         [createdNow = createdMember.toStdString()](QByteArray& into, const LeaveRecord& record, bool first) {
-            quint32 present = 0;
-            const LeaveRecord::Columns columns = record.toColumns(&present);
             corvane::JsonWriter writer(into);
             if (!first)
                 writer.raw(',');
-            const bool created = present & (1u << corvane::schema::LeaveCreatedAt);
-            writeRow(writer, columns, LeaveRecord::mapOrder(), present, corvane::schema::leaveRecords(),
-                     created ? std::string_view() : std::string_view(createdNow));
+            writeRecordRow(writer, record, createdNow);
         };
     if (_database->onServer()) {
         // The server's records come in one list, decoded on the pool while they arrive; their
         // text is written there too, a part of the list on each free thread.
         auto records = std::make_shared<QList<LeaveRecord>>(co_await _database->getAllLeaveRecords());
         co_await offUiThread([text, records, writeRecord] {
-            constexpr size_t kParts = 8;
+            // Short pieces taken in turn by every thread that starts: even parts, one per
+            // thread asked for, left the parts of the threads that were busy to this one,
+            // after its own.
+            constexpr size_t kPieceRecords = 2048;
             const size_t count = size_t(records->size());
-            std::vector<QByteArray> parts(kParts);
-            corvane::runEach(kParts, [&](size_t part) {
-                for (size_t at = corvane::partStart(count, kParts, part);
-                     at < corvane::partStart(count, kParts, part + 1); ++at)
-                    writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
+            std::vector<QByteArray> parts((count + kPieceRecords - 1) / kPieceRecords);
+            std::atomic<size_t> next{0};
+            corvane::runEach(size_t(std::max(1, QThread::idealThreadCount())), [&](size_t) {
+                for (size_t part = next++; part < parts.size(); part = next++) {
+                    const size_t end = std::min(count, (part + 1) * kPieceRecords);
+                    for (size_t at = part * kPieceRecords; at < end; ++at)
+                        writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
+                }
             });
             // One growth of the text for all parts, not a copy of it at each.
             qsizetype size = text->size();

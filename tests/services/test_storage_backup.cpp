@@ -494,6 +494,20 @@ private slots:
         QCOMPARE(state(), before);
     }
 
+    // On the server a restore empties the tables it replaces by truncating them; a role that
+    // may delete their rows but not truncate them replaces them all the same.
+    void restoreWithoutTheTruncatePrivilege()
+    {
+        if (!corvane::test::onTestServer())
+            QSKIP("a privilege of the database server; this run uses the SQLite file");
+        _fixture->exec(QStringLiteral("REVOKE TRUNCATE ON employees, leave_records FROM CURRENT_USER"));
+        wait(corvane::test::storage().restoreDataWithDuplicates(changedBackup(), true));
+        QCOMPARE(employeeIds(), texts({"NEW"}));
+        const QList<LeaveRecord> records = wait(corvane::test::database().getAllLeaveRecords());
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0).employeeId, L("NEW"));
+    }
+
     // A restore writes both stores or neither: when the preferences file cannot be written,
     // or the database refuses a settings row, both tables and every entry stay as they were.
     // With a server the restore writes no preferences, so the file stops nothing.
