@@ -47,12 +47,21 @@ QString present(const std::optional<QString>& condition)
     return condition ? *condition : QString();
 }
 
+constexpr int kMostParts = 8;
+
 // Wall-clock milliseconds of a local moment: the order of the stored texts, without asking
 // the zone rules for an instant.
 double wallClockMsecs(const corvane::Moment& moment)
 {
     return double(moment.date().toJulianDay()) * 86400000.0 + double(moment.time().msecsSinceStartOfDay()) +
            double(moment.extraMicros()) / 1000.0;
+}
+
+// The parts a pass over `count` records is split into, one per thread: large lists take
+// a good part of a load.
+size_t partsFor(size_t count)
+{
+    return count < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, kMostParts));
 }
 
 // Dense ranks of texts in UTF-16 code-unit order; equal texts share a rank. Texts of one
@@ -93,9 +102,7 @@ std::vector<quint32> numberRanks(const std::vector<double>& values, quint32* dis
     std::vector<std::pair<double, quint32>> ordered(values.size());
     for (size_t at = 0; at < values.size(); ++at)
         ordered[at] = {values[at], quint32(at)};
-    corvane::sortInParts(ordered.begin(), ordered.end(),
-                         ordered.size() < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
-                         std::less<>());
+    corvane::sortInParts(ordered.begin(), ordered.end(), partsFor(ordered.size()), std::less<>());
     std::vector<quint32> ranks(values.size());
     quint32 rank = 0;
     for (size_t at = 0; at < ordered.size(); ++at) {
@@ -228,8 +235,7 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     };
     // Half a million records take a good part of a load: large lists are split over a few
     // threads, each part written by one.
-    corvane::runInParts(count, count < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
-                        fill);
+    corvane::runInParts(count, partsFor(count), fill);
 }
 
 QList<int> QueryData::availableYears(int currentYear) const
@@ -316,8 +322,10 @@ QueryData::SortKeys QueryData::buildSortKeys(int column) const
     };
     const auto numbers = [&](auto&& number) {
         std::vector<double> all(count);
-        for (size_t at = 0; at < count; ++at)
-            all[at] = number(at, _records.at(qsizetype(at)));
+        corvane::runInParts(count, partsFor(count), [&](size_t first, size_t last) {
+            for (size_t at = first; at < last; ++at)
+                all[at] = number(at, _records.at(qsizetype(at)));
+        });
         keys = numberRanks(all, distinct);
     };
     switch (column) {
