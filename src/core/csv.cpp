@@ -238,6 +238,8 @@ void Utf8Writer::cell(QLatin1StringView cell)
         return;
     }
     beginCell(cell.isEmpty());
+    if (cell.isEmpty())
+        return;
     ensure(cell.size());
     std::memcpy(_at, cell.data(), std::size_t(cell.size()));
     _at += cell.size();
@@ -330,6 +332,8 @@ bool Utf8Writer::tryUtf8Cell(QByteArrayView utf8)
     if (kind == Utf8Cell::ByString)
         return false;
     beginCell(utf8.isEmpty());
+    if (utf8.isEmpty())
+        return true;
     if (kind == Utf8Cell::Plain || !_enclose) {
         ensure(utf8.size());
         std::memcpy(_at, utf8.data(), std::size_t(utf8.size()));
