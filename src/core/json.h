@@ -14,7 +14,10 @@
 #define JSON_NO_UNIQUE_ADDRESS [[no_unique_address]]
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace corvane {
 
@@ -54,6 +57,31 @@ std::optional<QString> optionalText(const Json& object, const char* key);
 bool boolOr(const Json& object, const char* key, bool fallback);
 qint64 integerOr(const Json& object, const char* key, qint64 fallback);
 double realOr(const Json& object, const char* key, double fallback); // any number
+
+// The members named by `keys` in an object, from one walk over it: the key after the last
+// one found is tried first, since stored entries keep their keys in the order they were
+// written. Null where the object lacks the key, and for every key of a value that is no
+// object; a member whose value is null is given as it is.
+template <std::size_t N>
+std::array<const Json*, N> memberValues(const Json& object, const std::array<std::string_view, N>& keys)
+{
+    std::array<const Json*, N> values{};
+    if (!object.is_object())
+        return values;
+    std::size_t next = 0;
+    for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+        const std::string_view key = name;
+        for (std::size_t tried = 0; tried < N; ++tried) {
+            const std::size_t k = (next + tried) % N;
+            if (key == keys[k]) {
+                values[k] = &value;
+                next = k + 1;
+                break;
+            }
+        }
+    }
+    return values;
+}
 
 // A JSON array of texts <-> QStringList; a non-text element raises TypeError.
 QStringList stringList(const Json& array);

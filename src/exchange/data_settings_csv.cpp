@@ -95,33 +95,11 @@ QString parentalItem(const Json& entry, bool exported)
 // file holds: one walk over an entry's members, no string for each field. The file takes
 // such an item where its bytes go in as they stand (CsvFileWriter::tryUtf8Cell), and the
 // item above otherwise; both give the same cell.
-template <std::size_t N>
-std::array<const Json*, N> entryValues(const Json& entry, const std::array<std::string_view, N>& keys)
-{
-    std::array<const Json*, N> values{};
-    if (!entry.is_object())
-        return values;
-    std::size_t next = 0; // entries keep their keys in the order they were written
-    for (const auto& [name, value] : entry.get_ref<const Json::object_t&>()) {
-        const std::string_view key = name;
-        for (std::size_t tried = 0; tried < N; ++tried) {
-            const std::size_t k = (next + tried) % N;
-            if (key == keys[k]) {
-                if (!value.is_null())
-                    values[k] = &value;
-                next = k + 1;
-                break;
-            }
-        }
-    }
-    return values;
-}
-
 // A field's text as holidayText gives it; false for an array or an object, whose text the
 // string's way gives.
 bool appendFieldText(std::string& out, const Json* value, bool slashForBar = false)
 {
-    if (!value)
+    if (!value || value->is_null())
         return true;
     if (value->is_string()) {
         const std::string& text = value->get_ref<const std::string&>();
@@ -188,7 +166,7 @@ bool overtimeItemUtf8(std::string& out, const Json& entry, bool exported)
     static constexpr std::array keys{"employeeId"sv,  "employeeName"sv, "startDateTime"sv,
                                      "endDateTime"sv, "overtimeDays"sv, "compensatoryDays"sv,
                                      "reason"sv};
-    const auto values = entryValues(entry, keys);
+    const auto values = corvane::memberValues(entry, keys);
     const auto field = [&](std::size_t k, bool slash = false) {
         return appendFieldText(out, values[k], slash);
     };
@@ -207,16 +185,14 @@ bool parentalItemUtf8(std::string& out, const Json& entry, bool exported)
     static constexpr std::array keys{"employeeId"sv, "employeeName"sv, "childName"sv,
                                      "birthDate"sv,  "startDate"sv,    "endDate"sv,
                                      "quota"sv,      "remarks"sv,      "active"sv};
-    const auto values = entryValues(entry, keys);
+    const auto values = corvane::memberValues(entry, keys);
     for (std::size_t k = 0; k < 8; ++k) {
         if (!appendFieldText(out, values[k], k == 7))
             return false;
         out += '|';
     }
     // An entry without the flag counts as active, any value but true as inactive.
-    bool active = true;
-    if (entry.is_object() && entry.contains("active"))
-        active = values[8] && values[8]->is_boolean() && values[8]->get<bool>();
+    const bool active = !values[8] || (values[8]->is_boolean() && values[8]->get<bool>());
     out += exported ? (active ? "是" : "否") : (active ? "1" : "0");
     return true;
 }

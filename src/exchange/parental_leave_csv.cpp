@@ -39,40 +39,22 @@ bool activeCell(const QString& cell)
 void writeExportRow(corvane::CsvFileWriter& file, const ParentalLeaveInfo& info)
 {
     using namespace std::string_view_literals;
-    static constexpr std::array textKeys{"employeeId"sv, "employeeName"sv, "childName"sv, "birthDate"sv,
-                                         "startDate"sv,  "endDate"sv,      "quota"sv,     "remarks"sv};
-    std::array<const corvane::Json*, textKeys.size()> values{};
-    bool active = true; // an entry without the flag counts as active
-    const corvane::Json& object = info.json();
-    if (object.is_object()) {
-        // Entries keep their keys in the order they were written: the key after the last one
-        // found is tried first.
-        std::size_t next = 0;
-        for (const auto& [name, value] : object.get_ref<const corvane::Json::object_t&>()) {
-            const std::string_view key = name;
-            if (key == "active"sv) {
-                active = value.is_boolean() && value.get<bool>();
-                continue;
-            }
-            for (std::size_t tried = 0; tried < textKeys.size(); ++tried) {
-                const std::size_t k = (next + tried) % textKeys.size();
-                if (key == textKeys[k]) {
-                    if (!value.is_null())
-                        values[k] = &value;
-                    next = k + 1;
-                    break;
-                }
-            }
-        }
-    }
-    for (const corvane::Json* value : values) {
-        if (!value)
+    static constexpr std::array keys{"employeeId"sv, "employeeName"sv, "childName"sv,
+                                     "birthDate"sv,  "startDate"sv,    "endDate"sv,
+                                     "quota"sv,      "remarks"sv,      "active"sv};
+    const auto values = corvane::memberValues(info.json(), keys);
+    for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
+        const corvane::Json* value = values[k];
+        if (!value || value->is_null())
             file.cell(QStringView());
         else if (value->is_string())
             file.utf8Cell(value->get_ref<const std::string&>());
         else
             file.utf8Cell(corvane::dumpJsonUtf8(*value));
     }
+    // An entry without the flag counts as active, any value but true as inactive.
+    const corvane::Json* flag = values.back();
+    const bool active = !flag || (flag->is_boolean() && flag->get<bool>());
     file.cell(active ? QStringView(u"是") : QStringView(u"否"));
 }
 
