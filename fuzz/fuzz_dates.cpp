@@ -7,8 +7,10 @@
 
 #include "core/errors.h"
 #include "core/moment.h"
+#include "core/time_text.h"
 
 #include <cstring>
+#include <string_view>
 
 using namespace corvane;
 
@@ -56,6 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!iso || loose.toText() == iso->toText(), text);
     } catch (const FormatError& error) {
         FUZZ_CHECK(error.message() == QStringLiteral("无法识别的日期格式: ") + text, error.message());
+    }
+
+    // The bytes as UTF-8 moment text: their date and minute are those of the moment read.
+    const std::string_view utf8(reinterpret_cast<const char*>(data), size);
+    const std::optional<Moment> utf8Moment = parseIsoMoment(utf8);
+    const std::optional<MomentDateAndMinute> parts = isoMomentDateAndMinute(utf8);
+    FUZZ_CHECK(parts.has_value() == utf8Moment.has_value(), text);
+    if (parts) {
+        char date[10];
+        char minute[5];
+        FUZZ_CHECK(QLatin1StringView(parts->date.data(), 10) == dateChars(utf8Moment->date(), date) &&
+                       QLatin1StringView(parts->minute.data(), 5) ==
+                           hourMinuteChars(utf8Moment->time(), minute),
+                   text);
     }
 
     // Any instant: the writer writes it exactly when it lies in the stored years.

@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -58,6 +60,28 @@ bool boolOr(const Json& object, const char* key, bool fallback);
 qint64 integerOr(const Json& object, const char* key, qint64 fallback);
 double realOr(const Json& object, const char* key, double fallback); // any number
 
+// Whether two member names are equal, eight bytes at a time: names are short, and a call to
+// memcmp for each costs more than comparing them here.
+inline bool sameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The members named by `keys` in an object, from one walk over it: the key after the last
 // one found is tried first, since stored entries keep their keys in the order they were
 // written. Null where the object lacks the key, and for every key of a value that is no
@@ -73,7 +97,7 @@ std::array<const Json*, N> memberValues(const Json& object, const std::array<std
         const std::string_view key = name;
         for (std::size_t tried = 0; tried < N; ++tried) {
             const std::size_t k = (next + tried) % N;
-            if (key == keys[k]) {
+            if (sameKey(key, keys[k])) {
                 values[k] = &value;
                 next = k + 1;
                 break;

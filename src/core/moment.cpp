@@ -6,13 +6,19 @@
 
 #include <QHash>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
 namespace corvane {
 
 namespace {
+
+constexpr qint64 kMsecsPerDay = 86'400'000;
+constexpr qint64 kEpochJulianDay = 2'440'588; // 1970-01-01
 
 constexpr qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -50,12 +56,22 @@ void writeDigits4(char* out, int value)
 
 // yyyy-MM-dd at `out`, the date read from its day number once. Four-digit years, as every
 // stored text has them and the ISO reader reads (checkWritable has made sure of them).
+// The parts come from the day number by whole-number arithmetic on 400-year eras of
+// the proleptic Gregorian calendar, as QDate counts it (QDate::getDate asks the calendar
+// object for the same three numbers, several times slower). Unsigned 32-bit arithmetic: for
+// a stored date the count of days from 0000-03-01 is positive and small.
 void writeDate(char* out, QDate date)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    date.getDate(&year, &month, &day);
+    const auto shifted = std::uint32_t(date.toJulianDay() - kEpochJulianDay + 719'468);
+    const std::uint32_t era = shifted / 146'097;
+    const std::uint32_t dayOfEra = shifted - era * 146'097;
+    const std::uint32_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t marchMonth = (5 * dayOfYear + 2) / 153; // 0 = March .. 11 = February
+    const int day = int(dayOfYear - (153 * marchMonth + 2) / 5 + 1);
+    const int month = int(marchMonth < 10 ? marchMonth + 3 : marchMonth - 9);
+    const int year = int(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
     writeDigits4(out, year);
     out[4] = '-';
     writeDigits2(out + 5, month);
@@ -143,9 +159,6 @@ private:
     qsizetype _pos = 0;
 };
 
-constexpr qint64 kMsecsPerDay = 86'400'000;
-constexpr qint64 kEpochJulianDay = 2'440'588; // 1970-01-01
-
 qint64 wallMsecs(QDate date, QTime time)
 {
     return (date.toJulianDay() - kEpochJulianDay) * kMsecsPerDay + time.msecsSinceStartOfDay();
@@ -171,13 +184,8 @@ class DayOffsets {
 public:
     std::optional<int> offsetOf(QDate date)
     {
-        const char* zone = std::getenv("TZ");
-        if ((zone != nullptr) != _zoneSet || (zone != nullptr && _zone != zone)) {
-            _days.clear();
-            _lastDay.reset();
-            _zoneSet = zone != nullptr;
-            _zone = zone != nullptr ? zone : "";
-        }
+        if (steady == 0)
+            checkZone();
         const qint64 day = date.toJulianDay();
         // A row's dates often share a day: the last answer is checked before the table.
         if (!_lastDay || *_lastDay != day) {
@@ -194,6 +202,21 @@ public:
             return std::nullopt;
         return _lastOffset;
     }
+
+    void checkZone()
+    {
+        const char* zone = std::getenv("TZ");
+        if ((zone != nullptr) != _zoneSet || (zone != nullptr && _zone != zone)) {
+            _days.clear();
+            _lastDay.reset();
+            _zoneSet = zone != nullptr;
+            _zone = zone != nullptr ? zone : "";
+        }
+    }
+
+    // How many SteadyZone scopes are open on this thread: while any is, TZ was read when the
+    // first began and is not read again.
+    int steady = 0;
 
 private:
     static constexpr int kChanging = std::numeric_limits<int>::min();
@@ -217,13 +240,30 @@ private:
     bool _zoneSet = false;
 };
 
-std::optional<int> plainDayOffset(QDate date)
+DayOffsets& threadDayOffsets()
 {
     thread_local DayOffsets offsets;
-    return offsets.offsetOf(date);
+    return offsets;
+}
+
+std::optional<int> plainDayOffset(QDate date)
+{
+    return threadDayOffsets().offsetOf(date);
 }
 
 } // namespace
+
+SteadyZone::SteadyZone()
+{
+    DayOffsets& offsets = threadDayOffsets();
+    if (offsets.steady++ == 0)
+        offsets.checkZone();
+}
+
+SteadyZone::~SteadyZone()
+{
+    --threadDayOffsets().steady;
+}
 
 Moment::Moment(const QDateTime& dateTime, int extraMicros)
 {
@@ -453,6 +493,92 @@ std::optional<Moment> parseIsoMoment(const QString& text)
 std::optional<Moment> parseIsoMoment(std::string_view utf8)
 {
     return parseIsoMomentOf(utf8.data(), qsizetype(utf8.size()));
+}
+
+namespace {
+
+// The days in a month of the proleptic Gregorian calendar.
+int monthDays(int year, int month)
+{
+    static constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[std::size_t(month - 1)];
+}
+
+// The day number of a valid date of years 1..9999, by the arithmetic of writeDate backwards.
+qint64 julianDayOf(int year, int month, int day)
+{
+    const auto y = std::uint32_t(month <= 2 ? year - 1 : year);
+    const std::uint32_t era = y / 400;
+    const std::uint32_t yearOfEra = y - era * 400;
+    const auto marchMonth = std::uint32_t(month > 2 ? month - 3 : month + 9);
+    const std::uint32_t dayOfYear = (153 * marchMonth + 2) / 5 + std::uint32_t(day) - 1;
+    const std::uint32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146'097 + qint64(dayOfEra) - 719'468 + kEpochJulianDay;
+}
+
+// The common stored form as it stands, where its local moment is the text's own date and
+// time: yyyy-MM-ddTHH:mm[:ss[.f]] with valid values, on a day whose offset does not change.
+// nullopt where the general reader must decide.
+std::optional<MomentDateAndMinute> plainDateAndMinute(std::string_view text)
+{
+    const auto isDigit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    const auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    if (text.size() < 16 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':')
+        return std::nullopt;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15}) {
+        if (!isDigit(i))
+            return std::nullopt;
+    }
+    if (text.size() > 16) {
+        if (text.size() < 19 || text[16] != ':' || !isDigit(17) || !isDigit(18) || number(17, 2) > 59)
+            return std::nullopt;
+        if (text.size() > 19) {
+            const std::size_t digits = text.size() - 20;
+            if (text[19] != '.' || digits < 1 || digits > 6)
+                return std::nullopt;
+            for (std::size_t i = 20; i < text.size(); ++i) {
+                if (!isDigit(i))
+                    return std::nullopt;
+            }
+        }
+    }
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays(year, month) ||
+        number(11, 2) > 23 || number(14, 2) > 59)
+        return std::nullopt;
+    if (!plainDayOffset(QDate::fromJulianDay(julianDayOf(year, month, day))))
+        return std::nullopt;
+    MomentDateAndMinute parts;
+    std::memcpy(parts.date.data(), text.data(), 10);
+    std::memcpy(parts.minute.data(), text.data() + 11, 5);
+    return parts;
+}
+
+} // namespace
+
+std::optional<MomentDateAndMinute> isoMomentDateAndMinute(std::string_view utf8)
+{
+    if (auto plain = plainDateAndMinute(utf8))
+        return plain;
+    const std::optional<Moment> moment = parseIsoMoment(utf8);
+    if (!moment)
+        return std::nullopt;
+    MomentDateAndMinute parts;
+    char date[10];
+    char minute[5];
+    dateChars(moment->date(), date);
+    hourMinuteChars(moment->time(), minute);
+    std::memcpy(parts.date.data(), date, 10);
+    std::memcpy(parts.minute.data(), minute, 5);
+    return parts;
 }
 
 QString isoFormatMessage(const QString& text)

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <compare>
 #include <optional>
 #include <string_view>
@@ -80,6 +81,16 @@ private:
 std::optional<Moment> parseIsoMoment(const QString& text);
 // The same of UTF-8 text (a stored JSON string), without a string of its own.
 std::optional<Moment> parseIsoMoment(std::string_view utf8);
+// The local date (yyyy-MM-dd) and "HH:mm" of UTF-8 moment text, as parseIsoMoment reads it
+// and dateChars and hourMinuteChars write its date and time; nullopt where parseIsoMoment
+// reads none. For writers of thousands of stored moments: the common form
+// (yyyy-MM-ddTHH:mm[:ss[.f]], no zone) on a day without a change of offset is taken from
+// the text as it stands, with no moment made.
+struct MomentDateAndMinute {
+    std::array<char, 10> date;
+    std::array<char, 5> minute;
+};
+std::optional<MomentDateAndMinute> isoMomentDateAndMinute(std::string_view utf8);
 // The same, raising FormatError(isoFormatMessage(text)) on refusal.
 Moment readIsoMoment(const QString& text);
 // The message of a refused ISO text: "无效的日期格式: " + text.
@@ -102,6 +113,17 @@ std::optional<QDate> parseLenientDate(const QString& text);
 // (a moment after converting its zone designator to local time), and the writer raises
 // the reader's refusal instead of writing one.
 bool isStoredDate(QDate date);
+
+// While one lives, the moments made on its thread take the zone rules (TZ) as they were when
+// it began, instead of reading TZ again for each: for a loop over thousands of moments that
+// runs through on one thread, such as an export. TZ is only changed between such loops.
+class SteadyZone {
+public:
+    SteadyZone();
+    ~SteadyZone();
+    SteadyZone(const SteadyZone&) = delete;
+    SteadyZone& operator=(const SteadyZone&) = delete;
+};
 
 // Date text yyyy-MM-dd of a QDate; FormatError (the ISO reader's message) outside the
 // stored dates.

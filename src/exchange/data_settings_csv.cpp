@@ -146,14 +146,10 @@ bool appendMomentFields(std::string& out, const Json* value)
             return false;
         text = dumped;
     }
-    const std::optional<corvane::Moment> moment = corvane::parseIsoMoment(text);
-    if (moment) {
-        char date[10];
-        char time[5];
-        const QLatin1StringView dateText = corvane::dateChars(moment->date(), date);
-        out.append(dateText.data(), std::size_t(dateText.size()));
+    if (const auto parts = corvane::isoMomentDateAndMinute(text)) {
+        out.append(parts->date.data(), parts->date.size());
         out += '|';
-        out.append(corvane::hourMinuteChars(moment->time(), time).data(), 5);
+        out.append(parts->minute.data(), parts->minute.size());
     } else {
         out += '|';
     }
@@ -288,6 +284,7 @@ QByteArray dataSettingsCsv(const DataSettings& settings, DataSettingsForm form)
         rowCount = std::max(rowCount, columns[k].size());
     }
     corvane::CsvFileWriter file(dataSettingsCsvForm());
+    const corvane::SteadyZone steadyZone; // every overtime record's two moments below
     file.row(dataSettingsCsvHeader());
     std::string item;
     const auto entryCell = [&](const Json& entries, qsizetype r, auto utf8, auto text) {

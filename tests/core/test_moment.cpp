@@ -316,6 +316,73 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FormatError, moment.toText());
     }
 
+    // Every stored day's text, from 0001-01-01 to 9999-12-31, has the parts QDate gives it.
+    void everyStoredDateWritesItsParts()
+    {
+        for (qint64 day = QDate(1, 1, 1).toJulianDay(); day <= QDate(9999, 12, 31).toJulianDay(); ++day) {
+            const QDate date = QDate::fromJulianDay(day);
+            char text[10];
+            const QLatin1StringView written = corvane::dateChars(date, text);
+            const auto number = [&](int from, int length) { return written.sliced(from, length).toInt(); };
+            if (written.size() != 10 || written[4] != u'-' || written[7] != u'-' ||
+                number(0, 4) != date.year() || number(5, 2) != date.month() || number(8, 2) != date.day())
+                QFAIL(qPrintable(u"day " + QString::number(day) + u" written as " + written));
+        }
+    }
+
+    // The date and minute of UTF-8 moment text are those of the moment read, for the common
+    // form taken as it stands and for every other.
+    void dateAndMinuteOfUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char* text : {"2024-05-01T18:00:00.000", "2024-05-01T18:00", "2024-05-01T18:00:59",
+                                 "2024-05-01T18:00:00.5", "2024-05-01T18:00:00.123456",
+                                 "2024-02-29T23:59:59.999", "0001-01-01T00:00", "9999-12-31T23:59:59.999999",
+                                 // skipped by daylight saving: the moment lies after the gap
+                                 "2024-03-31T02:30:00.000", "2024-10-27T02:30:00.000",
+                                 // other forms the general reader takes
+                                 "2024-05-01 18:00", "20240501T1800", "2024-05-01", "2024-05-01T18:00Z",
+                                 "2024-05-01T23:30:00-02:00",
+                                 // refused
+                                 "2023-02-29T12:00", "2024-13-01T12:00", "0000-01-01T00:00",
+                                 "2024-05-01T24:00", "2024-05-01T18:60", "2024-05-01T18:00:60",
+                                 "2024-05-01T18:00:00.", "2024-05-01T18:00:00.1234567", "2024-05-01T18:0",
+                                 "2024-05-01T18:00:00.000 ", "2024-05-01t18:00", "２024-05-01T18:00", ""})
+            QTest::addRow("%s", text) << QByteArray(text);
+    }
+    void dateAndMinuteOfUtf8()
+    {
+        QFETCH(QByteArray, text);
+        const std::string_view utf8(text.constData(), std::size_t(text.size()));
+        const std::optional<Moment> moment = parseIsoMoment(utf8);
+        const std::optional<MomentDateAndMinute> parts = isoMomentDateAndMinute(utf8);
+        QCOMPARE(parts.has_value(), moment.has_value());
+        if (!moment)
+            return;
+        char date[10];
+        char minute[5];
+        QCOMPARE(QLatin1StringView(parts->date.data(), 10), dateChars(moment->date(), date));
+        QCOMPARE(QLatin1StringView(parts->minute.data(), 5), hourMinuteChars(moment->time(), minute));
+    }
+
+    // A steady zone keeps the offsets while it lives; once it ends, a change of TZ is seen
+    // again by the next moment on the thread.
+    void zoneChangeSeenAfterASteadyZone()
+    {
+        {
+            const SteadyZone steady;
+            QCOMPARE(Moment::fromLocal(QDate(2024, 7, 1), QTime(12, 0)).offsetFromUtc(), 7200);
+            QCOMPARE(Moment::fromLocal(QDate(2024, 1, 2), QTime(12, 0)).offsetFromUtc(), 3600);
+        }
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        const int shanghai = Moment::fromLocal(QDate(2024, 7, 1), QTime(12, 0)).offsetFromUtc();
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QCOMPARE(shanghai, 8 * 3600);
+        QCOMPARE(Moment::fromLocal(QDate(2024, 7, 1), QTime(12, 0)).offsetFromUtc(), 7200);
+    }
+
     void addDaysKeepsTheClockTimeOverDaylightSaving()
     {
         // 31 March 2024 has 23 hours in this zone: one day later is still 12:00.
