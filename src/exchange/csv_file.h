@@ -2,6 +2,7 @@
 
 #include "core/csv.h"
 #include "core/errors.h"
+#include "core/moment.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -175,6 +177,10 @@ template <typename Record>
 CsvImport<Record> importCsvFile(const CsvFileKind<Record>& kind, const QByteArray& bytes)
 {
     CsvImport<Record> outcome;
+    // The list is made once at about its size (a row a line): growing it would move every
+    // record read so far again.
+    outcome.records.reserve(qsizetype(std::count(bytes.begin(), bytes.end(), '\n')));
+    const SteadyZone steadyZone; // the dates of every row
     // Rows become records as they are read: the file's rows are never all held beside them.
     const auto take = [&kind, &outcome](CsvFileRow&& row) {
         if (std::optional<Record> record = kind.fromRow(row.cells, row.position))
