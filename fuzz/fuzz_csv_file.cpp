@@ -1,5 +1,6 @@
 // The CSV file kinds' reader: under every form, the rows it reads from a file are written
-// as a file (with the form's header) that reads as the same rows again.
+// as a file (with the form's header) that reads as the same rows again; a quoted file read
+// in parts gives the same rows.
 
 #include "fuzz_support.h"
 
@@ -7,6 +8,7 @@
 #include "exchange/csv_file.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace corvane;
 
@@ -64,6 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read)
         return 0;
     const CsvFileRows& first = *read;
+    if (form.cells == CsvCells::Quoted) {
+        // Read in parts, cut wherever the text's size puts the cuts: the same rows.
+        CsvPartedReader parted(form, fuzz::bytes(data + 1, size - 1), 2 + size % 7);
+        FUZZ_CHECK(parted.refusal() == first.refusal, first.refusal.value_or(QStringLiteral("(none)")));
+        std::vector<QList<QStringList>> taken(parted.slotCount());
+        QList<CsvFileRow> rows;
+        qsizetype position = parted.firstPosition();
+        for (const std::size_t slot : parted.read([&](std::size_t s, QStringList&&cells) {
+                 taken[s].append(std::move(cells));
+                 return true;
+             })) {
+            for (const QStringList& cells : taken[slot])
+                rows.append({position++, cells});
+        }
+        bool same = rows.size() == first.rows.size();
+        for (qsizetype i = 0; same && i < rows.size(); ++i)
+            same = rows[i].position == first.rows[i].position && rows[i].cells == first.rows[i].cells;
+        FUZZ_CHECK(same, shown(first.rows) + QStringLiteral("---\n") + shown(rows));
+    }
     if (first.refusal) {
         FUZZ_CHECK(first.rows.isEmpty(), *first.refusal);
         return 0;

@@ -80,7 +80,8 @@ QString write(const Rows& rows, const Format& format)
 }
 
 RowReader::RowReader(QStringView text, const Format& format)
-    : _p(text.data())
+    : _begin(text.data())
+    , _p(text.data())
     , _end(text.data() + text.size())
     , _format(format)
 {

@@ -96,8 +96,11 @@ public:
     RowReader(QStringView text, const Format& format);
     // The next row into `row` (replacing what it held); false once the text is used up.
     bool next(QStringList& row);
+    // Where the next row begins, counted in characters from the start of the text.
+    qsizetype offset() const { return _p - _begin; }
 
 private:
+    const QChar* _begin;
     const QChar* _p;
     const QChar* _end;
     Format _format;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_pool.h"
 #include "core/csv.h"
 #include "core/errors.h"
 #include "core/moment.h"
@@ -11,9 +12,12 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace corvane {
 
@@ -132,6 +136,44 @@ using CsvRowSink = std::function<void(CsvFileRow&& row)>;
 std::optional<QString> readCsvRows(const CsvFileForm& form, const QByteArray& bytes,
                                    const CsvHeaderCheck& check, const CsvRowSink& sink);
 
+// The data rows of a quoted file as readCsvRows reads them (the same rows and refusals),
+// read in parts side by side: the first data row on its own (slot 0), then the text after
+// it cut at row ends into up to `parts` parts (slots 1 on), each read on the background
+// pool. Where a row runs over a cut (a quoted line end), the rest from that row's end is
+// read again in one more slot.
+class CsvPartedReader {
+public:
+    // The file's text is read, its header found and tested and the cuts placed.
+    CsvPartedReader(const CsvFileForm& form, const QByteArray& bytes, std::size_t parts);
+    // The form's refusal of the file; then read() hands over no row.
+    const std::optional<QString>& refusal() const { return _refusal; }
+    // The position of the first data row (readCsvRows' position).
+    qsizetype firstPosition() const { return _firstPosition; }
+    // How many slots read() may hand rows to (0 up to one less).
+    std::size_t slotCount() const;
+    // About how many rows a slot holds: its line ends.
+    qsizetype lineCount(std::size_t slot) const;
+    // take(slot, cells) for each data row, in file order within a slot, on the slot's
+    // thread; false stops that slot. Gives the slots whose rows, in this order, are the
+    // file's rows: the list ends at a stopped slot, whose later rows nobody knows.
+    using Take = std::function<bool(std::size_t slot, QStringList&& cells)>;
+    std::vector<std::size_t> read(const Take& take);
+
+private:
+    const CsvFileForm& _form;
+    QString _text;
+    std::optional<QString> _refusal;
+    qsizetype _firstPosition = 0;
+    QStringList _first;
+    bool _hasFirst = false;
+    std::vector<qsizetype> _starts; // each part's start, then the text's end
+    qsizetype _restFrom = 0;        // where the rest read again begins
+};
+
+// How many parts importCsvFile reads a file of that many bytes in, for a kind whose rows
+// are read apart: one for a small file.
+std::size_t csvImportParts(qsizetype bytes);
+
 // A file kind: its form and how a record becomes a row and back.
 template <typename Record> struct CsvFileKind {
     CsvFileForm form;
@@ -143,6 +185,10 @@ template <typename Record> struct CsvFileKind {
     // The record of a data row, or none to skip the row. A row that cannot be read raises
     // FormatError, which fails the whole import, or CsvRefusal, which refuses the file.
     std::function<std::optional<Record>(const QStringList& cells, qsizetype position)> fromRow;
+    // Whether fromRow depends on nothing but its cells (and what the kind was made with),
+    // uses the position only in what it raises, and may run on several threads at once: a
+    // large quoted file's rows then become records in parts side by side.
+    bool rowsApart = false;
 };
 
 template <typename Record> struct CsvImport {
@@ -172,10 +218,79 @@ QByteArray exportCsvFile(const CsvFileKind<Record>& kind, const Records& records
     return file.bytes();
 }
 
+// The records of a quoted file as importCsvFile makes them, with each part's rows made into
+// records on a thread of its own (CsvPartedReader) while it is read. For a kind whose rows
+// are read apart: the position a row's record is made with is known only once the parts
+// before it are read, so a row is first tried with its number within its part, and the
+// first row that fails in file order is tried again with its position, to fail as it does
+// read in one pass (a CsvRefusal refuses the file, anything else is raised).
+template <typename Record>
+CsvImport<Record> importCsvFileInParts(const CsvFileKind<Record>& kind, const QByteArray& bytes,
+                                       std::size_t parts)
+{
+    CsvImport<Record> outcome;
+    CsvPartedReader reader(kind.form, bytes, parts);
+    if (reader.refusal()) {
+        outcome.refusal = reader.refusal();
+        return outcome;
+    }
+    struct Slot {
+        QList<Record> records;
+        qsizetype rows = 0;
+        std::exception_ptr failure;
+        QStringList failedCells;
+        qsizetype failedAt = 0;
+    };
+    std::vector<Slot> taken(reader.slotCount());
+    const std::vector<std::size_t> order = reader.read([&](std::size_t s, QStringList&& cells) {
+        Slot& slot = taken[s];
+        if (slot.rows == 0)
+            slot.records.reserve(reader.lineCount(s)); // made once at about its size
+        const qsizetype at = slot.rows++;
+        try {
+            if (std::optional<Record> record = kind.fromRow(cells, s == 0 ? reader.firstPosition() : at))
+                slot.records.append(std::move(*record));
+            return true;
+        } catch (...) {
+            slot.failure = std::current_exception();
+            slot.failedCells = std::move(cells);
+            slot.failedAt = at;
+            return false;
+        }
+    });
+    qsizetype position = reader.firstPosition();
+    qsizetype total = 0;
+    for (const std::size_t s : order) {
+        Slot& slot = taken[s];
+        if (slot.failure) {
+            try {
+                kind.fromRow(slot.failedCells, position + slot.failedAt);
+            } catch (const CsvRefusal& refusal) {
+                outcome.refusal = refusal.message();
+                return outcome;
+            }
+            std::rethrow_exception(slot.failure); // failed only where it did not know its place
+        }
+        position += slot.rows;
+        total += slot.records.size();
+    }
+    outcome.records.reserve(total);
+    for (const std::size_t s : order) {
+        for (Record& record : taken[s].records)
+            outcome.records.append(std::move(record));
+        taken[s].records = QList<Record>();
+    }
+    return outcome;
+}
+
 // The records of a file, or the form's or a row's refusal.
 template <typename Record>
 CsvImport<Record> importCsvFile(const CsvFileKind<Record>& kind, const QByteArray& bytes)
 {
+    if (kind.rowsApart && kind.form.cells == CsvCells::Quoted) {
+        if (const std::size_t parts = csvImportParts(bytes.size()); parts > 1)
+            return importCsvFileInParts(kind, bytes, parts);
+    }
     CsvImport<Record> outcome;
     // The list is made once at about its size (a row a line): growing it would move every
     // record read so far again.

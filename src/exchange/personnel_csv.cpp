@@ -73,6 +73,7 @@ corvane::CsvFileKind<Employee> personnelCsvKind(QDate today)
     kind.writeRow = [](corvane::CsvFileWriter& file, const Employee& e) {
         eachCell(e, [&file](auto text) { file.cell(text); });
     };
+    kind.rowsApart = true;
     kind.fromRow = [today](const QStringList& cells, qsizetype position) -> std::optional<Employee> {
         try {
             return Employee::fromCsvRow(cells, today);

@@ -186,6 +186,114 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FormatError, importCsvFile(kind, "h\n\xd5\xc5"_ba));
     }
 
+    // Read in parts, a file gives the rows, positions and refusals it gives read in one pass,
+    // wherever the cuts fall: inside quoted line ends, among dropped blank rows, at lone LFs
+    // of a form whose rows end at CR LF only.
+    void partedReadGivesTheRows_data()
+    {
+        QTest::addColumn<bool>("crLfOnly");
+        QTest::addColumn<bool>("dropBlank");
+        QTest::addColumn<QByteArray>("bytes");
+        const auto rows = [](int count, const auto& row) {
+            QByteArray text = "日期,类型\r\n"_ba;
+            for (int i = 0; i < count; ++i)
+                text += QByteArray(row(i));
+            return text;
+        };
+        QTest::addRow("plain rows") << false << false << rows(60, [](int i) {
+            return QByteArray(QByteArray::number(i) + ",甲\r\n");
+        });
+        QTest::addRow("quoted line ends") << false << false << rows(60, [](int i) {
+            return i % 3 == 0 ? QByteArray("\"多\n行\r\n" + QByteArray::number(i) + "\",x\n")
+                              : QByteArray(QByteArray::number(i) + ",\"\"\"y\"\n");
+        });
+        QTest::addRow("lone LF in a CR LF form") << true << false << rows(60, [](int i) {
+            return QByteArray(QByteArray::number(i) + (i % 2 ? ",a\nb\r\n" : ",c\r\n"));
+        });
+        QTest::addRow("blank rows dropped") << false << true << rows(60, [](int i) {
+            return i % 4 == 0 ? " \n\n"_ba : QByteArray(QByteArray::number(i) + ",z\n");
+        });
+        QTest::addRow("unclosed quote, no last line end")
+            << false << false
+            << QByteArray(rows(40, [](int i) { return QByteArray(QByteArray::number(i) + ",q\n"); }) +
+                          "\"open\n1,2\n3");
+        QTest::addRow("delimiter at the very end")
+            << false << false
+            << QByteArray(rows(40, [](int i) { return QByteArray(QByteArray::number(i) + ",q\n"); }) + "x,");
+        QTest::addRow("one data row") << false << false << "日期,类型\n1,2"_ba;
+        QTest::addRow("header only") << false << false << "日期,类型\n"_ba;
+        QTest::addRow("empty") << false << false << ""_ba;
+        QTest::addRow("header refused") << false << false << "日,类\n1,2\n3,4\n"_ba;
+    }
+    void partedReadGivesTheRows()
+    {
+        QFETCH(bool, crLfOnly);
+        QFETCH(bool, dropBlank);
+        QFETCH(QByteArray, bytes);
+        CsvFileForm parted = form(Shape::QuotedBetween, CsvHeaderTest::Exact);
+        parted.format.rowEndsAtCrLfOnly = crLfOnly;
+        parted.dropBlankRows = dropBlank;
+        const CsvFileRows whole = readCsvRows(parted, bytes);
+        for (const std::size_t parts : {1, 2, 3, 7, 16}) {
+            CsvPartedReader reader(parted, bytes, parts);
+            QCOMPARE(reader.refusal(), whole.refusal);
+            std::vector<QList<QStringList>> taken(reader.slotCount());
+            const std::vector<std::size_t> order = reader.read([&](std::size_t slot, QStringList&& cells) {
+                taken[slot].append(std::move(cells));
+                return true;
+            });
+            QList<CsvFileRow> rows;
+            qsizetype position = reader.firstPosition();
+            for (const std::size_t slot : order) {
+                for (const QStringList& cells : taken[slot])
+                    rows.append({position++, cells});
+            }
+            QCOMPARE(rows.size(), whole.rows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                QCOMPARE(rows[i].position, whole.rows[i].position);
+                QCOMPARE(rows[i].cells, whole.rows[i].cells);
+            }
+        }
+    }
+
+    // An import in parts makes the records of one pass, and fails at the first row that
+    // fails in the file, named by its position, however many rows fail after it.
+    void partedImportFailsAtTheFirstRow()
+    {
+        CsvFileKind<QString> kind;
+        kind.form = form(Shape::QuotedBetween);
+        kind.fromRow = [](const QStringList& cells, qsizetype position) -> std::optional<QString> {
+            if (cells.at(0) == u"拒"_s)
+                throw CsvRefusal(u"第%1行"_s.arg(position));
+            if (cells.at(0) == u"坏"_s)
+                throw FormatError(u"第%1行"_s.arg(position));
+            if (cells.size() < 2)
+                return std::nullopt;
+            return cells.at(1); // the position only in what it raises
+        };
+        const auto file = [](const QMap<int, QByteArray>& odd) {
+            QByteArray text = "h\n"_ba;
+            for (int i = 1; i <= 200; ++i)
+                text += odd.value(i, QByteArray("x," + QByteArray::number(i))) + "\n";
+            return text;
+        };
+        const QByteArray plain = file({{5, "short"}, {150, "skip"}});
+        const CsvImport<QString> one = importCsvFile(kind, plain);
+        QCOMPARE(one.records.size(), 198);
+        QCOMPARE(importCsvFileInParts(kind, plain, 6).records, one.records);
+
+        const CsvImport<QString> refused =
+            importCsvFileInParts(kind, file({{120, "拒"}, {170, "拒"}, {190, "坏"}}), 6);
+        QCOMPARE(refused.refusal.value_or(QString()), u"第120行"_s);
+        QVERIFY(refused.records.isEmpty());
+        try {
+            importCsvFileInParts(kind, file({{90, "坏"}, {120, "拒"}}), 6);
+            QFAIL("the import did not fail");
+        } catch (const FormatError& error) {
+            QCOMPARE(error.message(), u"第90行"_s);
+        }
+    }
+
     void optionListWritten_data()
     {
         QTest::addColumn<QStringList>("entries");
