@@ -61,6 +61,42 @@ void compare(const QString& what, double ours, double peer, const QString& peerN
            QStringLiteral("<= 1.5"));
 }
 
+// An import and its peer in turn, five times each, each run after `before`: a change of the
+// machine's load falls on both. Both medians, and the median of the pairs' own ratios.
+struct Paired {
+    double ours = 0;
+    double peer = 0;
+    double pairs = 0;
+};
+
+Paired medianPaired(const std::function<void()>& ours, const std::function<void()>& peer,
+                    const std::function<void()>& before)
+{
+    QList<double> oursTimes;
+    QList<double> peerTimes;
+    QList<double> ratios;
+    const auto timed = [&](const std::function<void()>& step) {
+        before();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    for (int run = 0; run < 5; ++run) {
+        peerTimes.append(timed(peer));
+        oursTimes.append(timed(ours));
+        ratios.append(oursTimes.last() / peerTimes.last());
+    }
+    return {median(oursTimes), median(peerTimes), median(ratios)};
+}
+
+void comparePaired(const QString& what, const Paired& times, const QString& peerName)
+{
+    compare(what, times.ours, times.peer, peerName);
+    report(what + QStringLiteral(" / ") + peerName + QStringLiteral(", median of the pairs' ratios"),
+           times.pairs, QStringLiteral("x"), QStringLiteral("<= 1.5"));
+}
+
 // An export beside the bare write of its cells: the same bytes made by one plain loop and
 // written by the same safe save (synced, then renamed). Then the two parts of each apart:
 // the bytes made, and the safe write of the bytes.
@@ -167,12 +203,8 @@ int dataCsv(const QStringList&)
     const auto emptyLeave = [&] { corvane::test::waitFor(database.deleteAllLeaveRecords(), kWait); };
     const QDateTime now = corvane::Clock().now().dateTime();
 
-    // Leave records: the batch insert alone, then the whole import into an empty table and
-    // against the same records stored.
-    const double batch = medianMs(
-        [&] { corvane::test::waitFor(database.batchInsertLeaveRecords(workplace.leaveRecords), kWait); },
-        emptyLeave);
-    report(QStringLiteral("batchInsertLeaveRecords of 200,000"), batch, QStringLiteral("ms"));
+    // Leave records: the batch insert alone and the whole import into an empty table in
+    // turn, then the import against the same records stored.
     corvane::writeWholeFile(path, leaveRecordCsv(workplace.leaveRecords, now));
     const auto importLeave = [&] {
         const QList<LeaveRecord> stored = corvane::test::waitFor(database.getAllLeaveRecords(), kWait);
@@ -181,8 +213,14 @@ int dataCsv(const QStringList&)
         if (!outcome.records.isEmpty())
             corvane::test::waitFor(database.batchInsertLeaveRecords(std::move(outcome.records)), kWait);
     };
-    compare(QStringLiteral("leave-record import of 200,000 into an empty table"),
-            medianMs(importLeave, emptyLeave), batch, QStringLiteral("batch insert"));
+    const Paired leaveTimes = medianPaired(
+        importLeave,
+        [&] { corvane::test::waitFor(database.batchInsertLeaveRecords(workplace.leaveRecords), kWait); },
+        emptyLeave);
+    const double batch = leaveTimes.peer;
+    report(QStringLiteral("batchInsertLeaveRecords of 200,000"), batch, QStringLiteral("ms"));
+    comparePaired(QStringLiteral("leave-record import of 200,000 into an empty table"), leaveTimes,
+                  QStringLiteral("batch insert"));
     compare(QStringLiteral("leave-record import of 200,000 against them stored"), medianMs(importLeave),
             batch, QStringLiteral("batch insert"));
     report(QStringLiteral("peak memory"), peakMiB(), QStringLiteral("MiB"));
@@ -204,21 +242,18 @@ int dataCsv(const QStringList&)
         many.append(e);
     }
     const auto emptyStaff = [&] { corvane::test::waitFor(database.deleteAllEmployees(), kWait); };
-    const double staffBatch =
-        medianMs([&] { corvane::test::waitFor(database.batchInsertEmployees(many), kWait); }, emptyStaff);
-    report(QStringLiteral("batchInsertEmployees of 200,000"), staffBatch, QStringLiteral("ms"));
     corvane::writeWholeFile(path, personnelCsv(many));
-    compare(QStringLiteral("personnel import of 200,000"),
-            medianMs(
-                [&] {
-                    PersonnelCsvOutcome outcome =
-                        readPersonnelCsv(corvane::readWholeFile(path), corvane::Clock().today());
-                    const QList<Employee> stored = corvane::test::waitFor(database.getAllEmployees(), kWait);
-                    PersonnelSplit split = splitByStoredIds(outcome.employees, stored);
-                    corvane::test::waitFor(database.batchInsertEmployees(std::move(split.fresh)), kWait);
-                },
-                emptyStaff),
-            staffBatch, QStringLiteral("batch insert"));
+    const Paired staffTimes = medianPaired(
+        [&] {
+            PersonnelCsvOutcome outcome =
+                readPersonnelCsv(corvane::readWholeFile(path), corvane::Clock().today());
+            const QList<Employee> stored = corvane::test::waitFor(database.getAllEmployees(), kWait);
+            PersonnelSplit split = splitByStoredIds(outcome.employees, stored);
+            corvane::test::waitFor(database.batchInsertEmployees(std::move(split.fresh)), kWait);
+        },
+        [&] { corvane::test::waitFor(database.batchInsertEmployees(many), kWait); }, emptyStaff);
+    report(QStringLiteral("batchInsertEmployees of 200,000"), staffTimes.peer, QStringLiteral("ms"));
+    comparePaired(QStringLiteral("personnel import of 200,000"), staffTimes, QStringLiteral("batch insert"));
 
     // Data settings: 5,000 members, 20,000 overtime records, 5,000 entitlements.
     DataSettings settings;

@@ -121,6 +121,7 @@ bool nextKeptRow(const CsvFileForm& form, csv::RowReader& reader, QStringList& r
 // reader just past the first data row (`first`, when `more`).
 struct QuotedStart {
     std::optional<QString> refusal;
+    QStringList header;
     qsizetype headerAt = 0;
     bool more = false;
     QStringList first;
@@ -131,7 +132,7 @@ QuotedStart readQuotedStart(const CsvFileForm& form, csv::RowReader& reader, con
     QuotedStart start;
     // The header and the row after it are read before either is judged: a file without
     // room for a data row has its own refusal, given before the header test.
-    QStringList header;
+    QStringList& header = start.header;
     const bool hasHeader = nextKeptRow(form, reader, header);
     start.more = hasHeader && nextKeptRow(form, reader, start.first);
     if (form.noRowsRefusal && !start.more) {
@@ -248,6 +249,7 @@ CsvPartedReader::CsvPartedReader(const CsvFileForm& form, const QByteArray& byte
         _refusal = std::move(start.refusal);
         return;
     }
+    _header = std::move(start.header);
     _firstPosition = start.headerAt + 1;
     if (!start.more)
         return;

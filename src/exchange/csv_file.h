@@ -147,6 +147,8 @@ public:
     CsvPartedReader(const CsvFileForm& form, const QByteArray& bytes, std::size_t parts);
     // The form's refusal of the file; then read() hands over no row.
     const std::optional<QString>& refusal() const { return _refusal; }
+    // The header row's cells as read.
+    const QStringList& header() const { return _header; }
     // The position of the first data row (readCsvRows' position).
     qsizetype firstPosition() const { return _firstPosition; }
     // How many slots read() may hand rows to (0 up to one less).
@@ -163,6 +165,7 @@ private:
     const CsvFileForm& _form;
     QString _text;
     std::optional<QString> _refusal;
+    QStringList _header;
     qsizetype _firstPosition = 0;
     QStringList _first;
     bool _hasFirst = false;

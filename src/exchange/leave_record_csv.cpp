@@ -9,7 +9,9 @@
 #include <QSet>
 
 #include <cstring>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 namespace system_management {
 
@@ -355,32 +357,67 @@ Moment _parseDateTime(const QString& text, const Moment& now)
 LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<LeaveRecord>& stored,
                                          const Moment& now)
 {
-    const corvane::CsvFileRows read = corvane::readCsvRows(leaveRecordCsvForm(), bytes);
-    if (read.refusal)
-        return {read.refusal, {}, {}};
-    const Columns columns = findColumns(read.header);
+    // A large file's rows are read and made into records in parts side by side; each row's
+    // problem is kept by its number within its part until the parts before it are counted.
+    corvane::CsvPartedReader reader(leaveRecordCsvForm(), bytes, corvane::csvImportParts(bytes.size()));
+    if (reader.refusal())
+        return {reader.refusal(), {}, {}};
+    const Columns columns = findColumns(reader.header());
 
     QSet<DupKey> storedKeys;
     storedKeys.reserve(stored.size());
     for (const LeaveRecord& r : stored)
         storedKeys.insert(dupKey(r));
+    const QSet<DupKey>& keys = storedKeys; // read by every part at once
 
-    LeaveRecordCsvOutcome outcome;
-    outcome.records.reserve(read.rows.size());
-    for (const corvane::CsvFileRow& fileRow : read.rows) {
-        const QStringList& row = fileRow.cells;
+    struct Problem {
+        qsizetype at = 0;
+        std::optional<QString> failure; // none: a duplicate of a stored record
+    };
+    struct Part {
+        QList<LeaveRecord> records;
+        QList<Problem> problems;
+        qsizetype rows = 0;
+    };
+    std::vector<Part> parts(reader.slotCount());
+    const std::vector<std::size_t> order = reader.read([&](std::size_t p, QStringList&& row) {
+        Part& part = parts[p];
+        if (part.rows == 0)
+            part.records.reserve(reader.lineCount(p));
+        const qsizetype at = part.rows++;
         if (row.size() < 2 || isBlankRow(row))
-            continue;
-        const QString number = QString::number(fileRow.position + 1);
+            return true;
         try {
             LeaveRecord record = recordOf(columns, row, now);
-            if (storedKeys.contains(dupKey(record)))
-                outcome.errors.append(u"第 " + number + u" 行的记录与现有记录重复跳过导入");
+            if (keys.contains(dupKey(record)))
+                part.problems.append({at, std::nullopt});
             else
-                outcome.records.append(std::move(record));
+                part.records.append(std::move(record));
         } catch (const std::exception& error) {
-            outcome.errors.append(u"导入第 " + number + u" 行失败: " + corvane::errorText(error));
+            part.problems.append({at, corvane::errorText(error)});
         }
+        return true;
+    });
+
+    LeaveRecordCsvOutcome outcome;
+    qsizetype position = reader.firstPosition();
+    qsizetype total = 0;
+    for (const std::size_t p : order) {
+        for (const Problem& problem : parts[p].problems) {
+            const QString number = QString::number(position + problem.at + 1);
+            if (problem.failure)
+                outcome.errors.append(u"导入第 " + number + u" 行失败: " + *problem.failure);
+            else
+                outcome.errors.append(u"第 " + number + u" 行的记录与现有记录重复跳过导入");
+        }
+        position += parts[p].rows;
+        total += parts[p].records.size();
+    }
+    outcome.records.reserve(total);
+    for (const std::size_t p : order) {
+        for (LeaveRecord& record : parts[p].records)
+            outcome.records.append(std::move(record));
+        parts[p].records = QList<LeaveRecord>();
     }
     return outcome;
 }

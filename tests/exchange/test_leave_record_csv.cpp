@@ -5,10 +5,12 @@
 #include "core/errors.h"
 #include "core/sample_file.h"
 #include "core/text.h"
+#include "exchange/csv_file.h"
 #include "exchange/leave_record_csv.h"
 #include "exchange/leave_record_csv_internal.h"
 
 #include <QTest>
+#include <QThread>
 
 using corvane::Moment;
 using namespace system_management;
@@ -176,6 +178,37 @@ private slots:
         }
         QCOMPARE(summary(outcome.records), records);
         QCOMPARE(outcome.errors.join(u';'), errors);
+    }
+
+    // A file large enough to be read in parts: every row's problem is named by its own row
+    // number, in file order, and the records keep the file's order.
+    void largeFileNamesEachRow()
+    {
+        const QString good = u",张三,办公室,年假,2024-03-04,上午,2024-03-05,下午,1,\"原因\n两行\",u,,否\n"_s;
+        QString text = kHeader + u'\n';
+        QStringList expected;
+        for (int i = 0; i < 12000; ++i) {
+            const QString id = u"E"_s + QString::number(i);
+            if (i % 1500 == 7) {
+                text += id + u",张三,办公室,年假,坏,上午,2024-03-05,下午,1,r,u,,否\n"_s;
+                expected.append(u"导入第 %1 行失败: 无法识别的日期格式: 坏"_s.arg(i + 2));
+            } else if (i == 9001) {
+                text += u"A1"_s + good;
+                expected.append(u"第 %1 行的记录与现有记录重复跳过导入"_s.arg(i + 2));
+            } else {
+                text += id + good;
+            }
+        }
+        const QByteArray bytes = file(text);
+        QVERIFY(corvane::csvImportParts(bytes.size()) > 1 || QThread::idealThreadCount() < 2);
+        const LeaveRecordCsvOutcome outcome =
+            readLeaveRecordCsv(bytes, {record(u"A1"_s, u"年假"_s, 1)}, kNow);
+        QVERIFY(!outcome.refusal);
+        QCOMPARE(outcome.errors, expected);
+        QCOMPARE(outcome.records.size(), 12000 - qsizetype(expected.size()));
+        QCOMPARE(outcome.records.first().employeeId, u"E0"_s);
+        QCOMPARE(outcome.records.last().employeeId, u"E11999"_s);
+        QCOMPARE(outcome.records.last().reason, u"原因\n两行"_s);
     }
 
     void readsDates_data()
