@@ -1,4 +1,5 @@
 #include "exchange/data_settings_csv.h"
+#include "exchange/stored_text.h"
 #include "services/parental_entitlement_internal.h"
 
 #include "core/json_writer.h"
@@ -95,58 +96,16 @@ QString parentalItem(const Json& entry, bool exported)
 // file holds: one walk over an entry's members, no string for each field. The file takes
 // such an item where its bytes go in as they stand (CsvFileWriter::tryUtf8Cell), and the
 // item above otherwise; both give the same cell.
-// A field's text as holidayText gives it; false for an array or an object, whose text the
-// string's way gives.
-bool appendFieldText(std::string& out, const Json* value, bool slashForBar = false)
-{
-    if (!value || value->is_null())
-        return true;
-    if (value->is_string()) {
-        const std::string& text = value->get_ref<const std::string&>();
-        if (!slashForBar) {
-            out += text;
-            return true;
-        }
-        std::string_view rest = text;
-        for (std::size_t bar = rest.find('|'); bar != std::string_view::npos; bar = rest.find('|')) {
-            out += rest.substr(0, bar);
-            out += "\xEF\xBC\x8F"; // "／"
-            rest.remove_prefix(bar + 1);
-        }
-        out += rest;
-        return true;
-    }
-    if (value->is_number() || value->is_boolean()) {
-        char half[24];
-        if (const QLatin1StringView text = value->is_number_float()
-                                               ? corvane::halfNumberChars(value->get<double>(), half)
-                                               : QLatin1StringView();
-            !text.isEmpty()) {
-            out.append(text.data(), std::size_t(text.size()));
-            return true;
-        }
-        QByteArray dumped;
-        corvane::JsonWriter(dumped).value(*value);
-        out.append(dumped.constData(), std::size_t(dumped.size()));
-        return true;
-    }
-    return false;
-}
 
-// A moment field's date and "HH:mm" time, both empty where it does not read; false as above.
+// A moment field's date and "HH:mm" time, both empty where it does not read; false for an
+// array or an object.
 bool appendMomentFields(std::string& out, const Json* value)
 {
-    // A text is read where it stands; a number or a flag by its text.
     std::string dumped;
-    std::string_view text;
-    if (value && value->is_string()) {
-        text = value->get_ref<const std::string&>();
-    } else {
-        if (!appendFieldText(dumped, value))
-            return false;
-        text = dumped;
-    }
-    if (const auto parts = corvane::isoMomentDateAndMinute(text)) {
+    std::optional<std::string_view> text = corvane::storedTextUtf8(value, dumped);
+    if (!text)
+        return false;
+    if (const auto parts = corvane::isoMomentDateAndMinute(*text)) {
         out.append(parts->date.data(), parts->date.size());
         out += '|';
         out.append(parts->minute.data(), parts->minute.size());
@@ -164,7 +123,7 @@ bool overtimeItemUtf8(std::string& out, const Json& entry, bool exported)
                                      "reason"sv};
     const auto values = corvane::memberValues(entry, keys);
     const auto field = [&](std::size_t k, bool slash = false) {
-        return appendFieldText(out, values[k], slash);
+        return corvane::appendStoredText(out, values[k], slash);
     };
     const auto bar = [&] {
         out += '|';
@@ -183,7 +142,7 @@ bool parentalItemUtf8(std::string& out, const Json& entry, bool exported)
                                      "quota"sv,      "remarks"sv,      "active"sv};
     const auto values = corvane::memberValues(entry, keys);
     for (std::size_t k = 0; k < 8; ++k) {
-        if (!appendFieldText(out, values[k], k == 7))
+        if (!corvane::appendStoredText(out, values[k], k == 7))
             return false;
         out += '|';
     }

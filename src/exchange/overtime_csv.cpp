@@ -1,16 +1,21 @@
 #include "exchange/overtime_csv.h"
 
 #include "core/errors.h"
+#include "core/moment.h"
 #include "core/text.h"
 #include "core/time_text.h"
+#include "exchange/stored_text.h"
 #include "models/day_text.h"
 #include "models/overtime_record.h"
+#include "models/record_reads.h"
 
 #include <QHash>
 #include <QMultiHash>
 
 #include <algorithm>
-
+#include <array>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 using corvane::Moment;
@@ -62,11 +67,13 @@ size_t qHash(const DupKey& key, size_t seed = 0)
                       key.overtimeDays, key.compensatoryDays, key.reason);
 }
 
+// The moment's own local date and time: no conversion through the zone rules, which would
+// ask the system for them again for each cell.
 void appendMomentCells(QStringList& cells, const std::optional<Moment>& moment, const Moment& now)
 {
     const Moment shown = moment.value_or(now);
     cells.append(shown.dateText());
-    cells.append(corvane::hourMinuteText(shown.dateTime().time()));
+    cells.append(corvane::hourMinuteText(shown.time()));
 }
 
 QString joinedMoment(const QString& date, const QString& time)
@@ -114,6 +121,45 @@ corvane::CsvFileKind<OvertimeRecord> csvKind(const Moment& exportNow, qint64 fir
         cells.append(record.text("compensatoryDays"));
         cells.append(record.reason());
         return cells;
+    };
+    // The same cells written straight into the file from the record's own members: where a
+    // text's bytes cannot go in as they stand (or a field is an array or an object), the
+    // cell toRow gives.
+    kind.writeRow = [exportNow](corvane::CsvFileWriter& file, const OvertimeRecord& record) {
+        using namespace std::string_view_literals;
+        static constexpr std::array keys{"employeeId"sv,  "employeeName"sv, "startDateTime"sv,
+                                         "endDateTime"sv, "overtimeDays"sv, "compensatoryDays"sv,
+                                         "reason"sv};
+        const auto values = corvane::memberValues(record.json(), keys);
+        std::string room;
+        const auto textCell = [&](std::size_t k) {
+            room.clear();
+            if (!corvane::appendStoredText(room, values[k]) ||
+                !file.tryUtf8Cell(QByteArrayView(room.data(), qsizetype(room.size()))))
+                file.cell(corvane::records::valueText(record.json(), keys[k].data()));
+        };
+        const auto momentCells = [&](std::size_t k) {
+            const std::optional<std::string_view> text = corvane::storedTextUtf8(values[k], room);
+            const auto parts = text ? corvane::isoMomentDateAndMinute(*text) : std::nullopt;
+            if (parts) {
+                file.cell(QLatin1StringView(parts->date.data(), qsizetype(parts->date.size())));
+                file.cell(QLatin1StringView(parts->minute.data(), qsizetype(parts->minute.size())));
+                return;
+            }
+            // An array or an object is read by its text, as toRow reads it.
+            const Moment shown = text ? exportNow : record.moment(keys[k].data()).value_or(exportNow);
+            char date[10];
+            char minute[5];
+            file.cell(corvane::dateChars(shown.date(), date));
+            file.cell(corvane::hourMinuteChars(shown.time(), minute));
+        };
+        textCell(0);
+        textCell(1);
+        momentCells(2);
+        momentCells(3);
+        textCell(4);
+        textCell(5);
+        textCell(6);
     };
     kind.fromRow = [firstId, now = std::move(now)](const QStringList& row,
                                                    qsizetype position) -> std::optional<OvertimeRecord> {

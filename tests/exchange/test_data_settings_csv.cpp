@@ -115,6 +115,9 @@ private slots:
         QTest::addRow("a byte-order mark in a text")
             << u"{\"employeeName\":\"\uFEFF张\",\"reason\":\"a|\uFEFF\"}"_s << u"|张|||||||a／\uFEFF"_s
             << u"{\"remarks\":\"\uFEFF|\"}"_s << u"|||||||／|是"_s;
+        QTest::addRow("a byte-order mark before a moment")
+            << u"{\"startDateTime\":\"\uFEFF2024-05-01T18:00:00.000\",\"endDateTime\":\"\uFEFF\uFEFF2024-05-01T20:00\"}"_s
+            << u"||2024-05-01|18:00|||||"_s << u"{}"_s << u"||||||||是"_s;
     }
     void entriesOfEveryShape()
     {

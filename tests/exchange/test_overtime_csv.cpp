@@ -66,6 +66,34 @@ private slots:
         QCOMPARE(corvane::test::sampleFile(u"overtime_export.csv"_s), expected);
     }
 
+    // Written straight from the stored members, every shape of record gives the cells that
+    // its row of strings gives.
+    void exportWritesTheCellsOfItsRow_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("numbers and flags")
+            << u"{\"employeeId\":7,\"employeeName\":true,\"overtimeDays\":0.3,\"compensatoryDays\":1e20,\"reason\":-2}"_s;
+        QTest::addRow("moments of every form")
+            << u"{\"startDateTime\":\"2024-05-01T18:00:00Z\",\"endDateTime\":20240502}"_s;
+        QTest::addRow("a skipped hour, seconds and a fraction")
+            << u"{\"startDateTime\":\"2024-03-31T02:30:00.000\",\"endDateTime\":\"2024-05-01T18:00:59.123456\"}"_s;
+        QTest::addRow("byte-order marks")
+            << u"{\"employeeId\":\"\uFEFFE1\",\"startDateTime\":\"\uFEFF2024-05-01T18:00\",\"endDateTime\":\"\uFEFF\uFEFF2024-05-01T20:00\",\"reason\":\"\uFEFF\"}"_s;
+        QTest::addRow("arrays and objects")
+            << u"{\"employeeId\":[1,\"a\"],\"startDateTime\":[\"2024-05-01\"],\"endDateTime\":{\"k\":1},\"reason\":{\"k\":\"v,w\"}}"_s;
+        QTest::addRow("delimiters, quotes and line ends")
+            << u"{\"employeeName\":\"a,b\",\"reason\":\"say \\\"hi\\\"\\r\\nthen\",\"overtimeDays\":\"x\"}"_s;
+        QTest::addRow("absent and null") << u"{\"employeeId\":null}"_s;
+    }
+    void exportWritesTheCellsOfItsRow()
+    {
+        QFETCH(QString, stored);
+        const OvertimeRecord record(parseJson(stored));
+        const csv::Rows rows = csv::read(QString::fromUtf8(overtime::exportCsv({&record}, fixedNow)).mid(1));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1], overtime::csvKind(fixedNow, 0, {}).toRow(record));
+    }
+
     void exportImportRoundTrip()
     {
         const QList<OvertimeRecord> records{
