@@ -14,4 +14,14 @@ Moment Clock::now() const
     return Moment::fromUsecsSinceEpoch(usecs.count());
 }
 
+qint64 Clock::currentMsecsSinceEpoch() const
+{
+    if (_source)
+        return _source().toUsecsSinceEpoch() / 1000;
+    // The system's time as it is: no local moment made (and the zone rules asked) for it.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace corvane

@@ -22,7 +22,7 @@ public:
 
     Moment now() const;
     QDate today() const { return now().date(); }
-    qint64 currentMsecsSinceEpoch() const { return now().toUsecsSinceEpoch() / 1000; }
+    qint64 currentMsecsSinceEpoch() const;
 
 private:
     Source _source;

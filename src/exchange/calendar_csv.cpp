@@ -4,6 +4,10 @@
 #include "models/calendar_entries.h"
 #include "services/leave_calendar.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
 namespace system_management {
 
 namespace {
@@ -72,6 +76,26 @@ corvane::CsvFileKind<corvane::Json> holidayCsvKind(std::function<qint64()> nowMs
     kind.toRow = [](const corvane::Json& entry) {
         return QStringList{holidayText(entry, "startDate"), holidayText(entry, "endDate"),
                            holidayText(entry, "type")};
+    };
+    // The same cells written straight into the file: a text's bytes where they go in as they
+    // stand, any other value's text as toRow gives it.
+    kind.writeRow = [](corvane::CsvFileWriter& file, const corvane::Json& entry) {
+        using namespace std::string_view_literals;
+        static constexpr std::array keys{"startDate"sv, "endDate"sv, "type"sv};
+        const auto values = corvane::memberValues(entry, keys);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const corvane::Json* value = values[k];
+            if (!value || value->is_null()) {
+                file.cell(QStringView());
+                continue;
+            }
+            if (value->is_string()) {
+                const std::string& text = value->get_ref<const std::string&>();
+                if (file.tryUtf8Cell(QByteArrayView(text.data(), qsizetype(text.size()))))
+                    continue;
+            }
+            file.cell(holidayText(entry, keys[k].data()));
+        }
     };
     kind.fromRow = [nowMs = std::move(nowMs)](const QStringList& row,
                                               qsizetype position) -> std::optional<corvane::Json> {

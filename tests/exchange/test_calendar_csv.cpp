@@ -66,6 +66,15 @@ void TestCalendarCsv::exportsBytesExactly()
              withBom("开始日期,结束日期,类型\n2025-10-01,2025-10-07,休息日\n2025-09-28,2025-09-28,工作日\n"));
     QCOMPARE(corvane::test::sampleFile(QStringLiteral("holiday_export.csv")), holidayCsv(records));
     QCOMPARE(holidayCsv(Json::array()), withBom("开始日期,结束日期,类型\n"));
+    // Entries of every shape write the cells of their rows of strings.
+    const Json shapes =
+        entries(R"([{"startDate":20251001,"endDate":null,"type":["a"]},{"type":"\uFEFF休"},)"
+                R"("text",{"startDate":"a,b","endDate":1.5},{"endDate":"\u0001","type":true}])");
+    const corvane::CsvFileKind<Json> kind = holidayCsvKind({});
+    corvane::csv::Rows rows{kind.form.header};
+    for (const Json& entry : shapes)
+        rows.append(kind.toRow(entry));
+    QCOMPARE(holidayCsv(shapes), corvane::writeCsvRows(kind.form, rows));
     QCOMPARE(
         workDayCsv({{QStringLiteral("周六"), QStringLiteral("上午")}, {QStringLiteral("周日"), QString()}}),
         withBom("星期,时间段\n周六,上午\n周日,\n"));
