@@ -427,6 +427,10 @@ private:
         }
         _records.resize(rows);
         _order.resize(rows);
+        // Far fewer rows than expected (an estimate after many were deleted): the list is
+        // kept long, so it gives back the room it will not use.
+        if (_records.capacity() - rows > rows / 4 + kBatchRows)
+            _records.squeeze();
         return ordered();
     }
 

@@ -104,6 +104,8 @@ private slots:
     void keptSearchSeesEveryChange();
     void largeTableReadsAsSqliteOrdersIt_data();
     void largeTableReadsAsSqliteOrdersIt();
+    void readSizedByOutdatedFigures_data();
+    void readSizedByOutdatedFigures();
     void firstBadRowInStoredOrderIsReported();
     void serverReadGivesTheFileKindsRecords_data();
     void serverReadGivesTheFileKindsRecords();
@@ -500,6 +502,35 @@ void TestDatabaseLeaveRecords::largeTableReadsAsSqliteOrdersIt()
         return;
     // A search without filters finds every record in the same order, batch after batch.
     compare(corvane::test::waitFor(db().queryLeaveRecords({})));
+}
+
+void TestDatabaseLeaveRecords::readSizedByOutdatedFigures_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("removal");
+    QTest::addRow("rows added since") << 6'000 << QString();
+    QTest::addRow("most rows deleted since")
+        << 0 << QStringLiteral("DELETE FROM leave_records WHERE id % 10 <> 0");
+    QTest::addRow("every row deleted since") << 0 << QStringLiteral("DELETE FROM leave_records");
+}
+
+void TestDatabaseLeaveRecords::readSizedByOutdatedFigures()
+{
+    QFETCH(int, added);
+    QFETCH(QString, removal);
+    storeManyRecords(25'000);
+    // The table's figures as the server keeps them, then changes they know nothing of.
+    _fixture->exec(QStringLiteral("ANALYZE leave_records"));
+    if (added > 0)
+        storeManyRecords(added);
+    if (!removal.isEmpty())
+        _fixture->exec(removal);
+    const QStringList expected =
+        column(QStringLiteral("SELECT id FROM leave_records ORDER BY created_at DESC, id"));
+    QStringList ids;
+    for (const LeaveRecord& record : corvane::test::waitFor(db().getAllLeaveRecords(), 120000))
+        ids.append(record.id);
+    QCOMPARE(ids, expected);
 }
 
 void TestDatabaseLeaveRecords::firstBadRowInStoredOrderIsReported()
