@@ -98,16 +98,22 @@ int codePointCompare(QStringView a, QStringView b)
 // first, equal ones in stored order: by their tie, each row's own.
 class NewestCreatedFirst {
 public:
-    // Room for `count` keys, not yet written: the hint comes before the first write, or it
-    // comes too late for these pages.
+    // Room for `count` keys and the sort's second list, not yet written: the hint comes
+    // before the first write, or it comes too late for these pages.
     void reserve(qsizetype count)
     {
         _keys.reserve(size_t(count));
         preferLargePages(_keys.data(), size_t(count) * sizeof(Key));
+        _merged.reserve(size_t(count));
+        preferLargePages(_merged.data(), size_t(count) * sizeof(Key));
     }
     void resize(qsizetype count) { _keys.resize(size_t(count)); }
-    // The block reserve() gave, for writePagesOnce.
-    std::pair<void*, size_t> reserved() { return {_keys.data(), _keys.capacity() * sizeof(Key)}; }
+    // The blocks reserve() gave, for writePagesOnce.
+    std::array<std::pair<void*, size_t>, 2> reserved()
+    {
+        return {{{_keys.data(), _keys.capacity() * sizeof(Key)},
+                 {_merged.data(), _merged.capacity() * sizeof(Key)}}};
+    }
     // The value of the row at `position` (below the size) and its place among equal values,
     // `tie`; rows may come in any order and from several threads, each row once.
     void set(qsizetype position, const QVariant& createdAt, qint64 tie)
@@ -160,7 +166,7 @@ public:
         std::vector<size_t> bounds;
         for (size_t part = 0; part <= parts; ++part)
             bounds.push_back(partStart(_keys.size(), parts, part));
-        std::vector<Key> merged;
+        std::vector<Key>& merged = _merged;
         while (bounds.size() > 2) {
             // Neighbouring parts two by two, into a second list and back.
             merged.resize(_keys.size());
@@ -243,6 +249,7 @@ private:
     }
 
     std::vector<Key> _keys;
+    std::vector<Key> _merged;
     std::mutex _heldLock;
     std::unordered_map<quint32, QVariant> _held; // read without the lock once the rows are in
 };
@@ -350,8 +357,8 @@ public:
                     _fresh.emplace_back(static_cast<char*>(data) + at, std::min(kFreshStretch, bytes - at));
             };
             stretches(_records.data(), size_t(expected) * sizeof(LeaveRecord));
-            const auto [keys, keyBytes] = _order.reserved();
-            stretches(keys, keyBytes);
+            for (const auto& [keys, bytes] : _order.reserved())
+                stretches(keys, bytes);
         }
         _sized = _fresh.empty();
         if (_sized)
