@@ -238,6 +238,16 @@ void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing()
              record(QString(), QStringLiteral("D"), QStringLiteral("fine")),
              record(QString(), QStringLiteral("E"), QStringLiteral("bad"))})));
     QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
+    // A list long enough to be sent in several chunks, refused at its last row.
+    QList<LeaveRecord> many;
+    constexpr int kMany = 20'000;
+    for (int n = 0; n < kMany; ++n)
+        many.append(
+            record(QString(), QStringLiteral("F%1").arg(n),
+                   n + 1 == kMany ? QStringLiteral("bad") : QStringLiteral("长一些的原因 %1").arg(n)));
+    QVERIFY_THROWS_EXCEPTION(corvane::DatabaseError,
+                             corvane::test::waitFor(db().batchInsertLeaveRecords(many), 120000));
+    QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
 }
 
 void TestDatabaseLeaveRecords::bulkInsertStoresValuesAsGiven_data()
