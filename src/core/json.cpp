@@ -630,6 +630,53 @@ void JsonWriter::string(std::string_view text)
     raw('"');
 }
 
+void JsonWriter::text(const QString& text)
+{
+    // Text without surrogates is encoded and escaped straight into the output: no UTF-8 copy
+    // of each text on the way. A surrogate (paired or not) takes the way through toUtf8(),
+    // whose form for a lone one this keeps.
+    const char16_t* const begin = QStringView(text).utf16();
+    const char16_t* const end = begin + text.size();
+    for (const char16_t* c = begin; c != end; ++c) {
+        if (*c >= 0xD800 && *c < 0xE000) {
+            const QByteArray utf8 = text.toUtf8();
+            string(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+            return;
+        }
+    }
+    // At most six bytes a unit (a \u escape), and the quotes.
+    const qsizetype most = 6 * text.size() + 2;
+    if (_out.capacity() - _out.size() < most)
+        grow(most);
+    const qsizetype start = _out.size();
+    char* const first = _out.data() + start;
+    char* out = first;
+    *out++ = '"';
+    for (const char16_t* at = begin; at != end; ++at) {
+        const char16_t c = *at;
+        if (c < 0x80) {
+            if (kStringClass[c] == Plain) {
+                *out++ = char(c);
+            } else if (const char letter = kEscapeLetters[c]) {
+                *out++ = '\\';
+                *out++ = letter;
+            } else {
+                const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]};
+                out = std::copy(std::begin(escaped), std::end(escaped), out);
+            }
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    *out++ = '"';
+    _out.resize(start + (out - first));
+}
+
 void JsonWriter::integer(std::int64_t number)
 {
     char digits[24];

@@ -22,11 +22,8 @@ public:
     }
     void value(const Json& value);
     void string(std::string_view text);
-    void text(const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        string(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    }
+    // As string() writes the text's UTF-8 form.
+    void text(const QString& text);
     void integer(std::int64_t number);
     void unsignedInteger(std::uint64_t number);
     void real(double number);

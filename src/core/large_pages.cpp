@@ -24,4 +24,12 @@ void preferLargePages(const void* data, std::size_t bytes)
 #endif
 }
 
+void writePagesOnce(void* data, std::size_t bytes)
+{
+    constexpr std::size_t page = std::size_t(4) << 10;
+    auto* const begin = static_cast<volatile char*>(data);
+    for (std::size_t at = 0; at < bytes; at += page)
+        begin[at] = 0;
+}
+
 } // namespace corvane

@@ -13,4 +13,10 @@ namespace corvane {
 // for the largest blocks where another allocator runs the heap, as under the sanitizers.
 void preferLargePages(const void* data, std::size_t bytes);
 
+// Writes once to every page of [data, data + bytes), storage that nothing lives in yet. The
+// kernel clears a page when it is first written, which on a virtual machine costs more than
+// filling it: threads that each take a stretch of a large fresh block clear it side by side,
+// and the single thread that then fills it finds its pages ready.
+void writePagesOnce(void* data, std::size_t bytes);
+
 } // namespace corvane

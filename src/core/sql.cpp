@@ -10,6 +10,11 @@
 #include <postgresql/libpq-fe.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace corvane {
 
@@ -512,6 +517,90 @@ void RowWriter::writePending()
     execQuery(query);
 }
 
+// The chunks of one copy sent from a thread of its own, in order, so that the connection
+// takes one chunk while the next is encoded: encoding and sending one after the other on the
+// worker left the server waiting for rows about as long as it spent storing them. Until
+// drain() returns, nothing else may use the connection.
+class CopySender {
+public:
+    explicit CopySender(CopyIn& copy)
+        : _copy(copy)
+        , _thread([this] { run(); })
+    {
+    }
+    // After the chunk being sent, if any; the chunks still waiting are dropped.
+    ~CopySender()
+    {
+        {
+            const std::lock_guard<std::mutex> locked(_lock);
+            _stop = true;
+        }
+        _changed.notify_all();
+        _thread.join();
+    }
+    CopySender(const CopySender&) = delete;
+    CopySender& operator=(const CopySender&) = delete;
+
+    // Waits while a few chunks wait already. A failed send before raises here.
+    void push(QByteArray chunk)
+    {
+        std::unique_lock<std::mutex> locked(_lock);
+        _changed.wait(locked, [this] { return _waiting.size() < kWaitingChunks || _failure; });
+        if (_failure)
+            std::rethrow_exception(_failure);
+        _waiting.push_back(std::move(chunk));
+        _changed.notify_all();
+    }
+    // Returns when every chunk pushed has been sent, or raises the failure of one.
+    void drain()
+    {
+        std::unique_lock<std::mutex> locked(_lock);
+        _changed.wait(locked, [this] { return (_waiting.empty() && !_sending) || _failure; });
+        if (_failure)
+            std::rethrow_exception(_failure);
+    }
+
+private:
+    static constexpr size_t kWaitingChunks = 2;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> locked(_lock);
+        for (;;) {
+            _changed.wait(locked, [this] { return !_waiting.empty() || _stop; });
+            if (_stop)
+                return;
+            const QByteArray chunk = std::move(_waiting.front());
+            _waiting.pop_front();
+            _sending = true;
+            locked.unlock();
+            std::exception_ptr failure;
+            try {
+                _copy.send(chunk);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            locked.lock();
+            _sending = false;
+            if (failure) {
+                // The copy is cancelled (CopyIn::send): nothing after it is sent.
+                _failure = failure;
+                _waiting.clear();
+            }
+            _changed.notify_all();
+        }
+    }
+
+    CopyIn& _copy;
+    std::mutex _lock;
+    std::condition_variable _changed;
+    std::deque<QByteArray> _waiting;
+    bool _sending = false;
+    bool _stop = false;
+    std::exception_ptr _failure;
+    std::thread _thread; // last: it starts once the rest is ready
+};
+
 ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, QStringList columns)
     : _db(db)
     , _verb(std::move(verb))
@@ -520,6 +609,8 @@ ColumnWriter::ColumnWriter(const QSqlDatabase& db, QString verb, QString table, 
     , _server(onServer(_db))
 {
 }
+
+ColumnWriter::~ColumnWriter() = default;
 
 SqliteStatement& ColumnWriter::statement(quint32 mask, int rows)
 {
@@ -668,17 +759,30 @@ void ColumnWriter::addOnServer(std::span<QVariant> values, quint32 mask)
         ++field;
     }
     _copyRows.append('\n');
-    if (_copyRows.size() >= kCopyChunk) {
-        _copy->send(_copyRows);
-        _copyRows.clear();
-    }
+    if (_copyRows.size() >= kCopyChunk)
+        sendRows();
+}
+
+void ColumnWriter::sendRows()
+{
+    // A copy of a few rows is sent here; one that fills chunks gets its sender.
+    if (!_sender)
+        _sender = std::make_unique<CopySender>(*_copy);
+    _sender->push(std::move(_copyRows));
+    _copyRows = QByteArray();
 }
 
 void ColumnWriter::endCopy()
 {
     if (!_copy)
         return;
-    _copy->send(_copyRows);
+    if (_sender) {
+        sendRows();
+        _sender->drain();
+        _sender.reset();
+    } else {
+        _copy->send(_copyRows);
+    }
     _copyRows.clear();
     _copy->finish();
     _copy.reset();

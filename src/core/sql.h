@@ -170,9 +170,14 @@ private:
 // statement; one prepared statement per mask and group size, reused for every group. On the
 // server they are copied, with the verb's meaning; nothing else may use the connection
 // between the first add() and flush().
+class CopySender;
+
 class ColumnWriter {
 public:
     ColumnWriter(const QSqlDatabase& db, QString verb, QString table, QStringList columns);
+    ~ColumnWriter();
+    ColumnWriter(const ColumnWriter&) = delete;
+    ColumnWriter& operator=(const ColumnWriter&) = delete;
     // Takes the values of the set columns (they are moved out).
     void add(std::span<QVariant> values, quint32 mask);
     // Writes what is still pending; call it before committing.
@@ -185,6 +190,7 @@ private:
     // resolves no conflict, else into a temporary table and from it with the verb's clause.
     void addOnServer(std::span<QVariant> values, quint32 mask);
     void beginCopy(quint32 mask);
+    void sendRows();
     void endCopy();
 
     QSqlDatabase _db;
@@ -194,6 +200,8 @@ private:
     std::map<std::pair<quint32, int>, std::unique_ptr<SqliteStatement>> _statements;
     bool _server = false;
     std::unique_ptr<CopyIn> _copy;
+    // Sends the open copy's full chunks while the next are encoded; ends before the copy.
+    std::unique_ptr<CopySender> _sender;
     QByteArray _copyRows;
     QStringList _copyColumns;
     QString _copyConflict; // the clause of the open copy; empty: straight into the table

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -97,12 +98,21 @@ int codePointCompare(QStringView a, QStringView b)
 // first, equal ones in stored order: by their tie, each row's own.
 class NewestCreatedFirst {
 public:
-    void resize(qsizetype count)
+    // Room for `count` keys and the sort's second list, not yet written: the hint comes
+    // before the first write, or it comes too late for these pages.
+    void reserve(qsizetype count)
     {
-        // The hint before the first write, or it comes too late for these pages.
         _keys.reserve(size_t(count));
         preferLargePages(_keys.data(), size_t(count) * sizeof(Key));
-        _keys.resize(size_t(count));
+        _merged.reserve(size_t(count));
+        preferLargePages(_merged.data(), size_t(count) * sizeof(Key));
+    }
+    void resize(qsizetype count) { _keys.resize(size_t(count)); }
+    // The blocks reserve() gave, for writePagesOnce.
+    std::array<std::pair<void*, size_t>, 2> reserved()
+    {
+        return {{{_keys.data(), _keys.capacity() * sizeof(Key)},
+                 {_merged.data(), _merged.capacity() * sizeof(Key)}}};
     }
     // The value of the row at `position` (below the size) and its place among equal values,
     // `tie`; rows may come in any order and from several threads, each row once.
@@ -156,7 +166,7 @@ public:
         std::vector<size_t> bounds;
         for (size_t part = 0; part <= parts; ++part)
             bounds.push_back(partStart(_keys.size(), parts, part));
-        std::vector<Key> merged;
+        std::vector<Key>& merged = _merged;
         while (bounds.size() > 2) {
             // Neighbouring parts two by two, into a second list and back.
             merged.resize(_keys.size());
@@ -239,6 +249,7 @@ private:
     }
 
     std::vector<Key> _keys;
+    std::vector<Key> _merged;
     std::mutex _heldLock;
     std::unordered_map<quint32, QVariant> _held; // read without the lock once the rows are in
 };
@@ -299,6 +310,10 @@ struct Decoding {
 };
 
 constexpr int kBatchRows = 2048;
+// The lists' fresh blocks go to the decoders in stretches of this size, and while they are
+// sized up to this many batches per decoder wait for them.
+constexpr size_t kFreshStretch = size_t(4) << 20;
+constexpr int kBatchesWhileSizing = 16;
 
 // Below this many rows the threads cost more than they save.
 constexpr qsizetype kThreadsFrom = 20'000;
@@ -324,15 +339,30 @@ public:
     // their keys.
     StoredRecordsRead(qsizetype expected, int decoders, const Clock& clock, Order order = ByCreationTime,
                       bool tiedByKey = false)
-        : _clock(clock)
+        : _room(expected)
+        , _clock(clock)
         , _inStatementOrder(order == StatementOrder)
         , _tiedByKey(tiedByKey)
     {
         // The hint before the first write, or it comes too late for these pages.
         _records.reserve(expected);
         preferLargePages(_records.constData(), size_t(expected) * sizeof(LeaveRecord));
-        _records.resize(expected);
-        _order.resize(expected);
+        _order.reserve(expected);
+        // With decoders, the lists' fresh pages are first written by them, side by side, while
+        // the first rows are read: on the worker alone they held up the read before its first
+        // row. The last of them to finish sizes the lists, and decoding waits for that.
+        if (decoders > 0) {
+            const auto stretches = [this](void* data, size_t bytes) {
+                for (size_t at = 0; at < bytes; at += kFreshStretch)
+                    _fresh.emplace_back(static_cast<char*>(data) + at, std::min(kFreshStretch, bytes - at));
+            };
+            stretches(_records.data(), size_t(expected) * sizeof(LeaveRecord));
+            for (const auto& [keys, bytes] : _order.reserved())
+                stretches(keys, bytes);
+        }
+        _sized = _fresh.empty();
+        if (_sized)
+            sizeLists();
         // Only threads that are free at once: the statement's rows wait for no other work.
         // Without one the worker decodes alone.
         for (int n = 0; n < decoders; ++n) {
@@ -346,6 +376,10 @@ public:
                 break;
             }
             ++_decoders;
+        }
+        if (_decoders == 0 && !_sized) {
+            sizeLists();
+            _sized = true;
         }
     }
     ~StoredRecordsRead() { finish(); }
@@ -427,15 +461,22 @@ private:
         }
         _records.resize(rows);
         _order.resize(rows);
+        // Far fewer rows than expected (an estimate after many were deleted): the list is
+        // kept long, so it gives back the room it will not use.
+        if (_records.capacity() - rows > rows / 4 + kBatchRows)
+            _records.squeeze();
         return ordered();
     }
 
     std::unique_ptr<RowBatch> takeSpare()
     {
         std::unique_lock<std::mutex> locked(_lock);
-        // A few batches in flight per decoder keep the memory bounded.
+        // A few batches in flight per decoder keep the memory bounded; more while the lists are
+        // being sized, so that the rows keep coming.
         if (_decoders > 0)
-            _changed.wait(locked, [this] { return !_spare.empty() || _made < 4 * qsizetype(_decoders); });
+            _changed.wait(locked, [this] {
+                return !_spare.empty() || _made < (_sized ? 4 : kBatchesWhileSizing) * qsizetype(_decoders);
+            });
         if (_spare.empty()) {
             ++_made;
             return std::make_unique<RowBatch>(int(schema::LeaveRecordColumnCount));
@@ -455,13 +496,13 @@ private:
             part = &_parts.emplace_back();
         }
         const qsizetype end = first + count;
-        if (!_inStatementOrder && end > _records.size()) {
+        if (!_inStatementOrder && end > _room) {
             // More rows than were counted: room is made while no decoder writes.
             std::unique_lock<std::mutex> locked(_lock);
-            _changed.wait(locked, [this] { return _queued.empty() && _busy == 0; });
-            const qsizetype room = std::max(end, _records.size() + _records.size() / 4 + kBatchRows);
-            _records.resize(room);
-            _order.resize(room);
+            _changed.wait(locked, [this] { return _sized && _queued.empty() && _busy == 0; });
+            _room = std::max(end, _room + _room / 4 + kBatchRows);
+            _records.resize(_room);
+            _order.resize(_room);
         }
         if (_decoders == 0) {
             if (parsed(first, *batch, count))
@@ -478,10 +519,12 @@ private:
 
     void decodeQueued()
     {
+        writeFreshPages();
         Decoding decoding;
         std::unique_lock<std::mutex> locked(_lock);
         for (;;) {
-            _changed.wait(locked, [this] { return !_queued.empty() || _ending; });
+            _changed.wait(locked,
+                          [this] { return (_sized && !_queued.empty()) || (_ending && _queued.empty()); });
             if (_queued.empty()) {
                 // Told while the lock is held: the read may end as soon as it is released.
                 --_running;
@@ -499,6 +542,29 @@ private:
             _spare.push_back(std::move(next.batch));
             _changed.notify_all();
         }
+    }
+
+    // This decoder's share of the first writes of the lists' pages; the one that writes the
+    // last stretch sizes the lists.
+    void writeFreshPages()
+    {
+        for (size_t at = _nextFresh++; at < _fresh.size(); at = _nextFresh++) {
+            writePagesOnce(_fresh[at].first, _fresh[at].second);
+            if (++_freshWritten == _fresh.size()) {
+                sizeLists();
+                {
+                    const std::lock_guard<std::mutex> locked(_lock);
+                    _sized = true;
+                }
+                _changed.notify_all();
+            }
+        }
+    }
+
+    void sizeLists()
+    {
+        _records.resize(_room);
+        _order.resize(_room);
     }
 
     // A batch that holds a copy's part is parsed first; false (the read failed) when the
@@ -679,6 +745,13 @@ private:
 
     QList<LeaveRecord> _records;
     NewestCreatedFirst _order;
+    qsizetype _room; // rows the lists are sized for, or will be once sized
+    // The stretches of the lists' fresh blocks that the decoders write first, and how many
+    // have been taken and written.
+    std::vector<std::pair<char*, size_t>> _fresh;
+    std::atomic<size_t> _nextFresh{0};
+    std::atomic<size_t> _freshWritten{0};
+    bool _sized = true;
     Decoding _own;
 
     std::mutex _lock;

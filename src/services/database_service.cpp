@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <optional>
 #include <tuple>
 
 using corvane::execCount;
@@ -105,9 +106,33 @@ QList<LeaveRecord> readLeaveRecords(const QSqlDatabase& db, const QString& sql, 
 const QString kAllEmployees = QStringLiteral("SELECT * FROM employees");
 const QString kAllLeaveRecords = QStringLiteral("SELECT * FROM leave_records ORDER BY created_at DESC");
 
-// Every leave record, newest created first, sized by a count taken just before.
+// The server's own estimate of the rows of leave_records, as its planner makes it: the rows
+// per page of the last vacuum or analyze over the pages the table has now. It reads no row,
+// and it is exact after a vacuum; none while the table has no such figures (new, or just
+// emptied and filled).
+std::optional<qsizetype> estimatedLeaveRecords(const QSqlDatabase& db)
+{
+    corvane::SqliteStatement estimate(
+        db, QStringLiteral("SELECT CASE WHEN reltuples >= 0 AND relpages > 0 THEN "
+                           "round(reltuples / relpages * (pg_relation_size(oid) / "
+                           "current_setting('block_size')::integer))::bigint ELSE -1 END "
+                           "FROM pg_class WHERE oid = 'leave_records'::regclass"));
+    const qint64 rows = estimate.step() ? estimate.value(0).toLongLong() : -1;
+    if (rows < 0)
+        return std::nullopt;
+    return qsizetype(rows);
+}
+
+// Every leave record, newest created first, sized by a count taken just before. On the
+// server an estimate stands for the count where there is one: a count reads the whole table
+// before the copy reads it again, and the read takes any other number of rows, only a little
+// slower.
 QList<LeaveRecord> readAllLeaveRecordsCounted(const QSqlDatabase& db, const corvane::Clock& clock)
 {
+    if (corvane::onServer(db)) {
+        if (const std::optional<qsizetype> estimate = estimatedLeaveRecords(db))
+            return corvane::readAllLeaveRecords(db, *estimate, clock);
+    }
     corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
     const qsizetype expected = count.step() ? qsizetype(count.value(0).toLongLong()) : 0;
     return corvane::readAllLeaveRecords(db, expected, clock);

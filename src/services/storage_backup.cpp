@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/json_writer.h"
+#include "core/large_pages.h"
 #include "core/off_ui_thread.h"
 #include "core/parts.h"
 #include "core/sql.h"
@@ -31,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -911,15 +913,22 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
                         writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
                 }
             });
-            // One growth of the text for all parts, not a copy of it at each.
-            qsizetype size = text->size();
-            for (const QByteArray& part : parts)
-                size += part.size();
-            text->reserve(size);
-            for (QByteArray& part : parts) {
-                text->append(part);
-                part = QByteArray();
-            }
+            // One growth of the text for all parts, not a copy of it at each; the parts are
+            // copied in and freed on several threads, each part at its own place.
+            std::vector<qsizetype> at(parts.size() + 1, text->size());
+            for (size_t part = 0; part < parts.size(); ++part)
+                at[part + 1] = at[part] + parts[part].size();
+            text->reserve(at.back());
+            corvane::preferLargePages(text->constData() + text->size(), size_t(at.back() - text->size()));
+            text->resize(at.back());
+            char* const into = text->data();
+            next = 0;
+            corvane::runEach(size_t(std::max(1, QThread::idealThreadCount())), [&](size_t) {
+                for (size_t part = next++; part < parts.size(); part = next++) {
+                    std::memcpy(into + at[part], parts[part].constData(), size_t(parts[part].size()));
+                    parts[part] = QByteArray();
+                }
+            });
             *records = QList<LeaveRecord>();
         });
     } else {

@@ -2,6 +2,7 @@
 #include "core/console_capture.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_writer.h"
 #include "core/row.h"
 #include "core/same_json.h"
 
@@ -164,6 +165,29 @@ private slots:
         QFETCH(Json, value);
         const std::string library = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         QCOMPARE(dumpJsonUtf8(value), QByteArray::fromStdString(library));
+    }
+
+    void writtenTextIsTheLibrarysText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        QTest::addRow("control characters") << controls + QStringLiteral("\"\\/\x7f");
+        QTest::addRow("two- and three-byte forms") << QStringLiteral("é ß 年假 \u07ff\u0800\uffff");
+        QTest::addRow("a surrogate pair") << QStringLiteral("事假 😀");
+        QTest::addRow("a lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00);
+        QTest::addRow("empty") << QStringLiteral("");
+        QTest::addRow("null") << QString();
+    }
+    void writtenTextIsTheLibrarysText()
+    {
+        QFETCH(QString, text);
+        QByteArray written;
+        corvane::JsonWriter(written).text(text);
+        const std::string library =
+            Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        QCOMPARE(written, QByteArray::fromStdString(library));
     }
 
     void parseRefusesBadText_data()

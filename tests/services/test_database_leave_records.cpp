@@ -104,6 +104,8 @@ private slots:
     void keptSearchSeesEveryChange();
     void largeTableReadsAsSqliteOrdersIt_data();
     void largeTableReadsAsSqliteOrdersIt();
+    void readSizedByOutdatedFigures_data();
+    void readSizedByOutdatedFigures();
     void firstBadRowInStoredOrderIsReported();
     void serverReadGivesTheFileKindsRecords_data();
     void serverReadGivesTheFileKindsRecords();
@@ -235,6 +237,16 @@ void TestDatabaseLeaveRecords::bulkInsertIsAllOrNothing()
             {record(QStringLiteral("1"), QStringLiteral("001"), QStringLiteral("replaced")),
              record(QString(), QStringLiteral("D"), QStringLiteral("fine")),
              record(QString(), QStringLiteral("E"), QStringLiteral("bad"))})));
+    QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
+    // A list long enough to be sent in several chunks, refused at its last row.
+    QList<LeaveRecord> many;
+    constexpr int kMany = 20'000;
+    for (int n = 0; n < kMany; ++n)
+        many.append(
+            record(QString(), QStringLiteral("F%1").arg(n),
+                   n + 1 == kMany ? QStringLiteral("bad") : QStringLiteral("长一些的原因 %1").arg(n)));
+    QVERIFY_THROWS_EXCEPTION(corvane::DatabaseError,
+                             corvane::test::waitFor(db().batchInsertLeaveRecords(many), 120000));
     QCOMPARE(_fixture->snapshot(QStringLiteral("SELECT * FROM leave_records ORDER BY id")), before);
 }
 
@@ -500,6 +512,35 @@ void TestDatabaseLeaveRecords::largeTableReadsAsSqliteOrdersIt()
         return;
     // A search without filters finds every record in the same order, batch after batch.
     compare(corvane::test::waitFor(db().queryLeaveRecords({})));
+}
+
+void TestDatabaseLeaveRecords::readSizedByOutdatedFigures_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("removal");
+    QTest::addRow("rows added since") << 6'000 << QString();
+    QTest::addRow("most rows deleted since")
+        << 0 << QStringLiteral("DELETE FROM leave_records WHERE id % 10 <> 0");
+    QTest::addRow("every row deleted since") << 0 << QStringLiteral("DELETE FROM leave_records");
+}
+
+void TestDatabaseLeaveRecords::readSizedByOutdatedFigures()
+{
+    QFETCH(int, added);
+    QFETCH(QString, removal);
+    storeManyRecords(25'000);
+    // The table's figures as the server keeps them, then changes they know nothing of.
+    _fixture->exec(QStringLiteral("ANALYZE leave_records"));
+    if (added > 0)
+        storeManyRecords(added);
+    if (!removal.isEmpty())
+        _fixture->exec(removal);
+    const QStringList expected =
+        column(QStringLiteral("SELECT id FROM leave_records ORDER BY created_at DESC, id"));
+    QStringList ids;
+    for (const LeaveRecord& record : corvane::test::waitFor(db().getAllLeaveRecords(), 120000))
+        ids.append(record.id);
+    QCOMPARE(ids, expected);
 }
 
 void TestDatabaseLeaveRecords::firstBadRowInStoredOrderIsReported()
