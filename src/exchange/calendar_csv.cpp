@@ -77,8 +77,8 @@ corvane::CsvFileKind<corvane::Json> holidayCsvKind(std::function<qint64()> nowMs
         return QStringList{holidayText(entry, "startDate"), holidayText(entry, "endDate"),
                            holidayText(entry, "type")};
     };
-    // The same cells written straight into the file: a text's bytes where they go in as they
-    // stand, any other value's text as toRow gives it.
+    // The same cells written straight into the file: a text's bytes as the string of them
+    // reads, any other value's text as toRow gives it.
     kind.writeRow = [](corvane::CsvFileWriter& file, const corvane::Json& entry) {
         using namespace std::string_view_literals;
         static constexpr std::array keys{"startDate"sv, "endDate"sv, "type"sv};
@@ -89,12 +89,10 @@ corvane::CsvFileKind<corvane::Json> holidayCsvKind(std::function<qint64()> nowMs
                 file.cell(QStringView());
                 continue;
             }
-            if (value->is_string()) {
-                const std::string& text = value->get_ref<const std::string&>();
-                if (file.tryUtf8Cell(QByteArrayView(text.data(), qsizetype(text.size()))))
-                    continue;
-            }
-            file.cell(holidayText(entry, keys[k].data()));
+            if (value->is_string())
+                file.utf8Cell(value->get_ref<const std::string&>());
+            else
+                file.cell(holidayText(entry, keys[k].data()));
         }
     };
     kind.fromRow = [nowMs = std::move(nowMs)](const QStringList& row,

@@ -7,7 +7,6 @@
 #include "exchange/stored_text.h"
 #include "models/day_text.h"
 #include "models/overtime_record.h"
-#include "models/record_reads.h"
 
 #include <QHash>
 #include <QMultiHash>
@@ -122,22 +121,15 @@ corvane::CsvFileKind<OvertimeRecord> csvKind(const Moment& exportNow, qint64 fir
         cells.append(record.reason());
         return cells;
     };
-    // The same cells written straight into the file from the record's own members: where a
-    // text's bytes cannot go in as they stand (or a field is an array or an object), the
-    // cell toRow gives.
+    // The same cells written straight into the file from the record's own members.
     kind.writeRow = [exportNow](corvane::CsvFileWriter& file, const OvertimeRecord& record) {
         using namespace std::string_view_literals;
         static constexpr std::array keys{"employeeId"sv,  "employeeName"sv, "startDateTime"sv,
                                          "endDateTime"sv, "overtimeDays"sv, "compensatoryDays"sv,
                                          "reason"sv};
         const auto values = corvane::memberValues(record.json(), keys);
+        const auto textCell = [&](std::size_t k) { corvane::writeStoredCell(file, values[k]); };
         std::string room;
-        const auto textCell = [&](std::size_t k) {
-            room.clear();
-            if (!corvane::appendStoredText(room, values[k]) ||
-                !file.tryUtf8Cell(QByteArrayView(room.data(), qsizetype(room.size()))))
-                file.cell(corvane::records::valueText(record.json(), keys[k].data()));
-        };
         const auto momentCells = [&](std::size_t k) {
             const std::optional<std::string_view> text = corvane::storedTextUtf8(values[k], room);
             const auto parts = text ? corvane::isoMomentDateAndMinute(*text) : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/text.h"
+#include "exchange/stored_text.h"
 #include "services/parental_entitlement.h"
 
 #include <array>
@@ -43,15 +44,8 @@ void writeExportRow(corvane::CsvFileWriter& file, const ParentalLeaveInfo& info)
                                      "birthDate"sv,  "startDate"sv,    "endDate"sv,
                                      "quota"sv,      "remarks"sv,      "active"sv};
     const auto values = corvane::memberValues(info.json(), keys);
-    for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
-        const corvane::Json* value = values[k];
-        if (!value || value->is_null())
-            file.cell(QStringView());
-        else if (value->is_string())
-            file.utf8Cell(value->get_ref<const std::string&>());
-        else
-            file.utf8Cell(corvane::dumpJsonUtf8(*value));
-    }
+    for (std::size_t k = 0; k + 1 < keys.size(); ++k)
+        corvane::writeStoredCell(file, values[k]);
     // An entry without the flag counts as active, any value but true as inactive.
     const corvane::Json* flag = values.back();
     const bool active = !flag || (flag->is_boolean() && flag->get<bool>());

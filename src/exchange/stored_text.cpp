@@ -57,4 +57,24 @@ std::optional<std::string_view> storedTextUtf8(const Json* value, std::string& r
     return std::string_view(room);
 }
 
+void writeStoredCell(CsvFileWriter& file, const Json* value)
+{
+    if (!value || value->is_null()) {
+        file.cell(QStringView());
+        return;
+    }
+    if (value->is_string()) {
+        file.utf8Cell(value->get_ref<const std::string&>());
+        return;
+    }
+    // Most stored numbers are whole or half days, written without a text of their own.
+    char half[24];
+    if (const QLatin1StringView text =
+            value->is_number_float() ? halfNumberChars(value->get<double>(), half) : QLatin1StringView();
+        !text.isEmpty())
+        file.cell(text);
+    else
+        file.utf8Cell(dumpJsonUtf8(*value));
+}
+
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "exchange/csv_file.h"
 
 #include <optional>
 #include <string>
@@ -18,5 +19,9 @@ bool appendStoredText(std::string& out, const Json* value, bool slashForBar = fa
 // without a leading byte-order mark (the string of the text leaves it out), any other
 // field's text written into `room`; none for an array or an object.
 std::optional<std::string_view> storedTextUtf8(const Json* value, std::string& room);
+
+// A stored field's text as one cell of a file: nothing for an absent or null field, a text's
+// bytes as the string of them reads, any other value's JSON text (as records::valueText).
+void writeStoredCell(CsvFileWriter& file, const Json* value);
 
 } // namespace corvane
