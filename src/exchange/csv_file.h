@@ -173,6 +173,22 @@ private:
     qsizetype _restFrom = 0;        // where the rest read again begins
 };
 
+// The records the slots of a parted read made (each slot's list as its `records`), joined
+// into `into` in the order read() gave: each slot's list is moved over and freed as it goes.
+template <typename Record, typename Slot>
+void joinSlotRecords(QList<Record>& into, std::vector<Slot>& taken, const std::vector<std::size_t>& order)
+{
+    qsizetype total = 0;
+    for (const std::size_t s : order)
+        total += taken[s].records.size();
+    into.reserve(total);
+    for (const std::size_t s : order) {
+        for (Record& record : taken[s].records)
+            into.append(std::move(record));
+        taken[s].records = QList<Record>();
+    }
+}
+
 // How many parts importCsvFile reads a file of that many bytes in, for a kind whose rows
 // are read apart: one for a small file.
 std::size_t csvImportParts(qsizetype bytes);
@@ -262,9 +278,8 @@ CsvImport<Record> importCsvFileInParts(const CsvFileKind<Record>& kind, const QB
         }
     });
     qsizetype position = reader.firstPosition();
-    qsizetype total = 0;
     for (const std::size_t s : order) {
-        Slot& slot = taken[s];
+        const Slot& slot = taken[s];
         if (slot.failure) {
             try {
                 kind.fromRow(slot.failedCells, position + slot.failedAt);
@@ -275,14 +290,8 @@ CsvImport<Record> importCsvFileInParts(const CsvFileKind<Record>& kind, const QB
             std::rethrow_exception(slot.failure); // failed only where it did not know its place
         }
         position += slot.rows;
-        total += slot.records.size();
     }
-    outcome.records.reserve(total);
-    for (const std::size_t s : order) {
-        for (Record& record : taken[s].records)
-            outcome.records.append(std::move(record));
-        taken[s].records = QList<Record>();
-    }
+    joinSlotRecords(outcome.records, taken, order);
     return outcome;
 }
 

@@ -401,7 +401,6 @@ LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<Le
 
     LeaveRecordCsvOutcome outcome;
     qsizetype position = reader.firstPosition();
-    qsizetype total = 0;
     for (const std::size_t p : order) {
         for (const Problem& problem : parts[p].problems) {
             const QString number = QString::number(position + problem.at + 1);
@@ -411,14 +410,8 @@ LeaveRecordCsvOutcome readLeaveRecordCsv(const QByteArray& bytes, const QList<Le
                 outcome.errors.append(u"第 " + number + u" 行的记录与现有记录重复跳过导入");
         }
         position += parts[p].rows;
-        total += parts[p].records.size();
     }
-    outcome.records.reserve(total);
-    for (const std::size_t p : order) {
-        for (LeaveRecord& record : parts[p].records)
-            outcome.records.append(std::move(record));
-        parts[p].records = QList<LeaveRecord>();
-    }
+    corvane::joinSlotRecords(outcome.records, parts, order);
     return outcome;
 }
 
