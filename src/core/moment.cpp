@@ -6,7 +6,6 @@
 
 #include <QHash>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -497,26 +496,6 @@ std::optional<Moment> parseIsoMoment(std::string_view utf8)
 
 namespace {
 
-// The days in a month of the proleptic Gregorian calendar.
-int monthDays(int year, int month)
-{
-    static constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[std::size_t(month - 1)];
-}
-
-// The day number of a valid date of years 1..9999, by the arithmetic of writeDate backwards.
-qint64 julianDayOf(int year, int month, int day)
-{
-    const auto y = std::uint32_t(month <= 2 ? year - 1 : year);
-    const std::uint32_t era = y / 400;
-    const std::uint32_t yearOfEra = y - era * 400;
-    const auto marchMonth = std::uint32_t(month > 2 ? month - 3 : month + 9);
-    const std::uint32_t dayOfYear = (153 * marchMonth + 2) / 5 + std::uint32_t(day) - 1;
-    const std::uint32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return qint64(era) * 146'097 + qint64(dayOfEra) - 719'468 + kEpochJulianDay;
-}
-
 // The common stored form as it stands, where its local moment is the text's own date and
 // time: yyyy-MM-ddTHH:mm[:ss[.f]] with valid values, on a day whose offset does not change.
 // nullopt where the general reader must decide.
@@ -548,13 +527,8 @@ std::optional<MomentDateAndMinute> plainDateAndMinute(std::string_view text)
             }
         }
     }
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays(year, month) ||
-        number(11, 2) > 23 || number(14, 2) > 59)
-        return std::nullopt;
-    if (!plainDayOffset(QDate::fromJulianDay(julianDayOf(year, month, day))))
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!date.isValid() || number(11, 2) > 23 || number(14, 2) > 59 || !plainDayOffset(date))
         return std::nullopt;
     MomentDateAndMinute parts;
     std::memcpy(parts.date.data(), text.data(), 10);
