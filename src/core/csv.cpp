@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/large_pages.h"
+#include "core/text.h"
 
 #include <QStringDecoder>
 
@@ -186,15 +187,8 @@ void Utf8Writer::text(QStringView text)
     char* out = _at;
     while (p != end) {
         const char16_t u = *p++;
-        if (u < 0x80) {
-            *out++ = char(u);
-        } else if (u < 0x800) {
-            *out++ = char(0xC0 | (u >> 6));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else if (!QChar::isSurrogate(u)) {
-            *out++ = char(0xE0 | (u >> 12));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
+        if (!QChar::isSurrogate(u)) {
+            out = writeUtf8Unit(out, u);
         } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
             const char32_t c = QChar::surrogateToUcs4(u, *p++);
             *out++ = char(0xF0 | (c >> 18));

@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/large_pages.h"
+#include "core/text.h"
 
 #include <array>
 #include <charconv>
@@ -664,13 +665,8 @@ void JsonWriter::text(const QString& text)
                 const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]};
                 out = std::copy(std::begin(escaped), std::end(escaped), out);
             }
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
         } else {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
+            out = writeUtf8Unit(out, c);
         }
     }
     *out++ = '"';

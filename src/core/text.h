@@ -34,6 +34,23 @@ QString realText(double value);
 // JSON's shortest form of such a number is the same text.
 QLatin1StringView halfNumberChars(double value, char (&out)[24]);
 
+// The UTF-8 bytes of one UTF-16 unit that is no surrogate, written at `out`; gives where they
+// end. For writers that encode text straight into their output.
+inline char* writeUtf8Unit(char* out, char16_t unit)
+{
+    if (unit < 0x80) {
+        *out++ = char(unit);
+    } else if (unit < 0x800) {
+        *out++ = char(0xC0 | (unit >> 6));
+        *out++ = char(0x80 | (unit & 0x3F));
+    } else {
+        *out++ = char(0xE0 | (unit >> 12));
+        *out++ = char(0x80 | ((unit >> 6) & 0x3F));
+        *out++ = char(0x80 | (unit & 0x3F));
+    }
+    return out;
+}
+
 // Whole numbers without a fraction ("2", "0", "-1"), others as their shortest text ("1.5").
 QString wholeOrRealText(double value);
 
