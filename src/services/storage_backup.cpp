@@ -33,7 +33,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +50,13 @@ using corvane::storage::Shape;
 using corvane::storage::TablePlan;
 
 namespace {
+
+// The parts a table section of `count` rows is checked or freed in side by side: one for a
+// small section, where starting the others would cost more than they save.
+size_t partsOf(size_t count)
+{
+    return count < 20'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+}
 
 using corvane::schema::SqlType;
 
@@ -518,19 +527,42 @@ TablePlan prepareTables(Json& data, Duplicates mode, const QSet<QString>& stored
     if (present(data, "leaveRecords")) {
         auto elements = sectionElements(data["leaveRecords"], "leaveRecords");
         const QString now = clock.now().toText();
-        plan.leaveRecords.emplace();
-        plan.leaveRecords->reserve(elements.size());
-        for (auto& [element, position] : elements) {
-            try {
-                adjustLeaveRecord(element, now);
-            } catch (const corvane::Error& error) {
-                throw corvane::FormatError(elementLabel("leaveRecords", position) + QStringLiteral(": ") +
-                                           error.message());
+        plan.leaveRecords.emplace(elements.size());
+        // Each element is checked on its own, so the parts of a large section are checked
+        // side by side. A part stops at its first failure; the failure first in the section
+        // is the one raised, as a check in order would raise it.
+        const size_t count = elements.size();
+        const size_t parts = partsOf(count);
+        std::mutex failed;
+        size_t firstFailure = count;
+        std::exception_ptr failure;
+        corvane::runInParts(count, parts, [&](size_t first, size_t last) {
+            for (size_t at = first; at < last; ++at) {
+                auto& [element, position] = elements[at];
+                try {
+                    try {
+                        adjustLeaveRecord(element, now);
+                    } catch (const corvane::Error& error) {
+                        throw corvane::FormatError(elementLabel("leaveRecords", position) +
+                                                   QStringLiteral(": ") + error.message());
+                    }
+                    (*plan.leaveRecords)[at] = prepareRow<LeaveRecord::Columns>(
+                        std::move(element), leaveRecordColumns(), "leaveRecords", position,
+                        [&clock](const LeaveRecord::Columns& columns) {
+                            LeaveRecord::fromColumns(columns, clock);
+                        });
+                } catch (...) {
+                    const std::lock_guard lock(failed);
+                    if (at < firstFailure) {
+                        firstFailure = at;
+                        failure = std::current_exception();
+                    }
+                    return;
+                }
             }
-            plan.leaveRecords->push_back(prepareRow<LeaveRecord::Columns>(
-                std::move(element), leaveRecordColumns(), "leaveRecords", position,
-                [&clock](const LeaveRecord::Columns& columns) { LeaveRecord::fromColumns(columns, clock); }));
-        }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
         // Rows written in key order fill the table's tree from one end, which is faster
         // than in the backup's order (newest first). Only when every row has its key: a row
         // without one gets the next free key, which depends on what came before it. The sort
@@ -668,9 +700,9 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
     // The checked elements stay until the restore ends: the table step only reads them.
     // The check reads every row of a large file: away from the user-interface thread, while
     // nothing else touches the document.
-    std::shared_ptr<const TablePlan> tables =
+    std::shared_ptr<TablePlan> tables =
         co_await offUiThread([&data, mode, &storedIds, clock = storage.clock()] {
-            return std::make_shared<const TablePlan>(prepareTables(data, mode, storedIds, clock));
+            return std::make_shared<TablePlan>(prepareTables(data, mode, storedIds, clock));
         });
     std::optional<QList<UserAccount>> accounts;
     if (present(data, "userAccounts")) {
@@ -733,8 +765,17 @@ QCoro::Task<void> restore(StorageService& storage, Json data, Duplicates mode)
         co_await corvane::storage::finishPendingPreferences(storage.database(), store, *pending,
                                                             std::move(staged));
     // A large document and its checked rows take long to free: not on this thread either.
+    // The rows of a large section are freed in parts side by side.
     co_await offUiThread([document = std::move(data), plan = std::move(tables)]() mutable {
         document = Json();
+        for (auto* rows : {&plan->employees, &plan->leaveRecords}) {
+            if (!*rows)
+                continue;
+            corvane::runInParts((*rows)->size(), partsOf((*rows)->size()), [rows](size_t first, size_t last) {
+                for (size_t at = first; at < last; ++at)
+                    (**rows)[at].element = Json();
+            });
+        }
         plan.reset();
     });
 }

@@ -13,7 +13,10 @@
 #include <QTest>
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
 
 using corvane::Json;
 using corvane::parseJson;
@@ -397,6 +400,30 @@ private slots:
         record = leaveRow("9");
         record["days"] = nullptr;
         QTest::addRow("days null") << withRecord(record) << L("leaveRecords 第2项: 缺少 days");
+
+        // A long section is checked in parts side by side: of several failing elements, the
+        // first in the section is named, whichever part it falls in.
+        const auto longSection = [](std::initializer_list<std::pair<int, const char*>> spoiled) {
+            Json records = Json::array();
+            for (int i = 1; i <= 30'000; ++i)
+                records.push_back(leaveRow(std::to_string(i).c_str()));
+            for (const auto& [position, kind] : spoiled) {
+                Json& element = records[size_t(position - 1)];
+                if (std::string_view(kind) == "flag")
+                    element["isRevoked"] = "yes";
+                else
+                    element["color"] = "red";
+            }
+            Json data = Json::object();
+            data["leaveRecords"] = std::move(records);
+            return data;
+        };
+        QTest::addRow("long section, first failure in a later part")
+            << longSection({{29'000, "column"}, {12'001, "flag"}, {20'500, "column"}})
+            << L("leaveRecords 第12001项: 字段 isRevoked");
+        QTest::addRow("long section, failures in the first part")
+            << longSection({{7, "column"}, {3, "column"}, {25'000, "flag"}})
+            << L("leaveRecords 第3项: 未知的列 color");
 
         Json data = withRecord(leaveRow("9"));
         data["userAccounts"] = Json::array({1});
