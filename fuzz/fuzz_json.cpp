@@ -3,7 +3,8 @@
 // kinds, the bits of reals), except that it refuses nesting deeper than its limit with its
 // own message, and any text with a NUL byte (the library stops at one outside a string).
 // The writer gives the library's writer's bytes, for what was read and for the input taken
-// as one text (not always UTF-8), and what it writes reads back as an equal document.
+// as one text (not always UTF-8), and what it writes reads back as an equal document. Read
+// with its arrays in parts, a text gives what the one pass gives.
 
 #include "fuzz_support.h"
 
@@ -59,6 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         library = Json::parse(text.cbegin(), text.cend());
     } catch (const Json::exception&) {
         // parse_error, and out_of_range for a number beyond the double range
+    }
+
+    // Read in parts, wherever the parts were guessed to begin, the text gives the one
+    // pass's document or its refusal.
+    {
+        std::optional<Json> parted;
+        QString partedRefusal;
+        try {
+            parted = parseJson(text, JsonParts{0, 2 + size % 7});
+        } catch (const FormatError& error) {
+            partedRefusal = error.message();
+        }
+        FUZZ_CHECK(parted.has_value() == ours.has_value() && partedRefusal == refusal &&
+                       (!parted || test::sameDocument(*parted, *ours)),
+                   partedRefusal + QStringLiteral(" / ") + refusal);
     }
 
     // A NUL is never JSON: outside a string it is content where none may be, inside one an

@@ -1,11 +1,16 @@
 #include "core/json.h"
 #include "core/json_writer.h"
 
+#include "core/background_pool.h"
 #include "core/errors.h"
 #include "core/large_pages.h"
 #include "core/text.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -169,10 +174,13 @@ class Reader {
     static constexpr std::size_t kLargeList = (std::size_t(2) << 20) / sizeof(Json);
 
 public:
-    explicit Reader(const QByteArray& utf8)
+    // `parted`: where a long array is read in parts side by side (see partedArray); null:
+    // every array in one pass.
+    Reader(const QByteArray& utf8, const JsonParts* parted)
         : _begin(reinterpret_cast<const unsigned char*>(utf8.constData()))
         , _p(_begin)
         , _end(_begin + utf8.size())
+        , _parted(parted)
     {
     }
 
@@ -274,6 +282,13 @@ private:
             --_depth;
             return;
         }
+        restOfElements(closing, element);
+    }
+
+    // The rest of an open array or object, from an element (or the blanks before it) up to
+    // and past the closing bracket.
+    template <typename Element> void restOfElements(char closing, Element&& element)
+    {
         for (;;) {
             skipBlanks();
             element();
@@ -303,7 +318,153 @@ private:
                 growLarge(list);
             return list.emplace_back(std::forward<decltype(made)>(made)...);
         };
+        if (_parted && _depth < kPartedDepth && std::size_t(_end - _p) >= _parted->minimum &&
+            partedArray(list, place))
+            return;
         elements(']', [&] { value(place); });
+    }
+
+    // How a part of a long array ended. Reached: on the start of an element at the next
+    // part's start; Closed: after the array's closing bracket; Overran: on the start of an
+    // element past the next part's start, which was then not an element's start; Failed:
+    // on a refusal (or stopped early), which the one pass then meets again or not at all.
+    enum class PartEnd { Reached, Closed, Overran, Failed };
+    struct Part {
+        const unsigned char* start = nullptr;
+        const unsigned char* stop = nullptr; // the next part's start; _end for the last
+        const unsigned char* ended = nullptr;
+        PartEnd end = PartEnd::Failed;
+        Json::array_t elements;
+    };
+
+    // Where a later part of [from, _end) may begin near `at`: on the "{" of an object that
+    // follows "}" and "," (blanks between), within a short search. A guess inside a string
+    // or a nested array is found out when the part before does not end exactly there.
+    const unsigned char* guessElementStart(const unsigned char* from, const unsigned char* at) const
+    {
+        const unsigned char* last = std::min(_end, at + kGuessReach);
+        for (const unsigned char* p = at; p < last;) {
+            const auto* comma = static_cast<const unsigned char*>(std::memchr(p, ',', std::size_t(last - p)));
+            if (comma == nullptr)
+                return nullptr;
+            const unsigned char* before = comma;
+            while (before > from && isBlank(before[-1]))
+                --before;
+            const unsigned char* after = comma + 1;
+            while (after < _end && isBlank(*after))
+                ++after;
+            if (before > from && before[-1] == '}' && after < _end && *after == '{')
+                return after;
+            p = comma + 1;
+        }
+        return nullptr;
+    }
+
+    static bool isBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    // Reads part `part` from its start: its elements up to the next part's start or the
+    // array's end. `depth` is the array's own.
+    void readPart(Part& part, std::size_t depth, const std::atomic<bool>& stopped) const
+    {
+        Reader reader(*this, part.start, depth);
+        const auto place = [&part](auto&&... made) -> Json& {
+            return part.elements.emplace_back(std::forward<decltype(made)>(made)...);
+        };
+        try {
+            for (;;) {
+                if (stopped.load(std::memory_order_relaxed))
+                    return;
+                reader.value(place);
+                reader.skipBlanks();
+                if (reader._p == _end)
+                    return;
+                if (*reader._p == ']') {
+                    part.ended = reader._p + 1;
+                    part.end = PartEnd::Closed;
+                    return;
+                }
+                if (*reader._p != ',')
+                    return;
+                ++reader._p;
+                reader.skipBlanks();
+                if (part.stop != _end && reader._p >= part.stop) {
+                    part.ended = reader._p;
+                    part.end = reader._p == part.stop ? PartEnd::Reached : PartEnd::Overran;
+                    return;
+                }
+            }
+        } catch (...) {
+            part.end = PartEnd::Failed; // the one pass meets it again, with its own refusal
+        }
+    }
+
+    // A long array of objects (at _p, on its bracket) read in parts side by side, each part
+    // from a guessed element start: a part counts only where the part before it ended
+    // exactly on its start, so the elements are always the one pass's. From the first part
+    // that does not end so, the rest is read in one pass (which gives a refusal as the one
+    // pass gives it). False, with nothing read, where the array is not one to part.
+    template <typename Place> bool partedArray(Json::array_t& list, const Place& place)
+    {
+        const unsigned char* first = _p + 1;
+        while (first < _end && isBlank(*first))
+            ++first;
+        if (first == _end || *first != '{')
+            return false;
+        const std::size_t count = std::max<std::size_t>(1, _parted->parts);
+        std::vector<Part> parts;
+        parts.reserve(count);
+        parts.emplace_back().start = first;
+        for (std::size_t k = 1; k < count; ++k) {
+            const unsigned char* at = first + std::size_t(_end - first) * k / count;
+            if (at <= parts.back().start)
+                continue;
+            if (const unsigned char* start = guessElementStart(first, at);
+                start && start > parts.back().start)
+                parts.emplace_back().start = start;
+        }
+        if (parts.size() < 2)
+            return false;
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            parts[k].stop = k + 1 < parts.size() ? parts[k + 1].start : _end;
+
+        enter();
+        const std::size_t depth = _depth;
+        std::atomic<bool> stopped = false;
+        runEach(parts.size(), [&](std::size_t k) {
+            readPart(parts[k], depth, stopped);
+            // The first part always counts: where it does not reach the second, no other will.
+            if (k == 0 && parts[0].end != PartEnd::Reached)
+                stopped.store(true, std::memory_order_relaxed);
+        });
+
+        std::size_t total = 0;
+        std::size_t counted = 0;
+        while (counted < parts.size()) {
+            total += parts[counted].elements.size();
+            if (parts[counted++].end != PartEnd::Reached)
+                break;
+        }
+        list.reserve(total);
+        if (list.capacity() >= kLargeList)
+            preferLargePages(list.data(), list.capacity() * sizeof(Json));
+        for (std::size_t k = 0; k < counted; ++k) {
+            Part& part = parts[k];
+            if (part.end == PartEnd::Failed) {
+                // Its elements are read again in the one pass, from the part's start.
+                _p = part.start;
+                break;
+            }
+            std::move(part.elements.begin(), part.elements.end(), std::back_inserter(list));
+            Json::array_t().swap(part.elements);
+            _p = part.ended;
+            if (part.end == PartEnd::Closed) {
+                --_depth;
+                return true;
+            }
+        }
+        // On an element's start within the array: the rest in one pass.
+        restOfElements(']', [&] { value(place); });
+        return true;
     }
 
     // A long list doubles into a block on large pages: its elements are written once from
@@ -564,10 +725,27 @@ private:
         place(number);
     }
 
+    // A reader of one part of the array that `whole` reads, at `start`, inside that array:
+    // its offsets count from the same text's start; it reads its own arrays in one pass.
+    Reader(const Reader& whole, const unsigned char* start, std::size_t depth)
+        : _begin(whole._begin)
+        , _p(start)
+        , _end(whole._end)
+        , _depth(depth)
+    {
+    }
+
+    // Arrays are read in parts only this near the document's top (the root's, or a member's
+    // of the root), where a document keeps its long lists.
+    static constexpr std::size_t kPartedDepth = 2;
+    // How far past a part's even start its first element is looked for.
+    static constexpr std::size_t kGuessReach = std::size_t(1) << 20;
+
     const unsigned char* _begin;
     const unsigned char* _p;
     const unsigned char* _end;
     std::size_t _depth = 0;
+    const JsonParts* _parted = nullptr;
     std::vector<std::pair<std::string, Json>> _members; // of the open objects, innermost last
 };
 
@@ -577,7 +755,19 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 Json parseJson(const QByteArray& utf8)
 {
-    return Reader(utf8).document();
+    static const JsonParts parts{kPartedJsonBytes,
+                                 std::size_t(std::clamp(QThread::idealThreadCount(), 1, 8))};
+    return Reader(utf8, &parts).document();
+}
+
+Json parseJson(const QByteArray& utf8, const JsonParts& parts)
+{
+    return Reader(utf8, &parts).document();
+}
+
+Json parseJsonInOnePass(const QByteArray& utf8)
+{
+    return Reader(utf8, nullptr).document();
 }
 
 Json parseJson(const QString& text)

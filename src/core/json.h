@@ -36,8 +36,20 @@ QString jsonDepthMessage();
 
 // Parse JSON text (UTF-8); raises FormatError with the parser's message on bad input, and
 // with jsonDepthMessage() for nesting deeper than kMaxJsonDepth.
+// A long text's long arrays of objects are read in parts side by side, with the one pass's
+// result and refusals.
 Json parseJson(const QByteArray& utf8);
 Json parseJson(const QString& text);
+// Where parseJson reads in parts: arrays at the top of a document with at least `minimum`
+// bytes of text from their start to the text's end, in up to `parts` parts.
+struct JsonParts {
+    std::size_t minimum = 0;
+    std::size_t parts = 1;
+};
+inline constexpr std::size_t kPartedJsonBytes = std::size_t(4) << 20;
+// parseJson with other bounds of its parts, and in one pass (for the tests of the parts).
+Json parseJson(const QByteArray& utf8, const JsonParts& parts);
+Json parseJsonInOnePass(const QByteArray& utf8);
 // Compact text as stored: no blanks, non-ASCII written as is, 1.0 kept as 1.0.
 QString dumpJson(const Json& value);
 QByteArray dumpJsonUtf8(const Json& value);

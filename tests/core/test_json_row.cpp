@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -399,6 +400,78 @@ private slots:
             QFAIL("the reader accepted a value of another kind");
         } catch (const TypeError& error) {
             QVERIFY2(error.message().contains(column), qPrintable(error.message()));
+        }
+    }
+
+    // Long arrays read in parts give what one pass gives: the same document, or the same
+    // refusal at the same byte, wherever the parts were guessed to begin (inside strings
+    // that hold "},{", inside nested arrays of objects, past the array's end).
+    void partedReadIsTheOnePass_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QByteArray records = "{\"employees\":[";
+        for (int i = 0; i < 40; ++i)
+            records += (i ? "," : "") + QByteArray("{\"id\":\"") + QByteArray::number(i) + "\"}";
+        records += "],\"leaveRecords\":[";
+        for (int i = 0; i < 300; ++i) {
+            records += i ? "," : "";
+            switch (i % 4) {
+            case 0:
+                records += "{\"id\":" + QByteArray::number(i) + ",\"reason\":\"a},{b\"}";
+                break;
+            case 1:
+                records += "{\"parts\":[{\"a\":1},{\"b\":[{},{}]}],\"id\":" + QByteArray::number(i) + "}";
+                break;
+            case 2:
+                records += "{\"q\":\"\\\"},{\\\"\",\"id\":" + QByteArray::number(i) + ",\"id\":-1}";
+                break;
+            default:
+                records += "{}";
+            }
+        }
+        records += "],\"after\":[{\"x\":1},{\"y\":2}],\"flag\":true}";
+        QTest::addRow("a whole-data document") << records;
+        QByteArray blanks = "[\n";
+        for (int i = 0; i < 500; ++i)
+            blanks += (i ? " ,\r\n\t" : "  ") + QByteArray("{ }");
+        QTest::addRow("objects between blanks") << blanks + "\n]";
+        QByteArray mixed = "[";
+        for (int i = 0; i < 200; ++i)
+            mixed += i % 3 == 0 ? "{\"n\":1}," : i % 3 == 1 ? "[{},{}]," : "\"},{\",";
+        QTest::addRow("objects among other values") << mixed + "{}]";
+        QByteArray deep = "[";
+        for (int i = 0; i < 100; ++i)
+            deep += "{\"a\":1},";
+        deep += QByteArray(300, '[') + QByteArray(300, ']');
+        for (int i = 0; i < 100; ++i)
+            deep += ",{\"a\":1}";
+        QTest::addRow("too deep in the middle") << deep + "]";
+        // The document cut short or spoiled at places across it.
+        for (int percent : {3, 20, 37, 50, 64, 81, 97}) {
+            const qsizetype at = records.size() * percent / 100;
+            QTest::addRow("cut at %d%%", percent) << records.left(at);
+            QByteArray spoiled = records;
+            spoiled[at] = '#';
+            QTest::addRow("spoiled at %d%%", percent) << spoiled;
+        }
+        QTest::addRow("content after the value") << records + " []";
+    }
+    void partedReadIsTheOnePass()
+    {
+        QFETCH(QByteArray, text);
+        const auto read = [](const std::function<Json()>& parse) -> QString {
+            try {
+                return dumpJson(parse());
+            } catch (const FormatError& error) {
+                return QStringLiteral("refused: ") + error.message();
+            }
+        };
+        const QString onePass = read([&] { return parseJsonInOnePass(text); });
+        for (std::size_t parts : {2, 3, 5, 8, 16}) {
+            const QString parted = read([&] { return parseJson(text, JsonParts{0, parts}); });
+            QVERIFY2(parted == onePass, qPrintable(QStringLiteral("%1 parts: %2 against %3")
+                                                       .arg(parts)
+                                                       .arg(parted.left(200), onePass.left(200))));
         }
     }
 
