@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -221,12 +222,23 @@ int loadSection(const QStringList& args)
                QStringLiteral("<= 1.5"));
     }
     report(QStringLiteral("load, longest UI stall"), stall, QStringLiteral("ms"), QStringLiteral("< 16 ms"));
-    // The peer: the two bulk reads of the same data alone, without the tab.
+    // The peer: the two bulk reads of the same data alone, without the tab. As the tab holds
+    // its shown lists through the next load and frees the replaced ones after it, each round
+    // reads while the round before's lists are held, and frees them after its time is taken.
     DatabaseService& database = benchDatabase();
-    const double reads = medianMs([&] {
-        (void)corvane::test::waitFor(database.getAllEmployees(), 600000);
-        (void)corvane::test::waitFor(database.getAllLeaveRecords(), 600000);
-    });
+    std::vector<double> readTimes;
+    std::pair<QList<Employee>, QList<LeaveRecord>> held;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        std::pair<QList<Employee>, QList<LeaveRecord>> read;
+        read.first = corvane::test::waitFor(database.getAllEmployees(), 600000);
+        read.second = corvane::test::waitFor(database.getAllLeaveRecords(), 600000);
+        readTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        held = std::move(read);
+    }
+    held = {};
+    const double reads = corvane::bench::median(readTimes);
     report(QStringLiteral("  peer: getAllEmployees and getAllLeaveRecords alone"), reads,
            QStringLiteral("ms"));
     // The absolute target above depends on the machine; this one holds on any.
