@@ -4,9 +4,11 @@
 #include "core/moment.h"
 #include "core/text.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <type_traits>
@@ -49,6 +51,25 @@ template <typename Put> void eachCell(const Employee& e, Put&& put)
     }
 }
 
+// The columns whose texts repeat across a staff: gender, department, position, identity and
+// political status. Each thread that reads rows keeps one copy of each of their distinct
+// texts (up to a bound), so that a large file's employees share them and the row's own copy
+// is freed with the row.
+void shareRepeatedTexts(Employee& e)
+{
+    static constexpr qsizetype kMostTexts = 512;
+    thread_local std::array<QHash<QString, QString>, 5> kept;
+    size_t column = 0;
+    for (QString* text : {&e.gender, &e.department, &e.position, &e.identity, &e.politicalStatus}) {
+        QHash<QString, QString>& texts = kept[column++];
+        const auto found = texts.constFind(*text);
+        if (found != texts.constEnd())
+            *text = *found;
+        else if (texts.size() < kMostTexts)
+            texts.insert(*text, *text);
+    }
+}
+
 } // namespace
 
 corvane::CsvFileKind<Employee> personnelCsvKind(QDate today)
@@ -76,7 +97,9 @@ corvane::CsvFileKind<Employee> personnelCsvKind(QDate today)
     kind.rowsApart = true;
     kind.fromRow = [today](const QStringList& cells, qsizetype position) -> std::optional<Employee> {
         try {
-            return Employee::fromCsvRow(cells, today);
+            Employee employee = Employee::fromCsvRow(cells, today);
+            shareRepeatedTexts(employee);
+            return employee;
         } catch (const corvane::Error& error) {
             throw corvane::CsvRefusal(u"导入失败解析第 " + QString::number(position + 1) + u" 行时出错: " +
                                       error.message());
