@@ -2,10 +2,25 @@
 
 #include "core/background_pool.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstddef>
 
 namespace corvane {
+
+// The most parts one pass over a long list is split into.
+inline constexpr std::size_t kMostParts = 8;
+
+// The parts a pass over `count` items is split into side by side: one below `smallest`
+// items, where starting the other threads would cost more than they save; else one a
+// thread the machine runs at once, at most kMostParts.
+inline std::size_t partsFor(std::size_t count, std::size_t smallest)
+{
+    if (count < smallest)
+        return 1;
+    return std::size_t(std::clamp(QThread::idealThreadCount(), 1, int(kMostParts)));
+}
 
 // Where part `part` of `parts` even parts of [0, count) begins; part `parts` gives count.
 inline size_t partStart(size_t count, size_t parts, size_t part)

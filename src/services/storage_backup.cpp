@@ -51,11 +51,10 @@ using corvane::storage::TablePlan;
 
 namespace {
 
-// The parts a table section of `count` rows is checked or freed in side by side: one for a
-// small section, where starting the others would cost more than they save.
+// The parts a table section of `count` rows is checked or freed in side by side.
 size_t partsOf(size_t count)
 {
-    return count < 20'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+    return corvane::partsFor(count, 20'000);
 }
 
 using corvane::schema::SqlType;

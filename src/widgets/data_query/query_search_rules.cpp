@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -47,8 +46,6 @@ QString present(const std::optional<QString>& condition)
     return condition ? *condition : QString();
 }
 
-constexpr int kMostParts = 8;
-
 // Wall-clock milliseconds of a local moment: the order of the stored texts, without asking
 // the zone rules for an instant.
 double wallClockMsecs(const corvane::Moment& moment)
@@ -61,7 +58,7 @@ double wallClockMsecs(const corvane::Moment& moment)
 // a good part of a load.
 size_t partsFor(size_t count)
 {
-    return count < 50'000 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, kMostParts));
+    return corvane::partsFor(count, 50'000);
 }
 
 // Dense ranks of texts in UTF-16 code-unit order; equal texts share a rank. Texts of one

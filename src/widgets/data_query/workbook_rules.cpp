@@ -4,8 +4,6 @@
 #include "core/parts.h"
 #include "core/text.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <numeric>
 #include <tuple>
@@ -114,8 +112,7 @@ QList<qsizetype> detailOrder(const QList<LeaveRecord>& records,
         std::vector<Key> keys;
     };
     const std::size_t count = std::size_t(records.size());
-    const std::size_t partCount =
-        count < 50'000 ? 1 : std::size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+    const std::size_t partCount = corvane::partsFor(count, 50'000);
     std::vector<Part> parts(partCount);
     corvane::runEach(partCount, [&](std::size_t index) {
         Part& part = parts[index];
