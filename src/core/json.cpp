@@ -4,9 +4,8 @@
 #include "core/background_pool.h"
 #include "core/errors.h"
 #include "core/large_pages.h"
+#include "core/parts.h"
 #include "core/text.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -211,9 +210,11 @@ private:
                               .arg(QString::fromUtf8(reason)));
     }
 
+    static bool isBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
     void skipBlanks()
     {
-        while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+        while (_p != _end && isBlank(*_p))
             ++_p;
     }
 
@@ -331,7 +332,6 @@ private:
     enum class PartEnd { Reached, Closed, Overran, Failed };
     struct Part {
         const unsigned char* start = nullptr;
-        const unsigned char* stop = nullptr; // the next part's start; _end for the last
         const unsigned char* ended = nullptr;
         PartEnd end = PartEnd::Failed;
         Json::array_t elements;
@@ -360,11 +360,10 @@ private:
         return nullptr;
     }
 
-    static bool isBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-    // Reads part `part` from its start: its elements up to the next part's start or the
-    // array's end. `depth` is the array's own.
-    void readPart(Part& part, std::size_t depth, const std::atomic<bool>& stopped) const
+    // Reads part `part` from its start: its elements up to `stop` (the next part's start;
+    // _end for the last part) or the array's end. `depth` is the array's own.
+    void readPart(Part& part, const unsigned char* stop, std::size_t depth,
+                  const std::atomic<bool>& stopped) const
     {
         Reader reader(*this, part.start, depth);
         const auto place = [&part](auto&&... made) -> Json& {
@@ -387,9 +386,9 @@ private:
                     return;
                 ++reader._p;
                 reader.skipBlanks();
-                if (part.stop != _end && reader._p >= part.stop) {
+                if (stop != _end && reader._p >= stop) {
                     part.ended = reader._p;
-                    part.end = reader._p == part.stop ? PartEnd::Reached : PartEnd::Overran;
+                    part.end = reader._p == stop ? PartEnd::Reached : PartEnd::Overran;
                     return;
                 }
             }
@@ -424,14 +423,12 @@ private:
         }
         if (parts.size() < 2)
             return false;
-        for (std::size_t k = 0; k < parts.size(); ++k)
-            parts[k].stop = k + 1 < parts.size() ? parts[k + 1].start : _end;
 
         enter();
         const std::size_t depth = _depth;
         std::atomic<bool> stopped = false;
         runEach(parts.size(), [&](std::size_t k) {
-            readPart(parts[k], depth, stopped);
+            readPart(parts[k], k + 1 < parts.size() ? parts[k + 1].start : _end, depth, stopped);
             // The first part always counts: where it does not reach the second, no other will.
             if (k == 0 && parts[0].end != PartEnd::Reached)
                 stopped.store(true, std::memory_order_relaxed);
@@ -755,8 +752,7 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 Json parseJson(const QByteArray& utf8)
 {
-    static const JsonParts parts{kPartedJsonBytes,
-                                 std::size_t(std::clamp(QThread::idealThreadCount(), 1, 8))};
+    static const JsonParts parts{kPartedJsonBytes, partsFor(kPartedJsonBytes, 0)};
     return Reader(utf8, &parts).document();
 }
 
