@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 namespace corvane {
@@ -36,6 +37,19 @@ template <typename Work> void runInParts(size_t count, size_t parts, const Work&
 {
     runEach(parts,
             [&](size_t part) { work(partStart(count, parts, part), partStart(count, parts, part + 1)); });
+}
+
+// Runs work(worker, first, last) over each of `pieces` even pieces of [0, count), taken in
+// turn by `workers` side by side (runEach): a worker that ends its piece takes the next one
+// left, so that one that starts late holds up none. Each piece may write only what belongs
+// to its own range, and what belongs to its worker.
+template <typename Work> void runInPieces(size_t count, size_t workers, size_t pieces, const Work& work)
+{
+    std::atomic<size_t> next{0};
+    runEach(workers, [&](size_t worker) {
+        for (size_t piece = next++; piece < pieces; piece = next++)
+            work(worker, partStart(count, pieces, piece), partStart(count, pieces, piece + 1));
+    });
 }
 
 // std::sort of [first, last) over `parts` even parts: each part sorted on its own thread

@@ -61,6 +61,13 @@ size_t partsFor(size_t count)
     return corvane::partsFor(count, 50'000);
 }
 
+// The pieces such a pass is cut into for its threads to take in turn: a thread that starts
+// late (the pool busy with the load's other work) or runs slower holds up none.
+size_t pieces(size_t threads)
+{
+    return threads == 1 ? 1 : 4 * threads;
+}
+
 // Dense ranks of texts in UTF-16 code-unit order; equal texts share a rank. Texts of one
 // column repeat a lot (names, types, departments): each distinct text is hashed once more
 // and sorted once.
@@ -94,20 +101,41 @@ std::vector<quint32> textRanks(const std::vector<QString>& texts, quint32* disti
 // Dense ranks of numbers; equal numbers share a rank.
 std::vector<quint32> numberRanks(const std::vector<double>& values, quint32* distinctCount)
 {
-    // One sort of the values with their positions (a large list on a few threads), then
-    // ranks in one walk.
-    std::vector<std::pair<double, quint32>> ordered(values.size());
-    for (size_t at = 0; at < values.size(); ++at)
-        ordered[at] = {values[at], quint32(at)};
-    corvane::sortInParts(ordered.begin(), ordered.end(), partsFor(ordered.size()), std::less<>());
+    // The values with their positions in ascending order, ranked in one walk. A list often
+    // comes nearly in order, highest first (the change times of records read newest first,
+    // a few edited since): the values that go on descending are taken as they come, and
+    // only the others are sorted (a large list on a few threads), then walked beside them.
+    // Equal values share a rank, so their order among themselves does not matter.
+    using Entry = std::pair<double, quint32>;
+    std::vector<Entry> descending;
+    std::vector<Entry> others;
+    descending.reserve(values.size());
+    for (size_t at = 0; at < values.size(); ++at) {
+        const Entry entry{values[at], quint32(at)};
+        if (descending.empty() || entry.first <= descending.back().first)
+            descending.push_back(entry);
+        else
+            others.push_back(entry);
+    }
+    corvane::sortInParts(others.begin(), others.end(), partsFor(others.size()), std::less<>());
     std::vector<quint32> ranks(values.size());
     quint32 rank = 0;
-    for (size_t at = 0; at < ordered.size(); ++at) {
-        if (at > 0 && ordered[at].first != ordered[at - 1].first)
+    const Entry* previous = nullptr;
+    const auto take = [&](const Entry& entry) {
+        if (previous && entry.first != previous->first)
             ++rank;
-        ranks[ordered[at].second] = rank;
+        ranks[entry.second] = rank;
+        previous = &entry;
+    };
+    auto low = descending.rbegin();
+    auto other = others.begin();
+    while (low != descending.rend() || other != others.end()) {
+        if (other == others.end() || (low != descending.rend() && !(other->first < low->first)))
+            take(*low++);
+        else
+            take(*other++);
     }
-    *distinctCount = ordered.empty() ? 0 : rank + 1;
+    *distinctCount = previous ? rank + 1 : 0;
     return ranks;
 }
 
@@ -194,53 +222,45 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
         byLowerId[_employees.at(at).id.toLower()] = at;
     }
     const size_t count = size_t(_records.size());
-    _rowEmployee.resize(count);
-    _sortEmployee.resize(count);
-    _startDay.resize(count);
-    _endDay.resize(count);
-    _startYear.resize(count);
-    _endYear.resize(count);
-    _lowerId.resize(count);
-    // Records share few distinct ids: each is looked up once per part, and its lower-cased
-    // text is shared by every record of it.
-    const auto fill = [this, &byLowerId](size_t first, size_t last) {
-        struct IdFacts {
-            QString lower;
-            int row;
-            int sort;
-        };
-        QHash<QString, IdFacts> facts;
+    _facts = std::make_unique_for_overwrite<RecordFacts[]>(count);
+    // Half a million records take a good part of a load: large lists are filled by a few
+    // threads, a piece at a time. Records share few distinct ids: each thread looks each up
+    // once, and its lower-cased text is shared by every record of it.
+    const size_t threads = partsFor(count);
+    _lowerIds.resize(threads);
+    struct IdFacts {
+        const QString* lower;
+        int row;
+        int sort;
+    };
+    std::vector<QHash<QString, IdFacts>> known(threads);
+    const auto fill = [&](size_t thread, size_t first, size_t last) {
+        QHash<QString, IdFacts>& facts = known[thread];
+        std::deque<QString>& lowers = _lowerIds[thread];
         for (size_t at = first; at < last; ++at) {
             const LeaveRecord& record = _records.at(qsizetype(at));
             auto it = facts.constFind(record.employeeId);
             if (it == facts.constEnd()) {
-                const QString lower = record.employeeId.toLower();
+                const QString& lower = lowers.emplace_back(record.employeeId.toLower());
                 it = facts.insert(record.employeeId,
-                                  IdFacts{lower, std::as_const(_byId).value(record.employeeId, -1),
+                                  IdFacts{&lower, std::as_const(_byId).value(record.employeeId, -1),
                                           std::as_const(byLowerId).value(lower, -1)});
             }
-            _rowEmployee[at] = it->row;
-            _lowerId[at] = it->lower;
-            _sortEmployee[at] = it->sort;
             const QDate start = record.startDate.date();
             const QDate end = record.endDate.date();
-            _startDay[at] = start.toJulianDay();
-            _endDay[at] = end.toJulianDay();
-            _startYear[at] = start.year();
-            _endYear[at] = end.year();
+            _facts[at] = RecordFacts{start.toJulianDay(), end.toJulianDay(), it->lower, it->row, it->sort,
+                                     start.year(),        end.year()};
         }
     };
-    // Half a million records take a good part of a load: large lists are split over a few
-    // threads, each part written by one.
-    corvane::runInParts(count, partsFor(count), fill);
+    corvane::runInPieces(count, threads, pieces(threads), fill);
 }
 
 QList<int> QueryData::availableYears(int currentYear) const
 {
     // Year 0 does not exist: it is what an invalid date gives.
     QSet<int> years;
-    for (size_t at = 0; at < _startYear.size(); ++at) {
-        for (const int year : {_startYear[at], _endYear[at]}) {
+    for (size_t at = 0; at < size_t(_records.size()); ++at) {
+        for (const int year : {_facts[at].startYear, _facts[at].endYear}) {
             if (year != 0)
                 years.insert(year);
         }
@@ -308,7 +328,7 @@ QueryData::SortKeys QueryData::buildSortKeys(int column) const
     quint32* distinct = &built.distinct;
     const size_t count = size_t(_records.size());
     const auto employeeText = [this](size_t at, QString Employee::*field) {
-        const int employee = _sortEmployee[at];
+        const int employee = _facts[at].sortEmployee;
         return employee < 0 ? QString() : _employees.at(employee).*field;
     };
     const auto texts = [&](auto&& text) {
@@ -319,7 +339,8 @@ QueryData::SortKeys QueryData::buildSortKeys(int column) const
     };
     const auto numbers = [&](auto&& number) {
         std::vector<double> all(count);
-        corvane::runInParts(count, partsFor(count), [&](size_t first, size_t last) {
+        const size_t threads = partsFor(count);
+        corvane::runInPieces(count, threads, pieces(threads), [&](size_t, size_t first, size_t last) {
             for (size_t at = first; at < last; ++at)
                 all[at] = number(at, _records.at(qsizetype(at)));
         });
@@ -358,8 +379,9 @@ QueryData::SortKeys QueryData::buildSortKeys(int column) const
         break;
     case StartColumn:
     case EndColumn: {
-        const std::vector<qint64>& days = column == StartColumn ? _startDay : _endDay;
-        numbers([&](size_t at, const LeaveRecord&) { return double(days[at]); });
+        const qint64 RecordFacts::*day =
+            column == StartColumn ? &RecordFacts::startDay : &RecordFacts::endDay;
+        numbers([&](size_t at, const LeaveRecord&) { return double(_facts[at].*day); });
         break;
     }
     case DaysColumn:

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,23 +77,23 @@ public:
 
     // The record's employee for the cells and filters 5 to 8: the first with exactly its id;
     // -1 for none.
-    int rowEmployee(qsizetype record) const { return _rowEmployee[size_t(record)]; }
+    int rowEmployee(qsizetype record) const { return _facts[size_t(record)].rowEmployee; }
     // The sort's employee: the first whose id equals it without regard to case; -1 for none.
-    int sortEmployee(qsizetype record) const { return _sortEmployee[size_t(record)]; }
+    int sortEmployee(qsizetype record) const { return _facts[size_t(record)].sortEmployee; }
     // The first employee with exactly this id, -1 for none.
     int employeeIndex(const QString& id) const { return _byId.value(id, -1); }
     // Julian day numbers of the record's dates.
-    qint64 startDay(qsizetype record) const { return _startDay[size_t(record)]; }
-    qint64 endDay(qsizetype record) const { return _endDay[size_t(record)]; }
+    qint64 startDay(qsizetype record) const { return _facts[size_t(record)].startDay; }
+    qint64 endDay(qsizetype record) const { return _facts[size_t(record)].endDay; }
     // The record's employee id lower-cased (filter 1).
-    const QString& lowerId(qsizetype record) const { return _lowerId[size_t(record)]; }
+    const QString& lowerId(qsizetype record) const { return *_facts[size_t(record)].lowerId; }
 
     // The years of every start and end date, ascending; the current year when none.
     QList<int> availableYears(int currentYear) const;
 
     // The calendar years of the record's dates (the year filter).
-    int startYear(qsizetype record) const { return _startYear[size_t(record)]; }
-    int endYear(qsizetype record) const { return _endYear[size_t(record)]; }
+    int startYear(qsizetype record) const { return _facts[size_t(record)].startYear; }
+    int endYear(qsizetype record) const { return _facts[size_t(record)].endYear; }
 
     // The sort keys of a column (0 to 13) for every record as dense ranks: equal keys share
     // a rank, a smaller key has a smaller rank. Texts compare by UTF-16 code units, dates as
@@ -115,13 +116,20 @@ private:
     QList<Employee> _employees;
     QList<LeaveRecord> _records;
     QHash<QString, int> _byId;
-    std::vector<int> _rowEmployee;
-    std::vector<int> _sortEmployee;
-    std::vector<qint64> _startDay;
-    std::vector<qint64> _endDay;
-    std::vector<int> _startYear;
-    std::vector<int> _endYear;
-    std::vector<QString> _lowerId;
+    // A record's look-ups side by side, in one block written first by the threads that fill
+    // it: half a million records' worth of fresh pages is a good part of a load.
+    struct RecordFacts {
+        qint64 startDay;
+        qint64 endDay;
+        const QString* lowerId; // in _lowerIds
+        int rowEmployee;
+        int sortEmployee;
+        int startYear;
+        int endYear;
+    };
+    std::unique_ptr<RecordFacts[]> _facts;
+    // The distinct lower-cased ids, one list for each thread that filled the facts.
+    std::vector<std::deque<QString>> _lowerIds;
     static constexpr int kSortColumns = 14;
     SortKeys buildSortKeys(int column) const;
     std::shared_ptr<const SortKeys> keptSortKeys(size_t column) const;

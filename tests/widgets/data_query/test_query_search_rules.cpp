@@ -9,7 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 using namespace data_query;
 using corvane::test::leaveBetween;
@@ -274,6 +276,56 @@ private slots:
         // The row's employee needs the exact id; the sort's employee does not.
         QCOMPARE(data.rowEmployee(1), -1);
         QCOMPARE(data.sortEmployee(1), 0);
+    }
+
+    // A load large enough to be filled by several threads: each record's look-ups and the
+    // change times' ranks (mostly newest first, some edited later, one without a time early
+    // on, ties) as a plain walk and a plain sort give them.
+    void largeLoadLookUpsAndRanks()
+    {
+        const QList<Employee> staff{employee(u"E1"_s, u"甲"_s, u"男"_s, u"主任"_s),
+                                    employee(u"e2"_s, u"乙"_s, u"女"_s, u"科员"_s)};
+        QList<LeaveRecord> records;
+        const QDate first(1895, 1, 1);
+        for (int at = 0; at < 120000; ++at) {
+            const QString id = at % 3 == 0 ? u"E1"_s : at % 3 == 1 ? u"E2"_s : u"X%1"_s.arg(at % 7);
+            const QDate day = first.addDays(at);
+            LeaveRecord r = leaveBetween(QString::number(at), id, u"某"_s, day, day.addDays(at % 4), 1);
+            if (at == 10)
+                r.startDate = corvane::Moment();                    // no date: no year
+            r.createdAt = localMoment(2030, 1, 1).addDays(-at / 2); // ties in pairs
+            if (at % 10 == 3)
+                r.editedAt = localMoment(2031, 1, 1).addDays(at % 97);
+            if (at == 5)
+                r.createdAt.reset();
+            records.append(r);
+        }
+        const QueryData data(staff, records);
+        for (qsizetype at = 0; at < records.size(); ++at) {
+            const LeaveRecord& r = records.at(at);
+            QCOMPARE(data.lowerId(at), r.employeeId.toLower());
+            QCOMPARE(data.rowEmployee(at), r.employeeId == u"E1"_s ? 0 : -1);
+            QCOMPARE(data.sortEmployee(at), r.employeeId == u"E1"_s ? 0 : r.employeeId == u"E2"_s ? 1 : -1);
+            QCOMPARE(data.startDay(at), r.startDate.date().toJulianDay());
+            QCOMPARE(data.endDay(at), r.endDate.date().toJulianDay());
+            QCOMPARE(data.startYear(at), r.startDate.date().year());
+            QCOMPARE(data.endYear(at), r.endDate.date().year());
+        }
+        const auto times = data.sortKeys(13);
+        std::vector<double> seen;
+        for (const LeaveRecord& r : records) {
+            const corvane::Moment m =
+                r.editedAt ? *r.editedAt : r.createdAt.value_or(localMoment(1900, 1, 1));
+            seen.push_back(double(m.toUsecsSinceEpoch()));
+        }
+        std::vector<double> distinct = seen;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        QCOMPARE(times->distinct, quint32(distinct.size()));
+        for (size_t at = 0; at < seen.size(); ++at) {
+            const auto rank = std::lower_bound(distinct.begin(), distinct.end(), seen[at]) - distinct.begin();
+            QCOMPARE(times->ranks[at], quint32(rank));
+        }
     }
 
     void headerClicks()
