@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/large_pages.h"
+#include "core/parts.h"
 #include "core/text.h"
 
 #include <QStringDecoder>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace corvane::csv {
 
@@ -419,14 +421,52 @@ QString decodeUtf8(const QByteArray& bytes, Bom bom)
 {
     // The default decoder drops a leading BOM; ConvertInitialBom keeps it as U+FEFF.
     // Stateless: a sequence cut off at the end is an error, not kept for more input.
-    QStringDecoder decoder(
-        QStringConverter::Utf8,
-        QStringConverter::Flag::Stateless |
-            (bom == Bom::Keep ? QStringConverter::Flag::ConvertInitialBom : QStringConverter::Flag::Default));
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    const auto decode = [](QByteArrayView part, bool keepBom, bool* failed) {
+        QStringDecoder decoder(
+            QStringConverter::Utf8,
+            QStringConverter::Flag::Stateless |
+                (keepBom ? QStringConverter::Flag::ConvertInitialBom : QStringConverter::Flag::Default));
+        QString text = decoder.decode(part);
+        *failed = decoder.hasError();
+        return text;
+    };
+    // A large file is decoded in parts side by side, each cut where a character begins
+    // (never before a continuation byte), so that a valid text is never cut inside one and a
+    // broken or cut-off sequence stays one in its part. Parts after the first keep a BOM
+    // they begin with: it is a character of the text there.
+    static constexpr qsizetype kPartedFrom = qsizetype(4) << 20;
+    const size_t parts = bytes.size() < kPartedFrom ? 1 : partsFor(size_t(bytes.size()), 0);
+    std::vector<qsizetype> cuts{0};
+    for (size_t k = 1; k < parts; ++k) {
+        qsizetype at = std::max(cuts.back(), qsizetype(partStart(size_t(bytes.size()), parts, k)));
+        while (at < bytes.size() && (uchar(bytes[at]) & 0xC0) == 0x80)
+            ++at;
+        if (at < bytes.size())
+            cuts.push_back(at);
+    }
+    cuts.push_back(bytes.size());
+    std::vector<QString> texts(cuts.size() - 1);
+    std::vector<char> failed(texts.size());
+    runEach(texts.size(), [&](size_t k) {
+        bool partFailed = false;
+        texts[k] = decode(QByteArrayView(bytes).sliced(cuts[k], cuts[k + 1] - cuts[k]),
+                          k > 0 || bom == Bom::Keep, &partFailed);
+        failed[k] = partFailed;
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
         throw FormatError(QStringLiteral("文件不是有效的UTF-8编码"));
-    return text;
+    if (texts.size() == 1)
+        return std::move(texts.front());
+    std::vector<qsizetype> at{0};
+    for (const QString& text : texts)
+        at.push_back(at.back() + text.size());
+    QString whole(at.back(), Qt::Uninitialized);
+    QChar* out = whole.data();
+    runEach(texts.size(), [&](size_t k) {
+        std::memcpy(out + at[k], texts[k].constData(), size_t(texts[k].size()) * sizeof(QChar));
+        texts[k] = QString();
+    });
+    return whole;
 }
 
 } // namespace corvane::csv

@@ -174,19 +174,22 @@ private:
 };
 
 // The records the slots of a parted read made (each slot's list as its `records`), joined
-// into `into` in the order read() gave: each slot's list is moved over and freed as it goes.
+// onto `into` in the order read() gave. The list is made at its size, and each slot's records
+// are moved over and freed on a thread of its own: one after another, they took a good part
+// of a large import.
 template <typename Record, typename Slot>
 void joinSlotRecords(QList<Record>& into, std::vector<Slot>& taken, const std::vector<std::size_t>& order)
 {
-    qsizetype total = 0;
+    std::vector<qsizetype> at{into.size()};
     for (const std::size_t s : order)
-        total += taken[s].records.size();
-    into.reserve(total);
-    for (const std::size_t s : order) {
-        for (Record& record : taken[s].records)
-            into.append(std::move(record));
-        taken[s].records = QList<Record>();
-    }
+        at.push_back(at.back() + taken[s].records.size());
+    into.resize(at.back());
+    Record* out = into.data();
+    runEach(order.size(), [&](std::size_t n) {
+        QList<Record>& records = taken[order[n]].records;
+        std::move(records.begin(), records.end(), out + at[n]);
+        records = QList<Record>();
+    });
 }
 
 // How many parts importCsvFile reads a file of that many bytes in, for a kind whose rows

@@ -219,12 +219,34 @@ private slots:
         QCOMPARE(csv::decodeUtf8(QByteArray(), csv::Bom::Keep), QString());
     }
 
+    // A large file is decoded in parts: characters of one to four bytes and byte-order marks
+    // wherever the cuts may fall come out as the whole text decoded at once.
+    void decodesLargeUtf8()
+    {
+        QString text;
+        for (int line = 0; text.size() < 3'000'000; ++line)
+            text += u"\uFEFF员工ID,\U0001F600姓名,"_s + QString::number(line) + u",é\n"_s;
+        const QByteArray bytes = u"\uFEFF"_s.toUtf8() + text.toUtf8();
+        QVERIFY(bytes.size() > 5'000'000);
+        QCOMPARE(csv::decodeUtf8(bytes, csv::Bom::Keep), u"\uFEFF"_s + text);
+        QCOMPARE(csv::decodeUtf8(bytes, csv::Bom::Strip), text);
+        // Every cut falls on a mark: only the file's first one is a byte-order mark.
+        const QString marks(2'000'000, QChar(0xFEFF));
+        QCOMPARE(csv::decodeUtf8(marks.toUtf8(), csv::Bom::Keep), marks);
+        QCOMPARE(csv::decodeUtf8(marks.toUtf8(), csv::Bom::Strip), marks.mid(1));
+    }
+
     void refusesInvalidUtf8_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addRow("stray continuation byte") << QByteArray("a,\x80,b");
         QTest::addRow("GBK text") << QByteArray("\xd4\xb1\xb9\xa4"); // 员工 in GBK
         QTest::addRow("truncated sequence at the end") << QByteArray("ok\xe5\x91");
+        // In a file large enough to be decoded in parts: deep inside, and at the end.
+        const QByteArray large = QString(u"员工,"_s.repeated(1'500'000)).toUtf8();
+        QTest::addRow("large, stray continuation bytes inside")
+            << QByteArray(large).insert(large.size() / 2 + 1, "\x80\x80\x80\x80\x80");
+        QTest::addRow("large, truncated at the end") << large + QByteArray("\xe5\x91");
     }
     void refusesInvalidUtf8()
     {
