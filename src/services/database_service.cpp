@@ -484,20 +484,28 @@ QCoro::Task<QList<LeaveRecord>> DatabaseService::getAllLeaveRecords()
         [clock = _clock](QSqlDatabase& db) { return readAllLeaveRecordsCounted(db, clock); });
 }
 
-QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit)
+QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit,
+                                                        std::function<void(qsizetype)> counted)
 {
-    return run<void>([visit = std::move(visit), clock = _clock](QSqlDatabase& db) {
-        if (!corvane::onServer(db)) {
-            visitLeaveRecords(db, kAllLeaveRecords, {}, clock, visit);
-            return;
-        }
-        // The server's rows come streamed and decoded on the pool, and are put in the file's
-        // order here (ties in key order, records without a creation time last): the server
-        // would sort every row before it sent the first. The list is held while it is visited.
-        QList<LeaveRecord> records = readAllLeaveRecordsCounted(db, clock);
-        for (LeaveRecord& record : records)
-            visit(std::move(record));
-    });
+    return run<void>(
+        [visit = std::move(visit), counted = std::move(counted), clock = _clock](QSqlDatabase& db) {
+            if (!corvane::onServer(db)) {
+                if (counted) {
+                    corvane::SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM leave_records"));
+                    counted(count.step() ? qsizetype(count.value(0).toLongLong()) : 0);
+                }
+                visitLeaveRecords(db, kAllLeaveRecords, {}, clock, visit);
+                return;
+            }
+            // The server's rows come streamed and decoded on the pool, and are put in the file's
+            // order here (ties in key order, records without a creation time last): the server
+            // would sort every row before it sent the first. The list is held while it is visited.
+            QList<LeaveRecord> records = readAllLeaveRecordsCounted(db, clock);
+            if (counted)
+                counted(records.size());
+            for (LeaveRecord& record : records)
+                visit(std::move(record));
+        });
 }
 
 QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate next,

@@ -142,8 +142,10 @@ public:
 
     // --- leave records ---
     QCoro::Task<QList<LeaveRecord>> getAllLeaveRecords(); // newest creation first
-    // The records of getAllLeaveRecords handed to `visit` one at a time on the worker.
-    QCoro::Task<void> visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit);
+    // The records of getAllLeaveRecords handed to `visit` one at a time on the worker;
+    // `counted`, when given, is told first how many there are (as counted just before).
+    QCoro::Task<void> visitAllLeaveRecords(std::function<void(LeaveRecord&&)> visit,
+                                           std::function<void(qsizetype)> counted = {});
     // The records of getAllLeaveRecords that may have a day from `first` to before `next`:
     // those whose dates are plain "yyyy-MM-dd" texts overlapping that range, and every record
     // with a date in another form (the reader decides about those). Same order and reading.

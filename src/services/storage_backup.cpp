@@ -972,12 +972,30 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
             *records = QList<LeaveRecord>();
         });
     } else {
-        std::function<void(LeaveRecord &&)> addRecord = [text, writeRecord,
+        // Once the first records show how long a record's text is, the text is made large
+        // enough for all of them (and some more): grown by doubling, its last growth held
+        // the text twice, where the allocator copies a large block to grow it.
+        struct Sizing {
+            qsizetype records = 0;
+            qsizetype seen = 0;
+            qsizetype from = 0;
+        };
+        static constexpr qsizetype kSample = 1000;
+        auto sizing = std::make_shared<Sizing>();
+        std::function<void(qsizetype)> counted = [text, sizing](qsizetype records) {
+            sizing->records = records;
+            sizing->from = text->size();
+        };
+        std::function<void(LeaveRecord &&)> addRecord = [text, writeRecord, sizing,
                                                          first = true](LeaveRecord&& record) mutable {
             writeRecord(*text, record, first);
             first = false;
+            if (++sizing->seen == kSample && sizing->records > kSample) {
+                const qsizetype each = (text->size() - sizing->from) / kSample + 1;
+                text->reserve(text->size() + (sizing->records - kSample) * each * 5 / 4);
+            }
         };
-        co_await _database->visitAllLeaveRecords(std::move(addRecord));
+        co_await _database->visitAllLeaveRecords(std::move(addRecord), std::move(counted));
     }
     text->append(']');
 

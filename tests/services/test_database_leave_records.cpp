@@ -497,8 +497,16 @@ void TestDatabaseLeaveRecords::largeTableReadsAsSqliteOrdersIt()
     storeManyRecords(25'000);
     // The reference: SQLite sorts (ties in stored order), the records read one at a time.
     QList<LeaveRecord> reference;
-    corvane::test::waitFor(db().visitAllLeaveRecords(
-        [&reference](LeaveRecord&& record) { reference.append(std::move(record)); }));
+    qsizetype counted = -1;
+    qsizetype visitedWhenCounted = -1;
+    corvane::test::waitFor(
+        db().visitAllLeaveRecords([&reference](LeaveRecord&& record) { reference.append(std::move(record)); },
+                                  [&](qsizetype count) {
+                                      counted = count;
+                                      visitedWhenCounted = reference.size();
+                                  }));
+    QCOMPARE(counted, qsizetype(25'000));
+    QCOMPARE(visitedWhenCounted, qsizetype(0));
     const auto compare = [&reference](const QList<LeaveRecord>& read) {
         QCOMPARE(read.size(), reference.size());
         for (qsizetype at = 0; at < read.size(); ++at) {
