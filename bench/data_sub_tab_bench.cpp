@@ -1,7 +1,9 @@
 // The data sub-tab's whole-data actions as a user runs them (a step of "whole-data"), and
 // section "holiday_recount": the recount of the current year after a holiday save on the
 // workplace of 5,000 employees and 200,000 leave records, and the holiday and working-day
-// files of 10,000 lines beside a bare write of the same cells.
+// files of 10,000 lines beside a bare write of the same cells. The recount goes beside its bare
+// peer on the same connection: the same rows stepped through with the library's own statements
+// and, where every count changed, their days written by one prepared UPDATE in one transaction.
 
 #include "data_sub_tab_bench.h"
 
@@ -12,6 +14,7 @@
 #include "core/clock.h"
 #include "core/file_io.h"
 #include "core/sql.h"
+#include "core/sqlite_statement.h"
 #include "core/wait.h"
 #include "exchange/calendar_csv.h"
 #include "gui/fixed_chooser.h"
@@ -31,6 +34,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -271,6 +279,60 @@ void calendarFiles(const QString& folderPath)
     }
 }
 
+// The bare peer of the recount: the rows that it reads, by the same condition, their count
+// columns stepped through and, with `write`, each row's days taken back by the 100 that the
+// bench added, by one prepared UPDATE in one transaction. The rows it wrote.
+int bareRecount(int year, bool write)
+{
+    std::function<int(QSqlDatabase&)> job = [year, write](QSqlDatabase& db) {
+        sqlite3* handle = corvane::sqliteHandle(db);
+        const auto check = [handle](int status) {
+            if (status != SQLITE_OK && status != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(handle));
+        };
+        sqlite3_stmt* read = nullptr;
+        check(sqlite3_prepare_v2(
+            handle,
+            "SELECT id, leave_type, start_date, start_period, end_date, end_period, days FROM leave_records "
+            "WHERE (end_date >= ? AND start_date < ?) OR NOT (start_date GLOB "
+            "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND end_date GLOB "
+            "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')",
+            -1, &read, nullptr));
+        const QByteArray first = QStringLiteral("%1-01-01").arg(year).toUtf8();
+        const QByteArray next = QStringLiteral("%1-01-01").arg(year + 1).toUtf8();
+        check(sqlite3_bind_text(read, 1, first.constData(), int(first.size()), SQLITE_STATIC));
+        check(sqlite3_bind_text(read, 2, next.constData(), int(next.size()), SQLITE_STATIC));
+        std::vector<std::pair<sqlite3_int64, double>> rows;
+        qint64 bytes = 0;
+        int status = SQLITE_ROW;
+        while ((status = sqlite3_step(read)) == SQLITE_ROW) {
+            for (int column = 1; column <= 5; ++column) {
+                sqlite3_column_text(read, column);
+                bytes += sqlite3_column_bytes(read, column);
+            }
+            rows.emplace_back(sqlite3_column_int64(read, 0), sqlite3_column_double(read, 6));
+        }
+        check(status);
+        sqlite3_finalize(read);
+        if (bytes == 0 || !write)
+            return 0;
+        check(sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr));
+        sqlite3_stmt* update = nullptr;
+        check(sqlite3_prepare_v2(handle, "UPDATE leave_records SET days = ? WHERE id = ?", -1, &update,
+                                 nullptr));
+        for (const auto& [id, days] : rows) {
+            sqlite3_bind_double(update, 1, days - 100);
+            sqlite3_bind_int64(update, 2, id);
+            check(sqlite3_step(update));
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        check(sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr));
+        return int(rows.size());
+    };
+    return corvane::test::waitFor(benchDatabase().run<int>(std::move(job)), 600000);
+}
+
 int holidayRecount(const QStringList&)
 {
     QTemporaryDir folder;
@@ -293,16 +355,22 @@ int holidayRecount(const QStringList&)
 
     QList<double> every;
     QList<double> none;
+    QList<double> bareEvery;
+    QList<double> bareNone;
     int changed = 0;
     int touched = 0;
-    for (int run = 0; run < 5; ++run) {
-        const QString spoil =
-            QStringLiteral("UPDATE leave_records SET days = days + 100 WHERE end_date >= '%1-01-01' "
-                           "AND start_date < '%2-01-01'")
-                .arg(year)
-                .arg(year + 1);
+    int bareWritten = 0;
+    const QString spoil =
+        QStringLiteral("UPDATE leave_records SET days = days + 100 WHERE end_date >= '%1-01-01' "
+                       "AND start_date < '%2-01-01'")
+            .arg(year)
+            .arg(year + 1);
+    const auto spoilCounts = [&spoil] {
         std::function<void(QSqlDatabase&)> job = [spoil](QSqlDatabase& db) { corvane::execSql(db, spoil); };
         corvane::test::waitFor(benchDatabase().run<void>(std::move(job)), 600000);
+    };
+    for (int run = 0; run < 5; ++run) {
+        spoilCounts();
         QElapsedTimer timer;
         timer.start();
         const year_recount::Outcome all =
@@ -314,13 +382,28 @@ int holidayRecount(const QStringList&)
             corvane::test::waitFor(year_recount::recountYear(benchStorage(), year), 600000);
         none.append(double(timer.nsecsElapsed()) / 1e9);
         touched = unchanged.changed;
+
+        spoilCounts();
+        timer.restart();
+        bareWritten = bareRecount(year, true);
+        bareEvery.append(double(timer.nsecsElapsed()) / 1e9);
+        timer.restart();
+        bareRecount(year, false);
+        bareNone.append(double(timer.nsecsElapsed()) / 1e9);
     }
     report(QStringLiteral("records of the year recounted and written"), changed, QStringLiteral("records"));
+    report(QStringLiteral("records written by the bare peer"), bareWritten, QStringLiteral("records"));
     report(QStringLiteral("recount, every count changed"), median(every), QStringLiteral("s"),
            QStringLiteral("<= 1"));
+    report(QStringLiteral("bare peer, every row written"), median(bareEvery), QStringLiteral("s"));
+    report(QStringLiteral("recount / bare peer, every count changed"), median(every) / median(bareEvery),
+           QStringLiteral("x"), QStringLiteral("<= 1.5"));
     report(QStringLiteral("recount, no count changed (written: ") + QString::number(touched) +
                QLatin1Char(')'),
            median(none), QStringLiteral("s"), QStringLiteral("<= 0.3"));
+    report(QStringLiteral("bare peer, rows read only"), median(bareNone), QStringLiteral("s"));
+    report(QStringLiteral("recount / bare peer, no count changed"), median(none) / median(bareNone),
+           QStringLiteral("x"), QStringLiteral("<= 1.5"));
     benchStorage().useClock(corvane::Clock());
 
     closeStores();

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/known_moments.h"
 #include "core/sql.h"
 #include "core/sqlite_statement.h"
 #include "core/text.h"
@@ -19,6 +20,8 @@
 #include <QThread>
 
 #include <QCoroFuture>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -508,24 +511,129 @@ QCoro::Task<void> DatabaseService::visitAllLeaveRecords(std::function<void(Leave
         });
 }
 
+namespace {
+
+// The records that may have a day from the first bound date to before the second. Plain date
+// texts compare as their dates do; the range comes first, so that only the records outside
+// it are tested for their form.
+const QString kBetween =
+    QStringLiteral(" FROM leave_records WHERE (end_date >= ? AND start_date < ?) OR NOT (start_date GLOB "
+                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND end_date GLOB "
+                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')");
+// The same on the server, whose pattern test is a regular expression.
+const QString kServerBetween =
+    QStringLiteral(" FROM leave_records WHERE (end_date >= ? AND start_date < ?) OR NOT (start_date ~ "
+                   "'^[0-9]{4}-[0-9]{2}-[0-9]{2}$' AND end_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$')");
+
+QVariantList betweenValues(QDate first, QDate next)
+{
+    return {first.toString(Qt::ISODate), next.toString(Qt::ISODate)};
+}
+
+// The text of a count column, or `absent` for NULL; TypeError for another kind.
+QString countText(const corvane::SqliteStatement& statement, int column, corvane::TextPool& pool,
+                  const QString& absent)
+{
+    switch (statement.columnType(column)) {
+    case SQLITE_TEXT: {
+        const std::string_view bytes = statement.columnBytes(column);
+        return pool.text(bytes.data(), qsizetype(bytes.size()));
+    }
+    case SQLITE_NULL:
+        return absent;
+    default:
+        throw corvane::TypeError(
+            corvane::typeMismatchMessage(statement.columnName(column), QStringLiteral("文本")));
+    }
+}
+
+// A count column's date as LeaveRecord reads it: NULL is the present moment.
+corvane::Moment countDate(const corvane::SqliteStatement& statement, int column, corvane::KnownMoments& known,
+                          const corvane::Clock& clock)
+{
+    switch (statement.columnType(column)) {
+    case SQLITE_TEXT: {
+        const std::string_view bytes = statement.columnBytes(column);
+        if (const corvane::Moment* moment = known.find(bytes))
+            return *moment;
+        const std::optional<corvane::Moment> moment = corvane::parseIsoMoment(bytes);
+        if (!moment)
+            throw corvane::FormatError(
+                corvane::isoFormatMessage(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+        known.keep(bytes, *moment);
+        return *moment;
+    }
+    case SQLITE_NULL:
+        return clock.now();
+    default:
+        throw corvane::TypeError(
+            corvane::typeMismatchMessage(statement.columnName(column), QStringLiteral("文本")));
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> DatabaseService::visitLeaveRecordsBetween(QDate first, QDate next,
                                                             std::function<void(LeaveRecord&&)> visit)
 {
-    // Plain date texts compare as their dates do.
-    static const QString sql = QStringLiteral(
-        "SELECT * FROM leave_records WHERE NOT (start_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
-        "AND "
-        "end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]') OR (end_date >= ? AND start_date < ?) "
-        "ORDER BY created_at DESC");
-    // The same on the server, whose pattern test is a regular expression.
+    static const QString sql =
+        QStringLiteral("SELECT *") + kBetween + QStringLiteral(" ORDER BY created_at DESC");
     static const QString serverSql =
-        QStringLiteral("SELECT * FROM leave_records WHERE NOT (start_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' "
-                       "AND end_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$') OR (end_date >= ? AND start_date < ?) "
-                       "ORDER BY created_at DESC, id");
-    const QVariantList values{first.toString(Qt::ISODate), next.toString(Qt::ISODate)};
-    return run<void>([values, visit = std::move(visit), clock = _clock](QSqlDatabase& db) {
-        visitLeaveRecords(db, corvane::onServer(db) ? serverSql : sql, values, clock, visit);
-    });
+        QStringLiteral("SELECT *") + kServerBetween + QStringLiteral(" ORDER BY created_at DESC, id");
+    return run<void>(
+        [values = betweenValues(first, next), visit = std::move(visit), clock = _clock](QSqlDatabase& db) {
+            visitLeaveRecords(db, corvane::onServer(db) ? serverSql : sql, values, clock, visit);
+        });
+}
+
+QCoro::Task<void>
+DatabaseService::visitLeaveCountsBetween(QDate first, QDate next,
+                                         std::function<void(const LeaveCountColumns&)> visit)
+{
+    static const QString columns =
+        QStringLiteral("SELECT id, leave_type, start_date, start_period, end_date, end_period, days");
+    static const QString sql = columns + kBetween;
+    static const QString serverSql = columns + kServerBetween;
+    return run<void>(
+        [values = betweenValues(first, next), visit = std::move(visit), clock = _clock](QSqlDatabase& db) {
+            static const QString morning = QStringLiteral("上午");
+            static const QString afternoon = QStringLiteral("下午");
+            static const QString empty = QStringLiteral("");
+            corvane::SqliteStatement statement(db, corvane::onServer(db) ? serverSql : sql);
+            statement.bind(values);
+            // Types and periods repeat from row to row, and so do the days of a year.
+            corvane::TextPool types;
+            corvane::TextPool periods;
+            corvane::KnownMoments starts;
+            corvane::KnownMoments ends;
+            LeaveCountColumns row;
+            while (statement.step()) {
+                if (statement.columnType(0) != SQLITE_INTEGER)
+                    throw corvane::TypeError(
+                        corvane::typeMismatchMessage(QStringLiteral("id"), QStringLiteral("整数")));
+                row.key = statement.columnInteger(0);
+                row.leaveType = countText(statement, 1, types, empty);
+                row.startDate = countDate(statement, 2, starts, clock);
+                row.startPeriod = countText(statement, 3, periods, morning);
+                row.endDate = countDate(statement, 4, ends, clock);
+                row.endPeriod = countText(statement, 5, periods, afternoon);
+                switch (statement.columnType(6)) {
+                case SQLITE_FLOAT:
+                    row.days = statement.columnReal(6);
+                    break;
+                case SQLITE_INTEGER:
+                    row.days = double(statement.columnInteger(6));
+                    break;
+                case SQLITE_NULL:
+                    row.days = 0;
+                    break;
+                default:
+                    throw corvane::TypeError(
+                        corvane::typeMismatchMessage(QStringLiteral("days"), QStringLiteral("数字")));
+                }
+                visit(row);
+            }
+        });
 }
 
 namespace {

@@ -63,6 +63,17 @@ struct LeaveRecordQuery {
     std::optional<corvane::Moment> endDate;   // start_date <= date text
 };
 
+// What a leave record's day count reads of it, as LeaveRecord::fromColumns reads those columns.
+struct LeaveCountColumns {
+    qint64 key = 0; // the row key
+    QString leaveType;
+    corvane::Moment startDate;
+    QString startPeriod;
+    corvane::Moment endDate;
+    QString endPeriod;
+    double days = 0;
+};
+
 // What a resignation changed: the employee rows, and the configuration entries it moved
 // whose preferences copies must follow the committed move (key and new text).
 struct ResignationOutcome {
@@ -151,6 +162,12 @@ public:
     // with a date in another form (the reader decides about those). Same order and reading.
     QCoro::Task<void> visitLeaveRecordsBetween(QDate first, QDate next,
                                                std::function<void(LeaveRecord&&)> visit);
+    // The count columns of the same records, in no set order (nothing is sorted), each row
+    // handed to `visit` on the worker. A key that is no integer, or a value of a kind that
+    // LeaveRecord does not read in its column, raises TypeError; a date text that does not
+    // read raises FormatError.
+    QCoro::Task<void> visitLeaveCountsBetween(QDate first, QDate next,
+                                              std::function<void(const LeaveCountColumns&)> visit);
     QCoro::Task<QList<LeaveRecord>> queryLeaveRecords(LeaveRecordQuery query);
     // The same search; while nothing in the database has changed since the last search with
     // the same filters (corvane::ChangeStamp), its records are given again without reading.

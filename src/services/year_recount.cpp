@@ -13,8 +13,10 @@
 
 #include <QSqlDatabase>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace year_recount {
@@ -22,12 +24,13 @@ namespace year_recount {
 namespace {
 
 struct Change {
-    QString id;
+    qint64 key = 0;
+    QString text; // an id that reads as no integer, bound as it is
     double days = 0;
 };
 
-// What the count finds while the worker reads the records: the changes, in record order,
-// and the error that ended it.
+// What the count finds while the worker reads the records: the changes, and the error that
+// ended it.
 struct Counting {
     LeaveCalendar calendar;
     QDate first;
@@ -36,39 +39,65 @@ struct Counting {
     std::optional<QString> failure;
 };
 
-QVariant boundId(const QString& id)
+// The count of a record over the calendar where it has a day of the year and the count
+// differs from its stored days; raises the count's error.
+std::optional<double> recounted(const Counting& counting, const LeaveDaysRequest& request, double stored)
 {
-    try {
-        return corvane::readInteger(id);
-    } catch (const std::exception&) {
-        return id;
-    }
+    if (request.endDate.date() < counting.first || !(request.startDate.date() < counting.next))
+        return std::nullopt;
+    const double days = LeaveCalculationService::calculateLeaveDays(counting.calendar, request);
+    if (std::abs(days - stored) > corvane::kDayTolerance)
+        return days;
+    return std::nullopt;
 }
 
-} // namespace
-
-namespace {
-
 // Counts the year's records over the calendar; a count that fails at a record ends it there,
-// with the changes found before it.
+// with the changes found before it in creation order, newest first.
 QCoro::Task<std::shared_ptr<Counting>> countYear(StorageService& storage, int year, LeaveCalendar calendar)
 {
     auto counting = std::make_shared<Counting>();
     counting->calendar = std::move(calendar);
     counting->first = QDate(year, 1, 1);
     counting->next = QDate(year + 1, 1, 1);
-    // Counted as the worker reads them (the calendar reads nothing), newest created first.
+    // The order of the records matters only where a count fails. So they are first counted
+    // from their count columns as stored, unsorted; anything that stops that read (a count
+    // that fails, a value that does not read) leaves the count to the whole records in
+    // creation order, which ends at the failing record. The calendar reads nothing.
+    std::function<void(const LeaveCountColumns&)> quick = [counting](const LeaveCountColumns& record) {
+        const LeaveDaysRequest request{record.startDate, record.startPeriod, record.endDate, record.endPeriod,
+                                       leave_types::alwaysIncludesHolidays(record.leaveType)};
+        if (const std::optional<double> days = recounted(*counting, request, record.days))
+            counting->changes.push_back({record.key, {}, *days});
+    };
+    bool counted = true;
+    try {
+        co_await storage.database().visitLeaveCountsBetween(counting->first, counting->next,
+                                                            std::move(quick));
+    } catch (const std::exception&) {
+        counted = false;
+    }
+    if (counted) {
+        // Written in key order, so that the write passes each stored page once.
+        std::sort(counting->changes.begin(), counting->changes.end(),
+                  [](const Change& a, const Change& b) { return a.key < b.key; });
+        co_return counting;
+    }
+    counting->changes.clear();
     std::function<void(LeaveRecord &&)> count = [counting](LeaveRecord&& record) {
-        if (counting->failure || record.endDate.date() < counting->first ||
-            !(record.startDate.date() < counting->next))
+        if (counting->failure)
             return;
         try {
             const LeaveDaysRequest request{record.startDate, record.startPeriod, record.endDate,
                                            record.endPeriod,
                                            leave_types::alwaysIncludesHolidays(record.leaveType)};
-            const double days = LeaveCalculationService::calculateLeaveDays(counting->calendar, request);
-            if (std::abs(days - record.days) > corvane::kDayTolerance)
-                counting->changes.push_back({record.id, days});
+            if (const std::optional<double> days = recounted(*counting, request, record.days)) {
+                Change change{0, {}, *days};
+                if (const std::optional<qint64> key = corvane::parseInteger(record.id))
+                    change.key = *key;
+                else
+                    change.text = record.id;
+                counting->changes.push_back(std::move(change));
+            }
         } catch (const std::exception& error) {
             counting->failure = corvane::errorText(error);
         }
@@ -82,7 +111,7 @@ void writeChanges(QSqlDatabase& db, const std::vector<Change>& changes)
 {
     corvane::SqliteStatement update(db, QStringLiteral("UPDATE leave_records SET days = ? WHERE id = ?"));
     for (const Change& change : changes) {
-        const QVariant id = boundId(change.id);
+        const QVariant id = change.text.isNull() ? QVariant(change.key) : QVariant(change.text);
         update.bind(0, change.days);
         update.bind(1, id);
         update.execute();

@@ -38,6 +38,7 @@ private slots:
     void writesOnlyChangedCounts();
     void countFailureKeepsTheEarlierChanges();
     void failingWriteChangesNothing();
+    void unreadableRecordChangesNothing();
     void holidaysSavedWithTheirRecount_data();
     void holidaysSavedWithTheirRecount();
 
@@ -150,6 +151,24 @@ void TestYearRecount::failingWriteChangesNothing()
         corvane::test::waitFor(year_recount::recountYear(corvane::test::storage(), 2025));
     QVERIFY2(outcome.failure && outcome.failure->contains(QStringLiteral("refused")),
              qPrintable(outcome.failure.value_or(QString())));
+    QCOMPARE(rows(), before);
+}
+
+// A record of the year whose date does not read stops the whole recount before any write,
+// wherever it stands among the records.
+void TestYearRecount::unreadableRecordChangesNothing()
+{
+    store({
+        {1, "事假", "2025-06-02", "2025-06-02", 0, "2025-05-01T00:00:00.000"},
+        {2, "事假", "2025-13-02", "2025-06-03", 0, "2025-05-02T00:00:00.000"},
+        {3, "事假", "2025-06-04", "2025-06-04", 0, "2025-05-03T00:00:00.000"},
+    });
+    const QStringList before = rows();
+    const year_recount::Outcome outcome =
+        corvane::test::waitFor(year_recount::recountYear(corvane::test::storage(), 2025));
+    QVERIFY2(outcome.failure && outcome.failure->contains(QStringLiteral("2025-13-02")),
+             qPrintable(outcome.failure.value_or(QString())));
+    QCOMPARE(outcome.changed, 0);
     QCOMPARE(rows(), before);
 }
 
