@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -310,13 +309,20 @@ void QueryData::prepareSortKeys(QList<int> columns, std::shared_ptr<const std::a
         columns.resize(SortableColumns);
         std::iota(columns.begin(), columns.end(), 0);
     }
-    QtConcurrent::blockingMap(&corvane::backgroundPool(), columns, [this, &stop](int column) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            return;
-        const size_t at = size_t(std::clamp(column, 0, int(SortableColumns) - 1));
-        if (claimSortKeys(at))
-            keep(at, buildSortKeys(int(at)));
-    });
+    // A column a piece, taken in turn by the threads free at once and this one: a pool thread
+    // that waited here for work queued behind busy threads could wait for ever.
+    const size_t count = size_t(columns.size());
+    corvane::runInPieces(
+        count, std::min(count, corvane::partsFor(count, 2)), count, [&](size_t, size_t first, size_t last) {
+            for (size_t piece = first; piece < last; ++piece) {
+                if (stop && stop->load(std::memory_order_relaxed))
+                    return;
+                const size_t at =
+                    size_t(std::clamp(columns.at(qsizetype(piece)), 0, int(SortableColumns) - 1));
+                if (claimSortKeys(at))
+                    keep(at, buildSortKeys(int(at)));
+            }
+        });
 }
 
 QueryData::SortKeys QueryData::buildSortKeys(int column) const

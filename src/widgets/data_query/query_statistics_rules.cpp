@@ -1,17 +1,16 @@
 #include "widgets/data_query/query_statistics_rules.h"
 
 #include "core/background_pool.h"
+#include "core/parts.h"
 #include "core/text.h"
 #include "services/parental_entitlement.h"
 #include "services/shift_flex_members.h"
 #include "widgets/leave_registration/leave_registration_rules.h"
 
 #include <QHash>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace data_query {
 
@@ -134,10 +133,16 @@ QList<EmployeeStatistics> computeEmployeeStatistics(const StatisticsInput& input
                 entry.parentalUsed += leave_statistics::signedDays(record);
         }
     };
-    QList<qsizetype> all(statistics.size());
-    std::iota(all.begin(), all.end(), qsizetype(0));
-    // Every task writes only its own entry; the inputs are read-only meanwhile.
-    QtConcurrent::blockingMap(&corvane::backgroundPool(), all, countEmployee);
+    // Every task writes only its own entry; the inputs are read-only meanwhile. Pieces of
+    // entries are taken in turn by the threads free at once and this one: a pool thread that
+    // waited here for work queued behind busy threads could wait for ever.
+    const size_t count = size_t(statistics.size());
+    const size_t threads = corvane::partsFor(count, 2);
+    corvane::runInPieces(count, threads, std::min(count, 8 * threads),
+                         [&](size_t, size_t first, size_t last) {
+                             for (size_t at = first; at < last; ++at)
+                                 countEmployee(qsizetype(at));
+                         });
     return statistics;
 }
 
