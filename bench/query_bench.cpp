@@ -184,7 +184,23 @@ int loadSection(const QStringList& args)
         server = corvane::bench::freshDatabase(*cluster, QStringLiteral("corvane_bench_query_load"));
     }
     StoredWorkplace w(server);
+    // The peer: the two bulk reads of the same data alone, without the tab. Its rounds take
+    // turns with the tab's loads, so that both are timed in the same minutes. The tab holds
+    // its shown lists through the next load and frees the replaced ones after it; each peer
+    // round reads while the tab holds the same lists, and frees its own after its time is
+    // taken.
+    DatabaseService& database = benchDatabase();
+    const auto peerRead = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        std::pair<QList<Employee>, QList<LeaveRecord>> read;
+        read.first = corvane::test::waitFor(database.getAllEmployees(), 600000);
+        read.second = corvane::test::waitFor(database.getAllLeaveRecords(), 600000);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
     QList<double> loads;
+    std::vector<double> readTimes;
+    std::vector<double> ratios;
     double stall = 0;
     for (int run = 0; run < 6; ++run) {
         // Each load starts as a user's would: after the last one's work in the background
@@ -200,8 +216,14 @@ int loadSection(const QStringList& args)
         const double runStall =
             corvane::bench::longestStall([&] { w.tab->refreshData(); }, [&] { return ended; });
         QObject::disconnect(connection);
+        const double load = double(timer.nsecsElapsed()) / 1e6;
+        while (corvane::backgroundPool().activeThreadCount() > 0)
+            QThread::msleep(1);
+        const double read = peerRead();
         if (run > 0) {
-            loads.append(double(timer.nsecsElapsed()) / 1e6);
+            loads.append(load);
+            readTimes.push_back(read);
+            ratios.push_back(load / read);
             stall = std::max(stall, runStall);
         }
     }
@@ -222,27 +244,13 @@ int loadSection(const QStringList& args)
                QStringLiteral("<= 1.5"));
     }
     report(QStringLiteral("load, longest UI stall"), stall, QStringLiteral("ms"), QStringLiteral("< 16 ms"));
-    // The peer: the two bulk reads of the same data alone, without the tab. As the tab holds
-    // its shown lists through the next load and frees the replaced ones after it, each round
-    // reads while the round before's lists are held, and frees them after its time is taken.
-    DatabaseService& database = benchDatabase();
-    std::vector<double> readTimes;
-    std::pair<QList<Employee>, QList<LeaveRecord>> held;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        std::pair<QList<Employee>, QList<LeaveRecord>> read;
-        read.first = corvane::test::waitFor(database.getAllEmployees(), 600000);
-        read.second = corvane::test::waitFor(database.getAllLeaveRecords(), 600000);
-        readTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
-        held = std::move(read);
-    }
-    held = {};
     const double reads = corvane::bench::median(readTimes);
     report(QStringLiteral("  peer: getAllEmployees and getAllLeaveRecords alone"), reads,
            QStringLiteral("ms"));
-    // The absolute target above depends on the machine; this one holds on any.
+    // The absolute target above depends on the machine; these hold on any.
     report(QStringLiteral("  load / peer"), load / reads, QStringLiteral("x"), QStringLiteral("<= 1.1"));
+    report(QStringLiteral("  load / peer, median of the pairs' ratios"), corvane::bench::median(ratios),
+           QStringLiteral("x"), QStringLiteral("<= 1.1"));
     std::shared_ptr<const QueryData> data;
     report(QStringLiteral("  of it: look-ups and sort keys, away from the UI thread"), medianMs([&] {
                auto built = std::make_shared<const QueryData>(w.place.employees, w.place.leaveRecords);
