@@ -368,6 +368,15 @@ void Utf8Writer::endRow()
     _lineEnd = true;
 }
 
+QByteArray Utf8Writer::finishPart()
+{
+    if (_cells > 0)
+        endRow();
+    _out.resize(_at - _out.data());
+    _at = _limit = nullptr;
+    return std::move(_out);
+}
+
 QByteArray Utf8Writer::finish(bool lineEndAfterLast)
 {
     if (_cells > 0)

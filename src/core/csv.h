@@ -60,6 +60,13 @@ public:
     // written). The writer is spent afterwards.
     QByteArray finish(bool lineEndAfterLast = false);
 
+    // A file written in parts, each by a writer of its own, the parts' bytes joined in order:
+    // a writer of a later part is made without a prefix and told first that rows come before
+    // its own (its first row starts with the line end); every part but the last ends with
+    // finishPart(), the last with finish().
+    void followRows() { _lineEnd = true; }
+    QByteArray finishPart();
+
 private:
     void text(QStringView text);
     // Room for `bytes` more at _at.
