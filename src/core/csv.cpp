@@ -160,7 +160,15 @@ Utf8Writer::Utf8Writer(const Format& format, const QByteArray& prefix, bool encl
     : _format(format)
     , _enclose(enclose)
 {
+    const auto encoded = [this](QStringView piece) {
+        text(piece);
+        QByteArray utf8(_out.constData(), _at - _out.constData());
+        _at = _out.data();
+        return utf8;
+    };
     ensure(prefix.size() + 4096);
+    _fieldUtf8 = encoded(QStringView(&_format.fieldDelimiter, 1));
+    _lineEndUtf8 = encoded(_format.lineEnd);
     std::memcpy(_at, prefix.constData(), std::size_t(prefix.size()));
     _at += prefix.size();
 }
@@ -202,23 +210,6 @@ void Utf8Writer::text(QStringView text)
         }
     }
     _at = out;
-}
-
-void Utf8Writer::startContent()
-{
-    if (_lineEnd)
-        text(_format.lineEnd);
-    _lineEnd = false;
-}
-
-void Utf8Writer::beginCell(bool empty)
-{
-    if (_cells == 0)
-        startContent();
-    else
-        text(QStringView(&_format.fieldDelimiter, 1));
-    ++_cells;
-    _lastEmpty = empty;
 }
 
 void Utf8Writer::cell(QLatin1StringView cell)
@@ -349,9 +340,9 @@ bool Utf8Writer::tryUtf8Cell(QByteArrayView utf8)
     return true;
 }
 
-void Utf8Writer::cell(QStringView cell)
+void Utf8Writer::textCell(QStringView cell)
 {
-    beginCell(cell.isEmpty());
+    beginCell(false);
     const QChar quote = _format.textDelimiter;
     if (!_enclose || !needsQuotes(cell, _format.fieldDelimiter, quote)) {
         text(cell);
@@ -379,6 +370,15 @@ void Utf8Writer::endRow()
     _lineEnd = true;
 }
 
+QByteArray Utf8Writer::finishPart()
+{
+    if (_cells > 0)
+        endRow();
+    _out.resize(_at - _out.data());
+    _at = _limit = nullptr;
+    return std::move(_out);
+}
+
 QByteArray Utf8Writer::finish(bool lineEndAfterLast)
 {
     if (_cells > 0)
@@ -390,7 +390,7 @@ QByteArray Utf8Writer::finish(bool lineEndAfterLast)
         text(quoteText);
     }
     if (lineEndAfterLast && _rows > 0)
-        text(_format.lineEnd);
+        bytes(_lineEndUtf8);
     _out.resize(_at - _out.data());
     _at = _limit = nullptr;
     return std::move(_out);

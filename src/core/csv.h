@@ -38,8 +38,15 @@ public:
     Utf8Writer(const Utf8Writer&) = delete;
     Utf8Writer& operator=(const Utf8Writer&) = delete;
 
-    // The next cell of the current row.
-    void cell(QStringView text);
+    // The next cell of the current row. An empty one, as most cells of a sparse file are, is
+    // only its delimiter.
+    void cell(QStringView text)
+    {
+        if (text.isEmpty())
+            beginCell(true);
+        else
+            textCell(text);
+    }
     void cell(QLatin1StringView text);
     // A cell given as UTF-8 (a stored JSON string): the bytes of cell(QString::fromUtf8(utf8)),
     // copied as they stand where nothing in them needs the conversion.
@@ -53,6 +60,13 @@ public:
     // written). The writer is spent afterwards.
     QByteArray finish(bool lineEndAfterLast = false);
 
+    // A file written in parts, each by a writer of its own, the parts' bytes joined in order:
+    // a writer of a later part is made without a prefix and told first that rows come before
+    // its own (its first row starts with the line end); every part but the last ends with
+    // finishPart(), the last with finish().
+    void followRows() { _lineEnd = true; }
+    QByteArray finishPart();
+
 private:
     void text(QStringView text);
     // Room for `bytes` more at _at.
@@ -62,11 +76,36 @@ private:
             grow(bytes);
     }
     void grow(qsizetype bytes);
-    void startContent();
-    void beginCell(bool empty);
+    // A few bytes, the delimiter's or the line end's, copied one by one: cheaper than a call
+    // to memcpy for each of a file's hundreds of thousands.
+    void bytes(const QByteArray& utf8)
+    {
+        ensure(utf8.size());
+        for (const char c : utf8)
+            *_at++ = c;
+    }
+    void textCell(QStringView text);
+    void startContent()
+    {
+        if (_lineEnd)
+            bytes(_lineEndUtf8);
+        _lineEnd = false;
+    }
+    void beginCell(bool empty)
+    {
+        if (_cells == 0)
+            startContent();
+        else
+            bytes(_fieldUtf8);
+        ++_cells;
+        _lastEmpty = empty;
+    }
 
     Format _format;
     bool _enclose;
+    // The delimiter and the line end as they go in, encoded once.
+    QByteArray _fieldUtf8;
+    QByteArray _lineEndUtf8;
     QByteArray _out;
     char* _at = nullptr;
     char* _limit = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/background_pool.h"
 #include "core/moment.h"
+#include "core/parts.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -82,6 +83,46 @@ CsvFileWriter::CsvFileWriter(const CsvFileForm& form)
     : _writer(form.format, csv::utf8Bom(), form.cells == CsvCells::Quoted)
     , _lineEndAfterLast(form.lineEnds == CsvLineEnds::AfterEvery)
 {
+}
+
+CsvFileWriter::CsvFileWriter(const CsvFileForm& form, LaterPart)
+    : _writer(form.format, {}, form.cells == CsvCells::Quoted)
+    , _lineEndAfterLast(form.lineEnds == CsvLineEnds::AfterEvery)
+{
+    _writer.followRows();
+}
+
+QByteArray writeCsvInParts(
+    const CsvFileForm& form, std::size_t count, std::size_t parts,
+    const std::function<void(CsvFileWriter& file, std::size_t first, std::size_t last)>& writeRows)
+{
+    // Every part holds a row, so that the last part's writer ends the file.
+    parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(count, 1));
+    std::vector<QByteArray> written(parts);
+    runEach(parts, [&](std::size_t part) {
+        const std::size_t first = partStart(count, parts, part);
+        const std::size_t last = partStart(count, parts, part + 1);
+        if (part == 0) {
+            CsvFileWriter file(form);
+            file.row(form.header);
+            writeRows(file, first, last);
+            written[part] = parts == 1 ? file.bytes() : file._writer.finishPart();
+        } else {
+            CsvFileWriter file(form, CsvFileWriter::LaterPart{});
+            writeRows(file, first, last);
+            written[part] = part + 1 == parts ? file.bytes() : file._writer.finishPart();
+        }
+    });
+    qsizetype total = 0;
+    for (const QByteArray& part : written)
+        total += part.size();
+    QByteArray bytes = std::move(written[0]);
+    bytes.reserve(total);
+    for (std::size_t part = 1; part < parts; ++part) {
+        bytes += written[part];
+        written[part] = QByteArray();
+    }
+    return bytes;
 }
 
 void CsvFileWriter::row(const QStringList& cells)

@@ -121,9 +121,23 @@ public:
     QByteArray bytes() { return _writer.finish(_lineEndAfterLast); }
 
 private:
+    friend QByteArray writeCsvInParts(
+        const CsvFileForm& form, std::size_t count, std::size_t parts,
+        const std::function<void(CsvFileWriter& file, std::size_t first, std::size_t last)>& writeRows);
+    // The writer of a part after the first: no byte-order mark, its rows after others.
+    struct LaterPart {};
+    CsvFileWriter(const CsvFileForm& form, LaterPart);
+
     csv::Utf8Writer _writer;
     bool _lineEndAfterLast;
 };
+
+// The same bytes as one writer gives, the data rows [0, count) written in `parts` even parts
+// side by side (runEach): writeRows(file, first, last) writes rows first to last - 1 into a
+// writer of their part's own, the header written before the first part's rows.
+QByteArray writeCsvInParts(
+    const CsvFileForm& form, std::size_t count, std::size_t parts,
+    const std::function<void(CsvFileWriter& file, std::size_t first, std::size_t last)>& writeRows);
 // The data rows of a file, or the form's refusal. Invalid UTF-8 raises FormatError.
 CsvFileRows readCsvRows(const CsvFileForm& form, const QByteArray& bytes);
 

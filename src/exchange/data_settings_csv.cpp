@@ -4,6 +4,7 @@
 
 #include "core/json_writer.h"
 #include "core/moment.h"
+#include "core/parts.h"
 #include "core/text.h"
 #include "core/time_text.h"
 #include "models/calendar_entries.h"
@@ -41,6 +42,9 @@ enum Kind {
 };
 
 const QString kBar = QStringLiteral("|");
+
+// Below this many rows a file is written in one part.
+constexpr std::size_t kRowsForParts = 5'000;
 
 // The date and the "HH:mm" time of a stored moment text; both empty when it does not read.
 std::pair<QString, QString> dateAndTime(const QString& text)
@@ -242,33 +246,36 @@ QByteArray dataSettingsCsv(const DataSettings& settings, DataSettingsForm form)
         columns[k] = columnItems(settings, Kind(k), form);
         rowCount = std::max(rowCount, columns[k].size());
     }
-    corvane::CsvFileWriter file(dataSettingsCsvForm());
-    const corvane::SteadyZone steadyZone; // every overtime record's two moments below
-    file.row(dataSettingsCsvHeader());
-    std::string item;
-    const auto entryCell = [&](const Json& entries, qsizetype r, auto utf8, auto text) {
-        if (r >= qsizetype(entries.size())) {
-            file.cell(QStringView());
-            return;
+    const std::array<QStringList, KindCount>& items = columns; // read from every part's thread
+    const auto writeRows = [&](corvane::CsvFileWriter& file, std::size_t first, std::size_t last) {
+        const corvane::SteadyZone steadyZone; // every overtime record's two moments below
+        std::string item;
+        const auto entryCell = [&](const Json& entries, qsizetype r, auto utf8, auto text) {
+            if (r >= qsizetype(entries.size())) {
+                file.cell(QStringView());
+                return;
+            }
+            const Json& entry = entries[std::size_t(r)];
+            item.clear(); // keeps its room for the next item
+            if (!utf8(item, entry, exported) ||
+                !file.tryUtf8Cell(QByteArrayView(item.data(), qsizetype(item.size()))))
+                file.cell(text(entry, exported));
+        };
+        for (qsizetype r = qsizetype(first); r < qsizetype(last); ++r) {
+            for (int k = 0; k < KindCount; ++k) {
+                if (k == Overtime && overtimeList)
+                    entryCell(settings.overtimeRecords, r, overtimeItemUtf8, overtimeItem);
+                else if (k == Parental && parentalList)
+                    entryCell(settings.parentalLeaveInfos, r, parentalItemUtf8, parentalItem);
+                else
+                    file.cell(r < items[k].size() ? QStringView(items[k].at(r)) : QStringView());
+            }
+            file.endRow();
         }
-        const Json& entry = entries[std::size_t(r)];
-        item.clear(); // keeps its room for the next item
-        if (!utf8(item, entry, exported) ||
-            !file.tryUtf8Cell(QByteArrayView(item.data(), qsizetype(item.size()))))
-            file.cell(text(entry, exported));
     };
-    for (qsizetype r = 0; r < rowCount; ++r) {
-        for (int k = 0; k < KindCount; ++k) {
-            if (k == Overtime && overtimeList)
-                entryCell(settings.overtimeRecords, r, overtimeItemUtf8, overtimeItem);
-            else if (k == Parental && parentalList)
-                entryCell(settings.parentalLeaveInfos, r, parentalItemUtf8, parentalItem);
-            else
-                file.cell(r < columns[k].size() ? QStringView(columns[k][r]) : QStringView());
-        }
-        file.endRow();
-    }
-    return file.bytes();
+    // A file of many records is written in parts side by side.
+    return corvane::writeCsvInParts(dataSettingsCsvForm(), std::size_t(rowCount),
+                                    corvane::partsFor(std::size_t(rowCount), kRowsForParts), writeRows);
 }
 
 DataSettingsCsvOutcome readDataSettingsCsv(const QByteArray& bytes, const std::function<qint64()>& nowMs,

@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QSet>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -11,19 +10,41 @@
 QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
                                 const std::function<QString(qsizetype row, int column)>& textOf)
 {
+    MeasuredTexts measured;
+    return widestColumnAdvances(font, rows, columns, textOf, nullptr, measured);
+}
+
+QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
+                                const std::function<QString(qsizetype row, int column)>& textOf,
+                                const MeasuredTexts* known, MeasuredTexts& measured)
+{
     const QFontMetrics metrics(font);
-    QList<int> advances;
-    advances.reserve(columns.size());
+    const QHash<QString, int>* before = known && known->font == font ? &known->advances : nullptr;
+    // A text's advance is the font's, whichever column shows it: one table for all of them.
+    QHash<QString, int> advances;
+    if (before)
+        advances.reserve(before->size());
+    QList<int> widest;
+    widest.reserve(columns.size());
     for (const int column : columns) {
-        QSet<QString> texts;
-        for (qsizetype row = 0; row < rows; ++row)
-            texts.insert(textOf(row, column));
-        int widest = 0;
-        for (const QString& text : texts)
-            widest = std::max(widest, metrics.horizontalAdvance(text));
-        advances.append(widest);
+        int columnWidest = 0;
+        for (qsizetype row = 0; row < rows; ++row) {
+            QString text = textOf(row, column);
+            int advance = 0;
+            if (const auto seen = advances.constFind(text); seen != advances.cend()) {
+                advance = *seen;
+            } else {
+                const auto old = before ? before->constFind(text) : QHash<QString, int>::const_iterator();
+                advance = before && old != before->cend() ? *old : metrics.horizontalAdvance(text);
+                advances.insert(std::move(text), advance);
+            }
+            columnWidest = std::max(columnWidest, advance);
+        }
+        widest.append(columnWidest);
     }
-    return advances;
+    measured.font = font;
+    measured.advances = std::move(advances);
+    return widest;
 }
 
 int wholeTextWidth(const QTableView* view, int column, int widestAdvance)

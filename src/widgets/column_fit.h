@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,19 @@ class QTableView;
 // thousands of texts there, with a copy of the view's font taken on the view's thread.
 QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
                                 const std::function<QString(qsizetype row, int column)>& textOf);
+
+// The advances of a load's texts in the font they were measured in, kept for the next load
+// of the same table: a reload mostly meets the same texts again, and measures only the others.
+struct MeasuredTexts {
+    QFont font;
+    QHash<QString, int> advances;
+};
+
+// The same widths, taking the advance of a text from `known` where it was measured in
+// `font`; `measured` receives the advances of this load's texts (and none other).
+QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
+                                const std::function<QString(qsizetype row, int column)>& textOf,
+                                const MeasuredTexts* known, MeasuredTexts& measured);
 
 // The width a column needs to show a text `widestAdvance` wide whole on one line, with the
 // room its cells keep around their text, and never less than its header label and sort

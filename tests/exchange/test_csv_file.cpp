@@ -61,6 +61,34 @@ private slots:
         QCOMPARE(writeCsvRows(form(shape), {{u"a"_s, u"b"_s}, {u"x,y"_s, u"say \"hi\""_s}}), bytes);
     }
 
+    // A file written in parts is the file one writer gives, whatever the parts: rows of one
+    // empty cell included, whose last one is enclosed in a quoted form.
+    void partsJoinToTheWholeFile_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addRow("quoted, CR LF between rows") << Shape::QuotedBetween;
+        QTest::addRow("quoted, a line end after every row") << Shape::QuotedAfterEvery;
+        QTest::addRow("plain, LF after every row") << Shape::PlainAfterEvery;
+    }
+    void partsJoinToTheWholeFile()
+    {
+        QFETCH(Shape, shape);
+        const Rows rows{{u"x,y"_s, u"say \"hi\""_s}, {QString()}, {u"中"_s, QString()}, {}, {QString()}};
+        for (qsizetype count = 0; count <= rows.size(); ++count) {
+            const Rows some = rows.first(count);
+            const QByteArray whole = writeCsvRows(form(shape), Rows{form(shape).header} + some);
+            for (std::size_t parts = 1; parts <= 6; ++parts) {
+                const QByteArray joined =
+                    writeCsvInParts(form(shape), std::size_t(count), parts,
+                                    [&](CsvFileWriter& file, std::size_t first, std::size_t last) {
+                                        for (std::size_t r = first; r < last; ++r)
+                                            file.row(some[qsizetype(r)]);
+                                    });
+                QVERIFY2(joined == whole, qPrintable(u"%1 rows in %2 parts"_s.arg(count).arg(parts)));
+            }
+        }
+    }
+
     void readsTheForm_data()
     {
         QTest::addColumn<Shape>("shape");

@@ -16,6 +16,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -426,19 +427,32 @@ void TestStaffSubTab::onlyDepartmentAndRemarksCutTheirTexts()
     QHeaderView* header = table()->horizontalHeader();
     // The view's own measure of its cells, as a table sized to its contents would use.
     const QAbstractItemView* view = table();
-    for (int column = 0; column < system_management::ActionsColumn; ++column) {
-        const QString name = table()->model()->headerData(column, Qt::Horizontal).toString();
-        const bool cut =
-            column == system_management::DepartmentColumn || column == system_management::RemarksColumn;
-        if (cut) {
-            QVERIFY2(header->sectionSize(column) < view->sizeHintForColumn(column), qPrintable(name));
-            QCOMPARE(table()->model()->index(0, column).data(Qt::ToolTipRole).toString(),
-                     table()->model()->index(0, column).data().toString());
-        } else {
-            QVERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column), qPrintable(name));
-            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column), qPrintable(name));
+    const auto checkColumns = [&] {
+        for (int column = 0; column < system_management::ActionsColumn; ++column) {
+            const QString name = table()->model()->headerData(column, Qt::Horizontal).toString();
+            const bool cut =
+                column == system_management::DepartmentColumn || column == system_management::RemarksColumn;
+            if (cut) {
+                QVERIFY2(header->sectionSize(column) < view->sizeHintForColumn(column), qPrintable(name));
+                QCOMPARE(table()->model()->index(0, column).data(Qt::ToolTipRole).toString(),
+                         table()->model()->index(0, column).data().toString());
+            } else {
+                QVERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column), qPrintable(name));
+                QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column), qPrintable(name));
+            }
         }
-    }
+    };
+    checkColumns();
+    if (QTest::currentTestFailed())
+        return;
+    // The same texts reloaded in a larger font are measured again, not taken from the load
+    // before.
+    QFont larger = table()->font();
+    larger.setPixelSize(3 * QFontInfo(larger).pixelSize());
+    table()->setFont(larger);
+    staff()->loadEmployees();
+    QTRY_VERIFY(!staff()->loading());
+    checkColumns();
 }
 
 void TestStaffSubTab::formHintsShowWhole_data()

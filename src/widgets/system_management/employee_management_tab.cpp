@@ -213,8 +213,9 @@ QCoro::Task<void> EmployeeManagementTab::_reload()
         co_return;
     // Measuring the texts of thousands of employees would hold the screen for longer than a
     // frame.
-    auto prepare = [employees = std::move(employees), font = _search->tableFont()]() mutable {
-        return EmployeeSearchPanel::prepareReload(std::move(employees), font);
+    auto prepare = [employees = std::move(employees), font = _search->tableFont(),
+                    known = _search->measuredTexts()]() mutable {
+        return EmployeeSearchPanel::prepareReload(std::move(employees), font, known);
     };
     EmployeeSearchPanel::Reload prepared = co_await _work.run(std::move(prepare));
     if (!self || reload != _reloads)

@@ -54,8 +54,8 @@ private:
     QCoro::Task<void> _deleteEmployee(Employee employee);
     QCoro::Task<void> _resignEmployee(Employee employee);
     // Re-reads the employees and takes them sorted by id, filtered again in search mode. The
-    // sort and the measures of their texts run on the pool; a read that a later one overtakes
-    // there is dropped.
+    // sort and the measures of their texts run on the pool (a text the last reload measured
+    // is not measured again); a read that a later one overtakes there is dropped.
     QCoro::Task<void> _reload();
 
     TabServices _services;

@@ -110,14 +110,19 @@ EmployeeSearchPanel::EmployeeSearchPanel(QWidget* parent)
     layout->addWidget(_resultStack);
 }
 
-EmployeeSearchPanel::Reload EmployeeSearchPanel::prepareReload(QList<Employee> employees, const QFont& font)
+EmployeeSearchPanel::Reload
+EmployeeSearchPanel::prepareReload(QList<Employee> employees, const QFont& font,
+                                   const std::shared_ptr<const MeasuredTexts>& known)
 {
     sortEmployees(employees, 0, true);
+    auto measured = std::make_shared<MeasuredTexts>();
     QList<int> widest = widestColumnAdvances(
-        font, employees.size(), fittedColumns(), [&employees](qsizetype row, int column) {
+        font, employees.size(), fittedColumns(),
+        [&employees](qsizetype row, int column) {
             return EmployeeTableModel::cellText(employees.at(row), column);
-        });
-    return Reload{std::move(employees), std::move(widest)};
+        },
+        known.get(), *measured);
+    return Reload{std::move(employees), std::move(widest), std::move(measured)};
 }
 
 QFont EmployeeSearchPanel::tableFont() const
@@ -128,6 +133,7 @@ QFont EmployeeSearchPanel::tableFont() const
 void EmployeeSearchPanel::takeEmployees(Reload reload)
 {
     _allEmployees = std::move(reload.employees);
+    _measured = std::move(reload.measured);
     _sortColumnIndex = 0;
     _sortAscending = true;
     QHeaderView* header = _table->horizontalHeader();

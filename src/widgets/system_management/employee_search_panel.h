@@ -1,11 +1,14 @@
 #pragma once
 
 #include "models/employee.h"
+#include "widgets/column_fit.h"
 #include "widgets/system_management/employee_list_rules.h"
 
 #include <QFont>
 #include <QFrame>
 #include <QList>
+
+#include <memory>
 
 class EmployeeTableModel;
 class QLabel;
@@ -29,11 +32,15 @@ public:
     // ascending and the widest text of each column that shows its texts whole.
     struct Reload {
         QList<Employee> employees;
-        QList<int> widestTexts; // in the order of the fitted columns
+        QList<int> widestTexts;                        // in the order of the fitted columns
+        std::shared_ptr<const MeasuredTexts> measured; // the advances of their texts
     };
-    // Safe on a pool thread; `font` is tableFont(), read before.
-    static Reload prepareReload(QList<Employee> employees, const QFont& font);
+    // Safe on a pool thread; `font` is tableFont() and `known` measuredTexts(), read before.
+    static Reload prepareReload(QList<Employee> employees, const QFont& font,
+                                const std::shared_ptr<const MeasuredTexts>& known);
     QFont tableFont() const;
+    // The advances of the texts of the reload taken last (none before the first).
+    std::shared_ptr<const MeasuredTexts> measuredTexts() const { return _measured; }
     // Takes a reload: the list sorted by id, the columns widened to the widest of all
     // employees, so they keep their widths from one search to the next.
     void takeEmployees(Reload reload);
@@ -52,6 +59,7 @@ private:
     void _onHeaderClicked(int column);
 
     QList<Employee> _allEmployees;
+    std::shared_ptr<const MeasuredTexts> _measured;
     QList<Employee> _filteredEmployees;
     int _sortColumnIndex = -1;
     bool _sortAscending = true;
