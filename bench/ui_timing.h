@@ -54,14 +54,16 @@ inline double timeSteps(const QString& name, const std::function<void(int)>& ste
     return median(times);
 }
 
-// The longest time the event loop went without running a zero timer from `start` until
-// `done` holds (or a minute has passed).
+// The longest time the event loop went without running a one-millisecond timer from
+// `start` until `done` holds (or a minute has passed). The loop waits for its events
+// meanwhile: spinning, it took a core from the work it was timing.
 template <typename Done> double longestStall(const std::function<void()>& start, Done done)
 {
     QElapsedTimer stall;
     qint64 longest = 0;
     QTimer ticker;
-    ticker.setInterval(0);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longest = std::max(longest, stall.nsecsElapsed());
         stall.restart();
@@ -72,7 +74,7 @@ template <typename Done> double longestStall(const std::function<void()>& start,
     QElapsedTimer limit;
     limit.start();
     while (!done() && limit.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ticker.stop();
     return double(longest) / 1e6;
 }
