@@ -39,16 +39,25 @@ template <typename Work> void runInParts(size_t count, size_t parts, const Work&
             [&](size_t part) { work(partStart(count, parts, part), partStart(count, parts, part + 1)); });
 }
 
-// Runs work(worker, first, last) over each of `pieces` even pieces of [0, count), taken in
-// turn by `workers` side by side (runEach): a worker that ends its piece takes the next one
-// left, so that one that starts late holds up none. Each piece may write only what belongs
-// to its own range, and what belongs to its worker.
-template <typename Work> void runInPieces(size_t count, size_t workers, size_t pieces, const Work& work)
+// Runs work(worker, item) for each item of [0, count), the items taken in turn by `workers`
+// side by side (runEach): a worker that ends its item takes the next one left, so that one
+// that starts late, or meets longer items, holds up none. Each item may write only what
+// belongs to it, and what belongs to its worker.
+template <typename Work> void runTakenInTurn(size_t count, size_t workers, const Work& work)
 {
     std::atomic<size_t> next{0};
     runEach(workers, [&](size_t worker) {
-        for (size_t piece = next++; piece < pieces; piece = next++)
-            work(worker, partStart(count, pieces, piece), partStart(count, pieces, piece + 1));
+        for (size_t item = next++; item < count; item = next++)
+            work(worker, item);
+    });
+}
+
+// Runs work(worker, first, last) over each of `pieces` even pieces of [0, count), taken in
+// turn as runTakenInTurn takes its items.
+template <typename Work> void runInPieces(size_t count, size_t workers, size_t pieces, const Work& work)
+{
+    runTakenInTurn(pieces, workers, [&](size_t worker, size_t piece) {
+        work(worker, partStart(count, pieces, piece), partStart(count, pieces, piece + 1));
     });
 }
 

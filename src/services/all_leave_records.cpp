@@ -689,12 +689,9 @@ private:
                 moves = 0;
             }
         }
-        std::atomic<size_t> taken{0};
-        runEach(parts, [&](size_t) {
-            for (size_t group = taken++; group + 1 < groups.size(); group = taken++) {
-                for (size_t at = groups[group]; at < groups[group + 1]; ++at)
-                    move(stretches[at]);
-            }
+        runTakenInTurn(groups.size() - 1, parts, [&](size_t, size_t group) {
+            for (size_t at = groups[group]; at < groups[group + 1]; ++at)
+                move(stretches[at]);
         });
         return std::move(_records);
     }

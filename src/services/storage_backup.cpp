@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -945,13 +944,11 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
             constexpr size_t kPieceRecords = 2048;
             const size_t count = size_t(records->size());
             std::vector<QByteArray> parts((count + kPieceRecords - 1) / kPieceRecords);
-            std::atomic<size_t> next{0};
-            corvane::runEach(size_t(std::max(1, QThread::idealThreadCount())), [&](size_t) {
-                for (size_t part = next++; part < parts.size(); part = next++) {
-                    const size_t end = std::min(count, (part + 1) * kPieceRecords);
-                    for (size_t at = part * kPieceRecords; at < end; ++at)
-                        writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
-                }
+            const size_t threads = size_t(std::max(1, QThread::idealThreadCount()));
+            corvane::runTakenInTurn(parts.size(), threads, [&](size_t, size_t part) {
+                const size_t end = std::min(count, (part + 1) * kPieceRecords);
+                for (size_t at = part * kPieceRecords; at < end; ++at)
+                    writeRecord(parts[part], records->at(qsizetype(at)), at == 0);
             });
             // One growth of the text for all parts, not a copy of it at each; the parts are
             // copied in and freed on several threads, each part at its own place.
@@ -962,12 +959,9 @@ QCoro::Task<QByteArray> StorageService::backupDataUtf8()
             corvane::preferLargePages(text->constData() + text->size(), size_t(at.back() - text->size()));
             text->resize(at.back());
             char* const into = text->data();
-            next = 0;
-            corvane::runEach(size_t(std::max(1, QThread::idealThreadCount())), [&](size_t) {
-                for (size_t part = next++; part < parts.size(); part = next++) {
-                    std::memcpy(into + at[part], parts[part].constData(), size_t(parts[part].size()));
-                    parts[part] = QByteArray();
-                }
+            corvane::runTakenInTurn(parts.size(), threads, [&](size_t, size_t part) {
+                std::memcpy(into + at[part], parts[part].constData(), size_t(parts[part].size()));
+                parts[part] = QByteArray();
             });
             *records = QList<LeaveRecord>();
         });

@@ -312,17 +312,13 @@ void QueryData::prepareSortKeys(QList<int> columns, std::shared_ptr<const std::a
     // A column a piece, taken in turn by the threads free at once and this one: a pool thread
     // that waited here for work queued behind busy threads could wait for ever.
     const size_t count = size_t(columns.size());
-    corvane::runInPieces(
-        count, std::min(count, corvane::partsFor(count, 2)), count, [&](size_t, size_t first, size_t last) {
-            for (size_t piece = first; piece < last; ++piece) {
-                if (stop && stop->load(std::memory_order_relaxed))
-                    return;
-                const size_t at =
-                    size_t(std::clamp(columns.at(qsizetype(piece)), 0, int(SortableColumns) - 1));
-                if (claimSortKeys(at))
-                    keep(at, buildSortKeys(int(at)));
-            }
-        });
+    corvane::runTakenInTurn(count, std::min(count, corvane::partsFor(count, 2)), [&](size_t, size_t piece) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
+        const size_t at = size_t(std::clamp(columns.at(qsizetype(piece)), 0, int(SortableColumns) - 1));
+        if (claimSortKeys(at))
+            keep(at, buildSortKeys(int(at)));
+    });
 }
 
 QueryData::SortKeys QueryData::buildSortKeys(int column) const
