@@ -9,6 +9,7 @@
 
 #include "bench.h"
 #include "csv_peer.h"
+#include "ui_timing.h"
 #include "workplace.h"
 
 #include "core/clock.h"
@@ -76,31 +77,18 @@ void closeStores()
 
 namespace {
 
-// Runs the action until `done`, measuring its wall time and the longest time the event loop
-// went without running a zero timer.
+// Runs the action until `done` (for up to an hour), measuring its wall time and the longest
+// stall of the event loop as longestStall takes it.
 struct Timed {
     double seconds;
     double longestStallMs;
 };
 Timed runTimed(const std::function<void()>& start, const std::function<bool()>& done)
 {
-    QElapsedTimer stall;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, stall.nsecsElapsed());
-        stall.restart();
-    });
     QElapsedTimer wall;
     wall.start();
-    stall.start();
-    ticker.start();
-    start();
-    while (!done() && wall.elapsed() < 3600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ticker.stop();
-    return {double(wall.nsecsElapsed()) / 1e9, double(longest) / 1e6};
+    const double stall = longestStall(start, done, 3600000);
+    return {double(wall.nsecsElapsed()) / 1e9, stall};
 }
 
 // Answers "确定" as soon as the clear-all question shows.

@@ -119,8 +119,10 @@ template <typename Change> void measure(const QString& name, Change change)
         QElapsedTimer stall;
         stall.start();
         qint64 runStall = 0;
+        // A one-millisecond timer, as longestStall's: a zero one keeps the wait's loop busy.
         QTimer ticker;
-        ticker.setInterval(0);
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             runStall = std::max(runStall, stall.nsecsElapsed());
             stall.restart();

@@ -55,9 +55,10 @@ inline double timeSteps(const QString& name, const std::function<void(int)>& ste
 }
 
 // The longest time the event loop went without running a one-millisecond timer from
-// `start` until `done` holds (or a minute has passed). The loop waits for its events
+// `start` until `done` holds (or `limitMs` have passed). The loop waits for its events
 // meanwhile: spinning, it took a core from the work it was timing.
-template <typename Done> double longestStall(const std::function<void()>& start, Done done)
+template <typename Done>
+double longestStall(const std::function<void()>& start, Done done, qint64 limitMs = 60000)
 {
     QElapsedTimer stall;
     qint64 longest = 0;
@@ -73,7 +74,7 @@ template <typename Done> double longestStall(const std::function<void()>& start,
     start();
     QElapsedTimer limit;
     limit.start();
-    while (!done() && limit.elapsed() < 60000)
+    while (!done() && limit.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ticker.stop();
     return double(longest) / 1e6;
