@@ -132,6 +132,13 @@ int wholeDataThroughScreen(const QString& step, const QString& root)
         auto tab = std::make_unique<SystemDataManagementSubTab>(services);
         QObject::connect(tab.get(), &SystemDataManagementSubTab::messageRequested,
                          [&banner](const QString& text, bool) { banner = text; });
+        // On screen and painted, as the user has it when choosing an action: the first paint
+        // of the process (its fonts and styles) is not the action's.
+        tab->resize(1366, 768);
+        tab->show();
+        QCoreApplication::processEvents();
+        tab->repaint();
+        QCoreApplication::processEvents();
         return tab;
     };
     if (step == u"export") {
