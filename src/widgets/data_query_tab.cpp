@@ -187,10 +187,11 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         // columns' keys follow in the background (a sort that comes first builds its own).
         // The employees' texts are measured for the columns beside it.
         const int sortColumn = _results->sortColumn();
-        auto measure = [employees = lists.employees, font = _results->tableFont()] {
-            return QueryResultsPanel::measureEmployeeTexts(font, employees);
+        auto measure = [employees = lists.employees, font = _results->tableFont(),
+                        known = _results->measuredTexts()] {
+            return QueryResultsPanel::measureEmployeeTexts(font, employees, known);
         };
-        QFuture<QList<int>> measured = _work.run(std::move(measure));
+        QFuture<QueryResultsPanel::MeasuredEmployees> measured = _work.run(std::move(measure));
         auto build = [employees = std::move(lists.employees), records = std::move(lists.leaveRecords),
                       sortColumn]() mutable {
             auto data = std::make_shared<const QueryData>(std::move(employees), std::move(records));
@@ -198,7 +199,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
             return data;
         };
         std::shared_ptr<const QueryData> data = co_await _work.run(std::move(build));
-        const QList<int> widestTexts = co_await measured;
+        QueryResultsPanel::MeasuredEmployees widestTexts = co_await measured;
         if (!self)
             co_return;
         auto prepare = [data, stop = _stopPreparing] { data->prepareSortKeys({}, stop); };
@@ -210,7 +211,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         _form->setLoaded(QueryFormOptions{std::move(lists.leaveTypes), std::move(lists.departments),
                                           std::move(lists.positions), std::move(lists.identities),
                                           std::move(lists.politicalStatuses)});
-        _results->fitEmployeeColumns(widestTexts);
+        _results->fitEmployeeColumns(std::move(widestTexts));
         _state->setResults({});
         auto release = [previous = std::move(previous)]() mutable { previous.reset(); };
         _work.run(std::move(release));

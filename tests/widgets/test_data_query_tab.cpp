@@ -510,15 +510,30 @@ private slots:
         const QHeaderView* header = table()->horizontalHeader();
         // The view's own measure of its cells, as a table sized to its contents would use.
         const QAbstractItemView* view = table();
-        for (const int whole :
-             {QueryResultsModel::EmployeeId, QueryResultsModel::EmployeeName, QueryResultsModel::Position,
-              QueryResultsModel::Identity, QueryResultsModel::PoliticalStatus}) {
-            const QString name = table()->model()->headerData(whole, Qt::Horizontal).toString();
-            QVERIFY2(header->sectionSize(whole) >= view->sizeHintForColumn(whole), qPrintable(name));
-            QVERIFY2(header->sectionSize(whole) >= header->sectionSizeHint(whole), qPrintable(name));
-        }
-        QVERIFY(header->sectionSize(QueryResultsModel::Department) <
-                view->sizeHintForColumn(QueryResultsModel::Department));
+        const auto checkColumns = [&] {
+            for (const int whole :
+                 {QueryResultsModel::EmployeeId, QueryResultsModel::EmployeeName, QueryResultsModel::Position,
+                  QueryResultsModel::Identity, QueryResultsModel::PoliticalStatus}) {
+                const QString name = table()->model()->headerData(whole, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(whole) >= view->sizeHintForColumn(whole), qPrintable(name));
+                QVERIFY2(header->sectionSize(whole) >= header->sectionSizeHint(whole), qPrintable(name));
+            }
+            QVERIFY(header->sectionSize(QueryResultsModel::Department) <
+                    view->sizeHintForColumn(QueryResultsModel::Department));
+        };
+        checkColumns();
+        if (QTest::currentTestFailed())
+            return;
+        // A reload in a larger font measures the same texts again, not taking the widths of
+        // the load before.
+        QFont larger = table()->font();
+        larger.setPixelSize(3 * QFontInfo(larger).pixelSize());
+        table()->setFont(larger);
+        QSignalSpy refreshed(_tab.get(), &DataQueryTab::dataRefreshed);
+        _tab->refreshData();
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, corvane::test::kWorkWait);
+        search();
+        checkColumns();
     }
 
     void editHandsTheRecordToTheMainScreen()

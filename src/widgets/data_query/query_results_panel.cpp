@@ -106,28 +106,34 @@ void QueryResultsPanel::_connectTable()
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { _onHeaderClicked(column); });
 }
 
-QList<int> QueryResultsPanel::measureEmployeeTexts(const QFont& font, const QList<Employee>& employees)
+QueryResultsPanel::MeasuredEmployees
+QueryResultsPanel::measureEmployeeTexts(const QFont& font, const QList<Employee>& employees,
+                                        const std::shared_ptr<const MeasuredTexts>& known)
 {
     // A record's name and the cells taken from its employee are the staff's texts: measuring
     // the loaded employees, not every record, keeps a load of many records quick.
-    return widestColumnAdvances(font, employees.size(), employeeColumns(),
-                                [&employees](qsizetype row, int column) {
-                                    const Employee& employee = employees.at(row);
-                                    switch (column) {
-                                    case QueryResultsModel::EmployeeId:
-                                        return employee.id;
-                                    case QueryResultsModel::EmployeeName:
-                                        return employee.name;
-                                    case QueryResultsModel::Gender:
-                                        return employee.gender;
-                                    case QueryResultsModel::Position:
-                                        return employee.position;
-                                    case QueryResultsModel::Identity:
-                                        return employee.identity;
-                                    default:
-                                        return employee.politicalStatus;
-                                    }
-                                });
+    auto measured = std::make_shared<MeasuredTexts>();
+    QList<int> widest = widestColumnAdvances(
+        font, employees.size(), employeeColumns(),
+        [&employees](qsizetype row, int column) {
+            const Employee& employee = employees.at(row);
+            switch (column) {
+            case QueryResultsModel::EmployeeId:
+                return employee.id;
+            case QueryResultsModel::EmployeeName:
+                return employee.name;
+            case QueryResultsModel::Gender:
+                return employee.gender;
+            case QueryResultsModel::Position:
+                return employee.position;
+            case QueryResultsModel::Identity:
+                return employee.identity;
+            default:
+                return employee.politicalStatus;
+            }
+        },
+        known.get(), *measured);
+    return MeasuredEmployees{std::move(widest), std::move(measured)};
 }
 
 QFont QueryResultsPanel::tableFont() const
@@ -135,8 +141,10 @@ QFont QueryResultsPanel::tableFont() const
     return _view->font();
 }
 
-void QueryResultsPanel::fitEmployeeColumns(const QList<int>& widestTexts)
+void QueryResultsPanel::fitEmployeeColumns(MeasuredEmployees texts)
 {
+    _measured = std::move(texts.measured);
+    const QList<int>& widestTexts = texts.widestTexts;
     const QList<int> columns = employeeColumns();
     for (qsizetype at = 0; at < columns.size() && at < widestTexts.size(); ++at) {
         const int column = columns.at(at);

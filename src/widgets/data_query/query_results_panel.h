@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/leave_record.h"
+#include "widgets/column_fit.h"
 #include "widgets/data_query/query_state.h"
 #include "widgets/tab_services.h"
 
@@ -37,13 +38,22 @@ public:
     QueryResultsView* view() const { return _view; }
 
     // The widest of the employees' texts in each of their columns (id, name, gender, position,
-    // identity, political status) in `font`, tableFont(): safe on a pool thread, where a load
-    // measures them beside building its look-ups.
-    static QList<int> measureEmployeeTexts(const QFont& font, const QList<Employee>& employees);
+    // identity, political status) in `font`, tableFont(), with the advances of the texts that
+    // `known`, measuredTexts(), holds in that font taken from it: safe on a pool thread, where
+    // a load measures them beside building its look-ups.
+    struct MeasuredEmployees {
+        QList<int> widestTexts;                        // in the order of the columns above
+        std::shared_ptr<const MeasuredTexts> measured; // the advances of their texts
+    };
+    static MeasuredEmployees measureEmployeeTexts(const QFont& font, const QList<Employee>& employees,
+                                                  const std::shared_ptr<const MeasuredTexts>& known);
     QFont tableFont() const;
-    // Widens the employees' columns to those texts. Given once per load, before its results,
-    // so a search or a sort never moves the columns.
-    void fitEmployeeColumns(const QList<int>& widestTexts);
+    // The advances of the texts of the load fitted last (none before the first).
+    std::shared_ptr<const MeasuredTexts> measuredTexts() const { return _measured; }
+    // Widens the employees' columns to those texts, and keeps their advances for the next
+    // load. Given once per load, before its results, so a search or a sort never moves the
+    // columns.
+    void fitEmployeeColumns(MeasuredEmployees texts);
 
     // A search's positions into the state's records, put into the panel's sort and made
     // the state's results.
@@ -84,4 +94,5 @@ private:
     QStackedWidget* _pages = nullptr;
     QueryResultsModel* _model = nullptr;
     QueryResultsView* _view = nullptr;
+    std::shared_ptr<const MeasuredTexts> _measured;
 };

@@ -209,6 +209,33 @@ QueryConditions QueryConditions::defaults(int currentYear)
 
 // ---- Loaded data ----
 
+namespace {
+
+// The calendar year of a date, the last year's days kept: most of the dates that one thread
+// meets in turn fall in the same year. 0 for an invalid date, as QDate::year gives it.
+class YearOfDay {
+public:
+    int operator()(QDate date)
+    {
+        const qint64 day = date.toJulianDay();
+        if (day >= _first && day <= _last)
+            return _year;
+        if (!date.isValid())
+            return 0;
+        _year = date.year();
+        _first = QDate(_year, 1, 1).toJulianDay();
+        _last = QDate(_year, 12, 31).toJulianDay();
+        return _year;
+    }
+
+private:
+    qint64 _first = 1;
+    qint64 _last = 0;
+    int _year = 0;
+};
+
+} // namespace
+
 QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     : _employees(std::move(employees))
     , _records(std::move(records))
@@ -232,23 +259,45 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
         int row;
         int sort;
     };
-    std::vector<QHash<QString, IdFacts>> known(threads);
+    // A bulk read gives the records of one id a shared text: a text met before is known again
+    // by where its characters are and its length, without hashing or comparing them. (Nothing
+    // changes the records meanwhile, so a place and a length hold one text throughout.) A
+    // slot holds the text that came to it last.
+    struct SeenText {
+        const QChar* characters = nullptr;
+        qsizetype size = -1;
+        IdFacts facts{};
+    };
+    constexpr int kSeenBits = 12;
+    struct ThreadFacts {
+        QHash<QString, IdFacts> byText;
+        std::vector<SeenText> seen = std::vector<SeenText>(size_t(1) << kSeenBits);
+        YearOfDay startYear;
+        YearOfDay endYear;
+    };
+    std::vector<ThreadFacts> known(threads);
     const auto fill = [&](size_t thread, size_t first, size_t last) {
-        QHash<QString, IdFacts>& facts = known[thread];
+        ThreadFacts& mine = known[thread];
         std::deque<QString>& lowers = _lowerIds[thread];
         for (size_t at = first; at < last; ++at) {
             const LeaveRecord& record = _records.at(qsizetype(at));
-            auto it = facts.constFind(record.employeeId);
-            if (it == facts.constEnd()) {
-                const QString& lower = lowers.emplace_back(record.employeeId.toLower());
-                it = facts.insert(record.employeeId,
-                                  IdFacts{&lower, std::as_const(_byId).value(record.employeeId, -1),
-                                          std::as_const(byLowerId).value(lower, -1)});
+            const QString& id = record.employeeId;
+            SeenText& seen = mine.seen[size_t((quintptr(id.constData()) >> 3) * 0x9E3779B97F4A7C15ULL >>
+                                              (64 - kSeenBits))];
+            if (seen.characters != id.constData() || seen.size != id.size()) {
+                auto it = mine.byText.constFind(id);
+                if (it == mine.byText.constEnd()) {
+                    const QString& lower = lowers.emplace_back(id.toLower());
+                    it = mine.byText.insert(id, IdFacts{&lower, std::as_const(_byId).value(id, -1),
+                                                        std::as_const(byLowerId).value(lower, -1)});
+                }
+                seen = SeenText{id.constData(), id.size(), *it};
             }
             const QDate start = record.startDate.date();
             const QDate end = record.endDate.date();
-            _facts[at] = RecordFacts{start.toJulianDay(), end.toJulianDay(), it->lower, it->row, it->sort,
-                                     start.year(),        end.year()};
+            _facts[at] =
+                RecordFacts{start.toJulianDay(), end.toJulianDay(),     seen.facts.lower, seen.facts.row,
+                            seen.facts.sort,     mine.startYear(start), mine.endYear(end)};
         }
     };
     corvane::runInPieces(count, threads, pieces(threads), fill);

@@ -287,8 +287,13 @@ private slots:
                                     employee(u"e2"_s, u"乙"_s, u"女"_s, u"科员"_s)};
         QList<LeaveRecord> records;
         const QDate first(1895, 1, 1);
+        // Two ids over the same characters, of different lengths.
+        static const char16_t sharedCharacters[] = u"E2X";
         for (int at = 0; at < 120000; ++at) {
-            const QString id = at % 3 == 0 ? u"E1"_s : at % 3 == 1 ? u"E2"_s : u"X%1"_s.arg(at % 7);
+            QString id = at % 3 == 0 ? u"E1"_s : at % 3 == 1 ? u"E2"_s : u"X%1"_s.arg(at % 7);
+            if (at % 11 == 4 || at % 11 == 5)
+                id = QString::fromRawData(reinterpret_cast<const QChar*>(sharedCharacters),
+                                          at % 11 == 4 ? 3 : 2);
             const QDate day = first.addDays(at);
             LeaveRecord r = leaveBetween(QString::number(at), id, u"某"_s, day, day.addDays(at % 4), 1);
             if (at == 10)
