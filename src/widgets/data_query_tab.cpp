@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace data_query;
 
@@ -179,24 +180,56 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
     // Held until the coroutine's end, whichever way it leaves.
     const std::unique_ptr<BusyGuard> busy = holdBusy();
     try {
-        QueryTabLists lists = co_await _services.loadQueryLists();
-        if (!self)
-            co_return;
         // The look-ups of half a million records take longer than a frame: they are built
         // away from the user-interface thread, with the keys of the current sort; the other
         // columns' keys follow in the background (a sort that comes first builds its own).
-        // The employees' texts are measured for the columns beside it.
+        // The records' own look-ups are built as soon as the records are read, while the other
+        // lists are read; those of their employees follow, beside the measuring of the
+        // employees' texts for the columns.
         const int sortColumn = _results->sortColumn();
+        std::optional<QFuture<std::shared_ptr<QueryData>>> recordsBuilt;
+        QList<LeaveRecord> toldRecords;
+        auto recordsRead = [this, self, &recordsBuilt, &toldRecords,
+                            sortColumn](const QList<LeaveRecord>& records) {
+            if (!self)
+                return;
+            toldRecords = records;
+            recordsBuilt = _work.run([records, sortColumn] {
+                auto data = std::make_shared<QueryData>(records);
+                if (!QueryData::sortsByEmployee(sortColumn))
+                    data->prepareSortKeys({sortColumn});
+                return data;
+            });
+        };
+        QueryTabLists lists = co_await _services.loadQueryLists(std::move(recordsRead));
+        if (!self)
+            co_return;
         auto measure = [employees = lists.employees, font = _results->tableFont(),
                         known = _results->measuredTexts()] {
             return QueryResultsPanel::measureEmployeeTexts(font, employees, known);
         };
         QFuture<QueryResultsPanel::MeasuredEmployees> measured = _work.run(std::move(measure));
-        auto build = [employees = std::move(lists.employees), records = std::move(lists.leaveRecords),
-                      sortColumn]() mutable {
-            auto data = std::make_shared<const QueryData>(std::move(employees), std::move(records));
+        std::shared_ptr<QueryData> early = recordsBuilt ? co_await *recordsBuilt : nullptr;
+        if (!self)
+            co_return;
+        // Lists that hold other records than those they told of are built afresh.
+        if (early && (toldRecords.constData() != lists.leaveRecords.constData() ||
+                      toldRecords.size() != lists.leaveRecords.size())) {
+            _work.run([stale = std::move(early)]() mutable { stale.reset(); });
+            early = nullptr;
+        }
+        toldRecords = {};
+        auto build = [early = std::move(early), employees = std::move(lists.employees),
+                      records = std::move(lists.leaveRecords), sortColumn]() mutable {
+            std::shared_ptr<QueryData> data = std::move(early);
+            if (data) {
+                records = {};
+                data->takeEmployees(std::move(employees));
+            } else {
+                data = std::make_shared<QueryData>(std::move(employees), std::move(records));
+            }
             data->prepareSortKeys({sortColumn});
-            return data;
+            return std::shared_ptr<const QueryData>(std::move(data));
         };
         std::shared_ptr<const QueryData> data = co_await _work.run(std::move(build));
         QueryResultsPanel::MeasuredEmployees widestTexts = co_await measured;

@@ -14,7 +14,9 @@ TabServices TabServices::standard(StorageService& storage, AuthService& accounts
     services.clock = storage.clock();
     services.session = std::move(session);
     StorageService* store = &storage;
-    services.loadQueryLists = [store] { return loadQueryTabLists(*store); };
+    services.loadQueryLists = [store](QueryRecordsRead recordsRead) {
+        return loadQueryTabLists(*store, std::move(recordsRead));
+    };
     services.readQueryStatistics = [store](QDate today) { return readQueryTabStatistics(*store, today); };
     services.deleteQueryRecord = [store](QString id) { return store->deleteLeaveRecord(std::move(id)); };
     services.loadOvertimeRecords = [store] { return store->getOvertimeRecords(); };

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
@@ -20,6 +21,7 @@
 
 class AuthService;
 class DatabaseService;
+class LeaveRecord;
 struct QueryStatisticsReads;
 struct QueryTabLists;
 class QWidget;
@@ -56,9 +58,10 @@ struct TabServices {
 
     // The operations that tests replace, to hold a read or fail it; standard() gives the
     // ones over the storage.
-    // The query tab's load of all its lists (query_services.h), the reads before one of its
-    // statistics runs, and its delete of a record by id.
-    std::function<QCoro::Task<QueryTabLists>()> loadQueryLists;
+    // The query tab's load of all its lists (query_services.h: told the records first), the
+    // reads before one of its statistics runs, and its delete of a record by id.
+    std::function<QCoro::Task<QueryTabLists>(std::function<void(const QList<LeaveRecord>&)> recordsRead)>
+        loadQueryLists;
     std::function<QCoro::Task<QueryStatisticsReads>(QDate today)> readQueryStatistics;
     std::function<QCoro::Task<void>(QString id)> deleteQueryRecord;
     // The overtime list dialog's read of the stored list (a JSON array) and its write of

@@ -53,19 +53,21 @@ signals:
     void opened();
 };
 
-QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, TabServices real, bool fail)
+QCoro::Task<QueryTabLists> heldLoad(QPointer<Gate> gate, TabServices real, bool fail,
+                                    QueryRecordsRead recordsRead)
 {
     if (gate)
         co_await qCoro(gate.data(), &Gate::opened);
     if (fail)
         throw std::runtime_error("磁盘已满");
-    co_return co_await real.loadQueryLists();
+    co_return co_await real.loadQueryLists(std::move(recordsRead));
 }
 
-// The real lists with more records after the stored ones.
-QCoro::Task<QueryTabLists> loadWithMore(TabServices real, QList<LeaveRecord> more)
+// The real lists with more records after the stored ones, which the tab was not told of.
+QCoro::Task<QueryTabLists> loadWithMore(TabServices real, QList<LeaveRecord> more,
+                                        QueryRecordsRead recordsRead)
 {
-    QueryTabLists lists = co_await real.loadQueryLists();
+    QueryTabLists lists = co_await real.loadQueryLists(std::move(recordsRead));
     lists.leaveRecords += more;
     co_return lists;
 }
@@ -211,7 +213,9 @@ private slots:
         TabServices services = tabServices();
         const TabServices real = services;
         bool fail = false;
-        services.loadQueryLists = [&gate, real, &fail] { return heldLoad(gate, real, fail); };
+        services.loadQueryLists = [&gate, real, &fail](QueryRecordsRead recordsRead) {
+            return heldLoad(gate, real, fail, std::move(recordsRead));
+        };
         openTab(services, false);
         auto* pages = child<QStackedWidget>(_tab.get(), u"dataQueryPages"_s);
         QVERIFY(_tab->isLoading());
@@ -722,7 +726,9 @@ private slots:
             many.append(someone.at(at % employees));
         TabServices services = tabServices();
         const TabServices real = services;
-        services.loadQueryLists = [real, many] { return loadWithMore(real, many); };
+        services.loadQueryLists = [real, many](QueryRecordsRead recordsRead) {
+            return loadWithMore(real, many, std::move(recordsRead));
+        };
         openTab(services);
         table()->setHeightCap(cap);
         QSignalSpy shown(_tab.get(), &DataQueryTab::statisticsShown);

@@ -237,28 +237,22 @@ private:
 } // namespace
 
 QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
-    : _employees(std::move(employees))
-    , _records(std::move(records))
+    : QueryData(std::move(records))
+{
+    takeEmployees(std::move(employees));
+}
+
+QueryData::QueryData(QList<LeaveRecord> records)
+    : _records(std::move(records))
 {
     static_assert(kSortColumns == SortableColumns);
-    // The first employee of an id wins: filled from the back, earlier ones overwrite.
-    QHash<QString, int> byLowerId;
-    for (int at = int(_employees.size()) - 1; at >= 0; --at) {
-        _byId[_employees.at(at).id] = at;
-        byLowerId[_employees.at(at).id.toLower()] = at;
-    }
     const size_t count = size_t(_records.size());
     _facts = std::make_unique_for_overwrite<RecordFacts[]>(count);
     // Half a million records take a good part of a load: large lists are filled by a few
-    // threads, a piece at a time. Records share few distinct ids: each thread looks each up
-    // once, and its lower-cased text is shared by every record of it.
+    // threads, a piece at a time. Records share few distinct ids: each thread keeps each
+    // once, and the records of it point to that.
     const size_t threads = partsFor(count);
-    _lowerIds.resize(threads);
-    struct IdFacts {
-        const QString* lower;
-        int row;
-        int sort;
-    };
+    _ids.resize(threads);
     // A bulk read gives the records of one id a shared text: a text met before is known again
     // by where its characters are and its length, without hashing or comparing them. (Nothing
     // changes the records meanwhile, so a place and a length hold one text throughout.) A
@@ -266,11 +260,11 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     struct SeenText {
         const QChar* characters = nullptr;
         qsizetype size = -1;
-        IdFacts facts{};
+        const IdFacts* facts = nullptr;
     };
     constexpr int kSeenBits = 12;
     struct ThreadFacts {
-        QHash<QString, IdFacts> byText;
+        QHash<QString, const IdFacts*> byText;
         std::vector<SeenText> seen = std::vector<SeenText>(size_t(1) << kSeenBits);
         YearOfDay startYear;
         YearOfDay endYear;
@@ -278,7 +272,7 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     std::vector<ThreadFacts> known(threads);
     const auto fill = [&](size_t thread, size_t first, size_t last) {
         ThreadFacts& mine = known[thread];
-        std::deque<QString>& lowers = _lowerIds[thread];
+        std::deque<IdFacts>& ids = _ids[thread];
         for (size_t at = first; at < last; ++at) {
             const LeaveRecord& record = _records.at(qsizetype(at));
             const QString& id = record.employeeId;
@@ -286,21 +280,48 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
                                               (64 - kSeenBits))];
             if (seen.characters != id.constData() || seen.size != id.size()) {
                 auto it = mine.byText.constFind(id);
-                if (it == mine.byText.constEnd()) {
-                    const QString& lower = lowers.emplace_back(id.toLower());
-                    it = mine.byText.insert(id, IdFacts{&lower, std::as_const(_byId).value(id, -1),
-                                                        std::as_const(byLowerId).value(lower, -1)});
-                }
+                if (it == mine.byText.constEnd())
+                    it = mine.byText.insert(id, &ids.emplace_back(IdFacts{id, id.toLower()}));
                 seen = SeenText{id.constData(), id.size(), *it};
             }
             const QDate start = record.startDate.date();
             const QDate end = record.endDate.date();
-            _facts[at] =
-                RecordFacts{start.toJulianDay(), end.toJulianDay(),     seen.facts.lower, seen.facts.row,
-                            seen.facts.sort,     mine.startYear(start), mine.endYear(end)};
+            _facts[at] = RecordFacts{start.toJulianDay(), end.toJulianDay(), seen.facts,
+                                     mine.startYear(start), mine.endYear(end)};
         }
     };
     corvane::runInPieces(count, threads, pieces(threads), fill);
+}
+
+void QueryData::takeEmployees(QList<Employee> employees)
+{
+    _employees = std::move(employees);
+    _byId.clear();
+    // The first employee of an id wins: filled from the back, earlier ones overwrite.
+    QHash<QString, int> byLowerId;
+    for (int at = int(_employees.size()) - 1; at >= 0; --at) {
+        _byId[_employees.at(at).id] = at;
+        byLowerId[_employees.at(at).id.toLower()] = at;
+    }
+    for (std::deque<IdFacts>& ids : _ids) {
+        for (IdFacts& facts : ids) {
+            facts.row = std::as_const(_byId).value(facts.id, -1);
+            facts.sort = std::as_const(byLowerId).value(facts.lower, -1);
+        }
+    }
+    const std::lock_guard<std::mutex> locked(_sortKeysLock);
+    for (int column = 0; column < kSortColumns; ++column) {
+        if (sortsByEmployee(column)) {
+            _sortKeys[size_t(column)].reset();
+            _sortKeysClaimed[size_t(column)] = false;
+        }
+    }
+}
+
+bool QueryData::sortsByEmployee(int column)
+{
+    return column == GenderColumn || column == PositionColumn || column == IdentityColumn ||
+           column == PoliticalStatusColumn;
 }
 
 QList<int> QueryData::availableYears(int currentYear) const
@@ -379,7 +400,7 @@ QueryData::SortKeys QueryData::buildSortKeys(int column) const
     quint32* distinct = &built.distinct;
     const size_t count = size_t(_records.size());
     const auto employeeText = [this](size_t at, QString Employee::*field) {
-        const int employee = _facts[at].sortEmployee;
+        const int employee = _facts[at].id->sort;
         return employee < 0 ? QString() : _employees.at(employee).*field;
     };
     const auto texts = [&](auto&& text) {

@@ -70,6 +70,14 @@ class QueryData {
 public:
     QueryData() = default;
     QueryData(QList<Employee> employees, QList<LeaveRecord> records);
+    // The records' own look-ups, for a load that has its records before its employees: no
+    // record has an employee until takeEmployees.
+    explicit QueryData(QList<LeaveRecord> records);
+    // The employees of the records given before, taken before the data is shared; the kept
+    // keys of the columns taken from the employees are dropped.
+    void takeEmployees(QList<Employee> employees);
+    // True for the columns whose keys are taken from the records' employees.
+    static bool sortsByEmployee(int column);
 
     const QList<Employee>& employees() const { return _employees; }
     const QList<LeaveRecord>& records() const { return _records; }
@@ -77,16 +85,16 @@ public:
 
     // The record's employee for the cells and filters 5 to 8: the first with exactly its id;
     // -1 for none.
-    int rowEmployee(qsizetype record) const { return _facts[size_t(record)].rowEmployee; }
+    int rowEmployee(qsizetype record) const { return _facts[size_t(record)].id->row; }
     // The sort's employee: the first whose id equals it without regard to case; -1 for none.
-    int sortEmployee(qsizetype record) const { return _facts[size_t(record)].sortEmployee; }
+    int sortEmployee(qsizetype record) const { return _facts[size_t(record)].id->sort; }
     // The first employee with exactly this id, -1 for none.
     int employeeIndex(const QString& id) const { return _byId.value(id, -1); }
     // Julian day numbers of the record's dates.
     qint64 startDay(qsizetype record) const { return _facts[size_t(record)].startDay; }
     qint64 endDay(qsizetype record) const { return _facts[size_t(record)].endDay; }
     // The record's employee id lower-cased (filter 1).
-    const QString& lowerId(qsizetype record) const { return *_facts[size_t(record)].lowerId; }
+    const QString& lowerId(qsizetype record) const { return _facts[size_t(record)].id->lower; }
 
     // The years of every start and end date, ascending; the current year when none.
     QList<int> availableYears(int currentYear) const;
@@ -116,20 +124,25 @@ private:
     QList<Employee> _employees;
     QList<LeaveRecord> _records;
     QHash<QString, int> _byId;
+    // What the records of one employee id share: the id lower-cased and its employees.
+    struct IdFacts {
+        QString id;
+        QString lower;
+        int row = -1;  // rowEmployee
+        int sort = -1; // sortEmployee
+    };
     // A record's look-ups side by side, in one block written first by the threads that fill
     // it: half a million records' worth of fresh pages is a good part of a load.
     struct RecordFacts {
         qint64 startDay;
         qint64 endDay;
-        const QString* lowerId; // in _lowerIds
-        int rowEmployee;
-        int sortEmployee;
+        const IdFacts* id; // in _ids
         int startYear;
         int endYear;
     };
     std::unique_ptr<RecordFacts[]> _facts;
-    // The distinct lower-cased ids, one list for each thread that filled the facts.
-    std::vector<std::deque<QString>> _lowerIds;
+    // The distinct ids, one list for each thread that filled the facts.
+    std::vector<std::deque<IdFacts>> _ids;
     static constexpr int kSortColumns = 14;
     SortKeys buildSortKeys(int column) const;
     std::shared_ptr<const SortKeys> keptSortKeys(size_t column) const;

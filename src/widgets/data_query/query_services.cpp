@@ -9,11 +9,13 @@
 
 #include <QCoroFuture>
 
-QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage)
+QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage, QueryRecordsRead recordsRead)
 {
     QueryTabLists lists;
-    lists.employees = co_await storage.database().getEmployees();
     lists.leaveRecords = co_await storage.getLeaveRecords();
+    if (recordsRead)
+        recordsRead(lists.leaveRecords);
+    lists.employees = co_await storage.database().getEmployees();
     lists.leaveTypes = co_await storage.getOptionList(OptionListKind::LeaveTypes);
     lists.departments = co_await storage.getOptionList(OptionListKind::Departments);
     lists.positions = co_await storage.getOptionList(OptionListKind::Positions);

@@ -13,14 +13,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class StorageService;
 
 // Everything one load of the query tab reads, in the order it reads it.
 struct QueryTabLists {
-    QList<Employee> employees;       // by id ascending, resigned ones included
     QList<LeaveRecord> leaveRecords; // newest created first
+    QList<Employee> employees;       // by id ascending, resigned ones included
     QStringList leaveTypes;
     QStringList departments;
     QStringList positions;
@@ -38,7 +39,11 @@ struct QueryStatisticsReads {
     QList<LeaveRecord> compensatoryRecords;
 };
 
+// Told the records of a load as soon as they are read, before the other lists: the tab
+// builds their look-ups meanwhile. The lists the load then gives hold the same records.
+using QueryRecordsRead = std::function<void(const QList<LeaveRecord>& records)>;
+
 // The query tab's standard reads over the storage, which TabServices::standard hands in
 // loadQueryLists and readQueryStatistics.
-QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage);
+QCoro::Task<QueryTabLists> loadQueryTabLists(StorageService& storage, QueryRecordsRead recordsRead);
 QCoro::Task<QueryStatisticsReads> readQueryTabStatistics(StorageService& storage, QDate today);

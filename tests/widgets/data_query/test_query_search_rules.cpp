@@ -333,6 +333,31 @@ private slots:
         }
     }
 
+    void employeesTakenAfterTheRecords()
+    {
+        // A load that reads its records first: the employees taken afterwards give the same
+        // look-ups as both at once, and keys of an employee's column built before them are
+        // built again.
+        const QList<Employee> staff{employee(u"E1"_s, u"甲"_s, u"女"_s, u"主任"_s),
+                                    employee(u"e2"_s, u"乙"_s, u"男"_s, u"科员"_s)};
+        QList<LeaveRecord> records;
+        for (const QString& id : {u"E2"_s, u"E1"_s, u"X"_s, u"e2"_s})
+            records.append(leaveBetween(id, id, u"某"_s, {2024, 3, 1}, {2024, 3, 1}, 1));
+        QueryData later(records);
+        QCOMPARE(later.rowEmployee(0), -1);
+        QCOMPARE(later.sortKeys(2)->distinct, quint32(1)); // 性别: no employee, all alike
+        later.takeEmployees(staff);
+        const QueryData atOnce(staff, records);
+        for (qsizetype at = 0; at < records.size(); ++at) {
+            QCOMPARE(later.rowEmployee(at), atOnce.rowEmployee(at));
+            QCOMPARE(later.sortEmployee(at), atOnce.sortEmployee(at));
+            QCOMPARE(later.lowerId(at), atOnce.lowerId(at));
+        }
+        QCOMPARE(later.employeeIndex(u"e2"_s), 1);
+        QCOMPARE(later.sortKeys(2)->ranks, atOnce.sortKeys(2)->ranks);
+        QCOMPARE(later.sortKeys(2)->ranks, (std::vector<quint32>{2, 1, 0, 2}));
+    }
+
     void headerClicks()
     {
         QCOMPARE(ascendingAfterClick(13, false, 7), true);
