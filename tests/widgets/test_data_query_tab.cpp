@@ -528,11 +528,7 @@ private slots:
         checkColumns();
         if (QTest::currentTestFailed())
             return;
-        // A reload in a larger font measures the same texts again, not taking the widths of
-        // the load before.
-        QFont larger = table()->font();
-        larger.setPixelSize(3 * QFontInfo(larger).pixelSize());
-        table()->setFont(larger);
+        corvane::test::tripleFontSize(table());
         QSignalSpy refreshed(_tab.get(), &DataQueryTab::dataRefreshed);
         _tab->refreshData();
         QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, corvane::test::kWorkWait);

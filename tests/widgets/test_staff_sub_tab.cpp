@@ -16,7 +16,6 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -445,11 +444,7 @@ void TestStaffSubTab::onlyDepartmentAndRemarksCutTheirTexts()
     checkColumns();
     if (QTest::currentTestFailed())
         return;
-    // The same texts reloaded in a larger font are measured again, not taken from the load
-    // before.
-    QFont larger = table()->font();
-    larger.setPixelSize(3 * QFontInfo(larger).pixelSize());
-    table()->setFont(larger);
+    tripleFontSize(table());
     staff()->loadEmployees();
     QTRY_VERIFY(!staff()->loading());
     checkColumns();

@@ -5,6 +5,7 @@
 #include "services/database_service.h"
 
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QTimer>
 
 namespace corvane::test {
@@ -56,6 +57,13 @@ void clickButton(QAbstractButton* button)
     QVERIFY2(button->isVisible(), qPrintable(button->objectName() + QStringLiteral(" is not visible")));
     QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + QStringLiteral(" is not enabled")));
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void tripleFontSize(QWidget* widget)
+{
+    QFont larger = widget->font();
+    larger.setPixelSize(3 * QFontInfo(larger).pixelSize());
+    widget->setFont(larger);
 }
 
 } // namespace corvane::test

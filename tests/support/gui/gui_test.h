@@ -43,6 +43,10 @@ void settleStartedWork();
 // Clicks a button that must be visible and enabled.
 void clickButton(QAbstractButton* button);
 
+// Sets the widget's font to three times its pixel size: a table reloaded in it must measure
+// its texts again rather than take the widths of the load before.
+void tripleFontSize(QWidget* widget);
+
 // The named child of a type, failing the test when it is absent.
 template <typename T> T* child(const QObject* root, const QString& objectName)
 {
