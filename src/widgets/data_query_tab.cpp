@@ -194,12 +194,8 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
             if (!self)
                 return;
             toldRecords = records;
-            recordsBuilt = _work.run([records, sortColumn] {
-                auto data = std::make_shared<QueryData>(records);
-                if (!QueryData::sortsByEmployee(sortColumn))
-                    data->prepareSortKeys({sortColumn});
-                return data;
-            });
+            recordsBuilt =
+                _work.run([records, sortColumn] { return std::make_shared<QueryData>(records, sortColumn); });
         };
         QueryTabLists lists = co_await _services.loadQueryLists(std::move(recordsRead));
         if (!self)

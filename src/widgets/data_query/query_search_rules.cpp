@@ -242,7 +242,7 @@ QueryData::QueryData(QList<Employee> employees, QList<LeaveRecord> records)
     takeEmployees(std::move(employees));
 }
 
-QueryData::QueryData(QList<LeaveRecord> records)
+QueryData::QueryData(QList<LeaveRecord> records, int keysColumn)
     : _records(std::move(records))
 {
     static_assert(kSortColumns == SortableColumns);
@@ -290,7 +290,16 @@ QueryData::QueryData(QList<LeaveRecord> records)
                                      mine.startYear(start), mine.endYear(end)};
         }
     };
-    corvane::runInPieces(count, threads, pieces(threads), fill);
+    // The keys take the records alone, so they are built beside the look-ups: the serial part
+    // of either goes while the threads of the other fill.
+    const bool keys = keysColumn >= 0 && keysColumn < kSortColumns && !sortsByEmployee(keysColumn) &&
+                      claimSortKeys(size_t(keysColumn));
+    corvane::runTakenInTurn(keys ? 2 : 1, keys ? 2 : 1, [&](size_t, size_t item) {
+        if (item == 0)
+            corvane::runInPieces(count, threads, pieces(threads), fill);
+        else
+            keep(size_t(keysColumn), buildSortKeys(keysColumn));
+    });
 }
 
 void QueryData::takeEmployees(QList<Employee> employees)
@@ -303,12 +312,13 @@ void QueryData::takeEmployees(QList<Employee> employees)
         _byId[_employees.at(at).id] = at;
         byLowerId[_employees.at(at).id.toLower()] = at;
     }
-    for (std::deque<IdFacts>& ids : _ids) {
-        for (IdFacts& facts : ids) {
+    // Each thread that filled the facts kept its own list of ids: the lists side by side.
+    corvane::runTakenInTurn(_ids.size(), _ids.size(), [&](size_t, size_t list) {
+        for (IdFacts& facts : _ids[list]) {
             facts.row = std::as_const(_byId).value(facts.id, -1);
             facts.sort = std::as_const(byLowerId).value(facts.lower, -1);
         }
-    }
+    });
     const std::lock_guard<std::mutex> locked(_sortKeysLock);
     for (int column = 0; column < kSortColumns; ++column) {
         if (sortsByEmployee(column)) {

@@ -71,8 +71,9 @@ public:
     QueryData() = default;
     QueryData(QList<Employee> employees, QList<LeaveRecord> records);
     // The records' own look-ups, for a load that has its records before its employees: no
-    // record has an employee until takeEmployees.
-    explicit QueryData(QList<LeaveRecord> records);
+    // record has an employee until takeEmployees. The keys of `keysColumn` (none for -1 or a
+    // column of the employees) are built beside them.
+    explicit QueryData(QList<LeaveRecord> records, int keysColumn = -1);
     // The employees of the records given before, taken before the data is shared; the kept
     // keys of the columns taken from the employees are dropped.
     void takeEmployees(QList<Employee> employees);

@@ -331,6 +331,10 @@ private slots:
             const auto rank = std::lower_bound(distinct.begin(), distinct.end(), seen[at]) - distinct.begin();
             QCOMPARE(times->ranks[at], quint32(rank));
         }
+        // The same keys built beside the look-ups, as a load whose records come first builds them.
+        const QueryData beside(records, 13);
+        QCOMPARE(beside.sortKeys(13)->ranks, times->ranks);
+        QCOMPARE(beside.startYear(11), data.startYear(11));
     }
 
     void employeesTakenAfterTheRecords()
