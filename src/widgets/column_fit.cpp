@@ -7,16 +7,9 @@
 
 #include <algorithm>
 
-QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
-                                const std::function<QString(qsizetype row, int column)>& textOf)
-{
-    MeasuredTexts measured;
-    return widestColumnAdvances(font, rows, columns, textOf, nullptr, measured);
-}
-
-QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
-                                const std::function<QString(qsizetype row, int column)>& textOf,
-                                const MeasuredTexts* known, MeasuredTexts& measured)
+ColumnTexts widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
+                                 const std::function<QString(qsizetype row, int column)>& textOf,
+                                 const std::shared_ptr<const MeasuredTexts>& known)
 {
     const QFontMetrics metrics(font);
     const QHash<QString, int>* before = known && known->font == font ? &known->advances : nullptr;
@@ -42,9 +35,10 @@ QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<i
         }
         widest.append(columnWidest);
     }
-    measured.font = font;
-    measured.advances = std::move(advances);
-    return widest;
+    auto measured = std::make_shared<MeasuredTexts>();
+    measured->font = font;
+    measured->advances = std::move(advances);
+    return ColumnTexts{std::move(widest), std::move(measured)};
 }
 
 int wholeTextWidth(const QTableView* view, int column, int widestAdvance)

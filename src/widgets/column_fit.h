@@ -6,15 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QTableView;
-
-// The widest text of each of `columns` over `rows` rows in `font`, in pixels, the texts given
-// by `textOf(row, column)`, each distinct text measured once. Safe on a pool thread: a font
-// is reentrant and each thread measures with font engines of its own, so a load measures its
-// thousands of texts there, with a copy of the view's font taken on the view's thread.
-QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
-                                const std::function<QString(qsizetype row, int column)>& textOf);
 
 // The advances of a load's texts in the font they were measured in, kept for the next load
 // of the same table: a reload mostly meets the same texts again, and measures only the others.
@@ -23,11 +17,20 @@ struct MeasuredTexts {
     QHash<QString, int> advances;
 };
 
-// The same widths, taking the advance of a text from `known` where it was measured in
-// `font`; `measured` receives the advances of this load's texts (and none other).
-QList<int> widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
-                                const std::function<QString(qsizetype row, int column)>& textOf,
-                                const MeasuredTexts* known, MeasuredTexts& measured);
+// The widest text of each column of a load, and the advances of the load's texts.
+struct ColumnTexts {
+    QList<int> widest;                             // in the order of the columns measured
+    std::shared_ptr<const MeasuredTexts> measured; // this load's texts (and none other)
+};
+
+// The widest text of each of `columns` over `rows` rows in `font`, in pixels, the texts given
+// by `textOf(row, column)`, each distinct text measured once, or taken from `known` (may be
+// null) where it was measured in `font`. Safe on a pool thread: a font is reentrant and each
+// thread measures with font engines of its own, so a load measures its thousands of texts
+// there, with a copy of the view's font taken on the view's thread.
+ColumnTexts widestColumnAdvances(const QFont& font, qsizetype rows, const QList<int>& columns,
+                                 const std::function<QString(qsizetype row, int column)>& textOf,
+                                 const std::shared_ptr<const MeasuredTexts>& known);
 
 // The width a column needs to show a text `widestAdvance` wide whole on one line, with the
 // room its cells keep around their text, and never less than its header label and sort

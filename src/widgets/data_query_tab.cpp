@@ -204,7 +204,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
                         known = _results->measuredTexts()] {
             return QueryResultsPanel::measureEmployeeTexts(font, employees, known);
         };
-        QFuture<QueryResultsPanel::MeasuredEmployees> measured = _work.run(std::move(measure));
+        QFuture<ColumnTexts> measured = _work.run(std::move(measure));
         std::shared_ptr<QueryData> early = recordsBuilt ? co_await *recordsBuilt : nullptr;
         if (!self)
             co_return;
@@ -228,7 +228,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
             return std::shared_ptr<const QueryData>(std::move(data));
         };
         std::shared_ptr<const QueryData> data = co_await _work.run(std::move(build));
-        QueryResultsPanel::MeasuredEmployees widestTexts = co_await measured;
+        ColumnTexts employeeTexts = co_await measured;
         if (!self)
             co_return;
         auto prepare = [data, stop = _stopPreparing] { data->prepareSortKeys({}, stop); };
@@ -240,7 +240,7 @@ QCoro::Task<void> DataQueryTab::_loadData(bool announce)
         _form->setLoaded(QueryFormOptions{std::move(lists.leaveTypes), std::move(lists.departments),
                                           std::move(lists.positions), std::move(lists.identities),
                                           std::move(lists.politicalStatuses)});
-        _results->fitEmployeeColumns(std::move(widestTexts));
+        _results->fitEmployeeColumns(std::move(employeeTexts));
         _state->setResults({});
         auto release = [previous = std::move(previous)]() mutable { previous.reset(); };
         _work.run(std::move(release));

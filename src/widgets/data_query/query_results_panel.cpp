@@ -106,14 +106,12 @@ void QueryResultsPanel::_connectTable()
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { _onHeaderClicked(column); });
 }
 
-QueryResultsPanel::MeasuredEmployees
-QueryResultsPanel::measureEmployeeTexts(const QFont& font, const QList<Employee>& employees,
-                                        const std::shared_ptr<const MeasuredTexts>& known)
+ColumnTexts QueryResultsPanel::measureEmployeeTexts(const QFont& font, const QList<Employee>& employees,
+                                                    const std::shared_ptr<const MeasuredTexts>& known)
 {
     // A record's name and the cells taken from its employee are the staff's texts: measuring
     // the loaded employees, not every record, keeps a load of many records quick.
-    auto measured = std::make_shared<MeasuredTexts>();
-    QList<int> widest = widestColumnAdvances(
+    return widestColumnAdvances(
         font, employees.size(), employeeColumns(),
         [&employees](qsizetype row, int column) {
             const Employee& employee = employees.at(row);
@@ -132,8 +130,7 @@ QueryResultsPanel::measureEmployeeTexts(const QFont& font, const QList<Employee>
                 return employee.politicalStatus;
             }
         },
-        known.get(), *measured);
-    return MeasuredEmployees{std::move(widest), std::move(measured)};
+        known);
 }
 
 QFont QueryResultsPanel::tableFont() const
@@ -141,15 +138,14 @@ QFont QueryResultsPanel::tableFont() const
     return _view->font();
 }
 
-void QueryResultsPanel::fitEmployeeColumns(MeasuredEmployees texts)
+void QueryResultsPanel::fitEmployeeColumns(ColumnTexts texts)
 {
     _measured = std::move(texts.measured);
-    const QList<int>& widestTexts = texts.widestTexts;
     const QList<int> columns = employeeColumns();
-    for (qsizetype at = 0; at < columns.size() && at < widestTexts.size(); ++at) {
+    for (qsizetype at = 0; at < columns.size() && at < texts.widest.size(); ++at) {
         const int column = columns.at(at);
         _view->horizontalHeader()->resizeSection(
-            column, std::max(kColumnWidths[column], wholeTextWidth(_view, column, widestTexts.at(at))));
+            column, std::max(kColumnWidths[column], wholeTextWidth(_view, column, texts.widest.at(at))));
     }
 }
 

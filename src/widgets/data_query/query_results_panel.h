@@ -41,19 +41,15 @@ public:
     // identity, political status) in `font`, tableFont(), with the advances of the texts that
     // `known`, measuredTexts(), holds in that font taken from it: safe on a pool thread, where
     // a load measures them beside building its look-ups.
-    struct MeasuredEmployees {
-        QList<int> widestTexts;                        // in the order of the columns above
-        std::shared_ptr<const MeasuredTexts> measured; // the advances of their texts
-    };
-    static MeasuredEmployees measureEmployeeTexts(const QFont& font, const QList<Employee>& employees,
-                                                  const std::shared_ptr<const MeasuredTexts>& known);
+    static ColumnTexts measureEmployeeTexts(const QFont& font, const QList<Employee>& employees,
+                                            const std::shared_ptr<const MeasuredTexts>& known);
     QFont tableFont() const;
     // The advances of the texts of the load fitted last (none before the first).
     std::shared_ptr<const MeasuredTexts> measuredTexts() const { return _measured; }
     // Widens the employees' columns to those texts, and keeps their advances for the next
     // load. Given once per load, before its results, so a search or a sort never moves the
     // columns.
-    void fitEmployeeColumns(MeasuredEmployees texts);
+    void fitEmployeeColumns(ColumnTexts texts);
 
     // A search's positions into the state's records, put into the panel's sort and made
     // the state's results.

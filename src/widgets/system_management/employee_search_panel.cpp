@@ -115,14 +115,13 @@ EmployeeSearchPanel::prepareReload(QList<Employee> employees, const QFont& font,
                                    const std::shared_ptr<const MeasuredTexts>& known)
 {
     sortEmployees(employees, 0, true);
-    auto measured = std::make_shared<MeasuredTexts>();
-    QList<int> widest = widestColumnAdvances(
+    ColumnTexts texts = widestColumnAdvances(
         font, employees.size(), fittedColumns(),
         [&employees](qsizetype row, int column) {
             return EmployeeTableModel::cellText(employees.at(row), column);
         },
-        known.get(), *measured);
-    return Reload{std::move(employees), std::move(widest), std::move(measured)};
+        known);
+    return Reload{std::move(employees), std::move(texts)};
 }
 
 QFont EmployeeSearchPanel::tableFont() const
@@ -133,15 +132,15 @@ QFont EmployeeSearchPanel::tableFont() const
 void EmployeeSearchPanel::takeEmployees(Reload reload)
 {
     _allEmployees = std::move(reload.employees);
-    _measured = std::move(reload.measured);
+    _measured = std::move(reload.texts.measured);
     _sortColumnIndex = 0;
     _sortAscending = true;
     QHeaderView* header = _table->horizontalHeader();
     const QList<int> columns = fittedColumns();
-    for (qsizetype at = 0; at < columns.size() && at < reload.widestTexts.size(); ++at) {
+    for (qsizetype at = 0; at < columns.size() && at < reload.texts.widest.size(); ++at) {
         const int column = columns.at(at);
         header->resizeSection(column, std::max(columnWidths[column],
-                                               wholeTextWidth(_table, column, reload.widestTexts.at(at))));
+                                               wholeTextWidth(_table, column, reload.texts.widest.at(at))));
     }
 }
 

@@ -32,8 +32,7 @@ public:
     // ascending and the widest text of each column that shows its texts whole.
     struct Reload {
         QList<Employee> employees;
-        QList<int> widestTexts;                        // in the order of the fitted columns
-        std::shared_ptr<const MeasuredTexts> measured; // the advances of their texts
+        ColumnTexts texts; // of the fitted columns
     };
     // Safe on a pool thread; `font` is tableFont() and `known` measuredTexts(), read before.
     static Reload prepareReload(QList<Employee> employees, const QFont& font,
