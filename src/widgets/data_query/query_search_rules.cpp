@@ -410,7 +410,7 @@ QueryData::SortKeys QueryData::buildSortKeys(int column) const
     quint32* distinct = &built.distinct;
     const size_t count = size_t(_records.size());
     const auto employeeText = [this](size_t at, QString Employee::*field) {
-        const int employee = _facts[at].id->sort;
+        const int employee = sortEmployee(qsizetype(at));
         return employee < 0 ? QString() : _employees.at(employee).*field;
     };
     const auto texts = [&](auto&& text) {
